@@ -1,0 +1,2 @@
+// accessories library
+namespace vc {}

@@ -1,0 +1,2 @@
+// admin library
+namespace vc {}

@@ -1,0 +1,2 @@
+// appfiles library
+namespace vc {}

@@ -1,0 +1,2 @@
+// console library
+namespace vc {}

@@ -1,0 +1,2 @@
+// conversion library
+namespace vc {}

@@ -1,0 +1,2 @@
+// dialogs library
+namespace vc {}

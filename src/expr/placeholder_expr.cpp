@@ -1,0 +1,2 @@
+// expr library
+namespace vc {}

@@ -1,0 +1,2 @@
+// program library
+namespace vc {}

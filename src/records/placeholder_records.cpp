@@ -1,0 +1,2 @@
+// records library
+namespace vc {}

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. --sanitize: the same tests in a build
+# with AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets
+# for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")"
+. ./scripts_common.sh
+
+sanitize=0
+for a in "$@"; do
+    case "$a" in
+        --sanitize) sanitize=1 ;;
+        *) echo "usage: ./test.sh [--sanitize]" >&2; exit 2 ;;
+    esac
+done
+
+extra=()
+[ $sanitize -eq 1 ] && extra+=(clang libclang-rt-dev)
+vc_need_packages "${extra[@]}"
+
+if [ $sanitize -eq 1 ]; then
+    dir=build-sanitize
+    opts=(-DCMAKE_BUILD_TYPE=Debug -DVATCONV_SANITIZE=ON)
+else
+    dir=build
+    opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+fi
+
+cmake -S . -B "$dir" -G Ninja -DVATCONV_WERROR=ON "${opts[@]}" >/dev/null
+cmake --build "$dir" -j "$(vc_jobs)"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$dir" -j "$(vc_jobs)" --output-on-failure --timeout 600
+
+if [ $sanitize -eq 1 ] && [ -x fuzz/run.sh ]; then
+    fuzz/run.sh
+fi
