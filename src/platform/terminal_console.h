@@ -49,6 +49,8 @@ public:
 
 private:
     void EnterRawMode();
+    // Raw mode, the alternate screen and the modes, the whole screen drawn.
+    void ApplyRawMode();
     void LeaveRawMode();
     // Under the lock: brings the terminal to the image (only changes), then
     // the cursor back, and writes it all with one write.
