@@ -141,7 +141,7 @@ public:
     bool Start(const std::string& mode) {
         const std::string probe = std::string(VATCONV_BUILD_DIR) + "/term_probe";
         const std::string inner =
-            Quote(probe) + " " + mode + " " + Quote(log_) + "; stty -a > " + Quote(log_ + ".stty") + "; sleep 60";
+            "ulimit -c 0; " + Quote(probe) + " " + mode + " " + Quote(log_) + "; stty -a > " + Quote(log_ + ".stty") + "; sleep 60";
         int status = 0;
         Run("LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 " + Quote(inner) +
                 " 2>&1",
@@ -198,6 +198,13 @@ TEST(TermTmux, DrawsCodePageCharactersInTheirCellsAndColours) {
         EXPECT_EQ(pane[c.row][c.col].bg, AnsiBackground(c.attr));
     }
     EXPECT_EQ(t.Cmd("display -p '#{cursor_x},#{cursor_y}'"), "5,3\n");
+
+    // Too small: the notice; large enough again: the same screen.
+    const std::string before = t.Capture(true);
+    t.Cmd("resize-window -x 60 -y 20");
+    EXPECT_TRUE(WaitFor([&] { return t.Capture(false).rfind("Μικρό παράθυρο (60x20).", 0) == 0; }));
+    t.Cmd("resize-window -x 80 -y 25");
+    EXPECT_TRUE(WaitFor([&] { return t.Capture(true) == before; }));
 }
 
 TEST(TermTmux, KeysAndMouseArriveDecoded) {
@@ -276,13 +283,15 @@ TEST(TermTmux, TerminalIsRestoredOnEveryWayOut) {
         const char* mode;
         int signal;            // sent to the probe, 0 for none
         const char* keys;      // sent to the probe
-        const char* lastLine;  // what the probe logged last
+        const char* lastLine;  // what the probe's last line starts with
     };
     const Case cases[] = {
         {"normal end", "keys", 0, "C-]", "END 0"},
         {"exception unwinding to main", "throw", 0, "x", "END 4"},
         {"SIGTERM", "keys", SIGTERM, nullptr, "END 3"},
         {"SIGHUP", "keys", SIGHUP, nullptr, "END 3"},
+        {"SIGQUIT", "keys", SIGQUIT, nullptr, "READY"},
+        {"SIGABRT", "keys", SIGABRT, nullptr, "READY"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,7 +301,7 @@ TEST(TermTmux, TerminalIsRestoredOnEveryWayOut) {
         if (c.signal != 0) kill(t.ProbePid(), c.signal);
         if (c.keys != nullptr) t.Cmd(std::string("send-keys ") + c.keys);
         ASSERT_TRUE(WaitFor([&] { return !ReadFile(t.log() + ".stty").empty(); }));
-        EXPECT_EQ(t.LogLines().back(), c.lastLine);
+        EXPECT_EQ(t.LogLines().back().rfind(c.lastLine, 0), 0u) << t.LogLines().back();
         EXPECT_EQ(t.Flags(), "0100");  // main screen, cursor shown, mouse off
         std::istringstream stty(ReadFile(t.log() + ".stty"));
         std::vector<std::string> words{std::istream_iterator<std::string>(stty), {}};
