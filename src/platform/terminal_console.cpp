@@ -48,17 +48,20 @@ TerminalConsole::TerminalConsole(int inFd, int outFd, std::vector<ScriptItem> sc
 }
 
 TerminalConsole::~TerminalConsole() {
-    if (dumps_.active()) {
-        std::string text;
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            text = image_.DumpText();
-        }
-        dumps_.Write(text);
-    }
+    WriteDump();
     LeaveRawMode();
     close(wake_[0]);
     close(wake_[1]);
+}
+
+void TerminalConsole::WriteDump() {
+    if (!dumps_.active()) return;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        text = image_.DumpText();
+    }
+    dumps_.Write(text);
 }
 
 std::int64_t TerminalConsole::NowMs() const {
@@ -287,14 +290,7 @@ bool TerminalConsole::ReadEvent(InputEvent& ev, int timeoutMs) {
     HandleSignals();
     ThrowIfClosed();
     if (script_) {
-        for (int n = script_->TakeDumpsDue(); n > 0; --n) {
-            std::string text;
-            {
-                std::lock_guard<std::mutex> g(lock_);
-                text = image_.DumpText();
-            }
-            dumps_.Write(text);
-        }
+        for (int n = script_->TakeDumpsDue(); n > 0; --n) WriteDump();
         if (!script_->Exhausted()) {
             bool timedOut = false;
             if (!TakeScriptKey(ev, timeoutMs, timedOut)) return false;

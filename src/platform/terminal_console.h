@@ -61,6 +61,8 @@ private:
     // screen, the whole screen again once it is large enough (or on redraw).
     void CheckSize(bool redraw);
     void HandleSignals();
+    // The screen as it stands to the dump sink.
+    void WriteDump();
     void ThrowIfClosed();
     bool TakeScriptKey(InputEvent& ev, int timeoutMs, bool& timedOut);
     // Reads what the terminal has sent within waitMs (-1: blocks) into the
