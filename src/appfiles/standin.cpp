@@ -1,0 +1,115 @@
+#include "appfiles/standin.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vc::appfiles::standin {
+
+std::array<std::uint8_t, 256>& CollationTable() {
+    static std::array<std::uint8_t, 256> table = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (int i = 0; i < 256; ++i) t[i] = static_cast<std::uint8_t>(i);
+        return t;
+    }();
+    return table;
+}
+
+void CollateText(std::uint8_t* buf, std::size_t start, std::size_t count) {
+    const auto& t = CollationTable();
+    for (std::size_t i = start; i < start + count; ++i) buf[i] = t[buf[i]];
+}
+
+}  // namespace vc::appfiles::standin
+
+#include <map>
+
+namespace vc::appfiles::standin {
+
+std::string& BaseDirectory() {
+    static std::string dir = "C:\\DATA\\";
+    return dir;
+}
+
+int& CompanyNumber() {
+    static int n = 0;
+    return n;
+}
+
+std::string ResolveFileSpec(std::string_view spec) {
+    std::string s(spec.substr(0, 80));
+    std::string drive;
+    if (auto c = s.find(':'); c != std::string::npos) {
+        drive = s.substr(0, std::min<std::size_t>(c + 1, 5));
+        s.erase(0, c + 1);
+    }
+    if (s.find('\\') != std::string::npos || s.find('#') != std::string::npos) {
+        if (auto h = s.find('#'); h != std::string::npos) s.replace(h, 1, BaseDirectory());
+    } else {
+        s = BaseDirectory() + s;
+    }
+    if (auto a = s.find('@'); a != std::string::npos) {
+        std::string dir;
+        if (CompanyNumber() != 0) {
+            char b[8];
+            snprintf(b, sizeof b, "%03d\\", CompanyNumber() % 1000);
+            dir = b;
+        }
+        s.replace(a, 1, dir);
+    }
+    if (!drive.empty() && s.size() >= 2 && s[1] == ':') s.replace(0, 2, drive);
+    return s.substr(0, 80);
+}
+
+std::array<std::uint8_t, 512>& LoadedDefinition() {
+    static std::array<std::uint8_t, 512> rec{};
+    return rec;
+}
+
+std::array<std::uint8_t, 512>& StoredDefinition(std::string_view name) {
+    static std::map<std::string, std::array<std::uint8_t, 512>, std::less<>> defs;
+    return defs[std::string(name)];
+}
+
+void OpenCompanyParameters(std::string_view name) { LoadedDefinition() = StoredDefinition(name); }
+
+}  // namespace vc::appfiles::standin
+
+#include <cmath>
+
+namespace vc::appfiles::standin {
+
+std::uint16_t PackDate(int day, int month, int year) {
+    return static_cast<std::uint16_t>((day & 31) | ((month & 15) << 5) | (((year - 1900) & 127) << 9));
+}
+int DateDay(std::uint16_t d) { return d & 31; }
+int DateMonth(std::uint16_t d) { return (d >> 5) & 15; }
+int DateYear(std::uint16_t d) { return 1900 + (d >> 9); }
+bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+int DaysInMonth(int m, int y) {
+    static const int len[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12) return 0;
+    return m == 2 && IsLeapYear(y) ? 29 : len[m - 1];
+}
+long DayNumber(std::uint16_t d) {
+    long n = 0;
+    for (int y = 1900; y < DateYear(d); ++y) n += IsLeapYear(y) ? 366 : 365;
+    for (int m = 1; m < DateMonth(d); ++m) n += DaysInMonth(m, DateYear(d));
+    return n + DateDay(d) - 1;
+}
+std::uint16_t DateFromDayNumber(long n) {
+    int y = 1900;
+    while (n >= (IsLeapYear(y) ? 366 : 365)) n -= IsLeapYear(y++) ? 366 : 365;
+    int m = 1;
+    while (n >= DaysInMonth(m, y)) n -= DaysInMonth(m++, y);
+    return PackDate(static_cast<int>(n) + 1, m, y);
+}
+
+double RoundTo(double x, int n) {
+    const double b = x >= 0 ? 0.5001 : -0.5001;
+    if (n <= 0) return std::trunc(x + b);
+    std::int32_t p = 1;
+    for (int i = 0; i < n; ++i) p *= 10;
+    return std::trunc(x * p + b) / p;
+}
+
+}  // namespace vc::appfiles::standin

@@ -1,0 +1,74 @@
+// Program-wide values of the application files and parameters, in one place
+// so that a test can start from the state of a fresh program.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "core/counted_text.h"
+
+namespace vc::appfiles {
+
+inline constexpr std::size_t kMemorySize = 7168;
+inline constexpr std::size_t kTableRecordSize = 84;
+
+// Bits of the company's option word.
+namespace opt {
+inline constexpr std::uint16_t kCash = 0x0020;
+inline constexpr std::uint16_t kFourParts = 0x0040;
+inline constexpr std::uint16_t kLots = 0x0100;
+inline constexpr std::uint16_t kSerials = 0x0200;
+inline constexpr std::uint16_t kImportFolders = 0x0800;
+inline constexpr std::uint16_t kCostElements = 0x1000;
+inline constexpr std::uint16_t kPound = 0x8000;
+}  // namespace opt
+
+// Settings taken from the application definition and the small parameter files.
+struct AppSettings {
+    bool networkMode = false;
+    std::string cashMovementsName;  // file name of entry 22, a company setting
+    bool replacementCodes = false;
+    int countA = 6, countB = 125;   // the two clamped counts of the definition header
+    std::array<bool, 3> kvt001Bits{};
+    std::uint8_t costElementsByte = 0;
+    std::array<std::uint8_t, 20> itemHeaderBytes{};
+    std::array<std::uint8_t, 2> accountsBytes{3, 3};
+    std::array<std::uint16_t, 2> accountsWords{};
+    std::uint8_t reminderByte = 0;
+    int selectedWarehouse = 1;
+    std::array<std::uint8_t, 2> ggpsBytes{};
+    std::array<std::array<std::uint8_t, 32>, 3> vt39Blocks{};
+    std::array<std::array<std::uint8_t, 140>, 2> remarksFormat{};
+    bool stetOff = false, stetOn = false;  // the two switches that "@STET.INI" sets
+};
+
+// Parameters loaded from the tables file.
+struct TableParameters {
+    std::array<double, 10> vatRate{};
+    std::array<std::int16_t, 10> vatTableValue{};
+    std::int16_t warehouseCount = 0;
+    std::array<std::int16_t, 99> warehouseList{};
+    std::int16_t chargeCount = 0;
+    std::map<int, std::array<std::uint8_t, kTableRecordSize>> tableCopy;  // group definitions
+};
+
+struct AppFilesState {
+    int yearNumber = 1;
+    std::uint16_t appOptions = 0;
+    bool filesOpen = false;
+    PString<98> operationLabel;
+    std::array<std::uint8_t, kMemorySize> memory{};
+    AppSettings settings;
+    TableParameters params;
+};
+
+AppFilesState& App();
+inline AppSettings& Settings() { return App().settings; }
+inline TableParameters& Params() { return App().params; }
+inline bool Option(std::uint16_t bit) { return (App().appOptions & bit) != 0; }
+
+void ResetAppFiles();
+
+}  // namespace vc::appfiles

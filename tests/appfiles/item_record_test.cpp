@@ -1,0 +1,143 @@
+#include "appfiles/item_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "appfiles/standin.h"
+#include "appfiles/state.h"
+#include "core/cp737.h"
+
+namespace vc::appfiles {
+namespace {
+
+class ItemRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetAppFiles();
+        for (int i = 0; i < 256; ++i) standin::CollationTable()[i] = static_cast<std::uint8_t>(i);
+    }
+    void TearDown() override { SetUp(); }
+
+    static ItemRecord Sample() {
+        ItemRecord r;
+        std::mt19937 rng(7);
+        for (auto& b : r.bytes) b = static_cast<std::uint8_t>(rng());
+        r.SetWarehouse(0);
+        r.SetCode("ab-100");
+        r.SetIndexText1("Description");
+        r.SetAltCode(" ALT");
+        r.SetIndexText2("Second text");
+        r.SetIndexText3("Third text");
+        return r;
+    }
+};
+
+std::string Key(const KeyBuffer& k, std::size_t len) { return std::string(reinterpret_cast<const char*>(k.data()), len); }
+
+TEST_F(ItemRecordTest, KeysOfBothIndexesForEveryKind) {
+    const ItemRecord r = Sample();
+    struct Case { int index, kind; std::string expect; };
+    const Case cases[] = {
+        {1, 1, "0100ab-100      "},
+        {1, 2, "0200 ALT        "},
+        {2, 1, "0100Description         "},
+        {2, 2, "0200Second text         "},
+        {2, 3, "0300Third text          "},
+    };
+    for (const Case& c : cases) {
+        const KeyBuffer k = BuildItemKey(r, c.index, c.kind);
+        EXPECT_EQ(Key(k, ItemKeyLength(c.index)), c.expect) << c.index << "/" << c.kind;
+        for (std::size_t i = ItemKeyLength(c.index); i < k.size(); ++i) EXPECT_EQ(k[i], 0);
+    }
+    EXPECT_EQ(ItemKeyKinds(1), 2);
+    EXPECT_EQ(ItemKeyKinds(2), 3);
+}
+
+TEST_F(ItemRecordTest, OptionalKindsWithAControlCharacterFirstHaveNoKey) {
+    for (std::uint8_t first : {std::uint8_t{0}, std::uint8_t{0x1F}}) {
+        ItemRecord r = Sample();
+        r.bytes[item::kAltCode] = first;
+        r.bytes[item::kIndexText2] = first;
+        r.bytes[item::kIndexText3] = first;
+        EXPECT_EQ(BuildItemKey(r, 1, 2), KeyBuffer{});
+        EXPECT_EQ(BuildItemKey(r, 2, 2), KeyBuffer{});
+        EXPECT_EQ(BuildItemKey(r, 2, 3), KeyBuffer{});
+        // The first kinds are always indexed, whatever their first byte.
+        r.bytes[item::kCode] = first;
+        r.bytes[item::kIndexText1] = first;
+        EXPECT_EQ(BuildItemKey(r, 1, 1)[0], '0');
+        EXPECT_EQ(BuildItemKey(r, 2, 1)[1], '1');
+    }
+    EXPECT_EQ(BuildItemKey(Sample(), 3, 1), KeyBuffer{});
+    EXPECT_EQ(BuildItemKey(Sample(), 1, 3), KeyBuffer{});
+}
+
+TEST_F(ItemRecordTest, WarehouseRecordHasItsOwnKey) {
+    ItemRecord main = Sample(), store = Sample();
+    store.SetWarehouse(1);
+    EXPECT_EQ(store.Warehouse(), "01");
+    EXPECT_NE(BuildItemKey(main, 1, 1), BuildItemKey(store, 1, 1));
+    EXPECT_EQ(Key(BuildItemKey(store, 1, 1), 16), "0101ab-100      ");
+    EXPECT_EQ(BuildItemKey(store, 1, 1), ItemKeyFromText(1, 1, 1, "ab-100"));
+}
+
+TEST_F(ItemRecordTest, CollationFoldsTheTextPartOnly) {
+    ItemRecord lower = Sample(), upper = Sample();
+    upper.SetCode("AB-100");
+    EXPECT_NE(BuildItemKey(lower, 1, 1), BuildItemKey(upper, 1, 1));
+    for (int c = 'a'; c <= 'z'; ++c) standin::CollationTable()[c] = static_cast<std::uint8_t>(c - 32);
+    // Greek small alpha folds to capital alpha as well.
+    standin::CollationTable()[0x98] = 0x80;
+    EXPECT_EQ(BuildItemKey(lower, 1, 1), BuildItemKey(upper, 1, 1));
+    const KeyBuffer typed = ItemKeyFromText(2, 2, 0, std::string("second ") + std::string("α"_cp));
+    EXPECT_EQ(Key(typed, 24), std::string("0200SECOND ") + std::string("Α"_cp) + "            ");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ItemCodeKey("ab").data()), 12), "AB          ");
+    // A long typed text is cut to the key.
+    EXPECT_EQ(Key(ItemKeyFromText(1, 1, 0, "abcdefghijklmnop"), 16), "0100ABCDEFGHIJKL");
+}
+
+TEST_F(ItemRecordTest, ChangingTheVatCategoryLeavesEveryOtherByte) {
+    const ItemRecord before = Sample();
+    ItemRecord after = before;
+    after.SetVatCategory(static_cast<std::uint8_t>(before.VatCategory() + 1));
+    after.SetAltWholesalePrice(1.5);
+    after.SetAltRetailPrice(2.5);
+    for (std::size_t i = 0; i < kItemRecordSize; ++i) {
+        const bool named = i == item::kVatCategory || (i >= item::kAltWholesalePrice && i < item::kAltWholesalePrice + 8) ||
+                           (i >= item::kAltRetailPrice && i < item::kAltRetailPrice + 8);
+        if (!named) {
+            EXPECT_EQ(after.bytes[i], before.bytes[i]) << "byte " << i;
+        }
+    }
+    EXPECT_EQ(after.AltWholesalePrice(), 1.5);
+    EXPECT_EQ(after.AltRetailPrice(), 2.5);
+    for (int index : {1, 2}) {
+        for (int kind = 1; kind <= ItemKeyKinds(index); ++kind) {
+            EXPECT_EQ(BuildItemKey(after, index, kind), BuildItemKey(before, index, kind));
+        }
+    }
+}
+
+TEST_F(ItemRecordTest, NewHeaderClearsTheSetAreaAndFillsBothSets) {
+    std::array<std::uint8_t, kItemHeaderSize> area;
+    area.fill(0xAA);
+    InitItemHeader(area.data());
+    for (std::size_t i = 0; i < area.size(); ++i) {
+        const bool inSet = i >= 936 && i < 1000;
+        if (inSet) {
+            const int n = static_cast<int>((i - 936) % 32) * 8;
+            for (int b = 0; b < 8; ++b)
+                EXPECT_EQ((area[i] >> b) & 1, (n + b >= 1 && n + b <= 99) ? 1 : 0) << i << ":" << b;
+        } else if (i >= 1000 && i <= 1008) {
+            EXPECT_EQ(area[i], 0) << i;
+        } else {
+            EXPECT_EQ(area[i], 0xAA) << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vc::appfiles
