@@ -113,3 +113,35 @@ double RoundTo(double x, int n) {
 }
 
 }  // namespace vc::appfiles::standin
+
+#include <cstdlib>
+
+namespace vc::appfiles::standin {
+
+char& DecimalSeparator() {
+    static char c = '.';
+    return c;
+}
+
+std::string FormatNumber(double x, int n) {
+    if (std::fabs(x) <= 1e-10) x = 0;
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", n < 0 ? 0 : n, x);
+    std::string s = b;
+    if (auto p = s.find('.'); p != std::string::npos) s[p] = DecimalSeparator();
+    return s;
+}
+
+std::pair<double, bool> ParseNumber(std::string_view text, int n) {
+    std::string s(text.substr(0, 80));
+    if (auto p = s.find_last_of(",."); p != std::string::npos) s[p] = '.';
+    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    if (s.empty()) return {0, false};
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (end == nullptr || *end != '\0') return {0, false};
+    return {n >= 0 ? RoundTo(v, n) : v, true};
+}
+
+}  // namespace vc::appfiles::standin

@@ -55,3 +55,15 @@ std::uint16_t DateFromDayNumber(long n);
 double RoundTo(double x, int decimals);
 
 }  // namespace vc::appfiles::standin
+
+#include <utility>
+
+namespace vc::appfiles::standin {
+
+char& DecimalSeparator();
+// Fixed-point text with the decimal separator, no thousands separators.
+std::string FormatNumber(double x, int decimals);
+// Last "," or "." is the decimal point; gives (value rounded, valid).
+std::pair<double, bool> ParseNumber(std::string_view text, int decimals);
+
+}  // namespace vc::appfiles::standin
