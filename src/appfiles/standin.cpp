@@ -145,3 +145,26 @@ std::pair<double, bool> ParseNumber(std::string_view text, int n) {
 }
 
 }  // namespace vc::appfiles::standin
+
+namespace vc::appfiles::standin {
+
+double TabNumber(const std::uint8_t* rec, const std::uint8_t* d) {
+    const std::size_t o = 4 + d[1], n = d[2];
+    if (o + n > 84) return 0;
+    std::string t(reinterpret_cast<const char*>(rec + o), n);
+    if (d[0] == 2) {
+        const auto c = static_cast<unsigned char>(t.empty() ? 0 : t.back());
+        return (c == 0x8C || c == 0xA4 || c == 'N' || c == 'n') ? 1 : 0;
+    }
+    const auto [v, ok] = ParseNumber(t, d[3]);
+    if (!ok) return 0;
+    return d[0] == 0 ? std::trunc(v) : v;
+}
+
+std::string TabText(const std::uint8_t* rec, const std::uint8_t* d) {
+    const std::size_t o = 4 + d[1], n = d[2];
+    if (o + n > 84) return {};
+    return std::string(reinterpret_cast<const char*>(rec + o), n);
+}
+
+}  // namespace vc::appfiles::standin

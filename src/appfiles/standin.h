@@ -67,3 +67,11 @@ std::string FormatNumber(double x, int decimals);
 std::pair<double, bool> ParseNumber(std::string_view text, int decimals);
 
 }  // namespace vc::appfiles::standin
+
+namespace vc::appfiles::standin {
+
+// Value of a table field (type 0 and 1 as a number, 2 as 1/0, 3 not here).
+double TabNumber(const std::uint8_t* record, const std::uint8_t* descriptor);
+std::string TabText(const std::uint8_t* record, const std::uint8_t* descriptor);
+
+}  // namespace vc::appfiles::standin
