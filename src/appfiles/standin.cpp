@@ -168,3 +168,12 @@ std::string TabText(const std::uint8_t* rec, const std::uint8_t* d) {
 }
 
 }  // namespace vc::appfiles::standin
+
+namespace vc::appfiles::standin {
+
+int& AccessLevel() {
+    static int level = -2;
+    return level;
+}
+
+}  // namespace vc::appfiles::standin

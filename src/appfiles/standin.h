@@ -75,3 +75,11 @@ double TabNumber(const std::uint8_t* record, const std::uint8_t* descriptor);
 std::string TabText(const std::uint8_t* record, const std::uint8_t* descriptor);
 
 }  // namespace vc::appfiles::standin
+
+namespace vc::appfiles::standin {
+
+// AccessLevel of the system record: the logged-in operator, negative for a
+// service operator or nobody.
+int& AccessLevel();
+
+}  // namespace vc::appfiles::standin
