@@ -23,6 +23,8 @@ void CollateText(std::uint8_t* buf, std::size_t start, std::size_t count) {
 
 #include <map>
 
+#include "shell/shell_state.h"
+
 namespace vc::appfiles::standin {
 
 std::string& BaseDirectory() {
@@ -60,10 +62,7 @@ std::string ResolveFileSpec(std::string_view spec) {
     return s.substr(0, 80);
 }
 
-std::array<std::uint8_t, 512>& LoadedDefinition() {
-    static std::array<std::uint8_t, 512> rec{};
-    return rec;
-}
+std::array<std::uint8_t, 512>& LoadedDefinition() { return shell::Shell().parameters; }
 
 std::array<std::uint8_t, 512>& StoredDefinition(std::string_view name) {
     static std::map<std::string, std::array<std::uint8_t, 512>, std::less<>> defs;

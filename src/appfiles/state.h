@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/counted_text.h"
+#include "shell/shell_state.h"
 
 namespace vc::appfiles {
 
@@ -56,7 +57,6 @@ struct TableParameters {
 
 struct AppFilesState {
     int yearNumber = 1;
-    std::uint16_t appOptions = 0;
     bool filesOpen = false;
     PString<98> operationLabel;
     std::array<std::uint8_t, kMemorySize> memory{};
@@ -67,7 +67,7 @@ struct AppFilesState {
 AppFilesState& App();
 inline AppSettings& Settings() { return App().settings; }
 inline TableParameters& Params() { return App().params; }
-inline bool Option(std::uint16_t bit) { return (App().appOptions & bit) != 0; }
+inline bool Option(std::uint16_t bit) { return (shell::Shell().appOptions & bit) != 0; }
 
 void ResetAppFiles();
 

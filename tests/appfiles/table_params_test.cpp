@@ -44,7 +44,10 @@ struct FakeTables {
 
 class TableParamsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetAppFiles(); }
+    void SetUp() override {
+        ResetAppFiles();
+        shell::ResetShell();
+    }
     FakeTables files;
 };
 
@@ -84,7 +87,7 @@ TEST_F(TableParamsTest, CopiesOfDefinitionsFollowTheOptions) {
         return s;
     };
     EXPECT_EQ(kept(), "1 30 ");
-    App().appOptions = opt::kCash | opt::kSerials;
+    shell::Shell().appOptions = opt::kCash | opt::kSerials;
     LoadTableCopies(files.Walk());
     EXPECT_EQ(kept(), "1 5 30 64 85 ");
     EXPECT_EQ(std::memcmp(Params().tableCopy[30].data(), files.tables[30].data(), kTableRecordSize), 0);
