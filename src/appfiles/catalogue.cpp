@@ -4,6 +4,7 @@
 
 #include "appfiles/standin.h"
 #include "appfiles/state.h"
+#include "console/file_spec.h"
 #include "core/cp737.h"
 
 namespace vc::appfiles {
@@ -132,7 +133,7 @@ bool EntryHasYear(int entry) { return ValidEntry(entry) && kEntries[entry - 1].y
 std::string AppFilePath(std::string_view name, int year, bool withYear) {
     std::string spec(name);
     if (withYear) spec += std::to_string(year);
-    return standin::ResolveFileSpec(spec);
+    return console::ResolveFileSpec(spec);
 }
 
 void BuildFileCatalogueFrom(FileCatalogue& cat, int year, const std::uint8_t* kvt000,
@@ -142,10 +143,10 @@ void BuildFileCatalogueFrom(FileCatalogue& cat, int year, const std::uint8_t* kv
     for (int n = 1; n <= kCatalogueSize; ++n) {
         const EntrySpec& e = kEntries[n - 1];
         switch (e.source) {
-            case S::Kvt000: path[n] = standin::ResolveFileSpec(DefinitionSlot(kvt000, e.slot)); break;
-            case S::Kvt001: path[n] = standin::ResolveFileSpec(DefinitionSlot(kvt001, e.slot)); break;
-            case S::Fixed: path[n] = standin::ResolveFileSpec(e.name); break;
-            case S::Cash: path[n] = standin::ResolveFileSpec(cashName); break;
+            case S::Kvt000: path[n] = console::ResolveFileSpec(DefinitionSlot(kvt000, e.slot)); break;
+            case S::Kvt001: path[n] = console::ResolveFileSpec(DefinitionSlot(kvt001, e.slot)); break;
+            case S::Fixed: path[n] = console::ResolveFileSpec(e.name); break;
+            case S::Cash: path[n] = console::ResolveFileSpec(cashName); break;
             case S::AccountsM: case S::ItemsM: break;
         }
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "appfiles/standin.h"
+#include "console/file_spec.h"
 #include "core/bytes.h"
 
 namespace vc::appfiles {
@@ -79,7 +79,7 @@ KeyBuffer BuildItemKey(const std::uint8_t* record, int index, int kind) {
     const std::size_t len = ItemKeyLength(index);
     PutPrefix(key, kind, record[item::kWarehouse], record[item::kWarehouse + 1]);
     std::memcpy(key.data() + 4, record + src.offset, len - 4);
-    standin::CollateText(key.data(), 4, len - 4);
+    console::CollateText(reinterpret_cast<char*>(key.data()), 4, len - 4);
     return key;
 }
 
@@ -93,7 +93,7 @@ KeyBuffer ItemKeyFromText(int index, int kind, int warehouse, std::string_view t
     const std::size_t n = std::min(text.size(), len - 4);
     std::memcpy(key.data() + 4, text.data(), n);
     std::memset(key.data() + 4 + n, ' ', len - 4 - n);
-    standin::CollateText(key.data(), 4, len - 4);
+    console::CollateText(reinterpret_cast<char*>(key.data()), 4, len - 4);
     return key;
 }
 
@@ -101,7 +101,7 @@ std::array<std::uint8_t, item::kCodeLen> ItemCodeKey(std::string_view text) {
     std::array<std::uint8_t, item::kCodeLen> code{};
     code.fill(' ');
     std::memcpy(code.data(), text.data(), std::min(text.size(), code.size()));
-    standin::CollateText(code.data(), 0, code.size());
+    console::CollateText(reinterpret_cast<char*>(code.data()), 0, code.size());
     return code;
 }
 

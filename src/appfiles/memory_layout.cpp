@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "appfiles/standin.h"
+#include "console/status_line.h"
 #include "core/bytes.h"
 
 namespace vc::appfiles {
@@ -37,11 +37,8 @@ std::string MemoryLogLines(std::string_view text, int isotRev, bool networkMode,
     } else {
         s += "Single User";
     }
-    char d[16];
-    std::snprintf(d, sizeof d, "%02d/%02d/%02d", standin::DateDay(workDate), standin::DateMonth(workDate),
-                  (standin::DateYear(workDate) - 1900) % 100);
     s += ", Date=";
-    s += d;
+    s += console::DateText(workDate);
     s += "\r\n";
     if (isotRev > 1) s += "->Memory.IsotRev=" + std::to_string(isotRev) + "\r\n";
     return s;

@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "appfiles/catalogue.h"
-#include "appfiles/standin_ui.h"
 #include "appfiles/state.h"
+#include "console/message_box.h"
+#include "console/screen.h"
+#include "console/status_line.h"
 #include "core/cp737.h"
 
 namespace vc::appfiles {
@@ -24,21 +26,21 @@ int AppErrorMessageCode(int status) {
 void ReportAppError(int subject, int status) {
     switch (subject) {
         case 90:
-            standin::MessageBox("Δεν έχει γίνει ορισμός περιόδων χρήσης"_cp);
+            console::MessageBox("Δεν έχει γίνει ορισμός περιόδων χρήσης"_cp);
             return;
         case 94:
-            standin::MessageBox(
+            console::MessageBox(
                 "Προσοχή : Πρέπει να αναδιαρθρωθούν τα αρχεία αποθήκης|───────   λόγω αλλαγής αριθμού "
                 "αποθηκευτικών χώρων.|          Εκτελέστε την κατάλληλη βοηθητική εργασία."_cp);
             return;
         case 95:
-            standin::MessageBox("Προσοχή : Πρέπει να ορίσετε το Νόμισμα Βιβλίων Χρήσης.|───────   "_cp);
+            console::MessageBox("Προσοχή : Πρέπει να ορίσετε το Νόμισμα Βιβλίων Χρήσης.|───────   "_cp);
             return;
         default:
             break;
     }
-    standin::AlarmSound();
-    standin::StatusLine(10, FileSubject(subject), AppErrorMessageCode(status));
+    console::AlarmSound();
+    console::StatusLine(10, FileSubject(subject), AppErrorMessageCode(status));
 }
 
 std::string RebuildIndexText(int entry) {
@@ -46,7 +48,7 @@ std::string RebuildIndexText(int entry) {
            FileSubject(entry);
 }
 
-void RebuildIndexMessage(int entry) { standin::MessageBox(RebuildIndexText(entry)); }
+void RebuildIndexMessage(int entry) { console::MessageBox(RebuildIndexText(entry)); }
 
 std::string YearAndWarehouseText(int year, int warehouse) {
     char w[8];
@@ -56,8 +58,8 @@ std::string YearAndWarehouseText(int year, int warehouse) {
 
 void ShowYearAndWarehouse() {
     if (Settings().selectedWarehouse == 0 && Params().warehouseCount > 1)
-        standin::MessageBox("ΠΡΟΣΟΧΗ : Δεν έχει επιλεχθεί Αποθηκευτικός Χώρος"_cp);
-    standin::StatusLine(2, YearAndWarehouseText(App().yearNumber, Settings().selectedWarehouse), 0);
+        console::MessageBox("ΠΡΟΣΟΧΗ : Δεν έχει επιλεχθεί Αποθηκευτικός Χώρος"_cp);
+    console::StatusLine(2, YearAndWarehouseText(App().yearNumber, Settings().selectedWarehouse), 0);
 }
 
 }  // namespace vc::appfiles

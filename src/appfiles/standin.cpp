@@ -5,62 +5,16 @@
 
 namespace vc::appfiles::standin {
 
-std::array<std::uint8_t, 256>& CollationTable() {
-    static std::array<std::uint8_t, 256> table = [] {
-        std::array<std::uint8_t, 256> t{};
-        for (int i = 0; i < 256; ++i) t[i] = static_cast<std::uint8_t>(i);
-        return t;
-    }();
-    return table;
-}
-
-void CollateText(std::uint8_t* buf, std::size_t start, std::size_t count) {
-    const auto& t = CollationTable();
-    for (std::size_t i = start; i < start + count; ++i) buf[i] = t[buf[i]];
-}
 
 }  // namespace vc::appfiles::standin
 
 #include <map>
 
+#include "console/state.h"
 #include "shell/shell_state.h"
 
 namespace vc::appfiles::standin {
 
-std::string& BaseDirectory() {
-    static std::string dir = "C:\\DATA\\";
-    return dir;
-}
-
-int& CompanyNumber() {
-    static int n = 0;
-    return n;
-}
-
-std::string ResolveFileSpec(std::string_view spec) {
-    std::string s(spec.substr(0, 80));
-    std::string drive;
-    if (auto c = s.find(':'); c != std::string::npos) {
-        drive = s.substr(0, std::min<std::size_t>(c + 1, 5));
-        s.erase(0, c + 1);
-    }
-    if (s.find('\\') != std::string::npos || s.find('#') != std::string::npos) {
-        if (auto h = s.find('#'); h != std::string::npos) s.replace(h, 1, BaseDirectory());
-    } else {
-        s = BaseDirectory() + s;
-    }
-    if (auto a = s.find('@'); a != std::string::npos) {
-        std::string dir;
-        if (CompanyNumber() != 0) {
-            char b[8];
-            snprintf(b, sizeof b, "%03d\\", CompanyNumber() % 1000);
-            dir = b;
-        }
-        s.replace(a, 1, dir);
-    }
-    if (!drive.empty() && s.size() >= 2 && s[1] == ':') s.replace(0, 2, drive);
-    return s.substr(0, 80);
-}
 
 std::array<std::uint8_t, 512>& LoadedDefinition() { return shell::Shell().parameters; }
 
@@ -117,17 +71,12 @@ double RoundTo(double x, int n) {
 
 namespace vc::appfiles::standin {
 
-char& DecimalSeparator() {
-    static char c = '.';
-    return c;
-}
-
 std::string FormatNumber(double x, int n) {
     if (std::fabs(x) <= 1e-10) x = 0;
     char b[64];
     std::snprintf(b, sizeof b, "%.*f", n < 0 ? 0 : n, x);
     std::string s = b;
-    if (auto p = s.find('.'); p != std::string::npos) s[p] = DecimalSeparator();
+    if (auto p = s.find('.'); p != std::string::npos) s[p] = console::Sys().DecimalSeparator();
     return s;
 }
 
@@ -168,11 +117,3 @@ std::string TabText(const std::uint8_t* rec, const std::uint8_t* d) {
 
 }  // namespace vc::appfiles::standin
 
-namespace vc::appfiles::standin {
-
-int& AccessLevel() {
-    static int level = -2;
-    return level;
-}
-
-}  // namespace vc::appfiles::standin

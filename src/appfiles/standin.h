@@ -9,11 +9,6 @@
 
 namespace vc::appfiles::standin {
 
-// Collation table of the system record (identity unless a test sets it).
-std::array<std::uint8_t, 256>& CollationTable();
-
-// Replaces each byte of buf[start .. start+count-1] by its collation entry.
-void CollateText(std::uint8_t* buf, std::size_t start, std::size_t count);
 
 }  // namespace vc::appfiles::standin
 
@@ -21,14 +16,6 @@ void CollateText(std::uint8_t* buf, std::size_t start, std::size_t count);
 #include <string_view>
 
 namespace vc::appfiles::standin {
-
-// BaseDirectory of the system record and the current company number.
-std::string& BaseDirectory();
-int& CompanyNumber();
-
-// "@" the company's three-digit directory, "#" BaseDirectory; a name without
-// a directory gets BaseDirectory in front.
-std::string ResolveFileSpec(std::string_view spec);
 
 // The loaded application definition record (512 bytes) and the stored ones
 // by name, as the company parameter loading keeps them.
@@ -60,7 +47,6 @@ double RoundTo(double x, int decimals);
 
 namespace vc::appfiles::standin {
 
-char& DecimalSeparator();
 // Fixed-point text with the decimal separator, no thousands separators.
 std::string FormatNumber(double x, int decimals);
 // Last "," or "." is the decimal point; gives (value rounded, valid).
@@ -76,10 +62,3 @@ std::string TabText(const std::uint8_t* record, const std::uint8_t* descriptor);
 
 }  // namespace vc::appfiles::standin
 
-namespace vc::appfiles::standin {
-
-// AccessLevel of the system record: the logged-in operator, negative for a
-// service operator or nobody.
-int& AccessLevel();
-
-}  // namespace vc::appfiles::standin

@@ -5,6 +5,9 @@
 #include "appfiles/memory.h"
 #include "appfiles/standin.h"
 #include "appfiles/standin_ui.h"
+#include "console/message_box.h"
+#include "console/state.h"
+#include "console/status_line.h"
 #include "core/cp737.h"
 
 namespace vc::appfiles {
@@ -24,7 +27,7 @@ Steps& Registered() {
 bool RunStep(std::string_view version, int mode) {
     auto it = Registered().byVersion.find(version);
     if (it == Registered().byVersion.end() || !it->second) {
-        standin::MessageBox(std::string("ΠΡΟΣΟΧΗ : Η μετατροπή των Αρχείων σε "_cp) + std::string(version) +
+        console::MessageBox(std::string("ΠΡΟΣΟΧΗ : Η μετατροπή των Αρχείων σε "_cp) + std::string(version) +
                             std::string(" δεν είναι διαθέσιμη|───────   σε αυτή την εφαρμογή."_cp));
         return false;
     }
@@ -53,7 +56,7 @@ void ResetVersionSteps() { Registered() = Steps{}; }
 
 bool RunUpgradeChain(std::string_view stored, int mode) {
     bool ok = Registered().fieldNames ? Registered().fieldNames() : true;
-    standin::StatusLine(0, {}, 0);
+    console::StatusLine(0, {}, 0);
     for (const UpgradeChainEntry& e : UpgradeChain()) {
         if (!ok) break;
         const bool needed = CompareVersionTags(stored, e.version) < 0;
@@ -65,8 +68,8 @@ bool RunUpgradeChain(std::string_view stored, int mode) {
     }
     if (CompareVersionTags(kSystemVersion, stored) < 0) {
         const std::string text = std::string("Εκδοση εφαρμογής (V.9.75) ασύμβατη με αρχεία "_cp) + std::string(stored);
-        if (standin::AccessLevel() >= 0) standin::FatalError(text, 0);
-        standin::MessageBox(text);
+        if (console::Sys().AccessLevel() >= 0) console::FatalError(text, 0);
+        console::MessageBox(text);
     }
     return ok;
 }
