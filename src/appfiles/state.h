@@ -7,7 +7,9 @@
 #include <map>
 #include <string>
 
+#include "appfiles/currency.h"
 #include "core/counted_text.h"
+#include "platform/files.h"
 #include "shell/shell_state.h"
 
 namespace vc::appfiles {
@@ -55,6 +57,17 @@ struct TableParameters {
     std::map<int, std::array<std::uint8_t, kTableRecordSize>> tableCopy;  // group definitions
 };
 
+// The currency files while they are open and the loaded currency values.
+struct CurrencyFiles {
+    platform::FileHandle handle = 0;
+    int mode = 1;                   // 1 shared, 0 guarded exclusive
+    bool quiet = false;             // messages suppressed while loading
+    CurrencyState state;
+    YearData year;                  // the year data applied to the working state
+    bool roundingReserved = false;
+    std::array<std::uint8_t, kRoundingFileSize> rounding{};
+};
+
 struct AppFilesState {
     int yearNumber = 1;
     bool filesOpen = false;
@@ -62,11 +75,13 @@ struct AppFilesState {
     std::array<std::uint8_t, kMemorySize> memory{};
     AppSettings settings;
     TableParameters params;
+    CurrencyFiles currency;
 };
 
 AppFilesState& App();
 inline AppSettings& Settings() { return App().settings; }
 inline TableParameters& Params() { return App().params; }
+inline CurrencyFiles& Currency() { return App().currency; }
 inline bool Option(std::uint16_t bit) { return (shell::Shell().appOptions & bit) != 0; }
 
 void ResetAppFiles();
