@@ -4,6 +4,7 @@
 
 #include "console/state.h"
 #include "core/environment.h"
+#include "platform/clock.h"
 
 namespace vc::shell {
 

@@ -37,6 +37,8 @@ bool IsMarkerName(std::string_view name, std::string_view appCode);
 // written nor deleted.
 void WriteMarker();
 void DeleteMarker();
+// Reads and deletes this workstation's marker; false when there is none.
+bool TakeOwnMarker(WorkstationMarker& out);
 
 // The markers of the application in the system directory, as read (a
 // marker that can't be read is left out), at most `limit`.
