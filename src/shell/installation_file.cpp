@@ -1,29 +1,49 @@
-// STAND-IN file access until the platform's file routines are merged.
 #include "shell/installation_file.h"
 
-#include <fstream>
-
+#include "console/message_box.h"
+#include "core/cp737.h"
+#include "core/environment.h"
+#include "platform/files.h"
+#include "shell/shell_files.h"
 #include "shell/shell_state.h"
 
 namespace vc::shell {
 
-std::string InstallationPath() { return Shell().installationName + ".SYS"; }
+using platform::FileHandle;
+
+namespace {
+// 0 and the record, or the error of the open.
+std::uint16_t ReadRaw(InstallationRecord& out, bool& checksumOk) {
+    FileHandle h = 0;
+    const std::uint16_t err = platform::OsOpen(h, InstallationPath(), SharedOpenMode(), false);
+    if (err != 0) return err;
+    const auto raw = ReadUpTo(h, kInstallationSize);
+    platform::OsClose(h);
+    checksumOk = DecodeInstallation(raw.data(), raw.size(), out);
+    return 0;
+}
+}  // namespace
+
+std::string InstallationPath() { return SystemFile(Shell().installationName + ".SYS"); }
 
 bool ReadInstallationFile(InstallationRecord& out) {
-    std::ifstream in(InstallationPath(), std::ios::binary);
-    if (!in) return false;
-    std::uint8_t raw[kInstallationSize];
-    in.read(reinterpret_cast<char*>(raw), sizeof raw);
-    return DecodeInstallation(raw, static_cast<std::size_t>(in.gcount()), out);
+    bool ok = false;
+    return ReadRaw(out, ok) == 0 && ok;
 }
 
-bool ReadInstallationRecord(InstallationRecord& out) { return ReadInstallationFile(out); }
+bool ReadInstallationRecord(InstallationRecord& out) {
+    bool ok = false;
+    const std::uint16_t err = ReadRaw(out, ok);
+    if (err != 0)
+        console::FatalError("Το Αρχείο Εγκατάστασης "_cp.str() + Shell().installationName + ".SYS δεν ανοίγει : "_cp.str() +
+                                std::to_string(err),
+                            err);
+    return ok;
+}
 
 int WriteInstallationFile(std::string_view path, const InstallationRecord& record) {
-    std::ofstream o{std::string(path), std::ios::binary};
-    const auto b = EncodeInstallation(record);
-    o.write(reinterpret_cast<const char*>(b.data()), b.size());
-    return o ? 0 : 5;
+    const auto bytes = EncodeInstallation(record);
+    return WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 }  // namespace vc::shell

@@ -44,6 +44,11 @@ struct ShellState {
     CompanyRecord companyData{};
     CompanyRecord parameters{};
 
+    // The company's workstation information file, open while the company is
+    // in use, and its byte 0.
+    std::int32_t workstationInfo = 0;
+    std::uint8_t workstationSetting = 1;
+
     // The key translation table SYSTEM.TAB, when there is one.
     std::vector<std::uint8_t> characterTable;
 

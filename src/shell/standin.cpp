@@ -50,4 +50,15 @@ std::string MinutesText(std::uint16_t minutes) {
     return b;
 }
 
+std::uint16_t PackDateParts(int day, int month, int year) {
+    if (year >= 1900) year -= 1900;
+    if (year < 0 || year > 127) return 0;
+    return static_cast<std::uint16_t>(day | (month << 5) | (year << 9));
+}
+
+std::uint16_t PackToday(const platform::LocalDateTime& now) { return PackDateParts(now.day, now.month, now.year); }
+
+std::string ProgramVersionText() { return "(V.9.75)"; }
+bool TaxBookRulesOn() { return true; }
+
 }  // namespace vc::shell

@@ -32,12 +32,13 @@ std::string MarkerFileName(std::string_view appCode, int workstation);
 // two more characters.
 bool IsMarkerName(std::string_view name, std::string_view appCode);
 
-// This workstation's marker, from the current values; the paths are in the
-// system directory. Markers switched off in the console configuration are
-// neither written nor deleted.
-bool MarkersSwitchedOff();
+// This workstation's marker, from the current values, in the system
+// directory. Markers switched off in the console configuration are neither
+// written nor deleted.
 void WriteMarker();
 void DeleteMarker();
+// Reads and deletes this workstation's marker; false when there is none.
+bool TakeOwnMarker(WorkstationMarker& out);
 
 // The markers of the application in the system directory, as read (a
 // marker that can't be read is left out), at most `limit`.
