@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-#include "appfiles/standin.h"
 #include "appfiles/state.h"
 #include "console/file_spec.h"
+#include "shell/company_data.h"
+#include "shell/shell_state.h"
 #include "core/cp737.h"
 
 namespace vc::appfiles {
@@ -170,10 +171,10 @@ void BuildFileCatalogueFrom(FileCatalogue& cat, int year, const std::uint8_t* kv
 }
 
 void BuildFileCatalogue(FileCatalogue& cat, int year) {
-    standin::OpenCompanyParameters("KVT001");
-    const auto kvt001 = standin::LoadedDefinition();
-    standin::OpenCompanyParameters("KVT000");
-    BuildFileCatalogueFrom(cat, year, standin::LoadedDefinition().data(), kvt001.data(),
+    shell::OpenCompanyParameters("KVT001");
+    const shell::CompanyRecord kvt001 = shell::Shell().parameters;
+    shell::OpenCompanyParameters("KVT000");
+    BuildFileCatalogueFrom(cat, year, shell::Shell().parameters.data(), kvt001.data(),
                            Settings().cashMovementsName);
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "appfiles/standin.h"
+#include "dialogs/numbers.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
 
@@ -95,8 +95,8 @@ double ToSecondCurrency(double x, const CurrencyState& state, const EuroData& eu
     if (overLimit) *overLimit = false;
     if (euro.euroRate == 0) return 0;
     double v;
-    if (state.bookIsEuro) v = standin::RoundTo(x * euro.euroRate, state.secondDecimals);
-    else v = standin::RoundTo(x / euro.euroRate, euro.euroDecimals);
+    if (state.bookIsEuro) v = dialogs::RoundTo(x * euro.euroRate, state.secondDecimals);
+    else v = dialogs::RoundTo(x / euro.euroRate, euro.euroDecimals);
     if (overLimit && std::fabs(v) > 1e15) *overLimit = true;
     return v;
 }

@@ -2,13 +2,21 @@
 
 #include <cstring>
 
-#include "appfiles/standin.h"
+#include "dialogs/dates.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
 
 namespace vc::appfiles {
 
-using namespace standin;
+namespace {
+using dialogs::DateDay;
+using dialogs::DateFromDayNumber;
+using dialogs::DateMonth;
+using dialogs::DayNumber;
+using dialogs::DaysInMonth;
+std::uint16_t PackDate(int d, int m, int fullYear) { return dialogs::PackDate(d, m, fullYear - 1900); }
+int DateYear(std::uint16_t d) { return dialogs::DateYear(d) + 1900; }
+}  // namespace
 
 std::string PeriodTable::Name(int k) const {
     return std::string(GetPStr(bytes.data(), 16 * static_cast<std::size_t>(k), 13));

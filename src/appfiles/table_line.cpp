@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "appfiles/standin.h"
+#include "dialogs/numbers.h"
 #include "core/cp737.h"
 
 namespace vc::appfiles {
@@ -59,12 +59,12 @@ bool CheckField(const std::uint8_t* def, const FieldDescriptor& f, std::string& 
         }
         case 1: {
             if (t.empty()) t = "0";
-            const auto [v, ok] = standin::ParseNumber(t, f.decimals);
-            if (!ok) {
+            const dialogs::ParsedNumber num = dialogs::ParseNumber(t, f.decimals);
+            if (!num.valid) {
                 Place(line, o, n, t, true);
                 return false;
             }
-            const std::string text = standin::FormatNumber(v, f.decimals);
+            const std::string text = dialogs::FormatNumber(num.value, f.decimals, false);
             Place(line, o, n, text, true);
             return text.size() <= n;
         }

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "appfiles/standin.h"
+#include "app_fixture.h"
+#include "shell/company_data.h"
 #include "appfiles/state.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
@@ -14,12 +15,11 @@ namespace {
 
 void PutSlot(std::uint8_t* def, int slot, std::string_view name) { PutPStr(def, 128 + 18 * slot, 17, name); }
 
-class CatalogueTest : public ::testing::Test {
+class CatalogueTest : public test::AppFixture {
 protected:
     void SetUp() override {
-        ResetAppFiles();
-        standin::BaseDirectory() = "D:\\DATA\\";
-        standin::CompanyNumber() = 7;
+        company_ = 7;
+        AppFixture::SetUp();
         std::array<std::uint8_t, 512> kvt000{}, kvt001{};
         const char* names[] = {"", "@FFACC", "@FFSTOCK", "@FFSALE", "@FFTACC", "@FFTSTK", "@FFOLDCH",
                                "@FFSDOC", "@FFSLIN", "@FFPDOC", "@FFPLIN", "@FFALTS", "@FFQDSC",
@@ -29,10 +29,12 @@ protected:
         PutSlot(kvt001.data(), 12, "@FFTCHQ");
         PutSlot(kvt001.data(), 13, "@FFDCHQ");
         PutSlot(kvt001.data(), 14, "@FFPCHQ");
-        standin::StoredDefinition("KVT000") = kvt000;
-        standin::StoredDefinition("KVT001") = kvt001;
+        shell::WriteParameterFile(Path("@KVT000.PGF"), kvt000);
+        shell::WriteParameterFile(Path("@KVT001.PGF"), kvt001);
+        kvt000_ = kvt000;
         Settings().cashMovementsName = "@FFCASH";
     }
+    shell::CompanyRecord kvt000_{};
 };
 
 TEST_F(CatalogueTest, PathsOfBothYears) {
@@ -41,26 +43,29 @@ TEST_F(CatalogueTest, PathsOfBothYears) {
     BuildFileCatalogue(two, 2);
     struct Case { int entry; std::string year1, year2; };
     const Case cases[] = {
-        {1, "D:\\DATA\\007\\FFACC1", "D:\\DATA\\007\\FFACC2"},
-        {6, "D:\\DATA\\007\\FFOLDCH", "D:\\DATA\\007\\FFOLDCH"},
-        {15, "D:\\DATA\\007\\FFTABLES", "D:\\DATA\\007\\FFTABLES"},
-        {16, "D:\\DATA\\007\\FFMEM1", "D:\\DATA\\007\\FFMEM2"},
-        {18, "D:\\DATA\\007\\FFSYNT", "D:\\DATA\\007\\FFSYNT"},
-        {19, "D:\\DATA\\007\\FFMEM11", "D:\\DATA\\007\\FFMEM12"},
-        {20, "D:\\DATA\\007\\FFACCM1", "D:\\DATA\\007\\FFACCM2"},
-        {21, "D:\\DATA\\007\\FFSTOCKM1", "D:\\DATA\\007\\FFSTOCKM2"},
-        {22, "D:\\DATA\\007\\FFCASH", "D:\\DATA\\007\\FFCASH"},
-        {33, "D:\\DATA\\007\\FFCHQ", "D:\\DATA\\007\\FFCHQ"},
-        {36, "D:\\DATA\\007\\FFPCHQ", "D:\\DATA\\007\\FFPCHQ"},
-        {39, "D:\\DATA\\007\\FFTDP1", "D:\\DATA\\007\\FFTDP2"},
-        {45, "D:\\DATA\\007\\FFCJOB", "D:\\DATA\\007\\FFCJOB"},
+        {1, Path("@FFACC1"), Path("@FFACC2")},
+        {6, Path("@FFOLDCH"), Path("@FFOLDCH")},
+        {15, Path("@FFTABLES"), Path("@FFTABLES")},
+        {16, Path("@FFMEM1"), Path("@FFMEM2")},
+        {18, Path("@FFSYNT"), Path("@FFSYNT")},
+        {19, Path("@FFMEM11"), Path("@FFMEM12")},
+        {20, Path("@FFACCM1"), Path("@FFACCM2")},
+        {21, Path("@FFSTOCKM1"), Path("@FFSTOCKM2")},
+        {22, Path("@FFCASH"), Path("@FFCASH")},
+        {33, Path("@FFCHQ"), Path("@FFCHQ")},
+        {36, Path("@FFPCHQ"), Path("@FFPCHQ")},
+        {39, Path("@FFTDP1"), Path("@FFTDP2")},
+        {45, Path("@FFCJOB"), Path("@FFCJOB")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(one[c.entry].path.str(), c.year1) << c.entry;
         EXPECT_EQ(two[c.entry].path.str(), c.year2) << c.entry;
     }
+    EXPECT_TRUE(two[16].path.view().ends_with("\\007\\FFMEM2"));
+    EXPECT_TRUE(two[19].path.view().ends_with("\\007\\FFMEM12"));
+    EXPECT_TRUE(two[18].path.view().ends_with("\\007\\FFSYNT"));
     // KVT000 is the loaded definition again afterwards.
-    EXPECT_EQ(standin::LoadedDefinition(), standin::StoredDefinition("KVT000"));
+    EXPECT_EQ(shell::Shell().parameters, kvt000_);
 }
 
 TEST_F(CatalogueTest, SizesAndIndexesAsCreated) {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "appfiles/standin.h"
+#include "dialogs/dates.h"
 #include "core/cp737.h"
 
 namespace vc::appfiles {
@@ -23,7 +23,7 @@ CurrencyTable ValidTable() {
     At(t, 2).bytes[cur::kIsNational] = 1;
     At(t, 2).bytes[cur::kInEmu] = 1;
     At(t, 2).SetEuroFactor(340.75);
-    At(t, 2).SetEmuDate(standin::PackDate(1, 1, 2002));
+    At(t, 2).SetEmuDate(dialogs::PackDate(1, 1, 102));
     return t;
 }
 
@@ -82,7 +82,7 @@ TEST(CurrencyTest, StateFollowsTheBookCurrency) {
 
 TEST(CurrencyTest, ConversionBothWaysWithRounding) {
     const CurrencyTable t = ValidTable();
-    const EuroData euro{340.75, standin::PackDate(1, 1, 2002), 2};
+    const EuroData euro{340.75, dialogs::PackDate(1, 1, 102), 2};
     EXPECT_DOUBLE_EQ(ToSecondCurrency(1000, ComputeCurrencyState(t, 2), euro), 2.93);
     // Book in euro: to drachmas with the national decimals (0).
     EXPECT_DOUBLE_EQ(ToSecondCurrency(2.93, ComputeCurrencyState(t, 1), euro), 998);

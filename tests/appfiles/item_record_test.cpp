@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "appfiles/standin.h"
+#include "console/state.h"
 #include "appfiles/state.h"
 #include "core/cp737.h"
 
@@ -17,10 +17,13 @@ class ItemRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetAppFiles();
-        for (int i = 0; i < 256; ++i) standin::CollationTable()[i] = static_cast<std::uint8_t>(i);
+        for (int i = 0; i < 256; ++i) Fold(i, i);
     }
     void TearDown() override { SetUp(); }
 
+    static void Fold(int from, int to) {
+        console::Sys().SetByte(console::sysoff::kCollation + static_cast<std::size_t>(from), static_cast<std::uint8_t>(to));
+    }
     static ItemRecord Sample() {
         ItemRecord r;
         std::mt19937 rng(7);
@@ -88,9 +91,9 @@ TEST_F(ItemRecordTest, CollationFoldsTheTextPartOnly) {
     ItemRecord lower = Sample(), upper = Sample();
     upper.SetCode("AB-100");
     EXPECT_NE(BuildItemKey(lower, 1, 1), BuildItemKey(upper, 1, 1));
-    for (int c = 'a'; c <= 'z'; ++c) standin::CollationTable()[c] = static_cast<std::uint8_t>(c - 32);
+    for (int c = 'a'; c <= 'z'; ++c) Fold(c, c - 32);
     // Greek small alpha folds to capital alpha as well.
-    standin::CollationTable()[0x98] = 0x80;
+    Fold(0x98, 0x80);
     EXPECT_EQ(BuildItemKey(lower, 1, 1), BuildItemKey(upper, 1, 1));
     const KeyBuffer typed = ItemKeyFromText(2, 2, 0, std::string("second ") + std::string("α"_cp));
     EXPECT_EQ(Key(typed, 24), std::string("0200SECOND ") + std::string("Α"_cp) + "            ");

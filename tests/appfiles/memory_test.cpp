@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "appfiles/standin.h"
+#include "dialogs/dates.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
 
@@ -26,7 +26,7 @@ TEST(MemoryLayoutTest, NewRecordAndItsVersion) {
 }
 
 TEST(MemoryLayoutTest, LogLines) {
-    const std::uint16_t date = standin::PackDate(5, 3, 2015);
+    const std::uint16_t date = dialogs::PackDate(5, 3, 115);
     const std::string label = "UMANFILE-OPENMASTER";
     EXPECT_EQ(MemoryLogLines(std::string("Σφάλμα ReadMem  : "_cp) + label, 0, false, 3, date),
               std::string("Σφάλμα ReadMem  : "_cp) + "UMANFILE-OPENMASTER, Task=Single User, Date=05/03/15\r\n");

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "appfiles/standin.h"
+#include "dialogs/dates.h"
 #include "core/cp737.h"
 
 namespace vc::appfiles {
 namespace {
 
-using standin::PackDate;
+std::uint16_t PackDate(int d, int m, int y) { return dialogs::PackDate(d, m, y - 1900); }
 
 PeriodTable Inventory(int d, int m, int y) {
     PeriodTable t;
@@ -19,7 +19,7 @@ PeriodTable Inventory(int d, int m, int y) {
 
 std::string DateText(std::uint16_t d) {
     char b[16];
-    std::snprintf(b, sizeof b, "%02d/%02d/%04d", standin::DateDay(d), standin::DateMonth(d), standin::DateYear(d));
+    std::snprintf(b, sizeof b, "%02d/%02d/%04d", dialogs::DateDay(d), dialogs::DateMonth(d), (dialogs::DateYear(d) + 1900));
     return b;
 }
 
@@ -54,7 +54,7 @@ TEST(PeriodsTest, Weeks445) {
     PeriodTable t = Inventory(31, 12, 2014);
     FillPeriods(PeriodKind::Weeks445, t);
     for (int p = 1; p <= 11; ++p)
-        EXPECT_EQ(standin::DayNumber(t.Date(p)) - standin::DayNumber(t.Date(p - 1)), p % 3 == 0 ? 35 : 28) << p;
+        EXPECT_EQ(dialogs::DayNumber(t.Date(p)) - dialogs::DayNumber(t.Date(p - 1)), p % 3 == 0 ? 35 : 28) << p;
     EXPECT_EQ(DateText(t.Date(12)), "31/12/2015");
     EXPECT_EQ(t.Name(1), std::string("Περίοδος  1"_cp));
     EXPECT_EQ(t.Name(12), std::string("Περίοδος 12"_cp));
