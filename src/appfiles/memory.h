@@ -35,3 +35,15 @@ std::string MemoryLogLines(std::string_view text, int isotRev, bool networkMode,
 int CompareVersionTags(std::string_view a, std::string_view b);
 
 }  // namespace vc::appfiles
+
+namespace vc::appfiles {
+
+// Record 1 of the open shared memory file into the image, and back.
+void ReadMem();
+void WriteMem();
+// Appends the diagnostic lines when ELFTEST is set.
+void LogMemoryAccess(std::string_view text);
+// Names the operation for the next log line.
+void SetOperationLabel(std::string_view label);
+
+}  // namespace vc::appfiles

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "appfiles/app_file.h"
 #include "appfiles/currency.h"
 #include "core/counted_text.h"
 #include "platform/files.h"
@@ -68,6 +69,17 @@ struct CurrencyFiles {
     std::array<std::uint8_t, kRoundingFileSize> rounding{};
 };
 
+// Every application file variable of the opening and of the version steps.
+struct AppFileSet {
+    AppFile memory, accounts, items, relations, barcodes, altPrices, costElements;
+    AppFile salespeople, quantityDiscounts, altSuppliers, specifications, replacementCodes;
+    AppFile lots, lotMoves, serials, serialMoves, models, modelJobs;
+    AppFile cheques, chequeDefinitions;
+    AppFile salesDocs, salesLines, payments, purchaseDocs, purchaseLines, folders, forecasts;
+    AppFile accountMoves, itemMoves;
+    AppFile tables;  // the tables file, opened by the company loop
+};
+
 struct AppFilesState {
     int yearNumber = 1;
     bool filesOpen = false;
@@ -76,12 +88,14 @@ struct AppFilesState {
     AppSettings settings;
     TableParameters params;
     CurrencyFiles currency;
+    AppFileSet files;
 };
 
 AppFilesState& App();
 inline AppSettings& Settings() { return App().settings; }
 inline TableParameters& Params() { return App().params; }
 inline CurrencyFiles& Currency() { return App().currency; }
+inline AppFileSet& Files() { return App().files; }
 inline bool Option(std::uint16_t bit) { return (shell::Shell().appOptions & bit) != 0; }
 
 void ResetAppFiles();
