@@ -23,9 +23,10 @@ RecordUi RecordUiDefaults() {
     ui.spinner = [] {};
     ui.messageClear = [] {};
     ui.confirm = [](std::string_view) { return false; };
-    ui.askRecordCount = [](double, std::int32_t, const std::function<double(std::int32_t)>&) {
-        return std::int32_t{0};
-    };
+    ui.createWindowOpen = [](bool, double) {};
+    ui.askRecordCount = [](std::int32_t) { return std::int32_t{0}; };
+    ui.showSpaceNeeded = [](double) {};
+    ui.createWindowClose = [] {};
     ui.logEvent = [](std::string_view, int, std::int32_t) {};
     return ui;
 }

@@ -34,12 +34,12 @@ struct RecordUi {
     std::function<void()> messageClear;
     // Yes/no question; true for yes.
     std::function<bool(std::string_view question)> confirm;
-    // The record-count dialog of file creation: free bytes shown, count
-    // asked up to max, space shown for each count entered. Gives the count
-    // (0 when the operator leaves with Esc).
-    std::function<std::int32_t(double freeBytes, std::int32_t max,
-                               const std::function<double(std::int32_t)>& spaceFor)>
-        askRecordCount;
+    // The record-count window of file creation: opened showing the free
+    // bytes, the count edited (0 when left with Esc), the space shown.
+    std::function<void(bool ask, double freeBytes)> createWindowOpen;
+    std::function<std::int32_t(std::int32_t max)> askRecordCount;
+    std::function<void(double bytes)> showSpaceNeeded;
+    std::function<void()> createWindowClose;
     // Event log entry.
     std::function<void(std::string_view text, int code, std::int32_t subCode)> logEvent;
 };
