@@ -262,7 +262,7 @@ void CloseApplicationFiles() {
     CloseMovements(2);
     CloseSalesDocuments();
     ClosePurchaseDocuments();
-    CloseAppFile(Files().tables);
+    records::TabClose(Files().tables);
 }
 
 }  // namespace vc::appfiles

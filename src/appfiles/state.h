@@ -8,6 +8,7 @@
 #include <string>
 
 #include "appfiles/app_file.h"
+#include "records/tables.h"
 #include "appfiles/currency.h"
 #include "core/counted_text.h"
 #include "platform/files.h"
@@ -77,7 +78,7 @@ struct AppFileSet {
     AppFile cheques, chequeDefinitions;
     AppFile salesDocs, salesLines, payments, purchaseDocs, purchaseLines, folders, forecasts;
     AppFile accountMoves, itemMoves;
-    AppFile tables;  // the tables file, opened by the company loop
+    records::TablesFile tables;  // the tables file, opened by the company loop
 };
 
 struct AppFilesState {

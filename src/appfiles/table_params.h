@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace vc::appfiles {
 
@@ -23,5 +24,30 @@ void LoadCharges(const TableWalk& walk);
 // category reads as rate 0.
 void LoadVatRates(const TableWalk& walk);
 void LoadWarehouses(const TableWalk& walk);
+
+}  // namespace vc::appfiles
+
+namespace vc::records {
+struct TablesFile;
+}
+
+namespace vc::appfiles {
+
+// The walk over the tables of a tables file (mask of four asterisks).
+TableWalk TablesFileWalk(records::TablesFile& tables);
+
+// Parses and evaluates every recycling formula of tables 3001 to 3099 and
+// warns about the ones in error; an empty formula is accepted.
+void CheckRecyclingFormulas(const TableWalk& walk);
+
+// Loads definition copies, charges, VAT rates, warehouses, the currency
+// parameters and checks the recycling formulas, from the open tables file.
+void LoadTableParameters();
+
+// The status-line progress calls of the long passes.
+void ProgressStart(std::string_view title, std::int32_t total);
+void ProgressStep(std::int32_t n);
+void StatusClear();
+void Spinner(bool on);
 
 }  // namespace vc::appfiles

@@ -3,7 +3,6 @@
 #include <map>
 
 #include "appfiles/memory.h"
-#include "appfiles/standin.h"
 #include "appfiles/standin_ui.h"
 #include "console/message_box.h"
 #include "console/state.h"
