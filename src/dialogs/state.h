@@ -59,12 +59,6 @@ struct DialogsState {
     std::string helpFormsName;       // the application's help forms file
 
     DialogsHooks hooks;
-
-    // Stand-ins for system record values until the console is merged.
-    char standInDecimal = '.';
-    char standInThousands = ',';
-    std::uint16_t standInWorkDate = 0;
-    std::string standInLastMessage;
 };
 
 DialogsState& State();
