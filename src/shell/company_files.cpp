@@ -13,6 +13,7 @@
 #include "shell/company_data.h"
 #include "shell/event_log.h"
 #include "shell/shell_files.h"
+#include "dialogs/dates.h"
 #include "shell/standin.h"
 
 namespace vc::shell {
@@ -39,7 +40,7 @@ std::uint16_t WriteRecordAndCut(FileHandle& h, const CompanyRecord& disk) {
 void StampCreation(CompanyRecord& d) {
     const auto now = platform::LocalNow();
     PutI16(d.data(), company::kNumber, console::Sys().CompanyNumber());
-    PutU16(d.data(), company::kCreatedDate, PackToday(now));
+    PutU16(d.data(), company::kCreatedDate, dialogs::Today().date);
     PutU16(d.data(), company::kCreatedTime, static_cast<std::uint16_t>(now.hour * 60 + now.minute));
 }
 
@@ -84,8 +85,9 @@ void WriteCompanyData() {
         StampCreation(d);
     }
     KeepLaterDates(d, stored);
-    if (!PackedDateValid(GetU16(d.data(), company::kCreatedDate)))
-        PutU16(d.data(), company::kCreatedDate, PackToday(platform::LocalNow()));
+    const dialogs::PackedDate created = GetU16(d.data(), company::kCreatedDate);
+    if (!dialogs::IsValidDate(dialogs::DateDay(created), dialogs::DateMonth(created), dialogs::DateYear(created) + 1900))
+        PutU16(d.data(), company::kCreatedDate, dialogs::Today().date);
     if (CompanyNumberOf(d) == 0) PutI16(d.data(), company::kNumber, console::Sys().CompanyNumber());
     WriteRecordAndCut(h, CompanyDataToDisk(d));
     platform::OsClose(h);

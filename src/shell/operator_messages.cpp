@@ -7,11 +7,16 @@
 
 #include "core/bytes.h"
 #include "core/cp737.h"
-#include "shell/standin.h"
+#include "dialogs/dates.h"
 
 namespace vc::shell {
 
 namespace {
+bool PackedDateValid(std::uint16_t d) {
+    return dialogs::IsValidDate(dialogs::DateDay(d), dialogs::DateMonth(d), dialogs::DateYear(d) + 1900);
+}
+std::int32_t PackedDayNumber(std::uint16_t d) { return dialogs::DayNumber(d); }
+
 const std::uint8_t* Slot(const std::uint8_t* record, int i) { return record + i * kSlotSize; }
 
 bool Dated(const std::uint8_t* s) { return s[slot::kKind] != 0; }
@@ -60,8 +65,8 @@ bool MessageDue(const std::uint8_t* s, int op, std::uint16_t today, std::uint16_
 }
 
 std::string MessageBoxText(const std::uint8_t* s) {
-    std::string t = "Ημερομηνία : "_cp.str() + PackedDateText(DateOf(s));
-    if (TimeOf(s) != 0) t += "   Ωρα : "_cp.str() + MinutesText(TimeOf(s));
+    std::string t = "Ημερομηνία : "_cp.str() + dialogs::DateToText(DateOf(s), false);
+    if (TimeOf(s) != 0) t += "   Ωρα : "_cp.str() + dialogs::TimeToText(TimeOf(s));
     if (s[slot::kUrgent] != 0) t += "   (ΕΠΕΙΓΟΝ)"_cp;
     t += "||";
     t += GetPStr(s, slot::kText, 55);
