@@ -193,8 +193,10 @@ std::optional<KeyEvent> CtrlCharKeyEvent(std::uint8_t c) {
     KeyEvent k = CharKeyEvent(c);
     if (k.virtualKey == kVkPacket) return std::nullopt;
     if (k.controlState & kCtrlMods) return k;  // already a control character
-    k.controlState = (k.controlState & kShiftMods) | kCtrlMods;
-    if (k.virtualKey >= 'A' && k.virtualKey <= 'Z') k.ch = static_cast<std::uint8_t>(k.virtualKey - 0x40);
+    const bool letter = k.virtualKey >= 'A' && k.virtualKey <= 'Z';
+    // Ctrl-letters are the same in both cases; other keys keep their Shift.
+    k.controlState = letter ? kCtrlMods : (k.controlState & kShiftMods) | kCtrlMods;
+    if (letter) k.ch = static_cast<std::uint8_t>(k.virtualKey - 0x40);
     else if (k.virtualKey == kVkOem4) k.ch = 27;
     else if (k.virtualKey == kVkOem5) k.ch = 28;
     else if (k.virtualKey == kVkOem6) k.ch = 29;
