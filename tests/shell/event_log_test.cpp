@@ -40,8 +40,11 @@ TEST_F(EventLogTest, FirstEntryCreatesTheLogAndLaterOnesFollow) {
     ASSERT_EQ(log.size(), 3 * kLogRecordSize);
     EXPECT_EQ(Last(log), 2);
     EXPECT_EQ(Wrapped(log), 0);
-    for (std::size_t i = 0; i < kLogRecordSize; ++i)
-        if (i != 6) ASSERT_EQ(log[i], 0) << "header byte " << i;
+    for (std::size_t i = 0; i < kLogRecordSize; ++i) {
+        if (i != 6) {
+            ASSERT_EQ(log[i], 0) << "header byte " << i;
+        }
+    }
     EXPECT_EQ(Text(log, 1), std::string(57, 'z'));
     EXPECT_EQ(Text(log, 2), "second");
     EXPECT_EQ(GetI16(log.data() + kLogRecordSize, 8), 3);
