@@ -69,6 +69,11 @@ CompanyRecord ParametersFromDisk(const std::uint8_t* raw, std::size_t n);
 // Each of the two dates of `data` becomes the later of its own and `stored`'s.
 void KeepLaterDates(CompanyRecord& data, const CompanyRecord& stored);
 
+// A company data file or a parameter file at a path: false when it can't be
+// opened (the record is then clear).
+bool ReadCompanyDataFile(std::string_view path, CompanyRecord& out);
+bool ReadParameterFile(std::string_view path, CompanyRecord& out);
+
 // Files of the current company (its directory from the console's company
 // number).
 void ReadCompanyData();

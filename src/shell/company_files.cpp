@@ -13,6 +13,7 @@
 #include "shell/company_data.h"
 #include "shell/event_log.h"
 #include "shell/shell_files.h"
+#include "dialogs/dates.h"
 #include "shell/standin.h"
 
 namespace vc::shell {
@@ -39,7 +40,7 @@ std::uint16_t WriteRecordAndCut(FileHandle& h, const CompanyRecord& disk) {
 void StampCreation(CompanyRecord& d) {
     const auto now = platform::LocalNow();
     PutI16(d.data(), company::kNumber, console::Sys().CompanyNumber());
-    PutU16(d.data(), company::kCreatedDate, PackToday(now));
+    PutU16(d.data(), company::kCreatedDate, dialogs::Today().date);
     PutU16(d.data(), company::kCreatedTime, static_cast<std::uint16_t>(now.hour * 60 + now.minute));
 }
 
@@ -53,19 +54,32 @@ void WriteParameterRecord(std::string_view definitionName) {
 }
 }  // namespace
 
+bool ReadCompanyDataFile(std::string_view path, CompanyRecord& out) {
+    out.fill(0);
+    FileHandle h = 0;
+    if (OpenRetryingShared(h, path, SharedOpenMode()) != 0) return false;
+    const auto raw = ReadUpTo(h, kCompanyRecordSize);
+    platform::OsClose(h);
+    out = CompanyDataFromDisk(raw.data(), raw.size());
+    return true;
+}
+
+bool ReadParameterFile(std::string_view path, CompanyRecord& out) {
+    out.fill(0);
+    FileHandle h = 0;
+    if (platform::OsOpen(h, path, SharedOpenMode(), false) != 0) return false;
+    const auto raw = ReadUpTo(h, kCompanyRecordSize);
+    platform::OsClose(h);
+    out = ParametersFromDisk(raw.data(), raw.size());
+    return true;
+}
+
 void ReadCompanyData() {
     CompanyRecord& d = Shell().companyData;
     d.fill(0);
     const std::string path = console::ResolveFileSpec(kCompanyDataSpec);
     if (!platform::OsExists(path)) return;
-    FileHandle h = 0;
-    if (OpenRetryingShared(h, path, SharedOpenMode()) != 0) {
-        PutI16(d.data(), company::kNumber, -1);
-        return;
-    }
-    const auto raw = ReadUpTo(h, kCompanyRecordSize);
-    platform::OsClose(h);
-    d = CompanyDataFromDisk(raw.data(), raw.size());
+    if (!ReadCompanyDataFile(path, d)) PutI16(d.data(), company::kNumber, -1);
 }
 
 void WriteCompanyData() {
@@ -84,8 +98,9 @@ void WriteCompanyData() {
         StampCreation(d);
     }
     KeepLaterDates(d, stored);
-    if (!PackedDateValid(GetU16(d.data(), company::kCreatedDate)))
-        PutU16(d.data(), company::kCreatedDate, PackToday(platform::LocalNow()));
+    const dialogs::PackedDate created = GetU16(d.data(), company::kCreatedDate);
+    if (!dialogs::IsValidDate(dialogs::DateDay(created), dialogs::DateMonth(created), dialogs::DateYear(created) + 1900))
+        PutU16(d.data(), company::kCreatedDate, dialogs::Today().date);
     if (CompanyNumberOf(d) == 0) PutI16(d.data(), company::kNumber, console::Sys().CompanyNumber());
     WriteRecordAndCut(h, CompanyDataToDisk(d));
     platform::OsClose(h);
@@ -94,12 +109,8 @@ void WriteCompanyData() {
 void OpenCompanyParameters(std::string_view definitionName) {
     auto& s = Shell();
     const std::string path = console::ResolveFileSpec(ParameterSpec(definitionName));
-    FileHandle h = 0;
-    if (platform::OsOpen(h, path, SharedOpenMode(), false) != 0)
+    if (!ReadParameterFile(path, s.parameters))
         console::FatalError("Το Αρχείο "_cp.str() + path + " δεν υπάρχει."_cp.str(), 0);
-    const auto raw = ReadUpTo(h, kCompanyRecordSize);
-    platform::OsClose(h);
-    s.parameters = ParametersFromDisk(raw.data(), raw.size());
 
     const std::string paramName = ParameterCompanyName(s.parameters);
     console::StatusLine(console::kStatusFirstText, paramName.empty() ? CompanyName(s.companyData) : paramName, 0);

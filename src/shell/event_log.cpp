@@ -8,6 +8,7 @@
 #include "shell/shell_files.h"
 #include "shell/shell_settings.h"
 #include "shell/shell_state.h"
+#include "dialogs/dates.h"
 #include "shell/standin.h"
 
 namespace vc::shell {
@@ -86,7 +87,7 @@ LogContext CurrentLogContext() {
     const auto now = platform::LocalNow();
     LogContext c;
     c.workDate = sys.WorkDate();
-    c.date = PackToday(now);
+    c.date = dialogs::PackDate(now.day, now.month, now.year - 1900);
     c.time = static_cast<std::uint16_t>(now.hour * 60 + now.minute);
     c.workstation = WorkstationNumber();
     c.operatorNumber = sys.AccessLevel();

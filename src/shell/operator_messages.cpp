@@ -5,13 +5,26 @@
 #include <cstring>
 #include <vector>
 
+#include "console/message_box.h"
+#include "console/screen.h"
+#include "console/state.h"
+#include "console/status_line.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
-#include "shell/standin.h"
+#include "dialogs/dates.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "records/uf_file.h"
+#include "shell/shell_files.h"
 
 namespace vc::shell {
 
 namespace {
+bool PackedDateValid(std::uint16_t d) {
+    return dialogs::IsValidDate(dialogs::DateDay(d), dialogs::DateMonth(d), dialogs::DateYear(d) + 1900);
+}
+std::int32_t PackedDayNumber(std::uint16_t d) { return dialogs::DayNumber(d); }
+
 const std::uint8_t* Slot(const std::uint8_t* record, int i) { return record + i * kSlotSize; }
 
 bool Dated(const std::uint8_t* s) { return s[slot::kKind] != 0; }
@@ -60,8 +73,8 @@ bool MessageDue(const std::uint8_t* s, int op, std::uint16_t today, std::uint16_
 }
 
 std::string MessageBoxText(const std::uint8_t* s) {
-    std::string t = "Ημερομηνία : "_cp.str() + PackedDateText(DateOf(s));
-    if (TimeOf(s) != 0) t += "   Ωρα : "_cp.str() + MinutesText(TimeOf(s));
+    std::string t = "Ημερομηνία : "_cp.str() + dialogs::DateToText(DateOf(s), false);
+    if (TimeOf(s) != 0) t += "   Ωρα : "_cp.str() + dialogs::TimeToText(TimeOf(s));
     if (s[slot::kUrgent] != 0) t += "   (ΕΠΕΙΓΟΝ)"_cp;
     t += "||";
     t += GetPStr(s, slot::kText, 55);
@@ -105,6 +118,58 @@ bool DeliverMessages(std::uint8_t* record, int op, std::uint16_t today, std::uin
         show(s);
     }
     return TidyMessageRecord(record, today) || changed;
+}
+
+namespace {
+struct DueMessage {
+    std::string text;
+    bool urgent = false;
+};
+
+// Takes the messages of one record that are due, marks them received and
+// tidies the record, all under the file's update lock; gives them to show.
+std::vector<DueMessage> TakeDueMessages(records::UfHandle& h, records::UfDescriptor& d, int n, int op,
+                                        std::uint16_t today, std::uint16_t now) {
+    std::vector<DueMessage> due;
+    std::vector<std::uint8_t> rec(kMessageRecordSize);
+    records::UfLockUpdate(h, d, true);
+    records::UfReadRec(h, d, n, rec.data(), rec.size(), false);
+    const auto status = records::UfStatus();
+    if (status == records::kUfOk || status == records::kUfFree) {
+        const bool changed = DeliverMessages(rec.data(), op, today, now, [&](const std::uint8_t* s) {
+            due.push_back({MessageBoxText(s), s[slot::kUrgent] != 0});
+        });
+        if (changed) records::UfWriteRec(h, d, n, rec.data(), rec.size(), false);
+    }
+    records::UfLockUpdate(h, d, false);
+    return due;
+}
+}  // namespace
+
+void ShowOperatorMessages() {
+    const auto clock = platform::LocalNow();
+    if (clock.year <= 1990) return;
+    const std::string base = WithSeparator(console::Sys().BaseDirectory()) + std::string(kMessagesFile);
+    if (!platform::OsExists(records::UfFileName(base, 0))) return;
+    records::UfHandle h = 0;
+    records::UfDescriptor d;
+    records::UfReset(h, d);
+    records::UfOpen(h, d, 1, base, 0);
+    if (records::UfStatus() != records::kUfOk) return;
+    const int level = console::Sys().AccessLevel();
+    const int op = level < 0 ? 0 : level;
+    const std::uint16_t today = dialogs::PackDate(clock.day, clock.month, clock.year - 1900);
+    const auto now = static_cast<std::uint16_t>(clock.hour * 60 + clock.minute);
+    for (int n = 1; n <= kMessageRecords; ++n) {
+        for (int i = 0; i < kSlotsPerRecord; ++i) console::StatusLine(console::kStatusSpinner, "", 0);
+        for (const DueMessage& m : TakeDueMessages(h, d, n, op, today, now)) {
+            std::string text = m.text;
+            if (m.urgent)
+                for (int k = 0; k < 3; ++k) console::AlarmSound();
+            console::MessageBox(text);
+        }
+    }
+    records::UfClose(h, d);
 }
 
 }  // namespace vc::shell

@@ -11,6 +11,7 @@
 #include "shell/shell_files.h"
 #include "shell/shell_settings.h"
 #include "shell/shell_state.h"
+#include "dialogs/dates.h"
 #include "shell/standin.h"
 
 namespace vc::shell {
@@ -60,7 +61,7 @@ void WriteMarker() {
     const auto& sys = console::Sys();
     const auto now = platform::LocalNow();
     WorkstationMarker m;
-    m.date = PackToday(now);
+    m.date = dialogs::PackDate(now.day, now.month, now.year - 1900);
     m.time = static_cast<std::uint16_t>(now.hour * 60 + now.minute);
     m.company = sys.CompanyNumber();
     m.text = Shell().appTitle + " " + ProgramVersionText();
