@@ -32,7 +32,7 @@ void AppFixture::SetUp() {
     std::snprintf(sub, sizeof sub, "%03d", company_);
     fs::create_directories(hostDir_ + sub);
     ResetCore();
-    ResetPlatform();
+    platform::ResetPlatform();
     Keys("");
     console::ResetConsoleState();
     shell::ResetShell();
@@ -52,8 +52,12 @@ void AppFixture::TearDown() {
 }
 
 void AppFixture::Keys(std::string_view script) {
-    platform::SetConsole(std::make_unique<platform::HeadlessConsole>(platform::ParseKeyScript(script),
-                                                                     platform::DumpSink{}));
+    platform::DumpSink sink;
+    if (!hostDir_.empty()) {
+        std::ofstream(hostDir_ + "dumps.txt", std::ios::trunc);
+        sink = platform::DumpSink::ToFile(hostDir_ + "dumps.txt");
+    }
+    platform::SetConsole(std::make_unique<platform::HeadlessConsole>(platform::ParseKeyScript(script), sink));
 }
 
 std::string AppFixture::Path(std::string_view spec) const { return console::ResolveFileSpec(spec); }
@@ -89,6 +93,13 @@ std::string AppFixture::StatusText() const {
 
 std::string AppFixture::ScreenText() const {
     return static_cast<const platform::HeadlessConsole&>(platform::Console()).ScreenText();
+}
+
+std::string AppFixture::Dumps() const {
+    std::ifstream in(hostDir_ + "dumps.txt", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
 }
 
 std::string Utf8(std::string_view cp) {

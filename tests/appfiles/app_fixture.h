@@ -29,6 +29,8 @@ protected:
     // Row 24 as code page 737 text, trimmed at the right.
     std::string StatusText() const;
     std::string ScreenText() const;  // UTF-8 dump of the screen
+    // The screens dumped by {Dump} in the key script, in UTF-8.
+    std::string Dumps() const;
 
     std::string hostDir_;  // the base directory on the host, ending in "/"
     int company_ = 1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app_fixture.h"
 #include "appfiles/state.h"
 #include "console/state.h"

@@ -18,7 +18,7 @@ PeriodTable Inventory(int d, int m, int y) {
 }
 
 std::string DateText(std::uint16_t d) {
-    char b[16];
+    char b[40];
     std::snprintf(b, sizeof b, "%02d/%02d/%04d", dialogs::DateDay(d), dialogs::DateMonth(d), (dialogs::DateYear(d) + 1900));
     return b;
 }
