@@ -38,10 +38,8 @@ void AppFixture::SetUp() {
     shell::ResetShell();
     ResetAppFiles();
     ResetVersionSteps();
-    std::string base = hostDir_;
-    for (char& c : base)
-        if (c == '/') c = '\\';
-    console::Sys().SetBaseDirectory(base);
+    setenv("VATCONV_DRIVES", ("C=" + hostDir_).c_str(), 1);
+    console::Sys().SetBaseDirectory("C:\\");
     console::Sys().SetCompanyNumber(static_cast<std::int16_t>(company_));
     console::Sys().SetAccessLevel(-2);
 }
@@ -49,6 +47,7 @@ void AppFixture::SetUp() {
 void AppFixture::TearDown() {
     std::error_code ec;
     fs::remove_all(hostDir_, ec);
+    unsetenv("VATCONV_DRIVES");
 }
 
 void AppFixture::Keys(std::string_view script) {
@@ -64,6 +63,7 @@ std::string AppFixture::Path(std::string_view spec) const { return console::Reso
 
 std::string AppFixture::HostPath(std::string_view spec) const {
     std::string p = Path(spec);
+    if (p.rfind("C:\\", 0) == 0) p = hostDir_ + p.substr(3);
     for (char& c : p)
         if (c == '\\') c = '/';
     return p;
