@@ -12,6 +12,7 @@
 #include "appfiles/memory.h"
 #include "appfiles/state.h"
 #include "appfiles/upgrade_chain.h"
+#include "console/message_box.h"
 #include "console/state.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
@@ -84,6 +85,145 @@ TEST_F(OpeningTest, ACompanyWithAllFilesOpensAndCloses) {
     CloseApplicationFiles();
     EXPECT_FALSE(App().filesOpen);
     EXPECT_TRUE(NothingOpen());
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, AMissingSecondAccountsIndexRunsToTheEndAndAsksForTheRebuild) {
+    MakeCompany();
+    std::filesystem::remove(HostPath("@FFPEL1.IN2"));
+    Keys("{Dump}{Enter}");
+    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_NE(Dumps().find(test::Utf8("Aνακατασκευή Index\" του αρχείου"_cp)), std::string::npos);
+    EXPECT_NE(Dumps().find(test::Utf8("Λογαριασμών"_cp)), std::string::npos);
+    // Everything was opened up to the currencies, then closed again.
+    EXPECT_TRUE(NothingOpen());
+    EXPECT_EQ(Currency().handle, 0);
+
+    // Any other missing index stops the opening at once.
+    Keys("{Dump}{Enter}");
+    std::filesystem::remove(HostPath("@FFEID1.IN2"));
+    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_NE(Dumps().find(test::Utf8("Προσοχή : Το Αρχείο Ειδών Αποθήκης δεν υπάρχει"_cp)), std::string::npos);
+}
+
+TEST_F(OpeningTest, AMissingSharedMemoryFile) {
+    MakeCompany();
+    std::filesystem::remove(HostPath("@FFMEM1.DAT"));
+    App().yearNumber = 2;
+    Keys("{Dump}{Enter}");
+    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_NE(Dumps().find(test::Utf8("Τα αρχεία της εφαρμογής δεν υπάρχουν"_cp)), std::string::npos);
+}
+
+TEST_F(OpeningTest, NewerFilesForOrdinaryAndServiceOperators) {
+    MakeCompany();
+    StampVersion("(V.9.76)");
+    console::Sys().SetAccessLevel(0);
+    Keys("{Enter}{Enter}{Enter}");
+    EXPECT_THROW(OpenApplicationFiles(0), console::FatalErrorExit);
+    CloseApplicationFiles();
+    EXPECT_EQ(StoredVersion(), "(V.9.76)");
+
+    console::Sys().SetAccessLevel(-1);
+    Keys("{Dump}{Enter}");
+    EXPECT_TRUE(OpenApplicationFiles(0));
+    CloseApplicationFiles();
+    EXPECT_NE(Dumps().find(test::Utf8("ασύμβατη με αρχεία (V.9.76)"_cp)), std::string::npos);
+    EXPECT_EQ(StoredVersion(), "(V.9.75)");
+}
+
+TEST_F(OpeningTest, OlderFilesAreStampedOnlyAfterTheWholeChain) {
+    MakeCompany();
+    StampVersion("(V.9.45)");
+    std::string ran;
+    for (const auto& e : UpgradeChain())
+        RegisterVersionStep(e.version, [&ran, v = std::string(e.version)](int) {
+            ran += v + " ";
+            return true;
+        });
+    Keys("O");
+    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_EQ(ran, "(V.9.59) (V.9.60) (V.9.65) ");
+    EXPECT_EQ(StoredVersion(), "(V.9.45)");
+    Keys("NNN");
+    EXPECT_TRUE(OpenApplicationFiles(0));
+    CloseApplicationFiles();
+    EXPECT_EQ(StoredVersion(), "(V.9.75)");
+}
+
+TEST_F(OpeningTest, AnItemFileBuiltForOtherWarehousesOrWithoutPeriods) {
+    MakeCompany(3);
+    Params().warehouseCount = 4;
+    Keys("{Dump}{Enter}");
+    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_NE(Dumps().find(test::Utf8("Πρέπει να αναδιαρθρωθούν τα αρχεία αποθήκης"_cp)), std::string::npos);
+    EXPECT_TRUE(NothingOpen());
+
+    Params().warehouseCount = 3;
+    AppFile items;
+    ASSERT_LT(OpenAppFile(items, 0, Path("@FFEID1"), 0), 0);
+    std::array<std::uint8_t, kItemHeaderSize> h{};
+    AppHeader(items, h.data(), h.size(), false);
+    EXPECT_EQ(GetI16(h.data(), itemhdr::kWarehouseCount), 3);
+    EXPECT_EQ(h[itemhdr::kPeriodCount], 12);
+    h[itemhdr::kPeriodCount] = 0;
+    AppHeader(items, h.data(), h.size(), true);
+    CloseAppFile(items);
+    Keys("{Dump}{Enter}");
+    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_NE(Dumps().find(test::Utf8("Δεν έχει γίνει ορισμός περιόδων χρήσης"_cp)), std::string::npos);
+}
+
+TEST_F(OpeningTest, SalesFilesClosedApartOpenWithTheWarningOnly) {
+    MakeCompany();
+    shell::OpenCompanyParameters("KVT000");
+    ASSERT_TRUE(OpenSalesDocuments(0));
+    CloseSalesDocuments();
+    AppFile lines;
+    ASSERT_LT(OpenAppFile(lines, 0, Path("@FFGRPP1"), 0), 0);
+    std::array<std::uint8_t, 298> area{};
+    AppHeader(lines, area.data(), area.size(), false);
+    EXPECT_NE(GetU16(area.data(), 0), 0);  // stamped with the date
+    PutU16(area.data(), 2, static_cast<std::uint16_t>(GetU16(area.data(), 2) + 1));
+    AppHeader(lines, area.data(), area.size(), true);
+    CloseAppFile(lines);
+    Keys("{Dump}{Enter}");
+    EXPECT_TRUE(OpenSalesDocuments(0));
+    EXPECT_NE(Dumps().find(test::Utf8("Τα Αρχεία Παραστατικών Πωλήσεων δεν έκλεισαν ταυτόχρονα."_cp)), std::string::npos);
+    EXPECT_TRUE(Files().payments.IsOpen());
+    CloseSalesDocuments();
+    EXPECT_FALSE(Files().salesDocs.IsOpen());
+}
+
+TEST_F(OpeningTest, AnItemFileHeldByAnotherProcess) {
+    MakeCompany();
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        AppFile items;
+        char c = OpenAppFile(items, 0, Path("@FFEID1"), 0) < 0 ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(done[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    Keys("{Dump}{Enter}");
+    EXPECT_FALSE(OpenApplicationFiles(0));
+    (void)!write(done[1], "x", 1);
+    waitpid(child, nullptr, 0);
+    EXPECT_NE(Dumps().find(test::Utf8("Το αρχείο Ειδών Αποθήκης δεν είναι διαθέσιμο"_cp)), std::string::npos);
+    EXPECT_TRUE(NothingOpen());
+    EXPECT_TRUE(OpenApplicationFiles(0));
+    CloseApplicationFiles();
 }
 
 }  // namespace
