@@ -144,3 +144,88 @@ TEST_F(ItemRecordTest, NewHeaderClearsTheSetAreaAndFillsBothSets) {
 
 }  // namespace
 }  // namespace vc::appfiles
+
+#include <fstream>
+#include <sstream>
+
+#include "app_fixture.h"
+#include "appfiles/catalogue.h"
+#include "appfiles/creation_files.h"
+#include "appfiles/item_file.h"
+#include "records/records_state.h"
+
+namespace vc::appfiles {
+namespace {
+
+class ItemFileTest : public test::AppFixture {
+protected:
+    std::string Host(std::string_view name) {
+        std::ifstream in(HostPath(name), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+};
+
+TEST_F(ItemFileTest, RewritingChangesOnlyTheVatCategory) {
+    FileDefinition def;
+    def.path = Path("@ITEMS");
+    def.recordSize = kItemRecordSize;
+    def.indexCount = 2;
+    def.keyLength[0] = 16;
+    def.keyKinds[0] = 2;
+    def.keyLength[1] = 24;
+    def.keyKinds[1] = 3;
+    std::int32_t count = 5;
+    ASSERT_TRUE(records::CreateFileSet(ToRecordsDefinition(def), count));
+    AppFile items;
+    ASSERT_LT(OpenAppFile(items, 0, Path("@ITEMS"), 2), 0);
+    ItemRecord a;
+    for (std::size_t i = 0; i < kItemRecordSize; ++i) a.bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    a.SetWarehouse(0);
+    a.SetCode("A-1");
+    a.SetAltCode("ALT-1");
+    a.SetIndexText1("First");
+    a.SetIndexText2("Second");
+    a.SetIndexText3("Third");
+    a.SetVatCategory(1);
+    ItemRecord b = a;
+    b.SetWarehouse(1);
+    const std::int32_t na = AddItem(items, a);
+    const std::int32_t nb = AddItem(items, b);
+    ASSERT_EQ(na, 1);
+    ASSERT_EQ(nb, 2);
+    // The same alternative code on the same warehouse is a taken key.
+    ItemRecord c = a;
+    c.SetCode("A-2");
+    EXPECT_EQ(AddItem(items, c), 0);
+    EXPECT_EQ(records::UfStatus(), records::kUfDuplicate);
+    CloseAppFile(items);
+
+    const std::string dataBefore = Host("@ITEMS.DAT"), in1 = Host("@ITEMS.IN1"), in2 = Host("@ITEMS.IN2");
+    ASSERT_LT(OpenAppFile(items, 0, Path("@ITEMS"), 2), 0);
+    ItemRecord r;
+    EXPECT_EQ(FindItem(items, "A-1", 1, r), nb);
+    ReadItem(items, na, r);
+    ASSERT_EQ(records::UfStatus(), 0);
+    r.SetVatCategory(2);
+    RewriteItem(items, na, r);
+    ASSERT_EQ(records::UfStatus(), 0);
+    CloseAppFile(items);
+    const std::string dataAfter = Host("@ITEMS.DAT");
+    ASSERT_EQ(dataAfter.size(), dataBefore.size());
+    const std::size_t changed = kItemRecordSize * na + item::kVatCategory;
+    for (std::size_t i = 0; i < dataAfter.size(); ++i) {
+        if (i == changed) {
+            EXPECT_EQ(dataAfter[i], 2);
+        } else if (dataAfter[i] != dataBefore[i]) {
+            ADD_FAILURE() << "byte " << i << " changed";
+            break;
+        }
+    }
+    EXPECT_EQ(Host("@ITEMS.IN1"), in1);
+    EXPECT_EQ(Host("@ITEMS.IN2"), in2);
+}
+
+}  // namespace
+}  // namespace vc::appfiles
