@@ -2,6 +2,8 @@
 // instance; ResetDialogsState() gives the state of a fresh program.
 #pragma once
 
+#include "console/window.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -41,7 +43,7 @@ struct DialogsState {
     std::uint8_t lastInputKey = 0;
     bool scrollMarks = true;
     int popupDepth = 0;
-    std::array<std::uint8_t, 16> popupWindow{};  // the window record of the popup field
+    console::WindowRecord popupWindow;
     ResumeState resume;
 
     // Pick lists.
