@@ -192,3 +192,36 @@ TEST_F(Locks, GuardedFileInSingleUserModeTakesNoLock) {
 
 }  // namespace
 }  // namespace vc::platform
+
+namespace vc::platform {
+namespace {
+
+// Another program holding the file, as a second workstation would.
+TEST_F(Locks, SecondProgramHoldsTheFileAndARange) {
+    const std::string cmd = std::string(VATCONV_BUILD_DIR) + "/fs_hold '" + path_ + "' '$42' 1000 10 > " +
+                            P("hold.out") + " 2>&1";
+    int toChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(toChild[0], 0);
+        close(toChild[1]);
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toChild[0]);
+    for (int i = 0; i < 500 && ReadHostFile("hold.out").find("ready") == std::string::npos; ++i) usleep(10000);
+    ASSERT_EQ(ReadHostFile("hold.out"), "open 0\nlock 0\nready\n");
+    FileHandle h = 0;
+    EXPECT_EQ(OsOpen(h, path_, kShareExclusive | kAccessRead, false), 32);
+    ASSERT_EQ(OsOpen(h, path_, kShared, false), 0);
+    EXPECT_EQ(OsLockRegion(h, false, 1005, 1), 33);
+    close(toChild[1]);  // the program closes the file and ends
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(OsLockRegion(h, false, 1005, 1), 0);
+}
+
+}  // namespace
+}  // namespace vc::platform
