@@ -5,6 +5,8 @@
 #include "core/cp737.h"
 #include "core/heap.h"
 
+#include <functional>
+
 namespace vc::console::test {
 namespace {
 
@@ -216,6 +218,35 @@ TEST_F(ScreenTest, PlainSaveAreaRestoresAndFrees) {
     FreeArea(a);
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(vc::TrackedBlockCount(), 0u);
+}
+
+}  // namespace
+}  // namespace vc::console::test
+
+namespace vc::console::test {
+namespace {
+
+// Every run of text, every attribute run and every row of a save or a
+// restore is one device call; nothing redraws more than it changes.
+TEST_F(ScreenTest, EachRunIsOneDeviceWrite) {
+    struct Case {
+        const char* what;
+        std::function<void()> op;
+        int writes, cells;
+    };
+    const Case cases[] = {
+        {"text run", [] { WriteText("0123456789", 5, 5, 2); }, 1, 10},
+        {"attribute run", [] { PaintAttribute(5, 5, 10, 3); }, 1, 10},
+        {"frame 20x10", [] { DrawFrame(10, 29, 5, 14, 2); }, 2 + 2 * 8, 2 * 20 + 2 * 8},
+        {"desktop", [] { PaintDesktop(); }, 2, 80 * 24},
+    };
+    for (const auto& c : cases) {
+        dev->TakeCounts();
+        c.op();
+        const auto counts = dev->TakeCounts();
+        EXPECT_EQ(counts.writes, c.writes) << c.what;
+        EXPECT_EQ(counts.cellsWritten, c.cells) << c.what;
+    }
 }
 
 }  // namespace
