@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,7 +36,7 @@ public:
 
 private:
     bool ok_ = false;
-    std::string previous_;
+    std::vector<std::unique_ptr<LoadedForm>> forms_;
 };
 
 // Background, texts and every field of the record.

@@ -27,6 +27,23 @@ protected:
     static bool HostExists(const std::string& path);
     static void MakeDir(const std::string& path);
 
+    // An installation: the definition file KVT.APL (several companies), the
+    // installation record with operator 0 "MAIN" and operator 2 "OPER2"
+    // named "ΝΙΚΟΣ", the login forms, and company 1 "ΑΛΦΑ Α.Ε." using the
+    // application.
+    void BuildInstallation();
+    // A company directory with the application's parameter file naming the
+    // company (no file when name is null) and, when given, its data file.
+    void AddCompany(const std::string& dirName, const char* name, const char* dataName = nullptr);
+
+    // A headless console typing the key script; screens dumped at {Dump}
+    // are kept for Dumps().
+    void TypeKeys(std::string_view script);
+    std::string Dumps() const;
+    std::string Screen() const;
+    // The computer's clock stands at this date and time.
+    static void SetClock(int year, int month, int day, int hour, int minute);
+
     // Multi-user mode as a workstation with this number.
     static void BeWorkstation(int number);
     static void SwitchLogOn();
