@@ -28,7 +28,7 @@ bool Resolve(Value& token) {
     else if (token.text == "S") token = Value::Str("ABC");
     else if (token.text == "D") {
         token.type = VType::Date;
-        token.number = 15982;  // 15 March 2015, packed
+        token.number = 58991;  // 15 March 2015, packed
     } else return false;
     return true;
 }
