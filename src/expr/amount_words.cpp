@@ -123,8 +123,11 @@ void SetAmountCurrency(bool bookIsEuro, bool nationalIsPound) {
 std::string AmountInWords(double x, bool money, bool nominative) {
     double cents = 0;
     if (money && (State().bookIsEuro || State().nationalIsPound)) {
+        // Rounded to whole cents first, so that a fraction of a cent neither
+        // writes "ΚΑΙ ΜΗΔΕΝ" nor turns 2.999 into two and a hundred cents.
+        x = conv::RoundTo(x, 2);
         const double whole = std::trunc(x);
-        cents = (x - whole) * 100;
+        cents = conv::RoundTo((x - whole) * 100, 0);
         x = whole;
     }
     std::string words = NumberWords(x, money, nominative, false);
