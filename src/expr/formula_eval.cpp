@@ -128,6 +128,8 @@ void ResolveName(const Value& token, const Resolver& resolver) {
     const bool known = resolver(answer);
     if (!known) throw EvalFailure{5};
     if (Error() != 0) throw EvalFailure{Error()};
+    if (answer.type == VType::String && answer.text.size() > kMaxValueText)
+        answer.text.resize(kMaxValueText);
     if (answer.type == VType::Date)
         answer = Value::Num(static_cast<double>(
             conv::DayNumber(static_cast<std::uint16_t>(static_cast<long>(answer.number) & 0xFFFF))));
