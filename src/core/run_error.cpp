@@ -1,0 +1,7 @@
+#include "core/run_error.h"
+
+namespace vc {
+
+void RunError(int code) { throw RunTimeError(code); }
+
+}  // namespace vc

@@ -1,0 +1,91 @@
+#include "platform/clock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "platform/platform_state.h"
+
+namespace vc::platform {
+
+namespace {
+// Day of the week (0 = Sunday) of a Gregorian date.
+int DayOfWeek(int y, int m, int d) {
+    static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    if (m < 3) y -= 1;
+    return (y + y / 4 - y / 100 + y / 400 + t[(m - 1) % 12] + d) % 7;
+}
+
+bool ClockSetting(LocalDateTime& out) {
+    const char* v = std::getenv("VATCONV_CLOCK");
+    if (!v || !*v) return false;
+    LocalDateTime t;
+    const int n = std::sscanf(v, "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second);
+    if (n < 3 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return false;
+    t.dayOfWeek = DayOfWeek(t.year, t.month, t.day);
+    out = t;
+    return true;
+}
+}  // namespace
+
+LocalDateTime LocalNow() {
+    if (Platform().clockOverride) return *Platform().clockOverride;
+    LocalDateTime t;
+    if (ClockSetting(t)) return t;
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    t.year = tm.tm_year + 1900;
+    t.month = tm.tm_mon + 1;
+    t.day = tm.tm_mday;
+    t.hour = tm.tm_hour;
+    t.minute = tm.tm_min;
+    t.second = tm.tm_sec;
+    t.millisecond = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    t.dayOfWeek = tm.tm_wday;
+    return t;
+}
+
+void SetClockOverride(const LocalDateTime* fixed) {
+    if (fixed) {
+        LocalDateTime t = *fixed;
+        t.dayOfWeek = DayOfWeek(t.year, t.month, t.day);
+        Platform().clockOverride = t;
+    } else {
+        Platform().clockOverride.reset();
+    }
+}
+
+std::uint32_t TickCount() {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    return static_cast<std::uint32_t>(ms);
+}
+
+void SleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void AutoResetEvent::Set() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        set_ = true;
+    }
+    cv_.notify_one();
+}
+
+bool AutoResetEvent::Wait(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_);
+    if (timeoutMs < 0) {
+        cv_.wait(lock, [this] { return set_; });
+    } else if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return set_; })) {
+        return false;
+    }
+    set_ = false;
+    return true;
+}
+
+}  // namespace vc::platform

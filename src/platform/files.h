@@ -1,0 +1,125 @@
+// The file layer: Windows file semantics on POSIX files. Paths keep the
+// suite's form (backslashes, an optional drive prefix "C:", upper-case
+// names); see host_path.h for how they reach the host. Every routine gives
+// a Windows error number (0 = success) and never throws.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vc::platform {
+
+// A file handle variable: 0 means no file is open.
+using FileHandle = std::int32_t;
+
+// Error numbers, as the Windows file services give them, and the layer's own.
+enum : std::uint16_t {
+    kErrNone = 0,
+    kErrInvalidFunction = 1,   // byte-range locks not supported
+    kErrFileNotFound = 2,
+    kErrPathNotFound = 3,
+    kErrTooManyOpenFiles = 4,
+    kErrAccessDenied = 5,
+    kErrInvalidHandle = 6,
+    kErrNotSameDevice = 17,
+    kErrWriteProtect = 19,
+    kErrGenFailure = 31,
+    kErrSharingViolation = 32,
+    kErrLockViolation = 33,
+    kErrFileExists = 80,
+    kErrInvalidParameter = 87,
+    kErrDiskFull = 112,
+    kErrNegativeSeek = 131,
+    kErrDirNotEmpty = 145,
+    kErrAlreadyExists = 183,
+    kErrFilenameTooLong = 206,
+    kErrReadShort = 100,       // a read gave fewer bytes than asked
+    kErrWriteShort = 101,      // a write wrote fewer bytes than asked
+};
+
+// Open-mode word: bits 0-1 access, bits 4-7 share class.
+enum : std::uint16_t {
+    kAccessRead = 0,
+    kAccessWrite = 1,
+    kAccessReadWrite = 2,
+    kShareCompat = 0x00,
+    kShareExclusive = 0x10,
+    kShareDenyWrite = 0x20,
+    kShareDenyRead = 0x30,
+    kShareDenyNone = 0x40,
+};
+
+// Windows desired access and share mode of an open-mode word.
+inline constexpr std::uint32_t kGenericRead = 0x80000000u;
+inline constexpr std::uint32_t kGenericWrite = 0x40000000u;
+inline constexpr std::uint32_t kFileShareRead = 1;
+inline constexpr std::uint32_t kFileShareWrite = 2;
+std::uint32_t DesiredAccessOf(std::uint16_t mode);
+std::uint32_t ShareModeOf(std::uint16_t mode);
+
+// The byte the guarded files lock while they are in use.
+inline constexpr std::int32_t kGuardOffset = 0x7FFFFFFE;
+// Longest path the layer accepts; longer ones are refused with 206.
+inline constexpr std::size_t kMaxPath = 255;
+
+enum SeekMethod : int { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
+
+// Create set: created or truncated, read and write access, no sharing; the
+// mode only decides write-through. Create clear: a missing file gives 2,
+// else opened with the access and sharing of the mode. A conflicting open
+// fails with 32. On failure h is 0.
+std::uint16_t OsOpen(FileHandle& h, std::string_view path, std::uint16_t mode, bool create);
+// Closes a non-zero handle; h is 0 afterwards in every case.
+std::uint16_t OsClose(FileHandle& h);
+// Fails with 32 while any handle holds the file; 183 when the new name exists.
+std::uint16_t OsRename(std::string_view oldPath, std::string_view newPath);
+// Fails with 32 while any handle holds the file.
+std::uint16_t OsDelete(std::string_view path);
+// True for an existing file (not a directory).
+bool OsExists(std::string_view path);
+// Creates a new file named by eight hexadecimal digits in the directory of
+// path ("" = the current directory); path receives the name.
+std::uint16_t OsCreateTemp(FileHandle& h, std::string& path);
+
+std::uint16_t OsSeek(FileHandle& h, std::int32_t distance, int method, std::uint32_t& newPos);
+std::uint16_t OsPosition(FileHandle& h, std::uint32_t& pos);
+std::uint16_t OsSize(FileHandle& h, std::uint32_t& size);
+std::uint16_t OsTruncate(FileHandle& h, std::int32_t offset);
+// offset >= 0 is sought first; a negative offset means the current position.
+// Handle 0 gives 6, a short transfer 100 (read) or 101 (write).
+std::uint16_t OsRead(FileHandle& h, void* buf, std::int32_t offset, std::uint16_t& done, std::uint16_t count);
+std::uint16_t OsWrite(FileHandle& h, const void* buf, std::int32_t offset, std::uint16_t& done, std::uint16_t count);
+// Exclusive, non-blocking byte-range lock (or unlock). A range overlapping
+// one locked through any handle, this one included, fails with 33. An
+// unlock always gives 0. A negative offset means the current position.
+std::uint16_t OsLockRegion(FileHandle& h, bool unlock, std::int32_t offset, std::uint32_t length);
+// Does nothing: shared files are written through.
+std::uint16_t OsFlush(FileHandle& h);
+
+// Small shared files held by one workstation at a time: opened exclusive
+// read-write and, in multi-user mode, the byte at kGuardOffset locked.
+std::uint16_t OsOpenGuarded(FileHandle& h, std::string_view path);
+std::uint16_t OsCloseGuarded(FileHandle& h);
+std::uint16_t OsRelockGuarded(FileHandle& h);
+std::uint16_t OsUnlockGuarded(FileHandle& h);
+
+// Free bytes of the drive named by the path's "X:" prefix; -1 without one.
+double OsDiskFree(std::string_view path);
+// Copies a file; on failure no destination is left behind.
+std::uint16_t OsCopyFile(std::string_view source, std::string_view dest);
+
+// Called with the directory (suite form, trailing backslash), the entry's
+// name, its size and whether it is a directory; false stops the walk.
+using WalkVisitor = std::function<bool(std::string_view dir, std::string_view name, std::int32_t size, bool isDir)>;
+// Visits the entries matching the path's DOS pattern (* and ?, case-blind)
+// in its directory and, down to maxDepth levels, in the subdirectories.
+// Directories whose names begin with "." are never visited. False when the
+// visitor stopped the walk.
+bool OsWalkFiles(std::string_view path, int maxDepth, bool includeDirs, const WalkVisitor& visitor);
+
+// Number of handles open now (tests).
+int OpenHandleCount();
+
+}  // namespace vc::platform

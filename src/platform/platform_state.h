@@ -1,0 +1,38 @@
+// The platform's program-wide values, with the reset tests call.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace vc::platform {
+
+struct LockedRange {
+    off_t start;
+    off_t length;
+};
+
+struct OpenFile {
+    int fd = -1;
+    std::uint32_t access = 0;   // kGenericRead / kGenericWrite bits
+    std::uint32_t share = 0;    // kFileShareRead / kFileShareWrite bits
+    bool writeThrough = false;
+    std::vector<LockedRange> locks;  // ranges locked through this handle
+};
+
+struct PlatformState {
+    std::map<std::int32_t, OpenFile> files;
+    std::int32_t nextHandle = 1;
+    std::optional<LocalDateTime> clockOverride;
+};
+
+PlatformState& Platform();
+// Closes every handle still open and sets every value back.
+void ResetPlatform();
+
+}  // namespace vc::platform
