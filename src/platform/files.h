@@ -15,41 +15,37 @@ namespace vc::platform {
 using FileHandle = std::int32_t;
 
 // Error numbers, as the Windows file services give them, and the layer's own.
-enum : std::uint16_t {
-    kErrNone = 0,
-    kErrInvalidFunction = 1,   // byte-range locks not supported
-    kErrFileNotFound = 2,
-    kErrPathNotFound = 3,
-    kErrTooManyOpenFiles = 4,
-    kErrAccessDenied = 5,
-    kErrInvalidHandle = 6,
-    kErrNotSameDevice = 17,
-    kErrWriteProtect = 19,
-    kErrGenFailure = 31,
-    kErrSharingViolation = 32,
-    kErrLockViolation = 33,
-    kErrFileExists = 80,
-    kErrInvalidParameter = 87,
-    kErrDiskFull = 112,
-    kErrNegativeSeek = 131,
-    kErrDirNotEmpty = 145,
-    kErrAlreadyExists = 183,
-    kErrFilenameTooLong = 206,
-    kErrReadShort = 100,       // a read gave fewer bytes than asked
-    kErrWriteShort = 101,      // a write wrote fewer bytes than asked
-};
+inline constexpr std::uint16_t kErrNone = 0;
+inline constexpr std::uint16_t kErrInvalidFunction = 1;   // byte-range locks not supported
+inline constexpr std::uint16_t kErrFileNotFound = 2;
+inline constexpr std::uint16_t kErrPathNotFound = 3;
+inline constexpr std::uint16_t kErrTooManyOpenFiles = 4;
+inline constexpr std::uint16_t kErrAccessDenied = 5;
+inline constexpr std::uint16_t kErrInvalidHandle = 6;
+inline constexpr std::uint16_t kErrNotSameDevice = 17;
+inline constexpr std::uint16_t kErrWriteProtect = 19;
+inline constexpr std::uint16_t kErrGenFailure = 31;
+inline constexpr std::uint16_t kErrSharingViolation = 32;
+inline constexpr std::uint16_t kErrLockViolation = 33;
+inline constexpr std::uint16_t kErrFileExists = 80;
+inline constexpr std::uint16_t kErrInvalidParameter = 87;
+inline constexpr std::uint16_t kErrDiskFull = 112;
+inline constexpr std::uint16_t kErrNegativeSeek = 131;
+inline constexpr std::uint16_t kErrDirNotEmpty = 145;
+inline constexpr std::uint16_t kErrAlreadyExists = 183;
+inline constexpr std::uint16_t kErrFilenameTooLong = 206;
+inline constexpr std::uint16_t kErrReadShort = 100;       // a read gave fewer bytes than asked
+inline constexpr std::uint16_t kErrWriteShort = 101;      // a write wrote fewer bytes than asked
 
 // Open-mode word: bits 0-1 access, bits 4-7 share class.
-enum : std::uint16_t {
-    kAccessRead = 0,
-    kAccessWrite = 1,
-    kAccessReadWrite = 2,
-    kShareCompat = 0x00,
-    kShareExclusive = 0x10,
-    kShareDenyWrite = 0x20,
-    kShareDenyRead = 0x30,
-    kShareDenyNone = 0x40,
-};
+inline constexpr std::uint16_t kAccessRead = 0;
+inline constexpr std::uint16_t kAccessWrite = 1;
+inline constexpr std::uint16_t kAccessReadWrite = 2;
+inline constexpr std::uint16_t kShareCompat = 0x00;
+inline constexpr std::uint16_t kShareExclusive = 0x10;
+inline constexpr std::uint16_t kShareDenyWrite = 0x20;
+inline constexpr std::uint16_t kShareDenyRead = 0x30;
+inline constexpr std::uint16_t kShareDenyNone = 0x40;
 
 // Windows desired access and share mode of an open-mode word.
 inline constexpr std::uint32_t kGenericRead = 0x80000000u;

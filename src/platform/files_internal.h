@@ -1,0 +1,52 @@
+// Shared by the file layer's sources; not for use outside the platform.
+#pragma once
+
+#include <cstdint>
+#include <sys/types.h>
+
+#include "platform/platform_state.h"
+
+namespace vc::platform::detail {
+
+// The Windows error number for an errno value.
+std::uint16_t WinError(int err);
+
+// The open file of a handle, or null.
+OpenFile* FindFile(std::int32_t h);
+
+// Sharing between handles. Every handle holds read locks on bytes far
+// beyond any data or lock offset of the system, one byte each for "has read
+// access", "has write access", "denies read", "denies write" and "is open".
+// An open tests for conflicting holders and takes its own bytes while it
+// holds a write lock on a guard byte, so that the check and the take are one
+// step for all processes.
+inline constexpr off_t kShareBase = off_t{1} << 62;
+inline constexpr off_t kHasReadByte = kShareBase + 0;
+inline constexpr off_t kHasWriteByte = kShareBase + 1;
+inline constexpr off_t kDeniesReadByte = kShareBase + 2;
+inline constexpr off_t kDeniesWriteByte = kShareBase + 3;
+inline constexpr off_t kIsOpenByte = kShareBase + 4;
+inline constexpr off_t kShareGuardByte = kShareBase + 5;
+
+// Waits for the guard byte; false when the descriptor cannot take it
+// (opened read-only), in which case the check runs unguarded.
+bool TakeShareGuard(int fd);
+void DropShareGuard(int fd);
+// True when a lock through another open file description covers the byte.
+bool HeldByOther(int fd, off_t byte);
+// True when an open with this access and share mode conflicts with a
+// handle that holds the file now.
+bool SharingConflict(int fd, std::uint32_t access, std::uint32_t share);
+// Takes the bytes that tell later opens about this one.
+bool TakeShareBytes(int fd, std::uint32_t access, std::uint32_t share);
+
+// Opens the host file for a handle with the sharing check. On success the
+// descriptor is returned; otherwise -1 and err holds the error number.
+// With create the file is made when missing and truncated after the check.
+int OpenShared(const char* hostPath, std::uint32_t access, std::uint32_t share, bool create, bool exclusiveCreate,
+               bool writeThrough, std::uint16_t& err);
+
+// Registers an open descriptor and gives its handle.
+std::int32_t AddHandle(int fd, std::uint32_t access, std::uint32_t share, bool writeThrough);
+
+}  // namespace vc::platform::detail

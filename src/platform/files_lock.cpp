@@ -1,0 +1,111 @@
+// Byte-range locks as LockFile gives them (exclusive, never waiting) and
+// the guarded files built on them.
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/environment.h"
+#include "platform/files.h"
+#include "platform/files_internal.h"
+
+namespace vc::platform {
+
+using namespace detail;
+
+namespace {
+bool Overlaps(const LockedRange& r, off_t start, off_t length) {
+    return start < r.start + r.length && r.start < start + length;
+}
+
+int Fcntl(int fd, int cmd, struct flock& fl) {
+    int rc;
+    do {
+        rc = ::fcntl(fd, cmd, &fl);
+    } while (rc == -1 && errno == EINTR);
+    return rc;
+}
+
+struct flock Range(short type, off_t start, off_t length) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    fl.l_pid = 0;
+    return fl;
+}
+
+std::uint16_t LockRange(OpenFile& f, off_t start, off_t length) {
+    for (const LockedRange& r : f.locks)
+        if (Overlaps(r, start, length)) return kErrLockViolation;
+    const bool writable = (::fcntl(f.fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+    if (!writable) {
+        // A descriptor opened read-only can hold only read locks: it takes one
+        // when nobody else holds any part of the range.
+        struct flock probe = Range(F_WRLCK, start, length);
+        if (Fcntl(f.fd, F_OFD_GETLK, probe) != 0) return WinError(errno);
+        if (probe.l_type != F_UNLCK) return kErrLockViolation;
+    }
+    struct flock fl = Range(writable ? F_WRLCK : F_RDLCK, start, length);
+    if (Fcntl(f.fd, F_OFD_SETLK, fl) != 0)
+        return (errno == EAGAIN || errno == EACCES) ? kErrLockViolation
+               : (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) ? kErrInvalidFunction
+                                                                             : WinError(errno);
+    f.locks.push_back({start, length});
+    return 0;
+}
+
+void UnlockRange(OpenFile& f, off_t start, off_t length) {
+    for (auto it = f.locks.begin(); it != f.locks.end(); ++it) {
+        if (it->start == start && it->length == length) {
+            struct flock fl = Range(F_UNLCK, start, length);
+            Fcntl(f.fd, F_OFD_SETLK, fl);
+            f.locks.erase(it);
+            return;
+        }
+    }
+}
+}  // namespace
+
+std::uint16_t OsLockRegion(FileHandle& h, bool unlock, std::int32_t offset, std::uint32_t length) {
+    OpenFile* f = FindFile(h);
+    if (!f) return unlock ? 0 : kErrInvalidHandle;
+    off_t start = offset;
+    if (offset < 0) {
+        start = ::lseek(f->fd, 0, SEEK_CUR);
+        if (start < 0) return WinError(errno);
+    }
+    if (length == 0) return 0;
+    if (unlock) {
+        UnlockRange(*f, start, static_cast<off_t>(length));
+        return 0;
+    }
+    return LockRange(*f, start, static_cast<off_t>(length));
+}
+
+std::uint16_t OsOpenGuarded(FileHandle& h, std::string_view path) {
+    std::uint16_t err = OsOpen(h, path, static_cast<std::uint16_t>(ExclusiveOpenMode() + 2), false);
+    if (err || !MultiUser()) return err;
+    err = OsLockRegion(h, false, kGuardOffset, 1);
+    if (err) OsClose(h);
+    return err;
+}
+
+std::uint16_t OsCloseGuarded(FileHandle& h) {
+    if (MultiUser() && h != 0) OsLockRegion(h, true, kGuardOffset, 1);
+    return OsClose(h);
+}
+
+std::uint16_t OsRelockGuarded(FileHandle& h) {
+    if (!MultiUser()) return 0;
+    if (h == 0) return kErrInvalidHandle;
+    return OsLockRegion(h, false, kGuardOffset, 1);
+}
+
+std::uint16_t OsUnlockGuarded(FileHandle& h) {
+    if (!MultiUser()) return 0;
+    if (h == 0) return kErrInvalidHandle;
+    return OsLockRegion(h, true, kGuardOffset, 1);
+}
+
+}  // namespace vc::platform
