@@ -1,6 +1,6 @@
 #include "console/keys.h"
 
-#include "console/env_link.h"
+#include "core/environment.h"
 #include "console/screen.h"
 #include "console/state.h"
 #include "console/status_line.h"
@@ -136,7 +136,7 @@ Key ReadKey() {
             StatusLine(0, "", 0);
         }
         AccessLevelKeys(keyWord);
-        if ((keyWord & 0xFF) == CurrentBarcodePrefix()) continue;
+        if ((keyWord & 0xFF) == vc::BarcodePrefix()) continue;
         return FoldKeyWord(keyWord);
     }
 }
@@ -165,7 +165,7 @@ bool KeyPressed() {
         // Only a key that the reader will take counts, so that reading it
         // never waits.
         const auto kw = KeyWordOfEvent(ev.key);
-        if (kw && (*kw & 0xFF) != CurrentBarcodePrefix()) return true;
+        if (kw && (*kw & 0xFF) != vc::BarcodePrefix()) return true;
     }
     waiting.clear();
     return false;

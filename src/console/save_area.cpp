@@ -1,6 +1,6 @@
 #include "console/save_area.h"
 
-#include "console/heap_link.h"
+#include "core/heap.h"
 #include "console/screen.h"
 #include "console/state.h"
 
@@ -18,7 +18,7 @@ SavedArea* Snapshot(int left, int right, int top, int bottom, std::int32_t mark)
     if (right < left) right = left;
     if (bottom < top) bottom = top;
     const std::size_t n = static_cast<std::size_t>(right - left + 1) * (bottom - top + 1);
-    void* mem = heaplink::Alloc(sizeof(SavedArea) + n * sizeof(platform::Cell));
+    void* mem = vc::TrackedAlloc(static_cast<std::int32_t>(sizeof(SavedArea) + n * sizeof(platform::Cell)));
     auto* a = new (mem) SavedArea{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
                                   static_cast<std::int16_t>(right), static_cast<std::int16_t>(bottom),
                                   mark};
@@ -40,13 +40,13 @@ void RestoreArea(const SavedArea* area) {
 }
 
 void FreeArea(SavedArea*& area) {
-    heaplink::Free(area);
+    vc::TrackedFree(area);
     area = nullptr;
 }
 
 SavedArea* SaveAreaMarked(int left, int right, int top, int bottom) {
     std::int32_t mark = 0;
-    heaplink::Mark(mark);
+    vc::MarkHeap(mark);
     return Snapshot(left, right, top, bottom, mark);
 }
 
@@ -55,7 +55,7 @@ void RestoreAreaMarked(SavedArea*& area) {
     RestoreArea(area);
     std::int32_t mark = area->mark;
     area = nullptr;
-    heaplink::Release(mark);
+    vc::ReleaseHeap(mark);
 }
 
 }  // namespace vc::console

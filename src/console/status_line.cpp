@@ -1,7 +1,7 @@
 #include "console/status_line.h"
 
 #include "console/clock.h"
-#include "console/env_link.h"
+#include "core/environment.h"
 #include "console/file_spec.h"
 #include "console/keys.h"
 #include "console/screen.h"
@@ -17,7 +17,7 @@ namespace vc::console {
 
 namespace {
 
-constexpr std::array<std::string_view, 25> kMessages = {
+const std::array<std::string, 25> kMessages = {
     ""_cp,
     "Προσοχή : Το Αρχείο # δεν υπάρχει"_cp,
     ""_cp,
@@ -103,7 +103,7 @@ void DrawField(int mode, std::string_view text) {
             const int level = st.sys.AccessLevel();
             char lv[16];
             std::snprintf(lv, sizeof lv, level >= 0 ? "%02d" : "%d", level);
-            std::snprintf(b, sizeof b, "%02d/%s", CurrentWorkstation(), lv);
+            std::snprintf(b, sizeof b, "%02d/%s", vc::WorkstationNumber(), lv);
             Put(PadTo("Στ:"_cp.str() + b, 8) + Bar(), 56);
             break;
         }

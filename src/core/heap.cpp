@@ -11,15 +11,6 @@
 
 namespace vc {
 
-// The header in front of every tracked block; the caller's bytes follow it
-// at a 16-byte boundary.
-struct alignas(16) BlockHeader {
-    std::uint32_t check;
-    std::uint32_t size;
-    BlockHeader* newer;
-    BlockHeader* older;
-};
-
 namespace {
 BlockHeader* HeaderOf(void* p) { return static_cast<BlockHeader*>(p) - 1; }
 

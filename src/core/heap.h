@@ -11,6 +11,16 @@ namespace vc {
 inline constexpr std::uint32_t kBlockCheck = 0xFEDCBAAD;
 inline constexpr std::int32_t kLargestBlock = 65520;
 
+// The header in front of every tracked block: check word, requested size,
+// the link to the next newer and to the next older block. The caller's
+// bytes follow it at a 16-byte boundary.
+struct alignas(16) BlockHeader {
+    std::uint32_t check;
+    std::uint32_t size;
+    BlockHeader* newer;
+    BlockHeader* older;
+};
+
 // Raised for "bad free" and "bad release %d/%d".
 class HeapError : public std::runtime_error {
 public:

@@ -25,4 +25,6 @@ void SetConsole(std::unique_ptr<ConsoleDevice> device) { Slot() = std::move(devi
 
 bool HasConsole() { return static_cast<bool>(Slot()); }
 
+void CloseConsole() { Slot().reset(); }
+
 }  // namespace vc::platform

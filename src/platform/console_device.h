@@ -99,9 +99,29 @@ public:
     virtual void Tone(int frequencyHz, int lengthMs) = 0;
 };
 
+// The console went away: the terminal was closed or hung up (end of file or
+// an error on reading it, SIGHUP), or the program was asked to end (SIGTERM).
+// ReadEvent and PendingEvents throw it, and keep throwing it, so that the
+// program unwinds to main and ends as it does when its console window is
+// closed. Deliberately not a std::exception, so that no handler for errors
+// takes it by mistake.
+struct ConsoleClosed {
+    const char* what() const noexcept { return "console closed"; }
+};
+
+// A headless run's key script ran out while the program waited for a key.
+// Thrown by ReadEvent; main turns it into exit code 2. Not a std::exception,
+// for the same reason.
+struct ScriptExhausted {
+    const char* what() const noexcept { return "key script exhausted"; }
+};
+
 // The program's console. Set once at start-up; tests set a headless one.
 ConsoleDevice& Console();
 void SetConsole(std::unique_ptr<ConsoleDevice> device);
 bool HasConsole();
+// Ends the program's console: the terminal is restored and the screen at
+// exit dumped. main calls it after the clock thread has stopped.
+void CloseConsole();
 
 }  // namespace vc::platform

@@ -1,0 +1,44 @@
+// Decodes the bytes a terminal sends for keys and the mouse into input
+// events of the Windows console form: xterm, tmux/screen, VT220, rxvt and
+// Linux console key sequences (CSI and SS3 forms with their modifier
+// parameters), Esc as the Alt prefix, control characters as Ctrl-keys,
+// typed UTF-8 as code page 737 characters, and SGR mouse reports.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/console_device.h"
+#include "platform/key_mouse.h"
+
+namespace vc::platform {
+
+// How long a lone Esc (or another unfinished sequence) waits for the rest.
+inline constexpr int kEscWaitMs = 50;
+
+class KeyDecoder {
+public:
+    // Takes bytes read from the terminal at nowMs (a monotonic time); every
+    // complete key or mouse report is appended to out. An unfinished
+    // sequence stays pending for the next bytes.
+    void Feed(std::string_view bytes, std::int64_t nowMs, std::deque<InputEvent>& out);
+    // Bytes wait that may begin a longer sequence.
+    bool HasPending() const { return !pending_.empty(); }
+    // When the oldest pending byte arrived.
+    std::int64_t PendingSinceMs() const { return pendingSince_; }
+    // No more bytes came in time: the pending bytes are taken as they are
+    // (a lone Esc is the Esc key, Esc and an unfinished sequence is dropped).
+    void FlushPending(std::int64_t nowMs, std::deque<InputEvent>& out);
+
+private:
+    enum class Step { Done, NeedMore };
+    Step DecodeOne(std::int64_t nowMs, std::deque<InputEvent>& out, std::size_t& used);
+
+    std::string pending_;
+    std::int64_t pendingSince_ = 0;
+    MouseTracker mouse_;
+};
+
+}  // namespace vc::platform
