@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/cp737.h"
-#include "expr/expr_support.h"
+#include "dialogs/numbers.h"
 #include "expr/functions.h"
 
 namespace vc::expr {
@@ -94,16 +94,16 @@ std::string GroupWords(const Style& s, const std::string& ddd, int g) {
 }
 
 std::string NumberWords(double n, bool money, bool nominative, bool cents) {
-    n = conv::RoundTo(n, 0);
+    n = dialogs::RoundTo(n, 0);
     if (std::fabs(n) <= 1e-10) return "ΜΗΔΕΝ"_cp;
-    if (n >= 1e15 || n <= -1e15) return conv::FormatNumber(n, 0, true);
+    if (n >= 1e15 || n <= -1e15) return dialogs::FormatNumber(n, 0, true);
     std::string result;
     if (n < 0) {
         result = "ΜΕΙΟΝ"_cp;
         n = -n;
     }
     const Style style{money, nominative, cents, State().bookIsEuro, State().nationalIsPound, n};
-    std::string digits = conv::FormatNumber(n, 0, false);
+    std::string digits = dialogs::FormatNumber(n, 0, false);
     while (digits.size() % 3 != 0) digits.insert(0, 1, '0');
     const int groups = static_cast<int>(digits.size() / 3);
     for (int i = 0; i < groups; ++i) {
@@ -123,8 +123,11 @@ void SetAmountCurrency(bool bookIsEuro, bool nationalIsPound) {
 std::string AmountInWords(double x, bool money, bool nominative) {
     double cents = 0;
     if (money && (State().bookIsEuro || State().nationalIsPound)) {
+        // Rounded to whole cents first, so that a fraction of a cent neither
+        // writes "ΚΑΙ ΜΗΔΕΝ" nor turns 2.999 into two and a hundred cents.
+        x = dialogs::RoundTo(x, 2);
         const double whole = std::trunc(x);
-        cents = (x - whole) * 100;
+        cents = dialogs::RoundTo((x - whole) * 100, 0);
         x = whole;
     }
     std::string words = NumberWords(x, money, nominative, false);

@@ -2,7 +2,6 @@
 // that functions and resolvers work on.
 #include "expr/expr_state.h"
 
-#include "expr/expr_support.h"
 #include "expr/formula.h"
 #include "expr/functions.h"
 
@@ -16,7 +15,6 @@ ExprState& State() { return g_state; }
 
 void ResetExprState() {
     g_state = ExprState{};
-    conv::ResetStandIn();
     RegisterMemoryQueries();
 }
 

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "expr/expr_support.h"
+#include "dialogs/dates.h"
+#include "dialogs/numbers.h"
+#include "dialogs/sys_link.h"
 #include "expr/formula.h"
 
 namespace vc::expr {
@@ -149,10 +151,10 @@ private:
 
     Value Operand(const std::string& token, char& op) {
         const char c = token[0];
-        if ((c >= '0' && c <= '9') || c == '.' || c == conv::DecimalSeparator()) {
-            double x;
-            if (!conv::ParseNumber(token, -1, x)) throw CompileFailure{7};
-            return Value::Num(x);
+        if ((c >= '0' && c <= '9') || c == '.' || c == dialogs::DecimalSeparator()) {
+            const dialogs::ParsedNumber x = dialogs::ParseNumber(token, -1);
+            if (!x.valid) throw CompileFailure{7};
+            return Value::Num(x.value);
         }
         if (c == '\'') {
             if (token.size() < 2 || token.back() != '\'') throw CompileFailure{4};
@@ -175,12 +177,12 @@ private:
         const std::string inner = token.substr(1, token.size() - 2);
         if (inner.size() == 5 && inner[2] == ':') {
             int minutes;
-            if (!conv::TextToTime(inner, minutes)) throw CompileFailure{5};
+            if (!dialogs::TextToTime(inner, minutes)) throw CompileFailure{5};
             return Value::Num(minutes);
         }
-        std::uint16_t date = 0;
-        if (!conv::TextToDate(inner, date)) throw CompileFailure{5};
-        const long day = conv::DayNumber(date);
+        dialogs::PackedDate date = 0;
+        if (!dialogs::TextToDate(inner, date)) throw CompileFailure{5};
+        const std::int32_t day = dialogs::DayNumber(date);
         if (day == 0) throw CompileFailure{5};
         return Value::Num(static_cast<double>(day));
     }
@@ -238,7 +240,7 @@ private:
 
 }  // namespace
 
-char ArgumentSeparator() { return conv::DecimalSeparator() == ',' ? ';' : ','; }
+char ArgumentSeparator() { return dialogs::DecimalSeparator() == ',' ? ';' : ','; }
 
 int CompileFormula(std::string_view text, int kind, Formula& formula) {
     formula.tokens.clear();

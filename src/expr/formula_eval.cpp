@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "expr/expr_state.h"
-#include "expr/expr_support.h"
+#include "console/file_spec.h"
+#include "dialogs/dates.h"
+#include "dialogs/numbers.h"
 #include "expr/formula.h"
 #include "expr/functions.h"
 
@@ -71,7 +73,7 @@ double StringBinary(char op, const Value& l, const Value& r, Value& out) {
         case '+': out = Value::Str(l.text + r.text); return 0;
         case '*': out = Value::Str(SelectByMask(l.text, r.text)); return 0;
         case '^': case '-': case '/': throw EvalFailure{3};
-        default: return Compare(op, conv::CompareCollated(l.text, r.text)) ? 1 : 0;
+        default: return Compare(op, console::CompareCollated(l.text, r.text)) ? 1 : 0;
     }
 }
 
@@ -128,9 +130,11 @@ void ResolveName(const Value& token, const Resolver& resolver) {
     const bool known = resolver(answer);
     if (!known) throw EvalFailure{5};
     if (Error() != 0) throw EvalFailure{Error()};
+    if (answer.type == VType::String && answer.text.size() > kMaxValueText)
+        answer.text.resize(kMaxValueText);
     if (answer.type == VType::Date)
         answer = Value::Num(static_cast<double>(
-            conv::DayNumber(static_cast<std::uint16_t>(static_cast<long>(answer.number) & 0xFFFF))));
+            dialogs::DayNumber(static_cast<dialogs::PackedDate>(static_cast<long>(answer.number) & 0xFFFF))));
     PushValue(std::move(answer));
 }
 
@@ -168,7 +172,7 @@ int EvaluateFormula(const Formula& formula, int decimals, double& result, const 
     st.error = 0;
     int code = 0;
     try {
-        result = conv::RoundTo(Run(formula, resolver, stack), decimals);
+        result = dialogs::RoundTo(Run(formula, resolver, stack), decimals);
     } catch (const EvalFailure& f) {
         code = f.code;
     } catch (const std::bad_alloc&) {

@@ -4,7 +4,8 @@
 #include <cstdio>
 
 #include "core/cp737.h"
-#include "expr/expr_support.h"
+#include "dialogs/dates.h"
+#include "dialogs/sys_link.h"
 #include "expr/functions.h"
 #include "expr/functions_impl.h"
 
@@ -19,7 +20,7 @@ bool TakeDate(long& day, std::uint16_t& date) {
     double d;
     if (!args::Whole(d, kDayLimit)) return false;
     day = static_cast<long>(d);
-    date = conv::DateFromDayNumber(day);
+    date = dialogs::DateFromDayNumber(day);
     return true;
 }
 
@@ -46,30 +47,32 @@ void MinuteFunction(Value& r) {
     if (args::Count(1, 1, n) && TakeMinutes(m)) SetNumber(r, F(m));
 }
 
-long FirstOfYear(std::uint16_t date) { return conv::DayNumber(conv::PackDate(1, 1, conv::DateYear(date))); }
+long FirstOfYear(std::uint16_t date) { return dialogs::DayNumber(dialogs::PackDate(1, 1, dialogs::DateYear(date))); }
 
-double DayOf(long, std::uint16_t d) { return conv::DateDay(d); }
-double MonthOf(long, std::uint16_t d) { return conv::DateMonth(d); }
-double YearOf(long, std::uint16_t d) { return conv::DateYear(d); }
+double DayOf(long, std::uint16_t d) { return dialogs::DateDay(d); }
+double MonthOf(long, std::uint16_t d) { return dialogs::DateMonth(d); }
+double YearOf(long, std::uint16_t d) { return dialogs::DateYear(d); }
 double WeekOf(long day, std::uint16_t d) { return static_cast<double>((day - FirstOfYear(d)) / 7 + 1); }
 double DayOfYear(long day, std::uint16_t d) { return static_cast<double>(day - FirstOfYear(d) + 1); }
 double HourOf(long m) { return static_cast<double>(m / 60); }
 double MinuteOf(long m) { return static_cast<double>(m % 60); }
 
 void ReadClock() {
-    conv::Today(State().clockDate, State().clockMinutes);
+    const dialogs::DateTimeNow now = dialogs::Today();
+    State().clockDate = now.date;
+    State().clockMinutes = now.minutes;
 }
 
 void FnToday(Value& r) {
     int n;
     if (!args::Count(0, 0, n)) return;
     ReadClock();
-    SetNumber(r, static_cast<double>(conv::DayNumber(State().clockDate)));
+    SetNumber(r, static_cast<double>(dialogs::DayNumber(State().clockDate)));
 }
 
 void FnCurDate(Value& r) {
     int n;
-    if (args::Count(0, 0, n)) SetNumber(r, static_cast<double>(conv::DayNumber(conv::WorkDate())));
+    if (args::Count(0, 0, n)) SetNumber(r, static_cast<double>(dialogs::DayNumber(dialogs::WorkDate())));
 }
 
 void FnCurTime(Value& r) {
@@ -88,8 +91,8 @@ void FnDate(Value& r) {
         return;
     // A negative part names no date (packing it would set other fields' bits).
     if (day < 1 || month < 1 || year < 0) return (void)args::Fail(12);
-    const long number = conv::DayNumber(
-        conv::PackDate(static_cast<int>(day), static_cast<int>(month), static_cast<int>(year)));
+    const long number = dialogs::DayNumber(
+        dialogs::PackDate(static_cast<int>(day), static_cast<int>(month), static_cast<int>(year)));
     if (number == 0) return (void)args::Fail(12);
     SetNumber(r, static_cast<double>(number));
 }
@@ -103,18 +106,14 @@ void FnTime(Value& r) {
     SetNumber(r, static_cast<double>(hours * 60 + minutes));
 }
 
-const std::string& DayName(long day) {
-    static const std::string names[] = {"Δε"_cp, "Τρ"_cp, "Τε"_cp, "Πε"_cp,
-                                             "Πα"_cp, "Σα"_cp, "Κυ"_cp};
-    return names[((day % 7) + 7) % 7];
-}
+std::string DayName(long day) { return std::string(dialogs::WeekdayName(static_cast<int>(((day % 7) + 7) % 7))); }
 
 // "15 Μαρτίου 2015".
 std::string LongDate(std::uint16_t date) {
-    const int year = conv::DateYear(date);
+    const int year = dialogs::DateYear(date);
     char digits[8];
     std::snprintf(digits, sizeof digits, "%02d", year % 100);
-    return std::to_string(conv::DateDay(date)) + " " + MonthName(conv::DateMonth(date), false) + " " +
+    return std::to_string(dialogs::DateDay(date)) + " " + MonthName(dialogs::DateMonth(date), false) + " " +
            (year >= 100 ? "20" : "19") + digits;
 }
 
@@ -128,8 +127,8 @@ void FnDateStr(Value& r) {
     if (n == 2 && !args::Whole(format, kMinuteLimit)) return;
     if (!TakeDate(day, date)) return;
     switch (static_cast<int>(format)) {
-        case 0: return SetString(r, conv::DateToText(date, false));
-        case 1: return SetString(r, conv::DateToText(date, true));
+        case 0: return SetString(r, dialogs::DateToText(date, false));
+        case 1: return SetString(r, dialogs::DateToText(date, true));
         case 2: return SetString(r, LongDate(date));
         case 3: return SetString(r, DayName(day) + " " + LongDate(date));
         default: return (void)args::Fail(12);
@@ -145,7 +144,7 @@ void FnTimeStr(Value& r) {
     if (n == 2 && !args::Flag(fullDay)) return;
     if (!TakeMinutes(m)) return;
     ReadClock();
-    if (fullDay) return SetString(r, conv::TimeToText(static_cast<int>(m)));
+    if (fullDay) return SetString(r, dialogs::TimeToText(static_cast<int>(m)));
     long h = m / 60;
     const long minutes = m % 60;
     std::string suffix = "πμ"_cp;

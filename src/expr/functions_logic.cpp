@@ -2,7 +2,8 @@
 #include <cmath>
 #include <vector>
 
-#include "expr/expr_support.h"
+#include "dialogs/char_sets.h"
+#include "dialogs/numbers.h"
 #include "expr/functions_impl.h"
 
 namespace vc::expr {
@@ -63,17 +64,21 @@ void FnInSet(Value& r) {
     int n;
     std::string text;
     if (!args::Count(2, 2, n) || !args::String(text)) return;
-    conv::NumberSet set;
-    int members;
-    if (!conv::TextToSet(text, 0, 255, set, members)) return (void)args::Fail(8);
+    dialogs::CharSet set;
+    if (!dialogs::TextToSet(text, 0, 255, set).valid) return (void)args::Fail(8);
     Value v;
     if (!args::Any(v)) return;
-    double x;
-    if (v.type == VType::Number) x = v.number;
-    else if (v.type != VType::String || !conv::ParseNumber(v.text, -1, x)) return (void)args::Fail(2);
+    double x = v.number;
+    if (v.type == VType::String) {
+        const dialogs::ParsedNumber p = dialogs::ParseNumber(v.text, -1);
+        if (!p.valid) return (void)args::Fail(2);
+        x = p.value;
+    } else if (v.type != VType::Number) {
+        return (void)args::Fail(2);
+    }
     x = std::trunc(x);
     if (!(x >= 0 && x <= 255)) return (void)args::Fail(12);
-    SetNumber(r, set.test(static_cast<std::size_t>(x)) ? 1 : 0);
+    SetNumber(r, set.Has(static_cast<std::uint8_t>(x)) ? 1 : 0);
 }
 
 }  // namespace

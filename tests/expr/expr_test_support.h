@@ -7,20 +7,22 @@
 
 #include "core/cp737.h"
 #include "expr/expr_state.h"
-#include "expr/expr_support.h"
+#include "dialogs/dates.h"
+#include "dialogs/state.h"
 #include "expr/formula.h"
 #include "expr/functions.h"
 
 namespace vc::expr::test {
 
 inline void FreshProgram() {
+    dialogs::ResetDialogsState();
     ResetExprState();
     RegisterLibrary();
 }
 
 inline void SetDecimalSeparator(char c) {
-    conv::StandIn().decimalSeparator = c;
-    conv::StandIn().thousandsSeparator = c == ',' ? '.' : ',';
+    dialogs::State().standInDecimal = c;
+    dialogs::State().standInThousands = c == ',' ? '.' : ',';
 }
 
 struct Outcome {
