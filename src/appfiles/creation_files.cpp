@@ -12,7 +12,7 @@
 #include "console/status_line.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
-#include "appfiles/standin_ui.h"
+#include "dialogs/fields.h"
 #include "platform/files.h"
 #include "records/records_state.h"
 #include "records/uf_file.h"
@@ -104,7 +104,7 @@ void CopyMovementsHeader(const FileDefinition& def) {
 void MakeChequeParameters() {
     const std::string path = console::ResolveFileSpec("@FPRMAX");
     if (OsExists(path)) {
-        if (!standin::Confirm("Το αρχείο παραμέτρων αξιογράφων υπάρχει. Να δημιουργηθεί ξανά"_cp)) return;
+        if (!dialogs::Confirm("Το αρχείο παραμέτρων αξιογράφων υπάρχει. Να δημιουργηθεί ξανά"_cp)) return;
         if (OsDelete(path) != 0) {
             console::StatusLine(console::kStatusWait, "Το παλαιό αρχείο παραμέτρων αξ/φων δεν μπόρεσε να διαγραφεί"_cp, 0);
             return;

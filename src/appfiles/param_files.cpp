@@ -9,7 +9,7 @@
 #include "console/screen.h"
 #include "console/state.h"
 #include "console/status_line.h"
-#include "appfiles/standin_ui.h"
+#include "dialogs/fields.h"
 #include "core/cp737.h"
 #include "core/environment.h"
 
@@ -114,7 +114,7 @@ bool LoadRemarksFormat() {
         console::MessageBox("ΠΡΟΣΟΧΗ. Το Αρχείο μορφής Παρατηρήσεων Κιν.Αποθ.|───────  δεν είναι διαθέσιμο."_cp);
     } else if (code == 2) {
         console::MessageBox("ΠΡΟΣΟΧΗ. Το Αρχείο μορφής Παρατηρήσεων Κιν.Αποθ.|───────  είναι κατεστραμένο."_cp);
-        if (standin::Confirm("Να διαγραφεί το Αρχείο μορφής Παρατηρήσεων Κιν.Αποθ."_cp)) OsDelete(path);
+        if (dialogs::Confirm("Να διαγραφεί το Αρχείο μορφής Παρατηρήσεων Κιν.Αποθ."_cp)) OsDelete(path);
     }
     fmt = {};
     return false;

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "appfiles/memory.h"
-#include "appfiles/standin_ui.h"
+#include "dialogs/fields.h"
 #include "console/message_box.h"
 #include "console/state.h"
 #include "console/status_line.h"
@@ -61,7 +61,7 @@ bool RunUpgradeChain(std::string_view stored, int mode) {
         const bool needed = CompareVersionTags(stored, e.version) < 0;
         ok = true;
         if (needed && e.asks)
-            ok = standin::Confirm(std::string("Θα γίνει μια χρονοβόρα μετατροπή Αρχείων σε "_cp) +
+            ok = dialogs::Confirm(std::string("Θα γίνει μια χρονοβόρα μετατροπή Αρχείων σε "_cp) +
                                   std::string(e.version) + std::string(" Επιβεβαίωση"_cp));
         if (needed && ok) ok = RunStep(e.version, mode);
     }
