@@ -146,11 +146,11 @@ TEST_F(OpeningTest, OlderFilesAreStampedOnlyAfterTheWholeChain) {
             ran += v + " ";
             return true;
         });
-    Keys("O");
+    Keys("O{Enter}");
     EXPECT_FALSE(OpenApplicationFiles(0));
     EXPECT_EQ(ran, "(V.9.59) (V.9.60) (V.9.65) ");
     EXPECT_EQ(StoredVersion(), "(V.9.45)");
-    Keys("NNN");
+    Keys("N{Enter}N{Enter}N{Enter}");
     EXPECT_TRUE(OpenApplicationFiles(0));
     CloseApplicationFiles();
     EXPECT_EQ(StoredVersion(), "(V.9.75)");

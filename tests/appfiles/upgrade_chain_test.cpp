@@ -26,13 +26,13 @@ protected:
 };
 
 TEST_F(UpgradeChainTest, OlderFilesRunTheStepsFromTheirVersionOn) {
-    Keys("NνN");  // the questions of 9.70, 9.71 and 9.75
+    Keys("N{Enter}ν{Enter}N{Enter}");  // the questions of 9.70, 9.71 and 9.75
     EXPECT_TRUE(RunUpgradeChain("(V.9.45)", 0));
     EXPECT_EQ(ran, "(V.9.59)/0 (V.9.60)/0 (V.9.65)/0 (V.9.70)/0 (V.9.71)/0 (V.9.74)/0 (V.9.75)/0 ");
 }
 
 TEST_F(UpgradeChainTest, ARefusedQuestionStopsTheWalk) {
-    Keys("O");
+    Keys("O{Enter}");
     EXPECT_FALSE(RunUpgradeChain("(V.9.45)", 1));
     EXPECT_EQ(ran, "(V.9.59)/1 (V.9.60)/1 (V.9.65)/1 ");
 }
