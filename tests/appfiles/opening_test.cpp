@@ -228,3 +228,43 @@ TEST_F(OpeningTest, AnItemFileHeldByAnotherProcess) {
 
 }  // namespace
 }  // namespace vc::appfiles
+
+#include "appfiles/currency_file.h"
+#include "appfiles/indicative_prices.h"
+#include "appfiles/item_file.h"
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, IndicativePricesOfEveryWarehouseRecord) {
+    MakeCompany(2);
+    Params().warehouseList[0] = 1;
+    Params().warehouseList[1] = 2;
+    Keys("");
+    ASSERT_TRUE(OpenApplicationFiles(0));
+    shell::SetEuroData(shell::Shell().companyData, 340.75, dialogs::PackDate(1, 1, 102), 2);
+    Currency().year.bookCurrency = 2;  // books in drachmas: the euro is second
+    LoadCurrencyParameters();
+    for (int w = 0; w <= 2; ++w) {
+        ItemRecord r;
+        r.SetWarehouse(w);
+        r.SetCode("P-1");
+        r.SetIndexText1("Item");
+        r.SetWholesalePrice(1000 * (w + 1));
+        r.SetRetailPrice(0);
+        r.SetAltRetailPrice(7.5);
+        ASSERT_NE(AddItem(Files().items, r), 0);
+    }
+    Keys("{Enter}");
+    EXPECT_TRUE(UpdateIndicativePrices());
+    for (int w = 0; w <= 2; ++w) {
+        ItemRecord r;
+        ASSERT_NE(FindItem(Files().items, "P-1", w, r), 0);
+        EXPECT_DOUBLE_EQ(r.AltWholesalePrice(), w == 0 ? 2.93 : w == 1 ? 5.87 : 8.8) << w;
+        EXPECT_DOUBLE_EQ(r.AltRetailPrice(), 7.5);  // no retail price: kept
+    }
+    CloseApplicationFiles();
+}
+
+}  // namespace
+}  // namespace vc::appfiles
