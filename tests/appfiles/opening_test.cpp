@@ -268,3 +268,40 @@ TEST_F(OpeningTest, IndicativePricesOfEveryWarehouseRecord) {
 
 }  // namespace
 }  // namespace vc::appfiles
+
+#include "appfiles/creation_files.h"
+#include "appfiles/creation_plan.h"
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, TheCreationPlanSeesWhatIsOnDisk) {
+    MakeCompany();
+    FileCatalogue cat;
+    BuildFileCatalogue(cat, 1);
+    shell::CompanyRecord kvt001{}, kvt000{};
+    FillDefaultSlots(kvt000, kvt001);
+    CreationPlan plan;
+    EXPECT_EQ(ExaminePlan(cat, kvt001.data(), plan), PlanOutcome::AllExist);
+    EXPECT_EQ(plan.line[2].state, LineState::Existing);
+    EXPECT_EQ(plan.line[2].count, 0);
+    EXPECT_GT(plan.line[2].space, 51.0 * 2240);
+    EXPECT_EQ(plan.line[28].state, LineState::NotWanted);
+    for (const char* f : {"@FFPOL1.DAT", "@FFMEM1.DAT", "@FFSXOL1.DAT", "@FFSXOL1.IN1", "@FFSXOL1.IN2"})
+        std::filesystem::remove(HostPath(f));
+    EXPECT_EQ(ExaminePlan(cat, kvt001.data(), plan), PlanOutcome::Ready);
+    EXPECT_EQ(plan.line[3].count, 99);
+    EXPECT_EQ(plan.line[16].count, 1);
+    EXPECT_EQ(plan.line[17].state, LineState::Missing);
+    EXPECT_GT(plan.freeSpace, 0);
+    EXPECT_DOUBLE_EQ(plan.Reserved(), 100.0 * 768 + 2.0 * 7168);
+    SetCreationCount(plan, cat, 17, 20);
+    ASSERT_TRUE(CreatePlannedFiles(cat, plan, {}));
+    EXPECT_EQ(ExaminePlan(cat, kvt001.data(), plan), PlanOutcome::AllExist);
+    EXPECT_EQ(plan.line[3].count, 99);
+    EXPECT_EQ(plan.line[16].count, 1);
+    EXPECT_EQ(StoredVersion(), "(V.9.75)");
+}
+
+}  // namespace
+}  // namespace vc::appfiles
