@@ -5,6 +5,8 @@
 #include "core/cp737.h"
 #include "core/heap.h"
 
+#include <functional>
+
 namespace vc::console::test {
 namespace {
 
@@ -216,6 +218,66 @@ TEST_F(ScreenTest, PlainSaveAreaRestoresAndFrees) {
     FreeArea(a);
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(vc::TrackedBlockCount(), 0u);
+}
+
+}  // namespace
+}  // namespace vc::console::test
+
+namespace vc::console::test {
+namespace {
+
+// Every run of text, every attribute run and every row of a save or a
+// restore is one device call; nothing redraws more than it changes.
+TEST_F(ScreenTest, EachRunIsOneDeviceWrite) {
+    struct Case {
+        const char* what;
+        std::function<void()> op;
+        int writes, cells;
+    };
+    const Case cases[] = {
+        {"text run", [] { WriteText("0123456789", 5, 5, 2); }, 1, 10},
+        {"attribute run", [] { PaintAttribute(5, 5, 10, 3); }, 1, 10},
+        {"frame 20x10", [] { DrawFrame(10, 29, 5, 14, 2); }, 2 + 2 * 8, 2 * 20 + 2 * 8},
+        {"desktop", [] { PaintDesktop(); }, 2, 80 * 24},
+    };
+    for (const auto& c : cases) {
+        dev->TakeCounts();
+        c.op();
+        const auto counts = dev->TakeCounts();
+        EXPECT_EQ(counts.writes, c.writes) << c.what;
+        EXPECT_EQ(counts.cellsWritten, c.cells) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace vc::console::test
+
+namespace vc::console::test {
+namespace {
+
+TEST_F(ScreenTest, CursorShapesAndPositions) {
+    const std::tuple<int, int, bool> shapes[] = {{0, 25, false}, {1, 25, true}, {2, 50, true}, {7, 50, true}};
+    for (auto [mode, size, visible] : shapes) {
+        SetCursorShape(mode);
+        EXPECT_EQ(dev->cursorSize, size) << mode;
+        EXPECT_EQ(dev->cursorVisible, visible) << mode;
+        EXPECT_EQ(State().cursorShape, mode);
+    }
+    GotoXY(90, -3);
+    int col = -1, row = -1;
+    WhereXY(col, row);
+    EXPECT_EQ(col, 79);
+    EXPECT_EQ(row, 0);
+    WriteText("x", 3, 3, 0);
+    State().textAttr = 0x1E;
+    ClearRow(3);
+    EXPECT_EQ(dev->At(3, 3), (platform::Cell{' ', 0x1E}));
+    WriteText("y", 5, 9, 0);
+    GotoXY(5, 5);
+    ClearScreen();
+    EXPECT_EQ(dev->At(5, 9), (platform::Cell{' ', 0x1E}));
+    EXPECT_EQ(dev->cursorCol, 0);
+    EXPECT_EQ(dev->cursorRow, 0);
 }
 
 }  // namespace
