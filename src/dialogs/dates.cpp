@@ -5,7 +5,7 @@
 #include "dialogs/sys_link.h"
 #include "dialogs/text_pad.h"
 
-#include <ctime>
+#include "platform/clock.h"
 
 namespace vc::dialogs {
 
@@ -163,13 +163,10 @@ bool TextToTime(std::string_view text, int& minutes) {
 }
 
 DateTimeNow Today() {
-    // Stand-in for the platform clock until it is merged.
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    const platform::LocalDateTime now = platform::LocalNow();
     DateTimeNow r;
-    r.date = PackDate(tm.tm_mday, tm.tm_mon + 1, tm.tm_year);
-    r.minutes = tm.tm_hour * 60 + tm.tm_min;
+    r.date = PackDate(now.day, now.month, now.year - 1900);
+    r.minutes = now.hour * 60 + now.minute;
     return r;
 }
 

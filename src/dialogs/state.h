@@ -2,6 +2,8 @@
 // instance; ResetDialogsState() gives the state of a fresh program.
 #pragma once
 
+#include "console/window.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -41,7 +43,7 @@ struct DialogsState {
     std::uint8_t lastInputKey = 0;
     bool scrollMarks = true;
     int popupDepth = 0;
-    std::array<std::uint8_t, 16> popupWindow{};  // the window record of the popup field
+    console::WindowRecord popupWindow;
     ResumeState resume;
 
     // Pick lists.
@@ -59,12 +61,6 @@ struct DialogsState {
     std::string helpFormsName;       // the application's help forms file
 
     DialogsHooks hooks;
-
-    // Stand-ins for system record values until the console is merged.
-    char standInDecimal = '.';
-    char standInThousands = ',';
-    std::uint16_t standInWorkDate = 0;
-    std::string standInLastMessage;
 };
 
 DialogsState& State();

@@ -1,13 +1,13 @@
 #include "dialogs/sys_link.h"
 
-#include "dialogs/state.h"
+#include "console/state.h"
+#include "console/status_line.h"
 
 namespace vc::dialogs {
 
-// Stand-ins until the console's system record is merged.
-char DecimalSeparator() { return State().standInDecimal; }
-char ThousandsSeparator() { return State().standInThousands; }
-std::uint16_t WorkDate() { return State().standInWorkDate; }
-void ShowWaitMessage(std::string_view text) { State().standInLastMessage = text; }
+char DecimalSeparator() { return console::Sys().DecimalSeparator(); }
+char ThousandsSeparator() { return console::Sys().ThousandsSeparator(); }
+std::uint16_t WorkDate() { return console::Sys().WorkDate(); }
+void ShowWaitMessage(std::string_view text) { console::StatusLine(console::kStatusWait, text, 0); }
 
 }  // namespace vc::dialogs

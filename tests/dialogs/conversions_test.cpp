@@ -1,4 +1,6 @@
 #include "core/cp737.h"
+#include "console/state.h"
+#include "console/system_record.h"
 #include "dialogs/char_sets.h"
 #include "dialogs/dates.h"
 #include "dialogs/numbers.h"
@@ -14,7 +16,13 @@
 namespace vc::dialogs {
 namespace {
 
-class Conversions : public DialogsFixture {};
+class Conversions : public DialogsFixture {
+protected:
+    static void Separators(char decimal, char thousands) {
+        console::Sys().SetByte(console::sysoff::kDecimalSep, static_cast<std::uint8_t>(decimal));
+        console::Sys().SetByte(console::sysoff::kThousandsSep, static_cast<std::uint8_t>(thousands));
+    }
+};
 
 TEST_F(Conversions, DayNumbersAndWeekdaysAgreeWithTheCalendarFrom1900To2078) {
     using namespace std::chrono;
@@ -62,7 +70,7 @@ TEST_F(Conversions, PackedDatesAndLeapYears) {
 }
 
 TEST_F(Conversions, DateTexts) {
-    State().standInWorkDate = PackDate(20, 6, 115);
+    console::Sys().SetWorkDate(PackDate(20, 6, 115));
     EXPECT_EQ(DateToText(0, false), "00/00/00");
     EXPECT_EQ(DateToText(0, true), "    00/00/00");
     EXPECT_EQ(DateToText(PackDate(15, 3, 15), true), "Κυ  15/03/15"_cp.view());
@@ -127,11 +135,9 @@ TEST_F(Conversions, FormatNumber) {
         {99.96, 1, true, "100.0", "100,0"},
     };
     for (auto c : cases) {
-        State().standInDecimal = '.';
-        State().standInThousands = ',';
+        Separators('.', ',');
         EXPECT_EQ(FormatNumber(c.x, c.n, c.th), c.dot);
-        State().standInDecimal = ',';
-        State().standInThousands = '.';
+        Separators(',', '.');
         EXPECT_EQ(FormatNumber(c.x, c.n, c.th), c.comma);
     }
 }
@@ -139,8 +145,7 @@ TEST_F(Conversions, FormatNumber) {
 TEST_F(Conversions, FormatAndParseRoundTripWithBothSeparators) {
     const double values[] = {0, 1, -1, 0.5, 12.34, -98765.4321, 1234567.89, 999999999999.99, -0.01, 3.14159265};
     for (char dec : {'.', ','}) {
-        State().standInDecimal = dec;
-        State().standInThousands = dec == '.' ? ',' : '.';
+        Separators(dec, dec == '.' ? ',' : '.');
         for (int n = 0; n <= 6; ++n)
             for (double v : values) {
                 if (std::fabs(v) * std::pow(10.0, n) > 1e15) continue;  // beyond the digits of a double
@@ -175,12 +180,14 @@ TEST_F(Conversions, IntegersAndTheDigitLimit) {
     EXPECT_EQ(TextToInt("4x"), 0);
     EXPECT_EQ(TextToInt("99999999999"), 0);
     EXPECT_EQ(TextToIntOrMinus(""), -1);
+    Keys("{Dump}{Enter}{Enter}");
     double x = 1e15 + 0.004;
     EXPECT_TRUE(CheckDigitLimit(2, x));
-    EXPECT_TRUE(State().standInLastMessage.empty());
+    EXPECT_EQ(x, 1e15);
     x = 1e15 + 1;
     EXPECT_FALSE(CheckDigitLimit(0, x));
-    EXPECT_EQ(State().standInLastMessage, "1000000000000001 Υπέρβαση ορίου 15 ψηφίων"_cp.view());
+    ASSERT_EQ(Dumps().size(), 1u);
+    EXPECT_NE(Dumps()[0].find("1000000000000001 Υπέρβαση ορίου 15 ψηφίων"), std::string::npos) << Dumps()[0];
     x = -2e15;
     EXPECT_FALSE(CheckDigitLimit(-1, x));
 }
@@ -208,7 +215,7 @@ TEST_F(Conversions, Sets) {
     EXPECT_TRUE(PrintableChars().Has(' ') && !PrintableChars().Has(127) && PrintableChars().Has(255));
     EXPECT_EQ(PrintableChars().Count(), 223);
     EXPECT_EQ(YesNoChars().Count(), 8);
-    State().standInDecimal = ',';
+    Separators(',', '.');
     EXPECT_TRUE(NumberChars(true).Has(',') && !NumberChars(true).Has('.') && !NumberChars(false).Has(','));
 }
 
