@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "console/state.h"
 #include "core/core_state.h"
+#include "dialogs/state.h"
+#include "platform/term_options.h"
 #include "core/environment.h"
 #include "platform/platform_state.h"
 #include "records/records_state.h"
@@ -44,6 +47,9 @@ protected:
     void SetUp() override {
         ResetCore();
         platform::ResetPlatform();
+        console::ResetConsoleState();
+        dialogs::ResetDialogsState();
+        screen = &platform::InstallHeadlessConsole("");
         ResetRecords();
         UseWorkstation(-1);
         char tmpl[] = "/tmp/vc_records_XXXXXX";
@@ -57,6 +63,7 @@ protected:
     }
     void TearDown() override {
         platform::ResetPlatform();
+        console::ResetConsoleState();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
         ::unsetenv("TASK");
@@ -65,6 +72,7 @@ protected:
 
     std::string dir_;
     UiLog log;
+    platform::HeadlessConsole* screen = nullptr;
 };
 
 // The problem box text of problem n, to look for in the warnings.
