@@ -16,8 +16,9 @@ IndexSize SizeIndex(int keyLength, std::int32_t records, int keyKinds) {
         ++h;
         b = (2 * b - 1) / m + 1;
         pages += b;
+        // Pages of fewer than four entries never narrow down to one root.
+        if (pages > INT32_MAX || h > 64) return s;
     } while (!(b <= 1 && h > 1));
-    if (pages > INT32_MAX || h > 255) return s;
     s.pages = static_cast<std::int32_t>(pages);
     s.height = h;
     s.maxEntries = m;

@@ -77,8 +77,16 @@ bool Step(UfHandle& h, UfDescriptor& d, const Geometry& g, int dir, void* key, s
             return false;
         }
         if (++pagesSeen > g.pages) throw IndexDamaged{};
+        std::uint8_t edge[kMaxKey];  // the key the walk leaves this page at
+        const bool haveEdge = n > 0;
+        if (haveEdge) std::memcpy(edge, d.page.Key(dir > 0 ? n : 1, g.k), static_cast<std::size_t>(g.k));
         ReadPage(h, g, other, d.page.Level(), d.page, dir > 0 ? 16 : 17);
-        d.cursorSlot = static_cast<std::int16_t>(dir > 0 ? 0 : d.page.Count() + 1);
+        // Keys go on in order from page to page, also while other
+        // workstations split pages; a chain that turns back is damaged.
+        const int m = d.page.Count();
+        if (haveEdge && m > 0 && CompareKeys(edge, d.page.Key(dir > 0 ? 1 : m, g.k), g.k) * dir > 0)
+            throw IndexDamaged{};
+        d.cursorSlot = static_cast<std::int16_t>(dir > 0 ? 0 : m + 1);
     }
 }
 
