@@ -18,6 +18,7 @@
 #include "expr/expr_state.h"
 #include "expr/functions.h"
 #include "platform/platform_state.h"
+#include "platform/term_options.h"
 #include "records/records_state.h"
 #include "records/userfields_files.h"
 
@@ -93,6 +94,7 @@ protected:
         platform::ResetPlatform();
         console::ResetConsoleState();
         dialogs::ResetDialogsState();
+        platform::InstallHeadlessConsole("");
         expr::ResetExprState();
         expr::RegisterLibrary();
         ResetRecords();
@@ -111,6 +113,7 @@ protected:
     }
     void TearDown() override {
         platform::ResetPlatform();
+        console::ResetConsoleState();
         std::filesystem::remove_all(dir_);
     }
 
