@@ -28,10 +28,10 @@ int main(int argc, char** argv) {
         vc::platform::SetConsole(vc::platform::MakeConsole(options));
         vc::AddExitHook([] { vc::platform::CloseConsole(); });
         try {
+            vc::shell::ShellStartup();
             vc::console::ConsoleOpen();
             vc::console::ConsoleStartup();
             vc::AddExitHook([] { vc::console::ConsoleClose(); });
-            vc::shell::ShellStartup();
             while (vc::shell::SelectApplicationCompany("KVT", true)) {
             }
             return 0;
