@@ -232,5 +232,29 @@ TEST_F(ConsoleTerminal, ClickOnAFrameCornerIsPgUp) {
     EXPECT_EQ(tmux_.Out("display -p -t t '#{alternate_on}'"), "0\n");
 }
 
+TEST(ConsoleTerminalFatal, MissingSystemRecordOnATerminalEndsWithOneAndRestoresIt) {
+    if (Shell("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+    TempDir dir;
+    Tmux tmux;
+    ASSERT_TRUE(tmux.Start(dir.path(), "'" + kTool + "' fatal"));
+    std::vector<std::string> pane;
+    for (int i = 0; i < 200; ++i) {
+        pane = tmux.Pane();
+        // The box, then its tones, then the wait on the status line (keys
+        // typed before that are flushed as type-ahead).
+        if (pane.size() > 24 && pane[24].find("Συνέχεια"_cp.str()) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GT(pane.size(), 12u);
+    EXPECT_AT(pane[11], 8, "│ ΠΡΟΣΟΧΗ : Το Αρχείο SYSTEM.UIO δεν υπάρχει.."_cp.str());
+    EXPECT_AT(pane[12], 10, "───────"_cp.str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tmux.Run("send-keys -t t Enter");
+    for (int i = 0; i < 200 && tmux.Out("display -p -t t '#{pane_dead}'") != "1\n"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(tmux.Out("display -p -t t '#{pane_dead_status}'"), "1\n");
+    EXPECT_EQ(tmux.Out("display -p -t t '#{alternate_on}'"), "0\n");
+}
+
 }  // namespace
 }  // namespace vc::console::test
