@@ -1,6 +1,7 @@
 // Everything the record files show on the screen or ask the operator goes
-// through these hooks. RecordUiDefaults() wires them to the console; tests
-// replace single hooks to watch or drive them.
+// through these hooks. RecordUiDefaults() wires them to the console and the
+// field input; tests replace single hooks to watch or drive them, and the
+// shell sets the two hooks of its own (workstation list, event log).
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,9 @@ struct RecordUi {
     std::function<std::int32_t(std::int32_t max)> askRecordCount;
     std::function<void(double bytes)> showSpaceNeeded;
     std::function<void()> createWindowClose;
+    // The workstations that have the application open, listed on the
+    // screen when the wait box opens (set by the shell; empty: none).
+    std::function<void()> listActiveWorkstations;
     // Event log entry.
     std::function<void(std::string_view text, int code, std::int32_t subCode)> logEvent;
 };

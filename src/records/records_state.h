@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include <functional>
+
+#include "platform/clock.h"
 #include "records/record_ui.h"
 
 namespace vc::records {
@@ -30,6 +33,8 @@ struct RecordsState {
     std::int16_t ufStatus = 0;
     UsageCounters usage;
     RecordUi ui = RecordUiDefaults();
+    // The millisecond tick the lock wait measures with (tests speed it up).
+    std::function<std::uint32_t()> tickCount = [] { return platform::TickCount(); };
 };
 
 RecordsState& Records();

@@ -23,12 +23,12 @@ std::string_view WithoutDirectory(std::string_view path) {
 // One wait for a lock: the wait box after 5 s, the "Online" warning after
 // 10 s, where Ctrl+Z ends the program.
 struct LockWait {
-    std::uint32_t start = platform::TickCount();
+    std::uint32_t start = Records().tickCount();
     bool boxShown = false;
 
     void Step(const UfDescriptor& d, std::uint16_t error) {
         RecordUi& ui = Records().ui;
-        const std::uint32_t now = platform::TickCount();
+        const std::uint32_t now = Records().tickCount();
         const std::uint32_t elapsed = now - start;
         if (elapsed > 10000) {
             if (boxShown) {
@@ -41,7 +41,7 @@ struct LockWait {
                 "Εάν αυτό δεν συμβαίνει, υπάρχει πρόβλημα στο δίκτυό σας !!"_cp);
             if (key == 26)
                 UfFatal("Network Deadlock " + std::to_string(error) + " at file : " + d.fileName, 0);
-            start = platform::TickCount();
+            start = Records().tickCount();
         } else if (!boxShown && elapsed > 5000) {
             ui.openWaitBox(d.fileName);
             boxShown = true;

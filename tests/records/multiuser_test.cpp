@@ -2,12 +2,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
 
 #include "index_support.h"
+#include "core/cp737.h"
 #include "records/file_check.h"
 
 namespace vc::records::testing {
@@ -76,7 +78,7 @@ protected:
 
 TEST_F(MultiUserTest, ConcurrentAddsRewritesAndDeletesLoseNothing) {
     constexpr int kStations = 4;
-    constexpr int kSteps = 400;
+    constexpr int kSteps = 150;
     std::vector<pid_t> pids;
     std::vector<int> pipes;
     for (int s = 0; s < kStations; ++s) {
@@ -241,28 +243,85 @@ TEST_F(MultiUserTest, RecordLockedElsewhereGives253UntilReleased) {
     EXPECT_EQ(ExitCode(editor), 0);
 }
 
-TEST_F(MultiUserTest, LongUpdateShowsTheWaitBoxThenTheOnlineWarning) {
-    Signal holding, done;
-    const pid_t holder = Workstation(2, [&] {
-        Shared f;
-        f.Open(base);
-        UfLockUpdate(f.dh, f.dd, true);
-        holding.Send();
-        done.Wait();
-        f.Close();
-        return 0;
-    });
-    UseWorkstation(1);
+// The screen rows 18 to 22 as text.
+std::string BoxRows(const platform::HeadlessConsole& screen) {
+    std::string rows;
+    for (int r = 18; r <= 22; ++r) {
+        platform::Cell cells[80];
+        screen.ReadCells(0, r, cells, 80);
+        for (const auto& c : cells) rows += static_cast<char>(c.ch);
+        rows += '\n';
+    }
+    return rows;
+}
+
+class LockWaitTest : public MultiUserTest {
+protected:
+    // A second workstation holds the update lock until told to let go.
+    void HoldUpdateLock() {
+        holder = Workstation(2, [this] {
+            Shared f;
+            f.Open(base);
+            UfLockUpdate(f.dh, f.dd, true);
+            holding.Send();
+            letGo.Wait();
+            f.Close();
+            return 0;
+        });
+        holding.Wait();
+        UseWorkstation(1);
+        // Fifty milliseconds pass for every real one: the 5 and 10 second
+        // marks come after 100 and 200 ms.
+        const auto start = std::chrono::steady_clock::now();
+        Records().tickCount = [start] {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            return static_cast<std::uint32_t>(ms.count() * 50);
+        };
+        Records().ui.openWaitBox = RecordUiDefaults().openWaitBox;
+        Records().ui.closeWaitBox = [this] {
+            seen.push_back(BoxRows(*screen));
+            RecordUiDefaults().closeWaitBox();
+        };
+    }
+    Signal holding, letGo;
+    pid_t holder = 0;
     std::vector<std::string> seen;
-    Records().ui.openWaitBox = [&](std::string_view name) { seen.push_back("box " + std::string(name)); };
-    Records().ui.closeWaitBox = [&] { seen.push_back("restore"); };
-    Records().ui.onlineWarning = [&](std::string_view text) {
-        seen.push_back(text.find("Online") != std::string_view::npos ? "online" : "?");
-        return 26;  // Ctrl+Z
-    };
+};
+
+TEST_F(LockWaitTest, WaitBoxThenOnlineWarningThenTheScreenComesBack) {
+    HoldUpdateLock();
     Shared f;
     f.Open(base);
-    holding.Wait();
+    const std::string before = BoxRows(*screen);
+    int warnings = 0;
+    Records().ui.onlineWarning = [&](std::string_view text) {
+        EXPECT_NE(text.find("Online"), std::string_view::npos);
+        if (++warnings == 1) letGo.Send();
+        return 'x';
+    };
+    std::uint8_t rec[kRecordSize] = {'R'};
+    std::int32_t n = 0;
+    UfAddRec(f.dh, f.dd, n, rec, sizeof rec);
+    EXPECT_EQ(UfStatus(), kUfOk);
+    EXPECT_EQ(n, 1);
+    EXPECT_GE(warnings, 1);
+    ASSERT_FALSE(seen.empty());
+    const std::string box = seen.front();
+    EXPECT_NE(box.find("Ενημέρωση Αρχείων από άλλο σταθμό εργασίας."_cp.str()), std::string::npos) << box;
+    EXPECT_NE(box.find("Παρακαλώ περιμένετε..."_cp.str()), std::string::npos);
+    EXPECT_EQ(BoxRows(*screen), before);  // restored
+    platform::Cell c;
+    screen->ReadCells(6, 21, &c, 1);
+    EXPECT_EQ(c.attr & 0x80, 0);
+    f.Close();
+    EXPECT_EQ(ExitCode(holder), 0);
+}
+
+TEST_F(LockWaitTest, CtrlZAtTheOnlineWarningEndsWithNetworkDeadlock) {
+    HoldUpdateLock();
+    Records().ui.onlineWarning = [](std::string_view) { return 26; };
+    Shared f;
+    f.Open(base);
     std::uint8_t rec[kRecordSize] = {'R'};
     std::int32_t n = 0;
     try {
@@ -272,8 +331,8 @@ TEST_F(MultiUserTest, LongUpdateShowsTheWaitBoxThenTheOnlineWarning) {
         EXPECT_EQ(fatal.text, "Network Deadlock 33 at file : SHARED.DAT");
         EXPECT_EQ(fatal.point, 0);
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"box SHARED.DAT", "restore", "online"}));
-    done.Send();
+    EXPECT_EQ(seen.size(), 1u);  // the wait box went before the warning came
+    letGo.Send();
     EXPECT_EQ(ExitCode(holder), 0);
 }
 

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "console/state.h"
 #include "core/core_state.h"
+#include "dialogs/state.h"
+#include "platform/term_options.h"
 #include "core/environment.h"
 #include "platform/platform_state.h"
 #include "records/records_state.h"
@@ -32,6 +35,8 @@ struct UiLog {
 
 // TASK set to a number gives multi-user mode; a negative one single-user.
 inline void UseWorkstation(int task) {
+    Core().sharedOpenMode = 0x40;  // the values a fresh program starts from
+    Core().exclusiveOpenMode = 0x10;
     if (task >= 0)
         ::setenv("TASK", std::to_string(task).c_str(), 1);
     else
@@ -44,6 +49,9 @@ protected:
     void SetUp() override {
         ResetCore();
         platform::ResetPlatform();
+        console::ResetConsoleState();
+        dialogs::ResetDialogsState();
+        screen = &platform::InstallHeadlessConsole("");
         ResetRecords();
         UseWorkstation(-1);
         char tmpl[] = "/tmp/vc_records_XXXXXX";
@@ -57,6 +65,7 @@ protected:
     }
     void TearDown() override {
         platform::ResetPlatform();
+        console::ResetConsoleState();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
         ::unsetenv("TASK");
@@ -65,6 +74,7 @@ protected:
 
     std::string dir_;
     UiLog log;
+    platform::HeadlessConsole* screen = nullptr;
 };
 
 // The problem box text of problem n, to look for in the warnings.
