@@ -17,6 +17,7 @@
 #include "shell/login.h"
 #include "core/cp737.h"
 #include "core/environment.h"
+#include "core/run_error.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "shell/shell_files.h"
@@ -106,7 +107,7 @@ void OpenWorkstationInfo() {
         console::MessageBox(
             "ΠΡΟΣΟΧΗ. Δεν υπάρχει χώρος στον σκληρό δίσκο για την|───────  δημιουργία του αρχείου Πληροφοριών "
             "Χρήστη.||         Ελευθερώστε  χώρο  στον  σκληρό  δίσκο και|         επανεκτελέστε την εφαρμογή"_cp);
-        throw ProgramEnd(0);
+        EndProgram(0);
     }
     s.workstationSetting = ReadSettingLocked(s.workstationInfo);
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 
 namespace vc::shell {
 
@@ -20,20 +19,9 @@ void DoNothing(const void* record);
 // current parameter record cleared.
 void ShellStartup();
 
-// The program ends here with this exit code, unwinding to main.
-class ProgramEnd : public std::exception {
-public:
-    explicit ProgramEnd(int code) : code_(code) {}
-    int code() const noexcept { return code_; }
-    const char* what() const noexcept override { return "program end"; }
-
-private:
-    int code_;
-};
-
 // @USERDATA.<nnn> of the current company: opened (created with byte 0 = 1
 // when missing) and kept open; its byte 0 is the workstation's setting. No
-// room for the file: a message, then ProgramEnd(0).
+// room for the file: a message, then the program ends with exit code 0.
 void OpenWorkstationInfo();
 void CloseWorkstationInfo();
 std::uint8_t WorkstationInfoSetting();

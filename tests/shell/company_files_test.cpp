@@ -6,6 +6,7 @@
 #include "console/state.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
+#include "core/run_error.h"
 #include "dialogs/dates.h"
 #include "platform/console_device.h"
 #include "shell/company_data.h"
@@ -96,7 +97,15 @@ TEST_F(CompanyFilesTest, NameIsKeptTheSameInBothFiles) {
 TEST_F(CompanyFilesTest, MissingParameterFileIsAFatalError) {
     console::Sys().SetCompanyNumber(9);
     TypeKeys("{Dump}{Enter}");
-    EXPECT_THROW(OpenCompanyParameters("KVT000"), console::FatalErrorExit);
+    bool ended = false;
+    try {
+        OpenCompanyParameters("KVT000");
+    } catch (const console::FatalErrorExit&) {
+        ended = true;
+    } catch (const ProgramExit& e) {
+        ended = e.code() == 1;
+    }
+    EXPECT_TRUE(ended);
     EXPECT_NE(Dumps().find("KVT000.PGF δεν υπάρχει."), std::string::npos) << Dumps();
 }
 

@@ -37,8 +37,6 @@ int main(int argc, char** argv) {
             return 0;
         } catch (const vc::console::FatalErrorExit& e) {
             return e.ExitCode();
-        } catch (const vc::shell::ProgramEnd& e) {
-            return e.code();
         } catch (const vc::platform::ScriptExhausted&) {
             return 2;
         }
