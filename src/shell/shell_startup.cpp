@@ -15,6 +15,7 @@
 #include "records/records_state.h"
 #include "shell/event_log.h"
 #include "shell/login.h"
+#include "shell/workstation_list.h"
 #include "core/cp737.h"
 #include "core/environment.h"
 #include "core/run_error.h"
@@ -83,9 +84,11 @@ void ShellStartup() {
     auto& s = Shell();
     s.parameters.fill(0);
     records::DefaultStopCallback() = NeverStop;
-    records::Records().ui.logEvent = [](std::string_view text, int code, std::int32_t subCode) {
+    auto& recordUi = records::Records().ui;
+    recordUi.logEvent = [](std::string_view text, int code, std::int32_t subCode) {
         LogEvent(text, static_cast<std::int16_t>(code), subCode);
     };
+    recordUi.listActiveWorkstations = [] { ListActiveWorkstations(true, -1); };
     auto& hooks = console::State().hooks;
     hooks.askAccessKey = AskAccessKey;
     hooks.checkAccessCode = CheckAccessCode;

@@ -14,7 +14,7 @@ void DoNothing(const void* record);
 
 // Once before the entry point (and before the console start-up, which puts
 // the Esc test in place of NeverStop): the default stop test of file walks,
-// the event log of the record files, the Alt-F1 key of service operators,
+// the event log and the active workstations of the record files, the Alt-F1 key of service operators,
 // SYSTEM.TAB (when present) into the keyboard's character translation, the
 // current parameter record cleared.
 void ShellStartup();
