@@ -2,6 +2,8 @@
 // reader until the field editors, pick lists and forms of the dialogs
 // library are merged; then this file gives way to calls of theirs.
 #include <algorithm>
+#include <tuple>
+#include <utility>
 #include <cstdio>
 
 #include "console/keys.h"
@@ -12,9 +14,13 @@
 #include "core/bytes.h"
 #include "core/cp737.h"
 #include "core/environment.h"
+#include "dialogs/char_sets.h"
 #include "dialogs/dates.h"
+#include "dialogs/fields.h"
 #include "dialogs/frm_format.h"
+#include "dialogs/line_editor.h"
 #include "dialogs/numbers.h"
+#include "dialogs/state.h"
 #include "platform/files.h"
 #include "shell/shell_files.h"
 #include "shell/shell_ui.h"
@@ -28,11 +34,6 @@ public:
 };
 
 namespace {
-struct InputState {
-    bool aborted = false;
-    std::uint8_t lastKey = 0;
-} input;
-
 const dialogs::FormField* FieldOf(LoadedForm* f, int number) {
     if (f->def.fields.empty()) return nullptr;
     for (const auto& fd : f->def.fields)
@@ -69,41 +70,6 @@ void DrawField(const dialogs::FormField& f, std::span<const std::uint8_t> rec) {
     console::WriteText(t, f.col - (f.Has(dialogs::kOptNoBrackets) ? 0 : 1), f.row, FieldColour(f));
 }
 
-// A line editor: the text typed at (col, row), up to max characters of
-// `allowed`; Enter and Esc end it, and any other control key when it is the
-// first key.
-struct Edited {
-    std::string text;
-    std::uint8_t key = 0;
-};
-Edited EditAt(int col, int row, int max, std::string start, bool echo, bool (*allowed)(std::uint8_t)) {
-    std::string t = std::move(start);
-    auto draw = [&] {
-        std::string shown = echo ? t : std::string(t.size(), 'X');
-        shown.resize(max, '_');
-        console::WriteText(shown, col, row, 2);
-        console::GotoXY(col + static_cast<int>(std::min<std::size_t>(t.size(), max - 1)), row);
-    };
-    draw();
-    for (;;) {
-        const console::Key k = console::ReadKey();
-        if (!k.control) {
-            if (allowed(k.code) && static_cast<int>(t.size()) < max) t += static_cast<char>(k.code);
-            else console::RefusalSound();
-        } else if (k.code == 13 || k.code == 27 || k.code == 19 || k.code == 3 || k.code == 24) {
-            return {k.code == 27 ? std::string() : t, k.code};
-        } else if (k.code == 127 && !t.empty()) {
-            t.pop_back();
-        } else if (k.code == 26) {
-            t.clear();
-        }
-        draw();
-    }
-}
-
-bool Printable(std::uint8_t c) { return c >= 32 && c != 127; }
-bool Digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-bool DateChar(std::uint8_t c) { return c >= '-' && c <= '9'; }
 }  // namespace
 
 FormsFile::FormsFile(std::string_view name) {
@@ -170,25 +136,30 @@ std::uint8_t EditField(LoadedForm* form, int field, std::span<std::uint8_t> reco
     console::GotoXY(f->col, f->row);
     const console::Key first = console::ReadKey();
     if (first.control && first.code != 26 && first.code != 30) return first.code;
-    if (!first.control) console::PushKeyCode(first.code);
+    if (first.code != 30) console::PushKeyCode(first.code);
     std::uint8_t* v = record.data() + f->offset;
-    input = {};
+    auto& ds = dialogs::State();
+    const bool escWas = ds.escEndsInput;
+    ds.escEndsInput = true;
+    const bool keep = f->Has(dialogs::kOptKeep);
     if (f->type == dialogs::kFieldDate) {
-        const Edited e = EditAt(f->col, f->row, 8, "", true, DateChar);
-        dialogs::PackedDate d = 0;
-        if (e.key == 27) input.aborted = true;
-        else if (!e.text.empty() && dialogs::TextToDate(e.text, d)) PutU16(v, 0, d);
-        input.lastKey = e.key;
-    } else {
-        const Edited e = EditAt(f->col, f->row, f->width, "", true, f->type == dialogs::kFieldCounted ? Printable : DateChar);
-        input.aborted = e.key == 27;
-        input.lastKey = e.key;
-        if (!input.aborted) {
-            if (f->type == dialogs::kFieldByte) v[0] = static_cast<std::uint8_t>(dialogs::TextToInt(e.text));
-            else if (f->type == dialogs::kFieldNumber) PutF64(v, 0, dialogs::ParseNumber(e.text, f->decimals).value);
-            else if (f->type == dialogs::kFieldCounted) PutPStr(v, 0, f->size - 1, e.text);
-        }
+        dialogs::PackedDate d = GetU16(v, 0);
+        dialogs::DateField("", d, f->col, f->row, false, keep && d != 0);
+        PutU16(v, 0, d);
+    } else if (f->type == dialogs::kFieldNumber) {
+        double x = GetF64(v, 0);
+        dialogs::NumberField("", x, f->col, f->row, f->width, f->decimals, 0, 1e15, false, keep && x != 0);
+        PutF64(v, 0, x);
+    } else if (f->type == dialogs::kFieldByte) {
+        std::int16_t b = v[0];
+        dialogs::SmallIntField("", b, f->col, f->row, f->width, 0, 255, keep && b != 0);
+        v[0] = static_cast<std::uint8_t>(b);
+    } else if (f->type == dialogs::kFieldCounted) {
+        std::string t(GetPStr(v, 0, f->size - 1));
+        dialogs::EditLine("", t, f->col, f->row, f->width, dialogs::PrintableChars(), keep);
+        PutPStr(v, 0, f->size - 1, t);
     }
+    ds.escEndsInput = escWas;
     DrawField(*f, record);
     return kFieldDone;
 }
@@ -211,27 +182,31 @@ std::uint8_t RunForm(LoadedForm* form, std::span<std::uint8_t> record) {
 }
 
 TextInput ReadHidden(std::string_view prompt, int col, int row, int max) {
-    console::WriteText(prompt, col, row, 1);
-    const Edited e = EditAt(col + static_cast<int>(prompt.size()), row, max, "", false, Printable);
-    input = {e.key == 27, e.key};
-    return {e.text, e.key == 27, e.key};
+    auto& ds = dialogs::State();
+    const auto saved = std::make_pair(ds.echoInput, ds.escEndsInput);
+    ds.echoInput = false;
+    ds.escEndsInput = true;
+    TextInput in;
+    dialogs::EditLine(prompt, in.text, col, row, max, dialogs::PrintableChars(), false);
+    std::tie(ds.echoInput, ds.escEndsInput) = saved;
+    in.key = ds.lastInputKey;
+    in.aborted = ds.inputAborted && in.key == kEsc;
+    return in;
 }
 
 NumberInput AskNumber(std::string_view prompt, int col, int row, int width, int max, int current) {
-    console::WriteText(prompt, col, row, 1);
-    for (;;) {
-        const Edited e = EditAt(col + static_cast<int>(prompt.size()), row, width,
-                                current ? std::to_string(current) : std::string(), true, Digit);
-        input = {e.key == 27, e.key};
-        if (e.key == 27 || e.key == 19) return {0, e.key == 27, e.key};
-        const int v = dialogs::TextToInt(e.text);
-        if (v >= 0 && v <= max) return {v, false, e.key};
-        console::AlarmSound();
-    }
+    auto& ds = dialogs::State();
+    const auto saved = std::make_pair(ds.escEndsInput, ds.listKeyEndsInput);
+    ds.escEndsInput = true;
+    ds.listKeyEndsInput = true;
+    std::int16_t v = static_cast<std::int16_t>(current);
+    dialogs::SmallIntField(prompt, v, col, row, width, 0, max, current != 0);
+    std::tie(ds.escEndsInput, ds.listKeyEndsInput) = saved;
+    return {v, ds.inputAborted && ds.lastInputKey == kEsc, ds.lastInputKey};
 }
 
-bool InputAborted() { return input.aborted; }
-std::uint8_t LastInputKey() { return input.lastKey; }
+bool InputAborted() { return dialogs::State().inputAborted; }
+std::uint8_t LastInputKey() { return dialogs::State().lastInputKey; }
 
 int PickLine(std::string_view title, const std::vector<ListLine>& lines, int left, int top, int bottom, int current) {
     std::size_t longest = title.size() + 2;
