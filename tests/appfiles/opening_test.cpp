@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app_fixture.h"
 #include "appfiles/company_setup.h"
@@ -301,6 +302,29 @@ TEST_F(OpeningTest, TheCreationPlanSeesWhatIsOnDisk) {
     EXPECT_EQ(plan.line[3].count, 99);
     EXPECT_EQ(plan.line[16].count, 1);
     EXPECT_EQ(StoredVersion(), "(V.9.75)");
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, AMissingSharedMemoryFileInTheCurrentYearOffersTheCreation) {
+    MakeCompany();
+    std::filesystem::remove(HostPath("@FFMEM1.DAT"));
+    std::filesystem::remove(HostPath("@FFSXOL1.DAT"));
+    // The sizing form: 25 records for the invoicing remarks, then F10.
+    Keys("{Dump}{Down}{Down}{Down}25{Enter}{Dump}{F10}{Dump}{Enter}");
+    EXPECT_TRUE(OpenApplicationFiles(0));
+    CloseApplicationFiles();
+    const std::string d = Dumps();
+    EXPECT_NE(d.find(test::Utf8("Δημιουργία Αρχείων - Σελ.1"_cp)), std::string::npos);
+    EXPECT_NE(d.find(test::Utf8("Η Δημιουργία των Αρχείων έγινε"_cp)), std::string::npos);
+    EXPECT_TRUE(HostExists("@FFMEM1.DAT"));
+    EXPECT_EQ(ReadHostFile("@FFSXOL1.DAT").size(), 26u * 192);
+    EXPECT_EQ(StoredVersion(), "(V.9.75)");
+    std::ofstream("/tmp/appfiles_creation_dump.txt") << d;
 }
 
 }  // namespace
