@@ -4,6 +4,7 @@
 #include "core/cp737.h"
 #include "core/heap.h"
 #include "core/run_error.h"
+#include "console/keys.h"
 #include "console/screen.h"
 #include "dialogs/dates.h"
 #include "dialogs/forms.h"
@@ -178,6 +179,49 @@ TEST_F(Forms, KeysThatMoveEditOrLeave) {
     Keys("{Right}{Down}x{Esc}");
     EXPECT_EQ(RunForm(s, rec), 27);
     EXPECT_EQ(Refusals(), 1);
+}
+
+TEST_F(Forms, ClicksAndAltKeys) {
+    Form* f = Load(100, 1);
+    ASSERT_NE(f, nullptr);
+    TestRecord r{};
+    const Record rec = RecordOf(r);
+    auto click = [this](int col, int row) {
+        for (std::uint32_t buttons : {std::uint32_t{platform::kLeftButton}, std::uint32_t{0}}) {
+            platform::InputEvent ev;
+            ev.type = platform::InputEvent::Type::Mouse;
+            ev.mouse.col = static_cast<std::int16_t>(col);
+            ev.mouse.row = static_cast<std::int16_t>(row);
+            ev.mouse.buttons = buttons;
+            dev->QueueEvent(ev);
+        }
+    };
+    // A click on field 5 (row 7, brackets at 19 and 29) makes it current
+    // and gives 0; a click on the skip field 11 is refused.
+    Keys("");
+    click(29, 7);
+    EXPECT_EQ(RunForm(f, rec), 0);
+    EXPECT_EQ(f->Current()->number, 5);
+    click(25, 13);
+    EXPECT_EQ(RunForm(f, rec), 0);
+    EXPECT_EQ(f->Current()->number, 5);
+    EXPECT_EQ(Refusals(), 1);
+    // An Alt key without the menu bar is refused; with it, the menu gets it.
+    Keys("{A-x}{Esc}");
+    EXPECT_EQ(RunForm(f, rec), 27);
+    EXPECT_EQ(Refusals(), 1);
+    std::uint16_t menuKey = 0;
+    State().hooks.formMenuKey = [&](std::uint16_t word) {
+        menuKey = word;
+        console::ReadKey();  // the menu reads the key pushed back for it
+    };
+    Keys("{A-x}{Esc}");
+    EXPECT_EQ(RunForm(f, rec), 27);
+    EXPECT_EQ(menuKey, 0);  // the counter starts at 128: menus not allowed
+    AllowFormMenus(true);
+    Keys("{A-x}{Esc}");
+    EXPECT_EQ(RunForm(f, rec), 27);
+    EXPECT_EQ(menuKey, 0x2D00);
 }
 
 TEST_F(Forms, SingleFieldEditsAndClearing) {
