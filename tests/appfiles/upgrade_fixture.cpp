@@ -115,8 +115,13 @@ void UpgradeFixture::MakeCompanyAt(std::string_view tag) {
     ReadLinkParameters(h, link.data(), 0, true);
 }
 
-std::string UpgradeFixture::Record(std::string_view spec, int n) const {
-    const std::string file = ReadHostFile(std::string(spec) + ".DAT");
+std::string UpgradeFixture::Record(std::string_view spec, int n) const { return RecordIn(Snapshot(), spec, n); }
+
+std::string UpgradeFixture::RecordIn(const std::map<std::string, std::string>& snapshot, std::string_view spec,
+                                     int n) const {
+    const auto it = snapshot.find(fs::path(HostPath(std::string(spec) + ".DAT")).string());
+    if (it == snapshot.end()) return {};
+    const std::string& file = it->second;
     if (file.size() < 24) return {};
     const std::size_t r = GetU16(file.data(), 10);
     if (file.size() < (static_cast<std::size_t>(n) + 1) * r) return {};

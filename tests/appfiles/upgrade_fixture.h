@@ -21,8 +21,12 @@ inline constexpr std::string_view kAccounts = "@FFPEL1", kItems = "@FFEID1", kAc
                                   kMasterTables = "FFPIN", kMemory = "@FFMEM1";
 
 class UpgradeFixture : public AppFixture {
-protected:
+public:
     void SetUp() override;
+    using AppFixture::HostExists;
+    using AppFixture::Keys;
+    using AppFixture::ReadHostFile;
+    using AppFixture::WriteHostFile;
 
     // The company at the layout of the version tagged: item records of 2,224
     // bytes before 9.65, sales documents of 1,368 before 9.70, barcodes of
@@ -34,6 +38,8 @@ protected:
     static std::string Pattern(std::size_t size, int file, int n);
     // Record n of the data file as it is on disk.
     std::string Record(std::string_view spec, int n) const;
+    // The same record in a snapshot.
+    std::string RecordIn(const std::map<std::string, std::string>& snapshot, std::string_view spec, int n) const;
     std::string Header(std::string_view spec) const;  // the 1,312-byte user area
     void WriteRecord(std::string_view spec, int n, const std::string& bytes) const;
 
