@@ -7,6 +7,7 @@
 
 #include "app_fixture.h"
 #include "appfiles/company_setup.h"
+#include "appfiles/currency.h"
 #include "appfiles/params_load.h"
 #include "appfiles/state.h"
 #include "appfiles/table_params.h"
@@ -142,6 +143,57 @@ TEST_F(TablePickTest, ASetOfCategories) {
     EXPECT_NE(Dumps().find("02 : Category 2"), std::string::npos);
     EXPECT_EQ(text, "");
     EXPECT_FALSE(set.Has(1));
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+#include "appfiles/currency_editor.h"
+#include "appfiles/currency_file.h"
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(TablePickTest, TheCurrencyEditorKeepsItsRulesAndSavesTheTables) {
+    CurrencyTable euroOnly{};
+    euroOnly[0] = DefaultCurrencies()[0];
+    ASSERT_TRUE(WriteCurrencyTable(euroOnly));
+    Keys("{F10}{Dump}{Enter}{Esc}");
+    EXPECT_FALSE(EditCurrencies());
+    EXPECT_NE(Dumps().find(test::Utf8("Δεν έχετε ορίσει το ΕΘΝΙΚΟ νόμισμα."_cp)), std::string::npos);
+    Rec r{};
+    EXPECT_FALSE(records::TabLookup(Files().tables, r, 6301));
+
+    ASSERT_TRUE(WriteCurrencyTable(DefaultCurrencies()));
+    Add(Table(63, "Currencies"));
+    Keys("{Dump}{F10}{Enter}");
+    EXPECT_TRUE(EditCurrencies());
+    EXPECT_NE(Dumps().find(test::Utf8("ΔΡΑΧΜΗ"_cp)), std::string::npos);
+    ASSERT_TRUE(records::TabLookup(Files().tables, r, 6302));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data() + 4), 60),
+              CurrencyTableLine(DefaultCurrencies()[1]));
+    EXPECT_EQ(CurrencyTableLine(DefaultCurrencies()[1]).substr(22, 4), "  1 ");
+    ASSERT_TRUE(records::TabLookup(Files().tables, r, 63));
+    EXPECT_EQ(r[42] & 1, 1);  // no more on-line insertion by operator 0
+}
+
+TEST_F(TablePickTest, EditableCurrencyColumns) {
+    CurrencyRecord r;
+    EXPECT_TRUE(CurrencyColumnEditable(r, 0));
+    EXPECT_FALSE(CurrencyColumnEditable(r, 1));
+    r.SetCode(4);
+    EXPECT_FALSE(CurrencyColumnEditable(r, 0));
+    EXPECT_TRUE(CurrencyColumnEditable(r, 13));
+    EXPECT_FALSE(CurrencyColumnEditable(r, 15));
+    r.bytes[cur::kInEmu] = 1;
+    EXPECT_FALSE(CurrencyColumnEditable(r, 13));
+    EXPECT_TRUE(CurrencyColumnEditable(r, 15));
+    EXPECT_FALSE(CurrencyColumnEditable(r, 27));
+    r.bytes[cur::kEmuLock] = 1;
+    EXPECT_FALSE(CurrencyColumnEditable(r, 23));
+    EXPECT_FALSE(CurrencyColumnEditable(r, 14));
+    r.bytes[cur::kNationalLock] = 1;
+    EXPECT_FALSE(CurrencyColumnEditable(r, 56));
 }
 
 }  // namespace
