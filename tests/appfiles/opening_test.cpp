@@ -364,3 +364,18 @@ TEST_F(OpeningTest, UndefinedYearDataAreEnteredAtTheOpening) {
 
 }  // namespace
 }  // namespace vc::appfiles
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, WithoutTheSpecialCurrenciesTheDefinitionIsAsked) {
+    MakeCompany();
+    ASSERT_TRUE(WriteCurrencyTable(CurrencyTable{}));
+    Keys("{Dump}{Esc}");
+    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_NE(Dumps().find(test::Utf8("Ορισμός Εθνικού Νομίσματος και Νομίσματος ΕΥΡΩ"_cp)), std::string::npos);
+    EXPECT_TRUE(NothingOpen());
+}
+
+}  // namespace
+}  // namespace vc::appfiles
