@@ -46,6 +46,9 @@ TEST_F(Forms, DrawingClearsTheWorkAreaOrOnlyTheWindow) {
     EXPECT_EQ(Screen(39, 14, 8), " ...... ");  // no brackets
     EXPECT_EQ(Attr(20, 3), console::ColourAttr(3));             // colour 0 became the form field colour
     EXPECT_EQ(Attr(20, 13), console::ColourAttr(2));
+    // The frame's corner stands beside the window: scroll marks on the frame.
+    EXPECT_EQ(Screen(79, 2, 1), "\x1E");
+    EXPECT_EQ(Screen(79, 22, 1), "\x1F");
 }
 
 TEST_F(Forms, FieldTextsOfEveryType) {
