@@ -25,6 +25,17 @@ void ClockLoop(ClockState* c) {
     c->running.store(false);
 }
 
+void StopThread(ClockState& c) {
+    if (c.running.load()) {
+        {
+            std::lock_guard lock(c.mutex);
+            c.signalled = true;
+        }
+        c.event.notify_one();
+    }
+    if (c.thread.joinable()) c.thread.join();
+}
+
 }  // namespace
 
 void DrawClock() {
@@ -44,17 +55,10 @@ void ClockStart() {
     c.thread = std::thread(ClockLoop, &c);
 }
 
-void ClockStop() {
-    ClockState& c = State().clock;
-    if (c.running.load()) {
-        {
-            std::lock_guard lock(c.mutex);
-            c.signalled = true;
-        }
-        c.event.notify_one();
-    }
-    if (c.thread.joinable()) c.thread.join();
-}
+ClockState::~ClockState() { StopThread(*this); }
+
+void ClockStop() { StopThread(State().clock); }
+
 
 bool ClockRunning() { return State().clock.running.load(); }
 void ClockEnable(bool on) { State().clock.enabled.store(on); }

@@ -110,13 +110,17 @@ constexpr std::array<std::array<std::uint16_t, 4>, 4> kPadKeys = {{
     {0x4100, 0x4200, 0x4300, 0x4400},
 }};
 
+constexpr auto kPadBlock = "██████████████████████████"_cp;
+constexpr auto kPadTop = "█┌────┐┌────┐┌────┐┌────┐█"_cp;
+constexpr auto kPadBottom = "█└────┘└────┘└────┘└────┘█"_cp;
+constexpr auto kPadRow1 = "█│PgUp││PgDn││ Ins││ Del│█"_cp;
+constexpr auto kPadRow2 = "█│Home││ End││ Ναί││ Οχι│█"_cp;
+constexpr auto kPadRow3 = "█│ F1 ││ F2 ││ F5 ││ F6 │█"_cp;
+constexpr auto kPadRow4 = "█│ F7 ││ F8 ││ F9 ││ F10│█"_cp;
+
 void DrawKeyPad(int col, int row) {
-    const std::string_view block = "██████████████████████████"_cp;
-    const std::string_view top = "█┌────┐┌────┐┌────┐┌────┐█"_cp;
-    const std::string_view bottom = "█└────┘└────┘└────┘└────┘█"_cp;
-    const std::string_view labels[4] = {
-        "█│PgUp││PgDn││ Ins││ Del│█"_cp, "█│Home││ End││ Ναί││ Οχι│█"_cp,
-        "█│ F1 ││ F2 ││ F5 ││ F6 │█"_cp, "█│ F7 ││ F8 ││ F9 ││ F10│█"_cp};
+    const std::string_view block = kPadBlock, top = kPadTop, bottom = kPadBottom;
+    const std::string_view labels[4] = {kPadRow1, kPadRow2, kPadRow3, kPadRow4};
     WriteText(block, col, row, 1);
     for (int k = 0; k < 4; ++k) {
         WriteText(top, col, row + 1 + 3 * k, 1);

@@ -93,6 +93,8 @@ struct ClockState {
     std::condition_variable event;
     bool signalled = false;
     std::thread thread;
+    // A clock still running at the end of the program is stopped here.
+    ~ClockState();
 };
 
 struct ConsoleState {

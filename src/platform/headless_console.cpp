@@ -83,7 +83,10 @@ bool HeadlessConsole::ReadEvent(InputEvent& ev, int timeoutMs) {
         ev = queued_.front();
         queued_.pop_front();
     } else {
-        if (script_.Exhausted()) throw ScriptExhausted();
+        if (script_.Exhausted()) {
+            if (timeoutMs == 0) return false;  // a look, not a wait
+            throw ScriptExhausted();
+        }
         const std::int64_t due = script_.DueMs();
         const std::int64_t now = clock_.nowMs();
         if (due > now) {

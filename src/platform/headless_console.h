@@ -44,7 +44,7 @@ public:
     void SetCursorShape(int size, bool visible) override;
     // Dumps asked for before the next key are written first. The next key
     // comes from the queued events, else from the script; when the script
-    // has no key left, ScriptExhausted is thrown.
+    // has no key left, a wait (timeoutMs not 0) throws ScriptExhausted.
     bool ReadEvent(InputEvent& ev, int timeoutMs) override;
     // Queued events, and the script's next key once a pause has made it
     // type-ahead.

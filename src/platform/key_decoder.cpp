@@ -224,60 +224,43 @@ KeyDecoder::Step KeyDecoder::DecodeOne(std::int64_t nowMs, std::deque<InputEvent
                                        std::size_t& used) {
     const std::string_view buf = pending_;
     const auto b0 = static_cast<unsigned char>(buf[0]);
-    if (b0 >= 0x80) {
-        char32_t u = 0;
-        const Utf8 r = TakeUtf8(buf, 0, u, used);
-        if (r == Utf8::NeedMore) return Step::NeedMore;
-        const int b = r == Utf8::Char ? UnicodeToCp737(u) : -1;
-        if (b >= 0) out.push_back(AsKey(CharKeyEvent(static_cast<std::uint8_t>(b))));
-        return Step::Done;
-    }
-    if (b0 != kEsc) {
+    if (b0 == kEsc) return DecodeEscape(nowMs, out, used);
+    if (b0 < 0x80) {
         used = 1;
         out.push_back(AsKey(CharKeyEvent(b0)));
         return Step::Done;
     }
+    return DecodeTyped(0, false, out, used);
+}
+
+KeyDecoder::Step KeyDecoder::DecodeTyped(std::size_t at, bool alt, std::deque<InputEvent>& out,
+                                         std::size_t& used) {
+    char32_t u = 0;
+    std::size_t n = 0;
+    const Utf8 r = TakeUtf8(pending_, at, u, n);
+    if (r == Utf8::NeedMore) return Step::NeedMore;
+    used = at + n;
+    const int b = r == Utf8::Char ? UnicodeToCp737(u) : -1;
+    if (b < 0) return Step::Done;  // no code page 737 byte: dropped
+    const auto c = static_cast<std::uint8_t>(b);
+    out.push_back(AsKey(alt ? AltCharKeyEvent(c) : CharKeyEvent(c)));
+    return Step::Done;
+}
+
+KeyDecoder::Step KeyDecoder::DecodeEscape(std::int64_t nowMs, std::deque<InputEvent>& out,
+                                          std::size_t& used) {
+    const std::string_view buf = pending_;
     if (buf.size() < 2) return Step::NeedMore;
-    // Esc Esc [ ... and Esc Esc O ...: the sequence with Alt (rxvt).
-    std::size_t at = 0;
-    bool alt = false;
     if (buf[1] == kEsc) {
+        // Esc Esc [ ... and Esc Esc O ...: the sequence with Alt (rxvt);
+        // otherwise the first Esc is the key.
         if (buf.size() < 3) return Step::NeedMore;
-        if (buf[2] != '[' && buf[2] != 'O') {
-            used = 1;
-            out.push_back(AsKey(NamedKeyEvent(NamedKey::Esc)));
-            return Step::Done;
-        }
-        at = 1;
-        alt = true;
-    }
-    const char intro = buf[at + 1];
-    if (intro == '[' || intro == 'O') {
-        if (buf.size() < at + 3) return Step::NeedMore;
-        std::optional<InputEvent> ev;
-        if (intro == '[' && buf[at + 2] == '[') {  // Linux console F1-F5: Esc [ [ A .. E
-            if (buf.size() < at + 4) return Step::NeedMore;
-            const char f = buf[at + 3];
-            used = at + 4;
-            if (f >= 'A' && f <= 'E') ev = AsKey(NamedKeyEvent(FKey(f - 'A' + 1)));
-        } else {
-            Sequence s;
-            if (!ScanSequence(buf, at + 2, s)) {
-                if (buf.size() - at > kLongestSequence) {
-                    used = buf.size();  // runaway: drop it
-                    return Step::Done;
-                }
-                return Step::NeedMore;
-            }
-            used = s.length;
-            if (s.final != 0) ev = intro == '[' ? CsiEvent(s, mouse_, nowMs) : Ss3Event(s);
-        }
-        if (ev) {
-            if (alt) AddAlt(*ev);
-            out.push_back(*ev);
-        }
+        if (buf[2] == '[' || buf[2] == 'O') return DecodeSequence(1, true, nowMs, out, used);
+        used = 1;
+        out.push_back(AsKey(NamedKeyEvent(NamedKey::Esc)));
         return Step::Done;
     }
+    if (buf[1] == '[' || buf[1] == 'O') return DecodeSequence(0, false, nowMs, out, used);
     // Esc and a character: the character with Alt.
     const auto b1 = static_cast<unsigned char>(buf[1]);
     if (b1 < 0x80) {
@@ -285,13 +268,34 @@ KeyDecoder::Step KeyDecoder::DecodeOne(std::int64_t nowMs, std::deque<InputEvent
         out.push_back(AsKey(AltCharKeyEvent(b1)));
         return Step::Done;
     }
-    char32_t u = 0;
-    std::size_t n = 0;
-    const Utf8 r = TakeUtf8(buf, 1, u, n);
-    if (r == Utf8::NeedMore) return Step::NeedMore;
-    used = 1 + n;
-    const int b = r == Utf8::Char ? UnicodeToCp737(u) : -1;
-    if (b >= 0) out.push_back(AsKey(AltCharKeyEvent(static_cast<std::uint8_t>(b))));
+    return DecodeTyped(1, true, out, used);
+}
+
+KeyDecoder::Step KeyDecoder::DecodeSequence(std::size_t at, bool alt, std::int64_t nowMs,
+                                            std::deque<InputEvent>& out, std::size_t& used) {
+    const std::string_view buf = pending_;
+    const char intro = buf[at + 1];
+    if (buf.size() < at + 3) return Step::NeedMore;
+    std::optional<InputEvent> ev;
+    if (intro == '[' && buf[at + 2] == '[') {  // Linux console F1-F5: Esc [ [ A .. E
+        if (buf.size() < at + 4) return Step::NeedMore;
+        const char f = buf[at + 3];
+        used = at + 4;
+        if (f >= 'A' && f <= 'E') ev = AsKey(NamedKeyEvent(FKey(f - 'A' + 1)));
+    } else {
+        Sequence s;
+        if (!ScanSequence(buf, at + 2, s)) {
+            if (buf.size() - at <= kLongestSequence) return Step::NeedMore;
+            used = buf.size();  // a sequence that never ends: given up
+            return Step::Done;
+        }
+        used = s.length;
+        if (s.final != 0) ev = intro == '[' ? CsiEvent(s, mouse_, nowMs) : Ss3Event(s);
+    }
+    if (ev) {
+        if (alt) AddAlt(*ev);
+        out.push_back(*ev);
+    }
     return Step::Done;
 }
 

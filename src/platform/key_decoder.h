@@ -34,7 +34,14 @@ public:
 
 private:
     enum class Step { Done, NeedMore };
+    // Each decodes what starts the pending bytes; used is how many bytes it took.
     Step DecodeOne(std::int64_t nowMs, std::deque<InputEvent>& out, std::size_t& used);
+    Step DecodeEscape(std::int64_t nowMs, std::deque<InputEvent>& out, std::size_t& used);
+    // The CSI or SS3 sequence whose Esc is at pending_[at].
+    Step DecodeSequence(std::size_t at, bool alt, std::int64_t nowMs, std::deque<InputEvent>& out,
+                        std::size_t& used);
+    // The UTF-8 character at pending_[at], with Alt when alt.
+    Step DecodeTyped(std::size_t at, bool alt, std::deque<InputEvent>& out, std::size_t& used);
 
     std::string pending_;
     std::int64_t pendingSince_ = 0;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "core/run_main.h"
+
 #include "platform/terminal_console.h"
 #include "platform/tty_dump_sink.h"
 
@@ -59,6 +61,11 @@ std::unique_ptr<ConsoleDevice> MakeConsole(const ConsoleOptions& options) {
     if (!options.keysPath.empty()) script = LoadKeyScript(options.keysPath);
     if (options.headless) return MakeHeadlessConsole(std::move(script), options.dumpPath);
     return MakeTerminalConsole(std::move(script), options.dumpPath);
+}
+
+void OpenConsole(const ConsoleOptions& options) {
+    SetConsole(MakeConsole(options));
+    AddExitHook([] { CloseConsole(); });
 }
 
 HeadlessConsole& InstallHeadlessConsole(std::string_view scriptText) {

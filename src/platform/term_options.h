@@ -40,6 +40,11 @@ ConsoleOptions ParseConsoleOptions(std::vector<std::string>& args);
 // (std::runtime_error when there is none).
 std::unique_ptr<ConsoleDevice> MakeConsole(const ConsoleOptions& options);
 
+// MakeConsole, made the program's console, with an exit hook (core's
+// AddExitHook) that closes it: the screen at exit is dumped and the
+// terminal restored on every way out of RunMain.
+void OpenConsole(const ConsoleOptions& options);
+
 // The terminal on standard input and output; dumps appended to dumpPath
 // (none when empty).
 std::unique_ptr<ConsoleDevice> MakeTerminalConsole(std::vector<ScriptItem> script, const std::string& dumpPath);

@@ -48,17 +48,20 @@ TerminalConsole::TerminalConsole(int inFd, int outFd, std::vector<ScriptItem> sc
 }
 
 TerminalConsole::~TerminalConsole() {
-    if (dumps_.active()) {
-        std::string text;
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            text = image_.DumpText();
-        }
-        dumps_.Write(text);
-    }
+    WriteDump();
     LeaveRawMode();
     close(wake_[0]);
     close(wake_[1]);
+}
+
+void TerminalConsole::WriteDump() {
+    if (!dumps_.active()) return;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        text = image_.DumpText();
+    }
+    dumps_.Write(text);
 }
 
 std::int64_t TerminalConsole::NowMs() const {
@@ -67,6 +70,12 @@ std::int64_t TerminalConsole::NowMs() const {
 }
 
 void TerminalConsole::EnterRawMode() {
+    ApplyRawMode();
+    ArmTerminalSignals(in_, out_, saved_, wake_[1]);
+    raw_ = true;
+}
+
+void TerminalConsole::ApplyRawMode() {
     termios raw = saved_;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -76,8 +85,6 @@ void TerminalConsole::EnterRawMode() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(in_, TCSANOW, &raw);
-    ArmTerminalSignals(in_, out_, saved_, wake_[1]);
-    raw_ = true;
     std::lock_guard<std::mutex> g(lock_);
     std::string out(kEnterSequence);
     out += CursorShapeSequence(cursorSize_, cursorVisible_);
@@ -212,9 +219,9 @@ std::uint32_t TerminalConsole::ModifierState() const { return lastModifiers_; }
 void TerminalConsole::HandleSignals() {
     if (ClosingSignal() != 0) closed_ = true;
     if (TakeContinueRequest() && raw_) {
-        // Back from a stop: the shell may have put the terminal back to cooked mode.
-        raw_ = false;
-        EnterRawMode();
+        // Back from a stop: the shell may have put the terminal back to cooked
+        // mode and the main screen.
+        ApplyRawMode();
     }
     if (TakeRedrawRequest()) {
         std::lock_guard<std::mutex> g(lock_);
@@ -283,14 +290,7 @@ bool TerminalConsole::ReadEvent(InputEvent& ev, int timeoutMs) {
     HandleSignals();
     ThrowIfClosed();
     if (script_) {
-        for (int n = script_->TakeDumpsDue(); n > 0; --n) {
-            std::string text;
-            {
-                std::lock_guard<std::mutex> g(lock_);
-                text = image_.DumpText();
-            }
-            dumps_.Write(text);
-        }
+        for (int n = script_->TakeDumpsDue(); n > 0; --n) WriteDump();
         if (!script_->Exhausted()) {
             bool timedOut = false;
             if (!TakeScriptKey(ev, timeoutMs, timedOut)) return false;

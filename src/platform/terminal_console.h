@@ -49,6 +49,8 @@ public:
 
 private:
     void EnterRawMode();
+    // Raw mode, the alternate screen and the modes, the whole screen drawn.
+    void ApplyRawMode();
     void LeaveRawMode();
     // Under the lock: brings the terminal to the image (only changes), then
     // the cursor back, and writes it all with one write.
@@ -59,6 +61,8 @@ private:
     // screen, the whole screen again once it is large enough (or on redraw).
     void CheckSize(bool redraw);
     void HandleSignals();
+    // The screen as it stands to the dump sink.
+    void WriteDump();
     void ThrowIfClosed();
     bool TakeScriptKey(InputEvent& ev, int timeoutMs, bool& timedOut);
     // Reads what the terminal has sent within waitMs (-1: blocks) into the

@@ -251,3 +251,34 @@ TEST_F(ScreenTest, EachRunIsOneDeviceWrite) {
 
 }  // namespace
 }  // namespace vc::console::test
+
+namespace vc::console::test {
+namespace {
+
+TEST_F(ScreenTest, CursorShapesAndPositions) {
+    const std::tuple<int, int, bool> shapes[] = {{0, 25, false}, {1, 25, true}, {2, 50, true}, {7, 50, true}};
+    for (auto [mode, size, visible] : shapes) {
+        SetCursorShape(mode);
+        EXPECT_EQ(dev->cursorSize, size) << mode;
+        EXPECT_EQ(dev->cursorVisible, visible) << mode;
+        EXPECT_EQ(State().cursorShape, mode);
+    }
+    GotoXY(90, -3);
+    int col = -1, row = -1;
+    WhereXY(col, row);
+    EXPECT_EQ(col, 79);
+    EXPECT_EQ(row, 0);
+    WriteText("x", 3, 3, 0);
+    State().textAttr = 0x1E;
+    ClearRow(3);
+    EXPECT_EQ(dev->At(3, 3), (platform::Cell{' ', 0x1E}));
+    WriteText("y", 5, 9, 0);
+    GotoXY(5, 5);
+    ClearScreen();
+    EXPECT_EQ(dev->At(5, 9), (platform::Cell{' ', 0x1E}));
+    EXPECT_EQ(dev->cursorCol, 0);
+    EXPECT_EQ(dev->cursorRow, 0);
+}
+
+}  // namespace
+}  // namespace vc::console::test

@@ -218,6 +218,32 @@ TEST(TermPty, ScriptKeysComeBeforeTheKeyboard) {
     EXPECT_EQ(got, "a#z");
 }
 
+TEST(TermPty, DumpsOfTheScriptAndTheScreenAtExitGoToTheDumpFile) {
+    const std::string path = ::testing::TempDir() + "/termdump" + std::to_string(getpid());
+    std::remove(path.c_str());
+    auto fileSize = [&] {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (f == nullptr) return -1L;
+        std::fseek(f, 0, SEEK_END);
+        const long n = std::ftell(f);
+        std::fclose(f);
+        return n;
+    };
+    constexpr long kDump = 25 * 81 + 5;
+    {
+        Pty pty;
+        ASSERT_TRUE(pty.ok());
+        TerminalConsole con(pty.slave(), pty.slave(), ParseKeyScript("a{Dump}b"), DumpSink::ToFile(path));
+        InputEvent ev;
+        ASSERT_TRUE(con.ReadEvent(ev, 1000));
+        EXPECT_EQ(fileSize(), 0);
+        ASSERT_TRUE(con.ReadEvent(ev, 1000));
+        EXPECT_EQ(fileSize(), kDump);
+    }
+    EXPECT_EQ(fileSize(), 2 * kDump);
+    std::remove(path.c_str());
+}
+
 TEST(TermPty, ClosedTerminalEndsTheReading) {
     Pty pty;
     ASSERT_TRUE(pty.ok());

@@ -207,8 +207,9 @@ TEST(TermHeadless, ExhaustedScriptEndsTheWait) {
     HeadlessConsole con({}, DumpSink{});
     InputEvent ev;
     EXPECT_EQ(con.PendingEvents(), 0);
+    EXPECT_FALSE(con.ReadEvent(ev, 0));  // a look for a key is not a wait
     EXPECT_THROW(con.ReadEvent(ev, -1), ScriptExhausted);
-    EXPECT_THROW(con.ReadEvent(ev, 0), ScriptExhausted);
+    EXPECT_THROW(con.ReadEvent(ev, 500), ScriptExhausted);
 }
 
 TEST(TermHeadless, QueuedEventsComeFirstAndModifiersFollowTheLastEvent) {

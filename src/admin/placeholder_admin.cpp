@@ -1,2 +1,0 @@
-// admin library
-namespace vc {}
