@@ -379,3 +379,43 @@ TEST_F(OpeningTest, WithoutTheSpecialCurrenciesTheDefinitionIsAsked) {
 
 }  // namespace
 }  // namespace vc::appfiles
+
+#include "appfiles/params_load.h"
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, SettingsOfTheDefinitionAndTheHeaders) {
+    MakeCompany();
+    shell::CompanyRecord kvt000{}, kvt001{};
+    FillDefaultSlots(kvt000, kvt001);
+    PutU16(kvt000.data(), 472, 0x0008);
+    shell::WriteParameterFile(Path("@KVT000.PGF"), kvt000);
+    AppFile items;
+    ASSERT_LT(OpenAppFile(items, 0, Path("@FFEID1"), 0), 0);
+    std::array<std::uint8_t, kItemHeaderSize> h{};
+    AppHeader(items, h.data(), h.size(), false);
+    for (int i = 0; i < 20; ++i) h[1285 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
+    AppHeader(items, h.data(), h.size(), true);
+    CloseAppFile(items);
+    WriteHostFile("@USERDATA.000", std::string("\x02", 1) + std::string(1023, '\0'));
+    App().yearNumber = 2;
+    Keys("");
+    LoadSettings();
+    EXPECT_EQ(App().yearNumber, 1);
+    EXPECT_TRUE(Settings().replacementCodes);
+    EXPECT_EQ(Settings().itemHeaderBytes[0], 1);
+    EXPECT_EQ(Settings().itemHeaderBytes[19], 20);
+    EXPECT_EQ(Settings().selectedWarehouse, 2);
+    EXPECT_EQ(Currency().year.bookCurrency, 1);
+    EXPECT_TRUE(HostExists("@VT39.PRM"));
+    EXPECT_NE(StatusText().find(std::string("Χρ:Τρέχ.  ΑΧ:02"_cp)), std::string::npos) << test::Utf8(StatusText());
+    // The replacement codes file is then part of the opening.
+    std::filesystem::remove(HostPath("@FFANT.DAT"));
+    Keys("{Dump}{Enter}");
+    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_NE(Dumps().find(test::Utf8("Κωδ. Αντικατάστασης"_cp)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vc::appfiles
