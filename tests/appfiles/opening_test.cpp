@@ -77,6 +77,10 @@ TEST_F(OpeningTest, ACompanyWithAllFilesOpensAndCloses) {
         EXPECT_TRUE(HostExists(f)) << f;
     for (const char* f : {"@FFPIN.DAT", "@FFKIN.DAT", "@FFPART.DAT", "@FFPELM1.DAT"}) EXPECT_FALSE(HostExists(f)) << f;
     EXPECT_EQ(StoredVersion(), "(V.9.75)");
+    shell::ReadCompanyData();
+    EXPECT_EQ(shell::EuroRate(shell::Shell().companyData), 340.75);
+    ASSERT_TRUE(CreateTablesFile(100));
+    EXPECT_TRUE(HostExists("@FFPIN.IN1"));
     Keys("");
     EXPECT_TRUE(OpenApplicationFiles(0));
     EXPECT_TRUE(App().filesOpen);
