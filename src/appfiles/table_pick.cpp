@@ -15,6 +15,7 @@
 #include "core/bytes.h"
 #include "core/cp737.h"
 #include "core/heap.h"
+#include "dialogs/browse.h"
 #include "dialogs/fields.h"
 #include "dialogs/forms.h"
 #include "dialogs/line_editor.h"
@@ -177,38 +178,68 @@ int AddGroupEntry(int g) {
     return result;
 }
 
+namespace {
+
+// The browser's walk over the keys of the tables file, reading into rec.
+dialogs::BrowseWalk TablesBrowseWalk(records::TablesFile& t, records::TableRecord& rec) {
+    dialogs::BrowseWalk w;
+    auto step = [&t](auto op) {
+        return [&t, op](std::string& key, std::int32_t& n) {
+            std::array<char, 4> k{};
+            std::memcpy(k.data(), key.data(), std::min<std::size_t>(key.size(), 4));
+            bool found = false;
+            op(t.indexHandle, t.index, k.data(), found, n);
+            if (records::UfStatus() != 0) return false;
+            key.assign(k.data(), 4);
+            return true;
+        };
+    };
+    w.seek = step([](auto& h, auto& d, void* k, bool& f, std::int32_t& n) { records::UfFindKey(h, d, k, f, n); });
+    w.next = step([](auto& h, auto& d, void* k, bool& f, std::int32_t& n) { records::UfNextKey(h, d, k, f, n); });
+    w.prev = step([](auto& h, auto& d, void* k, bool& f, std::int32_t& n) { records::UfPrevKey(h, d, k, f, n); });
+    w.read = [&t, &rec](std::int32_t n) {
+        records::UfReadRec(t.dataHandle, t.data, n, rec.data(), rec.size(), false);
+        return records::UfStatus() == 0;
+    };
+    return w;
+}
+
+}  // namespace
+
 void PickGroupEntry(int g, std::string_view title, const std::uint8_t* definition,
                     const std::function<bool(int table)>& filter) {
     records::TableRecord def{};
     std::memcpy(def.data(), definition, def.size());
     const records::TabFieldDescriptor main = records::TabDescriptorAt(def, 44);
     const int width = main.length == 0 ? 66 : main.length + 6;
-    const int left = width < 27 ? 50 : 40;
-    std::int32_t mark = 0;
-    MarkHeap(mark);
-    dialogs::List* list = dialogs::ListNew(0);
-    TablesFileWalk(Files().tables)(g * 100 + 1, g * 100 + 99, [&](const std::uint8_t* r) {
-        records::TableRecord rec;
-        std::memcpy(rec.data(), r, rec.size());
-        const int n = TableNumberOf(r);
-        if (filter && !filter(n)) return;
+    records::TableRecord rec{};
+    dialogs::BrowseOptions o;
+    const auto from = records::TabCodeKey(g * 100 + 1), to = records::TabCodeKey(g * 100 + 99);
+    o.keyFrom.assign(from.data(), 4);
+    o.keyTo.assign(to.data(), 4);
+    o.keyMask = o.keyFrom.substr(0, 2) + "**";
+    o.lineOf = [&](std::string& line) {
+        const int n = TableNumberOf(rec.data());
+        if (filter && !filter(n)) return false;
         char num[8];
         std::snprintf(num, sizeof num, "%3d", n % 100);
-        dialogs::ListAdd(list, std::string(num) + " : " + MainField(rec, def), n % 100);
-    });
-    dialogs::State().allowEditRequests = true;
-    dialogs::State().listAction = dialogs::kListChosen;
-    std::string chosen;
-    const std::int32_t v =
-        dialogs::PickFromList(list, std::string(title.substr(0, 80)), 0, left, 7, 19, chosen);
-    const std::uint8_t action = dialogs::State().listAction;
-    dialogs::State().allowEditRequests = false;
-    ReleaseHeap(mark);
-    if (action == dialogs::kListAdd) {
+        line = std::string(num) + " : " + MainField(rec, def);
+        return true;
+    };
+    o.exitKeys.Add(kc::kF6);
+    o.left = width < 27 ? 50 : 40;
+    o.right = width < 27 ? 76 : width + 40;
+    o.top = 7;
+    o.bottom = 19;
+    o.title = std::string(title.substr(0, 80));
+    const dialogs::BrowseResult r = dialogs::BrowseRecords(TablesBrowseWalk(Files().tables, rec), o);
+    if (r.key == kc::kEnter) {
+        records::TablesFile& t = Files().tables;
+        records::UfReadRec(t.dataHandle, t.data, r.record, rec.data(), rec.size(), false);
+        if (records::UfStatus() == 0) TypeNumber(TableNumberOf(rec.data()) % 100);
+    } else if (r.key == kc::kF6) {
         if (const int n = AddGroupEntry(g); n != 0) TypeNumber(n);
-        return;
     }
-    if (v > 0 && action == dialogs::kListChosen) TypeNumber(v);
 }
 
 bool AskTableSet(std::string_view prompt, dialogs::CharSet& set, int column, std::string& text,
@@ -222,10 +253,14 @@ bool AskTableSet(std::string_view prompt, dialogs::CharSet& set, int column, std
     ds.listKeyEndsInput = false;
     const bool f7 = ds.lastInputKey == kc::kF7;
     if (ds.inputAborted && !f7) return false;
-    text = count > 0 ? dialogs::SetToText(set, false) : std::string();
-    if (!f7 && count > 0) return true;
-
-    dialogs::CharSet current = set;
+    dialogs::CharSet current;
+    if (f7) {
+        // The list starts from the answer held so far.
+        if (!text.empty() && !dialogs::TextToSet(text, lowest, highest, current).valid) return false;
+    } else if (count > 0) {
+        text = dialogs::SetToText(set, false);
+        return true;
+    }
     records::TableRecord def{};
     std::memcpy(def.data(), definition, def.size());
     std::int32_t mark = 0;

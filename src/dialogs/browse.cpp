@@ -3,6 +3,8 @@
 #include "console/keys.h"
 #include "console/message_box.h"
 #include "console/screen.h"
+#include "console/state.h"
+#include "console/system_record.h"
 #include "console/window.h"
 #include "core/cp737.h"
 #include "core/heap.h"
@@ -209,7 +211,21 @@ private:
             console::WindowWrite(r < static_cast<int>(page_.size()) ? RowText(page_[static_cast<std::size_t>(r)])
                                                                      : std::string(static_cast<std::size_t>(width_), ' '),
                                  w_, 0, 2 + r);
+        DrawRules();
         console::WindowScrollMarks(w_, col0_ > 0, col0_ + width_ < LineWidth(), MoreBefore(), MoreAfter());
+    }
+
+    void DrawRules() {
+        const auto& sys = console::Sys();
+        const std::string v(1, static_cast<char>(sys.Frame(console::kVertical)));
+        const std::string down(1, static_cast<char>(sys.Frame(console::kTeeDown)));
+        const std::string up(1, static_cast<char>(sys.Frame(console::kTeeUp)));
+        for (int i = 0; i < static_cast<int>(opt_.header.size()) && i < width_; ++i) {
+            if (opt_.header[static_cast<std::size_t>(i)] == ' ') continue;
+            console::WriteText(down, w_.left + i, w_.top + 1, w_.colour);
+            for (int r = 0; r < body_; ++r) console::WriteText(v, w_.left + i, w_.top + 2 + r, w_.colour);
+            console::WriteText(up, w_.left + i, w_.bottom - 1, w_.colour);
+        }
     }
 
     int LineWidth() const {

@@ -36,6 +36,10 @@ struct BrowseOptions {
     int left = 2, right = 77, top = 3, bottom = 21;
     std::string title;
     int lineWidth = 0;                // for scrolling sideways; 0: the box width
+    // Column rules: every non-blank position of the header (from the box's
+    // left column) draws "│" down the lines, "┬" in the rule above them and
+    // "┴" in the rule below.
+    std::string header;
     bool recordNumbers = false;       // "nnnn: " before each line
     bool altKeysLeave = false;        // an Alt-letter is pushed back and ends with 29
 };

@@ -122,6 +122,17 @@ TEST_F(Browse, ScreenNumbersSidewaysAndEmptyRanges) {
     EXPECT_NE(d[1].find("│05: Item005"), std::string::npos) << d[1];
     EXPECT_EQ(Refusals(), 1);
 
+    // Column rules from the header's non-blank positions.
+    opt_.recordNumbers = false;
+    opt_.header = "    |";
+    Keys("{Dump}{Esc}");
+    BrowseRecords(walk_, opt_);
+    d = Dumps();
+    EXPECT_NE(d[0].find("├────┬"), std::string::npos) << d[0];
+    EXPECT_NE(d[0].find("│Item│05 "), std::string::npos);
+    EXPECT_NE(d[0].find("├────┴"), std::string::npos);
+    opt_.header.clear();
+
     opt_.keyFrom = "K100";
     opt_.keyTo = "K200";
     Keys("{Dump}x");
