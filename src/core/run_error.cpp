@@ -4,4 +4,6 @@ namespace vc {
 
 void RunError(int code) { throw RunTimeError(code); }
 
+void EndProgram(int code) { throw ProgramExit(code); }
+
 }  // namespace vc

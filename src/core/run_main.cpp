@@ -61,6 +61,8 @@ int RunMain(const std::function<int()>& body, bool readEnvironment) {
         RunExitHooks();
         std::fprintf(stderr, "Runtime error %d\n", e.code());
         return e.code();
+    } catch (const ProgramExit& e) {
+        code = e.code();
     } catch (const std::exception& e) {
         ShowUnhandledMessage(e.what());
         code = 1;

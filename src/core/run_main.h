@@ -1,7 +1,8 @@
 // The way into and out of the program. RunMain reads the workstation
 // environment, runs the program body and turns every way out into an exit
 // code: the body's result; N for a run-time error (the line
-// "Runtime error N" on stderr once the exit hooks have run); 1 for an
+// "Runtime error N" on stderr once the exit hooks have run); N for
+// EndProgram(N), silently; 1 for an
 // unmatched labelled exit or any other exception (its message shown through
 // the message hook first). The exit hooks (terminal restore, clock thread
 // stop) run on every way out, newest first.

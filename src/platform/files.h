@@ -89,7 +89,8 @@ std::uint16_t OsRead(FileHandle& h, void* buf, std::int32_t offset, std::uint16_
 std::uint16_t OsWrite(FileHandle& h, const void* buf, std::int32_t offset, std::uint16_t& done, std::uint16_t count);
 // Exclusive, non-blocking byte-range lock (or unlock). A range overlapping
 // one locked through any handle, this one included, fails with 33. An
-// unlock always gives 0. A negative offset means the current position.
+// unlock frees whatever part of the range this handle holds and always
+// gives 0. A negative offset means the current position.
 std::uint16_t OsLockRegion(FileHandle& h, bool unlock, std::int32_t offset, std::uint32_t length);
 // Does nothing: shared files are written through.
 std::uint16_t OsFlush(FileHandle& h);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/environment.h"
 #include "platform/files.h"
@@ -55,15 +56,24 @@ std::uint16_t LockRange(OpenFile& f, off_t start, off_t length) {
     return 0;
 }
 
+// Frees the part of the range this handle holds. LockFile's own rule (only
+// an exactly matching range unlocks) would leave a lock taken as (L, 2) and
+// released byte by byte held until the file is closed; freeing what was
+// asked keeps the nested update and access locks of the record files right.
 void UnlockRange(OpenFile& f, off_t start, off_t length) {
-    for (auto it = f.locks.begin(); it != f.locks.end(); ++it) {
-        if (it->start == start && it->length == length) {
-            struct flock fl = Range(F_UNLCK, start, length);
-            Fcntl(f.fd, F_OFD_SETLK, fl);
-            f.locks.erase(it);
-            return;
+    struct flock fl = Range(F_UNLCK, start, length);
+    Fcntl(f.fd, F_OFD_SETLK, fl);
+    std::vector<LockedRange> kept;
+    const off_t end = start + length;
+    for (const LockedRange& r : f.locks) {
+        if (!Overlaps(r, start, length)) {
+            kept.push_back(r);
+            continue;
         }
+        if (r.start < start) kept.push_back({r.start, start - r.start});
+        if (r.start + r.length > end) kept.push_back({end, r.start + r.length - end});
     }
+    f.locks = std::move(kept);
 }
 }  // namespace
 

@@ -35,6 +35,7 @@ TEST_F(RunMainTest, EveryWayOutGivesItsExitCodeAndRunsTheHooks) {
     } cases[] = {
         {"normal end", [] { return 0; }, 0, "clock\nrestore\n"},
         {"run-time error", []() -> int { RunError(203); }, 203, "clock\nrestore\nRuntime error 203\n"},
+        {"end after a fatal box", []() -> int { EndProgram(1); }, 1, "clock\nrestore\n"},
         {"unmatched label", []() -> int { RaiseLabel("x9999"); }, 1, "x9999\nclock\nrestore\n"},
         {"other exception", []() -> int { throw std::runtime_error("bad free"); }, 1, "bad free\nclock\nrestore\n"},
     };
@@ -48,6 +49,24 @@ TEST_F(RunMainTest, EveryWayOutGivesItsExitCodeAndRunsTheHooks) {
         EXPECT_EQ(code, c.code) << c.name;
         EXPECT_TRUE(Core().exitHooks.empty()) << c.name;
     }
+}
+
+TEST_F(RunMainTest, RunTimeErrorPassesHandlersOfOtherExceptions) {
+    auto body = []() -> int {
+        try {
+            try {
+                RunError(254);
+            } catch (...) {
+                CatchAnyLabel();
+            }
+        } catch (const std::exception&) {
+            return 0;
+        }
+        return 0;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunMain(body), 254);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 254\n");
 }
 
 TEST_F(RunMainTest, UnhandledMessageGoesThroughTheHookWhileTheConsoleIsUp) {

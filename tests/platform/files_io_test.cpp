@@ -35,14 +35,32 @@ TEST_F(FilesTest, MissingFileDirectoryAndOverlongPathGiveErrorsNotCrashes) {
         EXPECT_EQ(h, 0) << c.path;
     }
     EXPECT_FALSE(OsExists(P("SUB")));
-    EXPECT_FALSE(OsExists(longPath));
-    EXPECT_EQ(OsDelete(longPath), 206);
     EXPECT_EQ(OsDelete(P("NONE.DAT")), 2);
     EXPECT_EQ(OsDelete(P("SUB")), 5);
     EXPECT_EQ(OsRename(P("NONE.DAT"), P("X.DAT")), 2);
     EXPECT_EQ(OsCopyFile(P("NONE.DAT"), P("X.DAT")), 2);
     EXPECT_FALSE(HostExists("X.DAT"));
     EXPECT_EQ(OpenHandleCount(), 0);
+}
+
+TEST_F(FilesTest, OverlongPathIsRefusedByEveryRoutine) {
+    WriteHostFile("F.DAT", "x");
+    const std::string longPath = "C:\\" + std::string(253, 'L');  // 256 characters
+    setenv("VATCONV_DRIVES", ("C=" + dir_).c_str(), 1);
+    std::string tempDir = std::string(250, 'T') + "\\";
+    FileHandle h = 0;
+    EXPECT_FALSE(OsExists(longPath));
+    EXPECT_EQ(OsDelete(longPath), 206);
+    EXPECT_EQ(OsRename(longPath, P("G.DAT")), 206);
+    EXPECT_EQ(OsRename(P("F.DAT"), longPath), 206);
+    EXPECT_EQ(OsCopyFile(longPath, P("G.DAT")), 206);
+    EXPECT_EQ(OsCopyFile(P("F.DAT"), longPath), 206);
+    EXPECT_EQ(OsCreateTemp(h, tempDir), 206);
+    int visits = 0;
+    EXPECT_TRUE(OsWalkFiles(longPath + "\\*.*", 1, true, [&](auto, auto, auto, auto) { return ++visits > 0; }));
+    EXPECT_EQ(visits, 0);
+    EXPECT_TRUE(HostExists("F.DAT"));
+    EXPECT_FALSE(HostExists("G.DAT"));
 }
 
 TEST_F(FilesTest, PathOfExactly255CharactersIsAccepted) {

@@ -89,16 +89,31 @@ TEST_F(Locks, HandlesOfOneProcessExcludeEachOther) {
     };
     for (const auto& c : cases) EXPECT_EQ(OsLockRegion(*c.h, false, c.offset, c.length), c.expected) << c.what;
 
-    // Only the exact range unlocks; anything else is a no-op that gives 0.
-    EXPECT_EQ(OsLockRegion(a, true, 1000, 4), 0);
+    // An unlock frees only what this handle holds of the range.
+    EXPECT_EQ(OsLockRegion(b, true, 1000, 8), 0);  // b holds none of it
     EXPECT_EQ(OsLockRegion(b, false, 1000, 1), 33);
-    EXPECT_EQ(OsLockRegion(a, true, 5000, 4), 0);
-    EXPECT_EQ(OsLockRegion(b, true, 1000, 8), 0);  // not b's range
-    EXPECT_EQ(OsLockRegion(b, false, 1000, 1), 33);
-    EXPECT_EQ(OsLockRegion(a, true, 1000, 8), 0);
-    EXPECT_EQ(OsLockRegion(b, false, 1000, 8), 0);
-    // The adjacent range of a stayed locked through it.
-    EXPECT_EQ(OsLockRegion(b, false, 1008, 1), 33);
+    EXPECT_EQ(OsLockRegion(a, true, 5000, 4), 0);  // nothing there
+    EXPECT_EQ(OsLockRegion(a, true, 1000, 4), 0);  // part of a's range
+    EXPECT_EQ(OsLockRegion(b, false, 1000, 4), 0);
+    EXPECT_EQ(OsLockRegion(b, false, 1004, 1), 33);
+    EXPECT_EQ(OsLockRegion(a, false, 1002, 1), 33);  // now b's
+    EXPECT_EQ(OsLockRegion(a, true, 1004, 12), 0);  // the rest of a's, across two ranges
+    EXPECT_EQ(OsLockRegion(b, false, 1004, 12), 0);
+}
+
+TEST_F(Locks, UpdateAndAccessBytesTakenTogetherAndReleasedApart) {
+    FileHandle a = 0;
+    ASSERT_EQ(OsOpen(a, path_, kShared, false), 0);
+    const std::int32_t base = 1192000;
+    ASSERT_EQ(OsLockRegion(a, false, base, 2), 0);
+    EXPECT_EQ(LockInChild(base, 1), 33);
+    EXPECT_EQ(LockInChild(base + 1, 1), 33);
+    EXPECT_EQ(OsLockRegion(a, true, base + 1, 1), 0);  // access released, update kept
+    EXPECT_EQ(LockInChild(base + 1, 1), 0);
+    EXPECT_EQ(LockInChild(base, 1), 33);
+    EXPECT_EQ(OsLockRegion(a, false, base + 1, 1), 0);  // access again through a
+    EXPECT_EQ(OsLockRegion(a, true, base, 2), 0);
+    EXPECT_EQ(LockInChild(base, 2), 0);
 }
 
 TEST_F(Locks, OffsetsAtAndBeyond2GiB) {
@@ -188,6 +203,39 @@ TEST_F(Locks, GuardedFileInSingleUserModeTakesNoLock) {
     EXPECT_EQ(OsOpenGuarded(h, path_), 0);
     EXPECT_EQ(OsCloseGuarded(g), 0);
     EXPECT_EQ(OsCloseGuarded(h), 0);
+}
+
+}  // namespace
+}  // namespace vc::platform
+
+namespace vc::platform {
+namespace {
+
+// Another program holding the file, as a second workstation would.
+TEST_F(Locks, SecondProgramHoldsTheFileAndARange) {
+    const std::string cmd = std::string(VATCONV_BUILD_DIR) + "/fs_hold '" + path_ + "' '$42' 1000 10 > " +
+                            P("hold.out") + " 2>&1";
+    int toChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(toChild[0], 0);
+        close(toChild[1]);
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toChild[0]);
+    for (int i = 0; i < 500 && ReadHostFile("hold.out").find("ready") == std::string::npos; ++i) usleep(10000);
+    ASSERT_EQ(ReadHostFile("hold.out"), "open 0\nlock 0\nready\n");
+    FileHandle h = 0;
+    EXPECT_EQ(OsOpen(h, path_, kShareExclusive | kAccessRead, false), 32);
+    ASSERT_EQ(OsOpen(h, path_, kShared, false), 0);
+    EXPECT_EQ(OsLockRegion(h, false, 1005, 1), 33);
+    close(toChild[1]);  // the program closes the file and ends
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(OsLockRegion(h, false, 1005, 1), 0);
 }
 
 }  // namespace

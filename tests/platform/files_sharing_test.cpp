@@ -118,6 +118,12 @@ TEST_F(Sharing, CreateOverAFileHeldElsewhereFailsWithoutTruncating) {
     holder.Finish();
     EXPECT_EQ(OsOpen(h, path_, kShareDenyNone, true), 0);
     EXPECT_EQ(ReadHostFile("F.DAT"), "");
+    // A created file is held without sharing until it is closed.
+    EXPECT_EQ(InChild([&] {
+                  FileHandle other = 0;
+                  return static_cast<int>(OsOpen(other, path_, kShareDenyNone | kAccessRead, false));
+              }),
+              32);
 }
 
 TEST_F(Sharing, DeleteAndRenameRefusedWhileAnotherProcessHoldsTheFile) {
