@@ -1,0 +1,28 @@
+// File specifications of the suite ("@" for the company's directory, "#" for
+// the base directory, an optional drive prefix) and collation of texts.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vc::console {
+
+// The full path of a specification, at most 80 characters.
+std::string ResolveFileSpec(std::string_view spec);
+// The bare file name of a specification.
+std::string FileSpecName(std::string_view spec);
+// A path made absolute against the current directory, "." and ".."
+// resolved, with "\" as the separator.
+std::string ExpandPath(std::string_view path);
+// The file-name part and the directory part (with its trailing "\") of a path.
+std::string FileNamePart(std::string_view path);
+std::string DirectoryPart(std::string_view path);
+
+// Replaces buffer[start .. start+count-1] by their collation-table entries.
+void CollateText(char* buffer, std::size_t start, std::size_t count);
+void CollateText(std::string& text);
+// -1, 0 or 1 for the collated texts.
+int CompareCollated(std::string_view a, std::string_view b);
+
+}  // namespace vc::console

@@ -1,2 +1,0 @@
-// console library
-namespace vc {}
