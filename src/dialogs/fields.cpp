@@ -1,0 +1,214 @@
+#include "dialogs/fields.h"
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "dialogs/line_editor.h"
+#include "dialogs/numbers.h"
+#include "dialogs/state.h"
+#include "dialogs/sys_link.h"
+#include "dialogs/text_pad.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vc::dialogs {
+
+namespace {
+
+std::string FieldString(const void* field, int length) {
+    const auto* p = static_cast<const char*>(field);
+    std::string s(p, static_cast<std::size_t>(length));
+    const auto nul = s.find('\0');
+    if (nul != std::string::npos) s.resize(nul);
+    if (s.find_first_not_of(' ') != std::string::npos) s = Trim(s, ' ', false, true);
+    return s;
+}
+
+// A non-empty text padded into the field (zeros on the left for digits,
+// blanks on the right otherwise); an empty one makes every byte 0.
+std::string StoreFieldText(const std::string& text, void* field, int length, bool digitsOnly) {
+    std::string v;
+    if (!text.empty()) v = digitsOnly ? PadLeft(text, '0', length) : PadRight(text, ' ', length);
+    auto* p = static_cast<char*>(field);
+    std::memset(p, 0, static_cast<std::size_t>(length));
+    std::memcpy(p, v.data(), std::min<std::size_t>(v.size(), static_cast<std::size_t>(length)));
+    return v;
+}
+
+int PromptWidth(std::string_view prompt) { return static_cast<int>(std::min<std::size_t>(prompt.size(), 80)); }
+
+void ShowFinal(std::string_view text, int col, int row) {
+    if (!State().popupFields) console::WriteText(text, col, row, 0);
+}
+
+}  // namespace
+
+void TextField(std::string_view prompt, void* field, int col, int row, int length, const CharSet& allowed,
+               bool digitsOnly, bool keep) {
+    length = std::clamp(length, 1, 255);
+    const bool k = keep && static_cast<const std::uint8_t*>(field)[0] >= 32;
+    std::string text = k ? FieldString(field, length) : std::string();
+    EditLine(prompt, text, col, row, length, digitsOnly ? DigitChars() : allowed, k);
+    const std::string v = StoreFieldText(text, field, length, digitsOnly);
+    if (!v.empty()) ShowFinal(v, col + PromptWidth(prompt), row);
+}
+
+void ScrollingTextField(std::string_view prompt, void* field, int col, int row, int visible, int length,
+                        const CharSet& allowed, const CharSet& exitKeys, bool digitsOnly, bool keep, bool resume) {
+    length = std::clamp(length, 1, 255);
+    const bool k = keep && static_cast<const std::uint8_t*>(field)[0] >= 32;
+    std::string text = k ? FieldString(field, length) : std::string();
+    EditScrollingLine(prompt, text, col, row, visible, length, digitsOnly ? DigitChars() : allowed, exitKeys, k,
+                      resume);
+    const std::string v = StoreFieldText(text, field, length, digitsOnly);
+    if (!v.empty()) ShowFinal(v.substr(0, static_cast<std::size_t>(std::max(visible, 0))), col + PromptWidth(prompt), row);
+}
+
+std::string FitNumber(double x, int decimals, bool thousands, int width) {
+    std::string t = FormatNumber(x, decimals, thousands);
+    if (static_cast<int>(t.size()) > width && thousands) t = FormatNumber(x, decimals, false);
+    if (decimals > 0 && static_cast<int>(t.size()) > width) {
+        while (static_cast<int>(t.size()) > width && t.back() == '0') t.pop_back();
+        if (t.back() == DecimalSeparator()) t.pop_back();
+    }
+    return static_cast<int>(t.size()) <= width ? t : std::string();
+}
+
+void NumberField(std::string_view prompt, double& number, int col, int row, int width, int decimals, double minimum,
+                 double maximum, bool thousands, bool keep) {
+    width = std::clamp(width, 1, 255);
+    const std::string start = keep ? FormatNumber(number, decimals, false) : std::string();
+    const CharSet allowed = NumberChars(decimals != 0);
+    PopupFieldWindow(col, row, PromptWidth(prompt) + width, true);
+    std::string shown;
+    double value = 0;
+    for (;;) {
+        std::string t = start;
+        EditLine(prompt, t, col, row, width, allowed, keep);
+        if (State().inputAborted) {
+            number = 0;
+            PopupFieldWindow(col, row, 0, false);
+            return;
+        }
+        if (t.empty()) t = "0";
+        const ParsedNumber p = ParseNumber(t, decimals);
+        if (p.valid && p.value >= minimum && p.value <= maximum) {
+            shown = FitNumber(p.value, decimals, thousands, width);
+            if (!shown.empty()) {
+                value = p.value;
+                break;
+            }
+        }
+        console::AlarmSound();
+    }
+    number = value;
+    ShowFinal(PadLeft(shown, ' ', width), col + PromptWidth(prompt), row);
+    PopupFieldWindow(col, row, 0, false);
+}
+
+void SmallIntField(std::string_view prompt, std::int16_t& value, int col, int row, int width, int minimum,
+                   int maximum, bool keep) {
+    double x = value;
+    NumberField(prompt, x, col, row, width, 0, minimum, maximum, false, keep);
+    value = static_cast<std::int16_t>(std::lround(x));
+}
+
+void LongIntField(std::string_view prompt, std::int32_t& value, int col, int row, int width, std::int32_t minimum,
+                  std::int32_t maximum, bool keep) {
+    double x = value;
+    NumberField(prompt, x, col, row, width, 0, minimum, maximum, false, keep);
+    value = static_cast<std::int32_t>(std::llround(x));
+}
+
+bool YesNoField(std::string_view prompt, bool& answer, int col, int row, bool keep) {
+    std::string t;
+    do {
+        t = keep ? (answer ? "N" : "O") : "";
+        EditLine(prompt, t, col, row, 1, YesNoChars(), keep);
+    } while (t.empty() && !State().inputAborted);
+    const auto c = t.empty() ? 0 : static_cast<std::uint8_t>(t[0]);
+    answer = !State().inputAborted && (c == 'N' || c == 'n' || c == 0x8C || c == 0xA4);
+    return answer;
+}
+
+bool Confirm(std::string_view question) {
+    console::FlushKeys();
+    const std::string prompt = (std::string(question) + " (N/O) : ").substr(0, 80);
+    DialogsState& s = State();
+    s.popupFields = true;
+    s.escEndsInput = true;
+    bool answer = false;
+    YesNoField(prompt, answer, 3, 22, false);
+    s.popupFields = false;
+    s.escEndsInput = false;
+    return answer && !s.inputAborted;
+}
+
+void DateField(std::string_view prompt, PackedDate& date, int col, int row, bool weekday, bool keep) {
+    const int pw = PromptWidth(prompt);
+    PopupFieldWindow(col, row, pw + (weekday ? 4 : 0) + 8, true);
+    console::WriteText(prompt.substr(0, 80), col, row, 0);
+    const int f = col + pw;
+    std::string start = keep ? DateToText(date, weekday) : std::string();
+    if (weekday && keep) {
+        console::WriteText(start.substr(0, 4), f, row, 0);
+        start.erase(0, 4);
+    }
+    for (;;) {
+        std::string t = start;
+        EditLine("", t, f + (weekday ? 4 : 0), row, 8, DateChars(), keep);
+        if (keep && t == start) break;
+        if (t.empty()) {
+            date = 0;
+            break;
+        }
+        PackedDate d = 0;
+        if (TextToDate(t, d)) {
+            date = d;
+            break;
+        }
+        console::AlarmSound();
+    }
+    ShowFinal(DateToText(date, weekday), f, row);
+    PopupFieldWindow(col, row, 0, false);
+}
+
+void TimeField(std::string_view prompt, int& minutes, int col, int row, bool keep) {
+    const int pw = PromptWidth(prompt);
+    PopupFieldWindow(col, row, pw + 5, true);
+    console::WriteText(prompt.substr(0, 80), col, row, 0);
+    const int f = col + pw;
+    const std::string start = keep ? TimeToText(minutes) : std::string();
+    for (;;) {
+        std::string t = start;
+        EditLine("", t, f, row, 5, TimeChars(), keep);
+        if (keep && t == start) break;
+        if (t.empty()) {
+            minutes = 0;
+            break;
+        }
+        // 930 is 9:30. A text that has its ":" already is left as it is.
+        if ((t.size() == 3 || t.size() == 4) && t.find(':') == std::string::npos) t.insert(t.size() - 2, ":");
+        int m = 0;
+        if (TextToTime(t, m)) {
+            minutes = m;
+            break;
+        }
+        console::AlarmSound();
+    }
+    ShowFinal(TimeToText(minutes), f, row);
+    PopupFieldWindow(col, row, 0, false);
+}
+
+int SetField(std::string_view prompt, CharSet& set, int col, int row, int width, int lowest, int highest,
+             std::string_view initialText) {
+    for (;;) {
+        std::string t(initialText);
+        EditLine(prompt, t, col, row, width, SetFieldChars(), !initialText.empty());
+        const SetParse r = TextToSet(t, lowest, highest, set);
+        if (r.valid) return r.count;
+        console::AlarmSound();
+    }
+}
+
+}  // namespace vc::dialogs

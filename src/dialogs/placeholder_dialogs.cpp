@@ -1,2 +1,0 @@
-// dialogs library
-namespace vc {}

@@ -1,0 +1,16 @@
+#include "dialogs/state.h"
+
+namespace vc::dialogs {
+
+namespace {
+DialogsState& Instance() {
+    static DialogsState s;
+    return s;
+}
+}  // namespace
+
+DialogsState& State() { return Instance(); }
+
+void ResetDialogsState() { Instance() = DialogsState{}; }
+
+}  // namespace vc::dialogs

@@ -1,0 +1,69 @@
+// The program-wide values of field input, pick lists and screen forms. One
+// instance; ResetDialogsState() gives the state of a fresh program.
+#pragma once
+
+#include "console/window.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vc::dialogs {
+
+struct Form;
+
+// Where the scrolling editor was when its last edit ended.
+struct ResumeState {
+    int firstVisible = 1;
+    int cursor = 1;
+    bool insert = false;
+};
+
+// Calls into the libraries above dialogs, set by them at start-up.
+struct DialogsHooks {
+    // F2 in a form: the calculator at the column and row, over the form
+    // (or none) and the caller's record.
+    std::function<void(int col, int row, Form* form, std::span<std::uint8_t> record)> runCalculator;
+    // An Alt key inside a form, for the menu bar of the desk accessories.
+    std::function<void(std::uint16_t keyWord)> formMenuKey;
+    // The application title and program version shown under the help pages.
+    std::function<std::string()> helpFooter;
+};
+
+struct DialogsState {
+    // Input switches and results.
+    bool escEndsInput = false;
+    bool listKeyEndsInput = false;
+    bool echoInput = true;
+    bool popupFields = false;
+    bool inputAborted = false;
+    std::uint8_t lastInputKey = 0;
+    bool scrollMarks = true;
+    int popupDepth = 0;
+    console::WindowRecord popupWindow;
+    ResumeState resume;
+
+    // Pick lists.
+    std::uint8_t listAction = 0;     // 0 choice, 4 delete asked, 9 add asked
+    bool allowEditRequests = false;
+
+    // Screen forms.
+    std::string formsName;           // open forms file, upper case, at most 15
+    std::int32_t formsHandle = 0;
+    std::array<std::uint8_t, 512> formsDirectory{};
+    std::uint32_t formsFileSize = 0;
+    std::vector<std::int32_t> formMarks;  // at most 16
+    std::array<std::uint8_t, 256> valueBuffer{};
+    int menuCounter = 128;
+    std::string helpFormsName;       // the application's help forms file
+
+    DialogsHooks hooks;
+};
+
+DialogsState& State();
+void ResetDialogsState();
+
+}  // namespace vc::dialogs
