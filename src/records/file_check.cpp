@@ -1,0 +1,268 @@
+#include "records/file_check.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/bytes.h"
+#include "records/index_page.h"
+#include "records/uf_file.h"
+
+namespace vc::records {
+
+namespace {
+
+constexpr std::size_t kMaxFaults = 200;  // a badly damaged file is not listed to the last byte
+
+// A file opened for reading only, whatever the other workstations do.
+struct ReadOnlyFile {
+    platform::FileHandle h = 0;
+    std::uint32_t size = 0;
+    std::uint16_t error = 0;
+    explicit ReadOnlyFile(const std::string& name) {
+        error = platform::OsOpen(h, name, platform::kShareDenyNone | platform::kAccessRead, false);
+        if (error == 0) error = platform::OsSize(h, size);
+    }
+    ~ReadOnlyFile() { platform::OsClose(h); }
+    bool Read(void* buf, std::int64_t offset, std::size_t n) {
+        return offset >= 0 && offset + static_cast<std::int64_t>(n) <= size && IoRead(h, buf, offset, n) == 0;
+    }
+};
+
+struct Faults {
+    std::string file;
+    std::vector<std::string> list;
+    void Add(const std::string& text) {
+        if (list.size() < kMaxFaults) list.push_back(file + ": " + text);
+    }
+};
+
+std::string Hex(const std::uint8_t* key, int k) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s;
+    for (int i = 0; i < k; ++i) {
+        s += digits[key[i] >> 4];
+        s += digits[key[i] & 15];
+    }
+    return s;
+}
+
+struct IndexWalk {
+    ReadOnlyFile& f;
+    Faults& faults;
+    int k, m, height;
+    std::int32_t inUse;
+    const DataFileFacts* data;
+    ReadOnlyFile* dataFile;
+    std::vector<IndexEntry>* live;
+    std::vector<bool> seen;
+    std::vector<std::vector<std::int32_t>> levels;  // pages of each level, left to right
+    std::map<std::int32_t, IndexPage> pages;
+    std::vector<std::uint8_t> lastKey;
+    bool haveLast = false;
+
+    bool Load(std::int32_t n, int level, IndexPage& p) {
+        const std::string at = "page " + std::to_string(n);
+        if (n < 1 || n > inUse) {
+            faults.Add("pointer to page " + std::to_string(n) + " outside pages 1 to " + std::to_string(inUse));
+            return false;
+        }
+        if (seen[static_cast<std::size_t>(n)]) {
+            faults.Add(at + " is reached twice");
+            return false;
+        }
+        seen[static_cast<std::size_t>(n)] = true;
+        if (!f.Read(p.b, static_cast<std::int64_t>(n) * kPageSize, kPageSize)) {
+            faults.Add(at + " cannot be read");
+            return false;
+        }
+        bool ok = true;
+        if (p.Own() != n) faults.Add(at + " says it is page " + std::to_string(p.Own())), ok = false;
+        if (p.Level() != level)
+            faults.Add(at + " has level " + std::to_string(p.Level()) + ", expected " + std::to_string(level)),
+                ok = false;
+        if (p.Count() > m + 1) faults.Add(at + " holds " + std::to_string(p.Count()) + " entries"), ok = false;
+        return ok;
+    }
+
+    void CheckLeafEntry(const IndexPage& p, std::int32_t n, int i) {
+        const std::int32_t rec = p.Ptr(i, k);
+        const std::string at = "page " + std::to_string(n) + " entry " + std::to_string(i);
+        if (rec == 0) {
+            if (i != p.Count()) faults.Add(at + " is dead but not the last entry");
+            return;
+        }
+        if (live) live->push_back({std::string(reinterpret_cast<const char*>(p.Key(i, k)), static_cast<std::size_t>(k)), rec});
+        if (!data || !data->readable) return;
+        if (rec < 1 || rec > data->count) {
+            faults.Add(at + " points at record " + std::to_string(rec) + " beyond the records in use");
+            return;
+        }
+        std::uint8_t first = 0;
+        if (!dataFile->Read(&first, static_cast<std::int64_t>(rec) * data->recordSize, 1) || first == 0)
+            faults.Add(at + " points at free record " + std::to_string(rec));
+    }
+
+    // Visits the subtree of page n; gives false when it could not be read.
+    bool Visit(std::int32_t n, int level) {
+        IndexPage p;
+        if (!Load(n, level, p)) return false;
+        levels[static_cast<std::size_t>(level)].push_back(n);
+        pages[n] = p;
+        const int count = p.Count();
+        for (int i = 2; i <= count; ++i)
+            if (CompareKeys(p.Key(i - 1, k), p.Key(i, k), k) > 0)
+                faults.Add("page " + std::to_string(n) + " entries " + std::to_string(i - 1) + " and " +
+                           std::to_string(i) + " are out of order");
+        if (level == height) {
+            for (int i = 1; i <= count; ++i) {
+                if (haveLast && CompareKeys(lastKey.data(), p.Key(i, k), k) > 0)
+                    faults.Add("page " + std::to_string(n) + " entry " + std::to_string(i) +
+                               " is below the previous leaf's keys");
+                lastKey.assign(p.Key(i, k), p.Key(i, k) + k);
+                haveLast = true;
+                CheckLeafEntry(p, n, i);
+            }
+            return true;
+        }
+        if (count == 0) faults.Add("inner page " + std::to_string(n) + " has no entries");
+        for (int i = 1; i <= count; ++i) {
+            const std::int32_t child = p.Ptr(i, k);
+            if (!Visit(child, level + 1)) continue;
+            const IndexPage& c = pages[child];
+            const bool emptyLeaf = c.Count() == 0;
+            static const std::uint8_t zero[255] = {};
+            const std::uint8_t* highest = emptyLeaf ? zero : c.Key(c.Count(), k);
+            if (CompareKeys(p.Key(i, k), highest, k) != 0)
+                faults.Add("page " + std::to_string(n) + " entry " + std::to_string(i) + " separator " +
+                           Hex(p.Key(i, k), k) + " differs from the highest key " + Hex(highest, k) + " of page " +
+                           std::to_string(child));
+        }
+        return true;
+    }
+
+    void CheckLinks() {
+        for (int level = 1; level <= height; ++level) {
+            const auto& row = levels[static_cast<std::size_t>(level)];
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                const IndexPage& p = pages[row[i]];
+                const std::int32_t prev = i == 0 ? 0 : row[i - 1];
+                const std::int32_t next = i + 1 == row.size() ? 0 : row[i + 1];
+                if (p.Prev() != prev)
+                    faults.Add("page " + std::to_string(row[i]) + " previous is " + std::to_string(p.Prev()) +
+                               ", expected " + std::to_string(prev));
+                if (p.Next() != next)
+                    faults.Add("page " + std::to_string(row[i]) + " next is " + std::to_string(p.Next()) +
+                               ", expected " + std::to_string(next));
+            }
+        }
+        for (std::int32_t n = 1; n <= inUse; ++n)
+            if (!seen[static_cast<std::size_t>(n)]) faults.Add("page " + std::to_string(n) + " is not reachable");
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> CheckDataFile(std::string_view base, DataFileFacts* facts) {
+    const std::string name = UfFileName(base, 0);
+    Faults faults{name, {}};
+    ReadOnlyFile f(name);
+    if (f.error != 0) {
+        faults.Add("cannot be opened (error " + std::to_string(f.error) + ")");
+        return faults.list;
+    }
+    std::uint8_t hd[kHeaderSize];
+    if (!f.Read(hd, 0, kHeaderSize)) {
+        faults.Add("shorter than its header");
+        return faults.list;
+    }
+    const std::int32_t count = GetI32(hd, 0), capacity = GetI32(hd, 4);
+    const std::uint16_t flags = GetU16(hd, 8), r = GetU16(hd, 10);
+    const std::int32_t head = GetI32(hd, 12), freeCount = GetI32(hd, 16);
+    if ((flags & kFormatMask) != kFormatBits) faults.Add("format bits are " + std::to_string(flags & kFormatMask));
+    if (r < kHeaderSize) faults.Add("record size " + std::to_string(r) + " below 24");
+    if (capacity < 0 || count < 0 || count > capacity)
+        faults.Add("count " + std::to_string(count) + " outside 0 to capacity " + std::to_string(capacity));
+    if (!faults.list.empty()) return faults.list;
+    const std::int64_t expect = static_cast<std::int64_t>(capacity + 1) * r;
+    if (f.size != expect)
+        faults.Add("is " + std::to_string(f.size) + " bytes, expected " + std::to_string(expect));
+    if (facts) *facts = {true, count, capacity, r};
+    std::vector<bool> chained(static_cast<std::size_t>(capacity) + 1, false);
+    std::int32_t at = head, steps = 0;
+    while (at != 0) {
+        if (at < 1 || at > capacity) {
+            faults.Add("free chain points at record " + std::to_string(at) + " outside the file");
+            break;
+        }
+        if (chained[static_cast<std::size_t>(at)]) {
+            faults.Add("free chain returns to record " + std::to_string(at));
+            break;
+        }
+        chained[static_cast<std::size_t>(at)] = true;
+        std::uint8_t marker[8];
+        if (!f.Read(marker, static_cast<std::int64_t>(at) * r, sizeof marker)) {
+            faults.Add("free record " + std::to_string(at) + " cannot be read");
+            break;
+        }
+        const std::int32_t link = GetI32(marker, 4);
+        if (GetU16(marker, 0) != 0 || link == 0) {
+            faults.Add("record " + std::to_string(at) + " on the free chain is not a freed record");
+            break;
+        }
+        if (at > count) faults.Add("record " + std::to_string(at) + " on the free chain lies above the count");
+        ++steps;
+        at = link == -1 ? 0 : link;
+    }
+    if (steps != freeCount)
+        faults.Add("free count " + std::to_string(freeCount) + " but " + std::to_string(steps) + " records chained");
+    return faults.list;
+}
+
+std::vector<std::string> CheckIndexFile(std::string_view base, int index, const DataFileFacts* data,
+                                        std::vector<IndexEntry>* live) {
+    const std::string name = UfFileName(base, index);
+    Faults faults{name, {}};
+    ReadOnlyFile f(name);
+    if (f.error != 0) {
+        faults.Add("cannot be opened (error " + std::to_string(f.error) + ")");
+        return faults.list;
+    }
+    std::uint8_t hd[kHeaderSize];
+    if (!f.Read(hd, 0, kHeaderSize)) {
+        faults.Add("shorter than its header");
+        return faults.list;
+    }
+    const IndexHeaderView v{hd};
+    const int k = v.KeyLength();
+    if ((v.Flags() & kFormatMask) != kFormatBits) faults.Add("format bits are " + std::to_string(v.Flags() & kFormatMask));
+    if (v.MaxEntries() < 1 || v.MaxEntries() != MaxEntriesFor(k))
+        faults.Add("maximum entries " + std::to_string(v.MaxEntries()) + " do not fit key length " + std::to_string(k));
+    if (v.Height() < 1 || v.Capacity() < v.Height() || v.PagesInUse() < v.Height() || v.PagesInUse() > v.Capacity())
+        faults.Add("height " + std::to_string(v.Height()) + ", pages in use " + std::to_string(v.PagesInUse()) +
+                   " and capacity " + std::to_string(v.Capacity()) + " do not agree");
+    if (!faults.list.empty()) return faults.list;
+    const std::int64_t expect = (static_cast<std::int64_t>(v.Capacity()) + 1) * kPageSize;
+    if (f.size != expect) faults.Add("is " + std::to_string(f.size) + " bytes, expected " + std::to_string(expect));
+    std::unique_ptr<ReadOnlyFile> dataFile;
+    if (data && data->readable) dataFile = std::make_unique<ReadOnlyFile>(UfFileName(base, 0));
+    IndexWalk walk{f, faults, k, v.MaxEntries(), v.Height(), v.PagesInUse(), data, dataFile.get(), live, {}, {}, {}, {}, false};
+    walk.seen.assign(static_cast<std::size_t>(v.PagesInUse()) + 1, false);
+    walk.levels.resize(static_cast<std::size_t>(v.Height()) + 1);
+    walk.Visit(1, 1);
+    walk.CheckLinks();
+    return faults.list;
+}
+
+std::vector<std::string> CheckRecordFile(std::string_view base, int indexCount) {
+    DataFileFacts facts;
+    auto faults = CheckDataFile(base, &facts);
+    for (int i = 1; i <= indexCount; ++i) {
+        auto more = CheckIndexFile(base, i, &facts);
+        faults.insert(faults.end(), more.begin(), more.end());
+    }
+    return faults;
+}
+
+}  // namespace vc::records

@@ -1,0 +1,179 @@
+// Creating, sizing and deleting record files.
+#include "records/file_create.h"
+
+#include <vector>
+
+#include "core/cp737.h"
+#include "core/environment.h"
+#include "core/run_error.h"
+#include "records/index_sizing.h"
+#include "records/uf_file.h"
+
+namespace vc::records {
+
+namespace {
+
+std::string WithoutDirectory(std::string_view path) {
+    const auto at = path.find_last_of("\\/:");
+    return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
+}
+
+// Free bytes of the path's drive; a path without a drive letter has no
+// known free space, and then the writes themselves tell whether it fits.
+bool FitsOnDisk(std::string_view path, double units, double unitSize) {
+    const double free = platform::OsDiskFree(path);
+    return free < 0 || units <= free / unitSize;
+}
+
+// Writes count blocks of zeros from offset at, one progress step each.
+bool WriteZeros(UfHandle& h, std::int64_t at, std::int64_t count, std::size_t size) {
+    const std::vector<std::uint8_t> zeros(size, 0);
+    for (std::int64_t i = 0; i < count; ++i) {
+        Records().ui.progressStep(1);
+        if (IoWrite(h, zeros.data(), at + i * static_cast<std::int64_t>(size), size) != 0) return false;
+    }
+    return true;
+}
+
+// Closes and, unless everything worked, deletes the file being created.
+bool FinishCreated(UfHandle& h, const std::string& name, bool ok) {
+    if (platform::OsClose(h) != 0) ok = false;
+    if (!ok) platform::OsDelete(name);
+    Records().ui.messageClear();
+    return ok;
+}
+
+}  // namespace
+
+double FileSetSpace(const FileDefinition& def, std::int32_t n) {
+    if (n <= 0) return 0;
+    double bytes = (static_cast<double>(n) + 1) * def.recordSize;
+    for (int i = 0; i < def.indexCount && i < 8; ++i) {
+        const IndexSize s = SizeIndex(def.keyLength[i], n, def.keyKinds[i]);
+        bytes += (static_cast<double>(s.pages) + 1) * kPageSize;
+    }
+    return bytes;
+}
+
+void CreateDataFile(std::string_view path, std::uint16_t recordSize, std::int32_t count) {
+    UfStatus() = kUfFileFull;
+    if (count < 1 || static_cast<std::int64_t>(count) * recordSize > kMaxDataBytes) return;
+    if (recordSize < 24) RunError(kRunErrorRecordTooShort);
+    std::uint8_t header[kHeaderSize] = {};
+    PutU16(header, 8, kFormatBits);
+    PutI32(header, 4, count);
+    PutU16(header, 10, recordSize);
+    const std::string name = UfFileName(path, 0);
+    const std::string text = "Δημιουργία Αρχείου : "_cp.str() + WithoutDirectory(name);
+    RecordUi& ui = Records().ui;
+    ui.logEvent(text, 9998, 1);
+    if (!FitsOnDisk(name, static_cast<double>(count) + 1, recordSize)) return;
+    UfHandle h = 0;
+    if (platform::OsOpen(h, name, static_cast<std::uint16_t>(SharedOpenMode() + 2), true) != 0) return;
+    ui.progressStart(text, count + 1);
+    bool ok = WriteZeros(h, 0, static_cast<std::int64_t>(count) + 1, recordSize);
+    ok = ok && IoWrite(h, header, 0, kHeaderSize) == 0;
+    if (FinishCreated(h, name, ok)) UfStatus() = kUfOk;
+}
+
+void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKinds, std::int32_t count) {
+    UfStatus() = kUfIndexFull;
+    if (index == 0 || count <= 0) return;
+    const IndexSize s = SizeIndex(keyLength, count, keyKinds);
+    if (s.pages == 0) return;
+    IndexPage block0;
+    PutI32(block0.b, 0, s.height);
+    PutI32(block0.b, 4, s.pages);
+    PutU16(block0.b, 8, kFormatBits);
+    block0.b[10] = static_cast<std::uint8_t>(keyLength);
+    block0.b[11] = static_cast<std::uint8_t>(s.maxEntries);
+    block0.b[12] = static_cast<std::uint8_t>(s.height);
+    block0.b[13] = static_cast<std::uint8_t>(keyKinds);
+    const std::string name = UfFileName(path, index);
+    const std::string text = "Δημιουργία Index : "_cp.str() + WithoutDirectory(name);
+    RecordUi& ui = Records().ui;
+    ui.logEvent(text, 9998, 2);
+    if (!FitsOnDisk(name, static_cast<double>(s.pages) + 1, kPageSize)) return;
+    UfHandle h = 0;
+    if (platform::OsOpen(h, name, static_cast<std::uint16_t>(SharedOpenMode() + 2), true) != 0) return;
+    ui.progressStart(text, s.pages + 1);
+    bool ok = IoWrite(h, block0.b, 0, kPageSize) == 0;
+    for (int i = 1; ok && i <= s.height; ++i) {
+        IndexPage p;
+        p.SetOwn(i);
+        p.SetLevel(i);
+        if (i < s.height) {
+            p.SetCount(1);
+            p.SetPtr(1, keyLength, i + 1);
+        }
+        ok = IoWrite(h, p.b, static_cast<std::int64_t>(i) * kPageSize, kPageSize) == 0;
+    }
+    ok = ok && WriteZeros(h, static_cast<std::int64_t>(s.height + 1) * kPageSize, s.pages - s.height, kPageSize);
+    if (FinishCreated(h, name, ok)) UfStatus() = kUfOk;
+}
+
+bool CreateFileSet(const FileDefinition& def, std::int32_t& count) {
+    RecordUi& ui = Records().ui;
+    if (platform::OsExists(UfFileName(def.path, 0))) {
+        ui.message(0, "Το "_cp.str() + def.title + " υπάρχει ήδη"_cp.str(), true);
+        return false;
+    }
+    const bool ask = count <= 0;
+    const double free = platform::OsDiskFree(def.path) - 8192;
+    ui.createWindowOpen(ask, free);
+    if (ask) {
+        const std::int32_t max = count == 0 ? kMaxAskedRecords : -count;
+        double space = 0;
+        do {
+            count = ui.askRecordCount(max);
+            if (count < 0) count = 0;
+            space = FileSetSpace(def, count);
+            ui.showSpaceNeeded(space);
+        } while (count != 0 && free >= 0 && space >= free);
+    }
+    bool result = false;
+    if (count > 0 &&
+        (!ask || ui.confirm("Δημιουργία Αρχείου ("_cp.str() + def.title + ") - Επιβεβαίωση"_cp.str()))) {
+        ui.progressStart("Δημιουργία Αρχείου"_cp, 0);
+        CreateDataFile(def.path, def.recordSize, count);
+        if (def.indexCount > 0 && UfStatus() == kUfOk) ui.progressStart("Δημιουργία Index..."_cp, 0);
+        for (int i = 1; i <= def.indexCount && i <= 8 && UfStatus() == kUfOk; ++i)
+            CreateIndexFile(def.path, i, def.keyLength[i - 1], def.keyKinds[i - 1], count);
+        if (UfStatus() != kUfOk) {
+            ui.alarmSound();
+            ui.warning("Δεν υπάρχει χώρος στον δίσκο"_cp);
+            for (int i = 0; i <= def.indexCount; ++i) DeleteFilePart(def.path, i);
+        } else {
+            result = true;
+        }
+    }
+    ui.createWindowClose();
+    ui.messageClear();
+    if (!result) ui.resetIndicators();
+    return result;
+}
+
+bool DeleteFileSet(const FileDefinition& def, bool noConfirmation) {
+    RecordUi& ui = Records().ui;
+    UfHandle h = 0;
+    UfDescriptor d;
+    UfOpen(h, d, 0, def.path, 0);
+    if (UfStatus() != kUfOk) {
+        if (UfStatus() == kUfUnavailable) ui.message(3, "", false);
+        if (UfStatus() == kUfMissing) ui.message(1, "", false);
+        return false;
+    }
+    UfClose(h, d);
+    if (!noConfirmation &&
+        !ui.confirm("Διαγραφή Αρχείου ("_cp.str() + def.title + ") - Επιβεβαίωση"_cp.str()))
+        return false;
+    ui.logEvent("Διαγραφή Αρχείου : "_cp.str() + WithoutDirectory(def.path), 9998, 10);
+    for (int i = 0; i <= def.indexCount; ++i) DeleteFilePart(def.path, i);
+    return true;
+}
+
+std::uint16_t DeleteFilePart(std::string_view path, int index) {
+    return platform::OsDelete(UfFileName(path, index));
+}
+
+}  // namespace vc::records

@@ -1,2 +1,0 @@
-// records library
-namespace vc {}

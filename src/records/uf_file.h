@@ -1,0 +1,117 @@
+// Keyed record files: the descriptor shared by data and index files,
+// opening and closing, the record operations and the lock protocol.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/bytes.h"
+#include "records/index_page.h"
+#include "records/records_state.h"
+#include "records/uf_io.h"
+
+namespace vc::records {
+
+inline constexpr int kHeaderSize = 24;
+inline constexpr int kUserAreaAt = 32;
+inline constexpr std::uint16_t kFormatMask = 0x0007;
+inline constexpr std::uint16_t kFormatBits = 0x0001;
+inline constexpr std::uint16_t kFullFlag = 0x0008;
+inline constexpr std::int32_t kLockAreaGap = 1024000;
+
+struct UfDescriptor {
+    // Header copy, as on disk. Data file: count, capacity, flags, record
+    // size, free head, free count. Index file: see IndexHeaderView.
+    std::uint8_t header[kHeaderSize] = {};
+    std::string fileName;  // without directory, at most 13 characters
+    std::uint8_t mode = 0;  // 1 shared, 0 exclusive
+    bool open = false;
+    bool isIndex = false;
+    bool headerPending = false;
+    bool writeThrough = false;
+    bool lockingAvailable = false;
+    std::int16_t accessDepth = 0;
+    std::int16_t updateDepth = 0;
+    std::int16_t cursorSlot = 0;
+    IndexPage page;
+
+    // Data file header fields.
+    std::int32_t Count() const { return GetI32(header, 0); }
+    void SetCount(std::int32_t v) { PutI32(header, 0, v); }
+    std::int32_t Capacity() const { return GetI32(header, 4); }
+    std::uint16_t Flags() const { return GetU16(header, 8); }
+    void SetFlags(std::uint16_t v) { PutU16(header, 8, v); }
+    std::uint16_t RecordSize() const { return GetU16(header, 10); }
+    std::int32_t FreeHead() const { return GetI32(header, 12); }
+    void SetFreeHead(std::int32_t v) { PutI32(header, 12, v); }
+    std::int32_t FreeCount() const { return GetI32(header, 16); }
+    void SetFreeCount(std::int32_t v) { PutI32(header, 16, v); }
+    bool Full() const { return (Flags() & kFullFlag) != 0; }
+    // Lock area: update byte L, access byte L + 1, record n at L + n × W.
+    std::int32_t LockBaseOffset() const;
+};
+
+// Data file: base + ".DAT"; index k: base + ".IN" + k; cut to 80 characters.
+std::string UfFileName(std::string_view base, int index);
+
+void UfReset(UfHandle& h, UfDescriptor& d);
+// mode 1 shared, 0 exclusive; index 0 is the data file. 0, 254 or 255.
+void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index);
+void UfClose(UfHandle& h, UfDescriptor& d);
+
+// Record n into buffer (size bytes; the record's R bytes when size is R).
+// 0, 245, 250 or 253.
+void UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, void* buffer, std::size_t size,
+               bool lock);
+// 0 or 245.
+void UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer,
+                std::size_t size, bool release);
+// 0 or 252; n receives the new record's number.
+void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer, std::size_t size);
+void UfDeleteRec(UfHandle& h, UfDescriptor& d, std::int32_t n);
+void UfUnlockRec(UfHandle& h, UfDescriptor& d, std::int32_t n);
+void UfLockUpdate(UfHandle& h, UfDescriptor& d, bool on);
+void UfUserArea(UfHandle& h, UfDescriptor& d, std::size_t length, void* buffer, bool write);
+
+// Buffer overloads for fixed record layouts.
+template <class T>
+void UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, T& rec, bool lock) {
+    UfReadRec(h, d, n, &rec, sizeof rec, lock);
+}
+template <class T>
+void UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const T& rec, bool release) {
+    UfWriteRec(h, d, n, &rec, sizeof rec, release);
+}
+template <class T>
+void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const T& rec) {
+    UfAddRec(h, d, n, &rec, sizeof rec);
+}
+
+// --- shared with the index and the other record-file routines -------------
+
+// Takes or releases the update and access locks, with nesting.
+void UfTakeLocks(UfHandle& h, UfDescriptor& d, bool update, bool access);
+void UfReleaseLocks(UfHandle& h, UfDescriptor& d, bool update, bool access);
+
+// Re-reads the header in multi-user mode for a shared file.
+void UfRefreshHeader(UfHandle& h, UfDescriptor& d);
+// Writes the header now (shared) or marks it pending (exclusive).
+void UfHeaderChanged(UfHandle& h, UfDescriptor& d);
+void UfWriteHeader(UfHandle& h, UfDescriptor& d);
+void UfFlush(UfHandle& h, UfDescriptor& d);
+
+// "Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE) αριθμός : " + error, at point.
+[[noreturn]] void UfFatalIo(std::uint16_t error, int point);
+[[noreturn]] void UfFatal(std::string_view text, int point);
+// Problem box n for the file of d.
+void UfProblem(const UfDescriptor& d, int problem);
+// "Κάντε ΑΜΕΣΩΣ ανακατασκευή Index στο Αρχείο " + name.
+void UfRebuildWarning(std::string_view fileName);
+
+// Reads or writes bytes of the file; a failure is fatal at point.
+void UfReadAt(UfHandle& h, void* buffer, std::int64_t offset, std::size_t count, int point);
+void UfWriteAt(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count, int point);
+
+}  // namespace vc::records

@@ -1,0 +1,19 @@
+// The few file services the record files use, over the platform file layer:
+// reads and writes at 64-bit offsets (refused beyond 2 GiB) of any length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/files.h"
+
+namespace vc::records {
+
+using UfHandle = platform::FileHandle;
+
+// 0 or the file layer's error number (100/101 for a short transfer or an
+// offset the file layer cannot address).
+std::uint16_t IoRead(UfHandle& h, void* buffer, std::int64_t offset, std::size_t count);
+std::uint16_t IoWrite(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count);
+
+}  // namespace vc::records

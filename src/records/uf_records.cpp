@@ -1,0 +1,213 @@
+// Record operations of a data file: read, rewrite, add, free, record locks
+// and the user area of record 0.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/environment.h"
+#include "records/uf_file.h"
+
+namespace vc::records {
+
+namespace {
+
+std::int64_t RecordOffset(const UfDescriptor& d, std::int32_t n) {
+    return static_cast<std::int64_t>(n) * d.RecordSize();
+}
+
+std::int32_t RecordLockOffset(const UfDescriptor& d, std::int32_t n) {
+    const std::uint32_t off = static_cast<std::uint32_t>(d.LockBaseOffset()) +
+                              static_cast<std::uint32_t>(n) * d.RecordSize();
+    return static_cast<std::int32_t>(off);
+}
+
+bool RecordLocksApply(const UfDescriptor& d, std::int32_t n) {
+    return d.lockingAvailable && n != 0 && d.mode == 1;
+}
+
+bool TryRecordLock(UfHandle& h, UfDescriptor& d, std::int32_t n) {
+    if (!RecordLocksApply(d, n)) return true;
+    UfTakeLocks(h, d, true, false);
+    const std::uint16_t e = platform::OsLockRegion(h, false, RecordLockOffset(d, n), 1);
+    UfReleaseLocks(h, d, true, false);
+    return e == 0;
+}
+
+// The caller's buffer may be shorter than the record size of the header
+// (a damaged header): only what fits is copied, and a write pads with zeros.
+void ReadRecord(UfHandle& h, const UfDescriptor& d, std::int32_t n, void* buffer, std::size_t size,
+                int point) {
+    const std::size_t r = d.RecordSize();
+    if (size >= r) {
+        UfReadAt(h, buffer, RecordOffset(d, n), r, point);
+        return;
+    }
+    std::vector<std::uint8_t> whole(r);
+    UfReadAt(h, whole.data(), RecordOffset(d, n), r, point);
+    std::memcpy(buffer, whole.data(), size);
+}
+
+void WriteRecord(UfHandle& h, const UfDescriptor& d, std::int32_t n, const void* buffer,
+                 std::size_t size, int point) {
+    const std::size_t r = d.RecordSize();
+    if (size >= r) {
+        UfWriteAt(h, buffer, RecordOffset(d, n), r, point);
+        return;
+    }
+    std::vector<std::uint8_t> whole(r, 0);
+    std::memcpy(whole.data(), buffer, size);
+    UfWriteAt(h, whole.data(), RecordOffset(d, n), r, point);
+}
+
+// A freed record: bytes 0-1 are 0 and the link at bytes 4-7 is not 0.
+bool IsFreedMarker(const std::uint8_t* m) { return GetU16(m, 0) == 0 && GetI32(m, 4) != 0; }
+
+}  // namespace
+
+void UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, void* buffer, std::size_t size, bool lock) {
+    if (n < 0 || n > d.Capacity()) {
+        UfStatus() = kUfRange;
+        return;
+    }
+    UfTakeLocks(h, d, lock, true);
+    if (n > d.Count()) UfRefreshHeader(h, d);
+    ReadRecord(h, d, n, buffer, size, 10);
+    const bool firstByteZero = size == 0 || d.RecordSize() == 0 || static_cast<std::uint8_t*>(buffer)[0] == 0;
+    if (n > d.Count())
+        UfStatus() = kUfRange;
+    else if (firstByteZero)
+        UfStatus() = kUfFree;
+    else if (lock && !TryRecordLock(h, d, n))
+        UfStatus() = kUfLocked;
+    else
+        UfStatus() = kUfOk;
+    if (UfStatus() == kUfOk) {
+        Records().usage.reads++;
+        Records().usage.bytesRead += d.RecordSize();
+    }
+    UfReleaseLocks(h, d, lock, true);
+}
+
+void UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size,
+                bool release) {
+    if (n <= 0 || n > d.Capacity()) {
+        UfProblem(d, 2);
+        UfStatus() = kUfRange;
+        return;
+    }
+    UfTakeLocks(h, d, true, true);
+    WriteRecord(h, d, n, buffer, size, 11);
+    if (release) UfUnlockRec(h, d, n);
+    UfFlush(h, d);
+    UfReleaseLocks(h, d, true, true);
+    Records().usage.writes++;
+    Records().usage.bytesWritten += d.RecordSize();
+    UfStatus() = kUfOk;
+}
+
+void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer, std::size_t size) {
+    UfTakeLocks(h, d, true, true);
+    UfRefreshHeader(h, d);
+    const auto fail = [&] {
+        d.SetFlags(static_cast<std::uint16_t>(d.Flags() | kFullFlag));
+        Records().ui.resetIndicators();
+        UfWriteHeader(h, d);
+        UfReleaseLocks(h, d, true, true);
+        UfStatus() = kUfFileFull;
+    };
+    if (d.Full()) return fail();
+    std::int32_t fresh = 0;
+    const std::int32_t head = d.FreeHead();
+    if (head != 0) {
+        std::uint8_t marker[8] = {};
+        const bool inFile = head > 0 && head <= d.Capacity();
+        if (inFile) UfReadAt(h, marker, RecordOffset(d, head), sizeof marker, 12);
+        if (!inFile || !IsFreedMarker(marker)) {
+            UfProblem(d, 3);
+            d.SetFreeHead(0);
+            d.SetFreeCount(0);
+        } else {
+            fresh = head;
+            std::int32_t link = GetI32(marker, 4);
+            if (link == -1) link = 0;
+            if (link < 0 || link > d.Capacity()) {
+                UfProblem(d, 4);
+                d.SetFreeHead(0);
+                d.SetFreeCount(0);
+            } else {
+                d.SetFreeHead(link);
+                d.SetFreeCount(d.FreeCount() - 1);
+            }
+        }
+    }
+    if (fresh == 0) {
+        if (d.Count() >= d.Capacity()) return fail();
+        d.SetCount(d.Count() + 1);
+        fresh = d.Count();
+    }
+    WriteRecord(h, d, fresh, buffer, size, 12);
+    n = fresh;
+    Records().usage.adds++;
+    Records().usage.bytesAdded += d.RecordSize();
+    UfHeaderChanged(h, d);
+    UfReleaseLocks(h, d, true, true);
+    UfStatus() = kUfOk;
+}
+
+void UfDeleteRec(UfHandle& h, UfDescriptor& d, std::int32_t n) {
+    UfTakeLocks(h, d, true, true);
+    UfRefreshHeader(h, d);
+    if (n <= 0 || n > d.Capacity()) {
+        UfProblem(d, 5);
+    } else {
+        UfUnlockRec(h, d, n);
+        std::uint8_t marker[8] = {};
+        UfReadAt(h, marker, RecordOffset(d, n), sizeof marker, 13);
+        if (IsFreedMarker(marker)) {
+            UfProblem(d, 6);
+        } else {
+            PutU16(marker, 0, 0);
+            if (n == d.Count()) {
+                d.SetCount(d.Count() - 1);
+                PutI32(marker, 4, 0);
+            } else {
+                PutI32(marker, 4, d.FreeHead() == 0 ? -1 : d.FreeHead());
+                d.SetFreeHead(n);
+                d.SetFreeCount(d.FreeCount() + 1);
+            }
+            UfWriteAt(h, marker, RecordOffset(d, n), sizeof marker, 13);
+            Records().usage.writes++;
+            Records().usage.bytesWritten += d.RecordSize();
+            d.SetFlags(static_cast<std::uint16_t>(d.Flags() & ~kFullFlag));
+            UfHeaderChanged(h, d);
+        }
+    }
+    UfReleaseLocks(h, d, true, true);
+    UfStatus() = kUfOk;
+}
+
+void UfUnlockRec(UfHandle& h, UfDescriptor& d, std::int32_t n) {
+    if (RecordLocksApply(d, n)) platform::OsLockRegion(h, true, RecordLockOffset(d, n), 1);
+}
+
+void UfLockUpdate(UfHandle& h, UfDescriptor& d, bool on) {
+    if (on)
+        UfTakeLocks(h, d, true, false);
+    else
+        UfReleaseLocks(h, d, true, false);
+}
+
+void UfUserArea(UfHandle& h, UfDescriptor& d, std::size_t length, void* buffer, bool write) {
+    UfTakeLocks(h, d, write, true);
+    const std::size_t room = d.RecordSize() > kUserAreaAt ? d.RecordSize() - kUserAreaAt : 0;
+    length = std::min(length, room);
+    if (write) {
+        UfWriteAt(h, buffer, kUserAreaAt, length, 18);
+        UfFlush(h, d);
+    } else {
+        UfReadAt(h, buffer, kUserAreaAt, length, 19);
+    }
+    UfReleaseLocks(h, d, write, true);
+}
+
+}  // namespace vc::records
