@@ -1,2 +1,0 @@
-// expr library
-namespace vc {}
