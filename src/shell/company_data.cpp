@@ -1,0 +1,103 @@
+#include "shell/company_data.h"
+
+#include <algorithm>
+
+#include "core/bytes.h"
+#include "shell/scramble.h"
+
+namespace vc::shell {
+
+namespace {
+std::string FixedField(const CompanyRecord& d, std::size_t off, std::size_t width) {
+    // A field whose first byte is below 32 is empty.
+    if (d[off] < 32) return {};
+    std::string s(reinterpret_cast<const char*>(d.data() + off), width);
+    const auto nul = s.find('\0');
+    if (nul != std::string::npos) s.resize(nul);
+    return s;
+}
+
+void Balance(CompanyRecord& d) {
+    d[company::kBalance] = 0;
+    unsigned sum = 0;
+    for (auto b : d) sum += b;
+    d[company::kBalance] = static_cast<std::uint8_t>(kCompanyDataCheck - sum);
+}
+
+CompanyRecord FromRaw(const std::uint8_t* raw, std::size_t n) {
+    CompanyRecord r{};
+    std::copy_n(raw, std::min(n, r.size()), r.begin());
+    return r;
+}
+}  // namespace
+
+std::string CompanyName(const CompanyRecord& d) {
+    return std::string(GetPStr(d.data(), company::kName, company::kNameLength));
+}
+void SetCompanyName(CompanyRecord& d, std::string_view name) {
+    std::fill_n(d.begin() + company::kName, company::kNameLength + 1, 0);
+    PutPStr(d.data(), company::kName, company::kNameLength, name);
+}
+std::string CompanyTaxNumber(const CompanyRecord& d) {
+    return FixedField(d, company::kTaxNumber, company::kTaxNumberLength);
+}
+std::string CompanyTaxOffice(const CompanyRecord& d) {
+    return FixedField(d, company::kTaxOffice, company::kTaxOfficeLength);
+}
+void SetFixedField(CompanyRecord& d, std::size_t off, std::size_t width, std::string_view text) {
+    std::fill_n(d.begin() + off, width, ' ');
+    std::copy_n(text.begin(), std::min(width, text.size()), d.begin() + off);
+}
+std::string CompanyWarning(const CompanyRecord& d) {
+    return std::string(GetPStr(d.data(), company::kWarning, company::kWarningLength));
+}
+void SetCompanyWarning(CompanyRecord& d, std::string_view text) {
+    std::fill_n(d.begin() + company::kWarning, company::kWarningLength + 1, 0);
+    PutPStr(d.data(), company::kWarning, company::kWarningLength, text);
+}
+std::int16_t CompanyNumberOf(const CompanyRecord& d) { return GetI16(d.data(), company::kNumber); }
+double EuroRate(const CompanyRecord& d) { return GetF64(d.data(), company::kEuroRate); }
+std::uint16_t EuroDate(const CompanyRecord& d) { return GetU16(d.data(), company::kEuroDate); }
+std::uint8_t EuroDecimals(const CompanyRecord& d) { return d[company::kEuroDecimals]; }
+void SetEuroData(CompanyRecord& d, double rate, std::uint16_t date, std::uint8_t decimals) {
+    PutF64(d.data(), company::kEuroRate, rate);
+    PutU16(d.data(), company::kEuroDate, date);
+    d[company::kEuroDecimals] = decimals;
+}
+
+std::string ParameterCompanyName(const CompanyRecord& p) {
+    return std::string(GetPStr(p.data(), kParameterName, company::kNameLength));
+}
+void SetParameterCompanyName(CompanyRecord& p, std::string_view name) {
+    std::fill_n(p.begin() + kParameterName, company::kNameLength + 1, 0);
+    PutPStr(p.data(), kParameterName, company::kNameLength, name);
+}
+
+CompanyRecord CompanyDataToDisk(CompanyRecord d) {
+    ScrambleCountedText(d.data(), company::kName, company::kNameLength);
+    Balance(d);
+    return d;
+}
+CompanyRecord CompanyDataFromDisk(const std::uint8_t* raw, std::size_t n) {
+    CompanyRecord d = FromRaw(raw, n);
+    ScrambleCountedText(d.data(), company::kName, company::kNameLength);
+    return d;
+}
+CompanyRecord ParametersToDisk(CompanyRecord p) {
+    ScrambleCountedText(p.data(), kParameterName, company::kNameLength);
+    return p;
+}
+CompanyRecord ParametersFromDisk(const std::uint8_t* raw, std::size_t n) {
+    CompanyRecord p = FromRaw(raw, n);
+    ScrambleCountedText(p.data(), kParameterName, company::kNameLength);
+    return p;
+}
+
+void KeepLaterDates(CompanyRecord& d, const CompanyRecord& stored) {
+    for (std::size_t off : {company::kLastWorkDate, company::kSecondDate}) {
+        // Packed dates order as numbers: year, then month, then day.
+        PutU16(d.data(), off, std::max(GetU16(d.data(), off), GetU16(stored.data(), off)));
+    }
+}
+
+}  // namespace vc::shell

@@ -1,2 +1,0 @@
-// shell library
-namespace vc {}

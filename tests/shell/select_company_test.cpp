@@ -1,0 +1,154 @@
+// Headless runs of the login and company selection over an installation
+// built by the test.
+#include <gtest/gtest.h>
+
+#include "console/message_box.h"
+#include "console/state.h"
+#include "core/bytes.h"
+#include "core/cp737.h"
+#include "dialogs/dates.h"
+#include "platform/console_device.h"
+#include "shell/event_log.h"
+#include "shell/registry.h"
+#include "shell/sh_fixture.h"
+#include "shell/shell_state.h"
+#include "shell/workstation_marker.h"
+
+namespace vc::shell {
+namespace {
+
+class SelectCompanyTest : public test::ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        BuildInstallation();
+        SetClock(2015, 3, 16, 10, 30);
+    }
+    // Runs the selection over the key script; the result, or a failure when
+    // the script ran out.
+    bool Run(std::string_view keys) {
+        TypeKeys(keys);
+        try {
+            return SelectApplicationCompany("KVT", true);
+        } catch (const platform::ScriptExhausted&) {
+            ADD_FAILURE() << "the keys ran out; screen:\n" << Screen();
+            return false;
+        }
+    }
+    static bool Has(const std::string& screen, std::string_view utf8) {
+        return screen.find(std::string(utf8)) != std::string::npos;
+    }
+};
+
+TEST_F(SelectCompanyTest, RightKeyOnTheFirstSecondOrThirdAttempt) {
+    struct Case {
+        const char* keys;
+        int op;
+    } cases[] = {
+        {"MAIN{Enter}{Enter}{Enter}", 0},
+        {"WRONG{Enter}OPER2{Enter}{Enter}{Enter}", 2},
+        {"X{Enter}{Enter}OPER2{Enter}{Enter}{Enter}", 2},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        EXPECT_TRUE(Run(c.keys)) << c.keys;
+        EXPECT_EQ(console::Sys().AccessLevel(), c.op) << c.keys;
+        EXPECT_EQ(console::Sys().CompanyNumber(), 1) << c.keys;
+        EXPECT_EQ(console::Sys().WorkDate(), dialogs::PackDate(16, 3, 115)) << c.keys;
+        TearDown();
+    }
+}
+
+TEST_F(SelectCompanyTest, ThreeWrongKeysAreRefused) {
+    EXPECT_FALSE(Run("A{Enter}B{Enter}MAIN1{Enter}{Dump}{Enter}"));
+    EXPECT_TRUE(Has(Dumps(), "Απαγορευμένη προσπέλαση"));
+    EXPECT_EQ(console::Sys().AccessLevel(), -2);
+}
+
+TEST_F(SelectCompanyTest, EscAtTheKeyLeaves) {
+    EXPECT_FALSE(Run("MA{Esc}"));
+}
+
+TEST_F(SelectCompanyTest, TypedKeyNeverShows) {
+    EXPECT_TRUE(Run("OPE{Dump}R2{Enter}{Enter}{Enter}"));
+    const std::string d = Dumps();
+    EXPECT_FALSE(Has(d, "OPE")) << d;
+    EXPECT_TRUE(Has(d, "XXX"));
+}
+
+TEST_F(SelectCompanyTest, F6PutsTodayAsTheWorkingDate) {
+    console::Sys().SetWorkDate(dialogs::PackDate(1, 1, 114));
+    EXPECT_TRUE(Run("MAIN{Enter}{F6}{Enter}"));
+    EXPECT_EQ(console::Sys().WorkDate(), dialogs::PackDate(16, 3, 115));
+}
+
+TEST_F(SelectCompanyTest, GreetingAndAccessOnTheStatusLine) {
+    EXPECT_TRUE(Run("OPER2{Enter}{Enter}{Enter}"));
+    const std::string d = Screen();
+    EXPECT_TRUE(Has(d, "Προσπέλαση Χρήστη : 2 ΝΙΚΟΣ")) << d;
+    EXPECT_TRUE(Has(d, "Καλημέρα..")) << d;
+}
+
+TEST_F(SelectCompanyTest, ZeroOrF7OpensTheCompanyList) {
+    AddCompany("002", "ΒΗΤΑ Ο.Ε.");
+    for (const char* keys : {"MAIN{Enter}{Enter}{End}0{Enter}{Dump}{Down}{Enter}", "MAIN{Enter}{Enter}{F7}{Dump}{Down}{Enter}"}) {
+        SetUp();
+        AddCompany("002", "ΒΗΤΑ Ο.Ε.");
+        EXPECT_TRUE(Run(keys)) << keys;
+        EXPECT_EQ(console::Sys().CompanyNumber(), 2) << keys;
+        EXPECT_TRUE(Has(Dumps(), "Διαθέσιμες Εταιρίες")) << keys;
+        TearDown();
+    }
+}
+
+TEST_F(SelectCompanyTest, CompanyWithoutItsParameterFileIsRefused) {
+    AddCompany("005", nullptr, "ΕΨΙΛΟΝ");
+    EXPECT_TRUE(Run("MAIN{Enter}{Enter}{End}5{Enter}{Dump}{Enter}{End}1{Enter}"));
+    EXPECT_TRUE(Has(Dumps(), "Η Εταιρία δεν υπάρχει"));
+    EXPECT_EQ(console::Sys().CompanyNumber(), 1);
+}
+
+TEST_F(SelectCompanyTest, EscAtTheCompanyPromptReturnsToTheLogin) {
+    EXPECT_TRUE(Run("MAIN{Enter}{Enter}{Esc}OPER2{Enter}{Enter}{Enter}"));
+    EXPECT_EQ(console::Sys().AccessLevel(), 2);
+}
+
+TEST_F(SelectCompanyTest, MarkerOfAnInterruptedRunIsReportedOnceAndDeleted) {
+    SwitchLogOn();
+    WorkstationMarker m{dialogs::PackDate(15, 3, 115), 9 * 60 + 5, 1, "x", 0, 0};
+    const auto bytes = EncodeMarker(m);
+    WriteHostFile(SysPath("KVT.000"), bytes.data(), bytes.size());
+
+    EXPECT_FALSE(Run("{Dump}{Enter}{Esc}"));
+    EXPECT_TRUE(Has(Dumps(), "ΠΡΟΣΟΧΗ : Η προηγούμενη εκτέλεση"));
+    EXPECT_FALSE(HostExists(SysPath("KVT.000")));
+    const auto log = ReadHostFile(SysPath("VORNEKAS.ERR"));
+    ASSERT_GE(log.size(), 3 * kLogRecordSize);
+    EXPECT_EQ(GetI32(log.data() + 2 * kLogRecordSize, 30), 43);
+    EXPECT_EQ(GetPStr(log.data() + 2 * kLogRecordSize, 34, kLogTextLength),
+              "ΑΠΟΤΟΜΗ ΔΙΑΚΟΠΗ ΠΡΟΓΡ. ΤΗΝ: 15/03/15-09:05 ΕΤΑΙΡΙΑ: 1"_cp.view());
+
+    // A company chosen leaves this run's marker; the next call of the same
+    // run does not report it.
+    EXPECT_TRUE(Run("MAIN{Enter}{Enter}{Enter}"));
+    EXPECT_TRUE(HostExists(SysPath("KVT.000")));
+    EXPECT_FALSE(Run("{Esc}"));
+    EXPECT_FALSE(HostExists(SysPath("KVT.000"))) << "leaving the login deletes the marker";
+}
+
+TEST_F(SelectCompanyTest, OnlyThreeDigitCompanyDirectoriesWithTheParameterFileAreListed) {
+    AddCompany("00A", "ΛΑΘΟΣ");
+    AddCompany("0001", "ΜΑΚΡΥ");
+    AddCompany("007", nullptr, "ΧΩΡΙΣ ΠΑΡΑΜΕΤΡΟΥΣ");
+    AddCompany("010", "", "ΑΠΟ ΤΑ ΣΤΟΙΧΕΙΑ");
+    AddCompany("011", "");
+    Shell().definitionName = "KVT000";
+    const auto lines = CompanyLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "001. ΑΛΦΑ Α.Ε."_cp.str());
+    EXPECT_EQ(lines[1].text, "010. ΑΠΟ ΤΑ ΣΤΟΙΧΕΙΑ"_cp.str());
+    EXPECT_EQ(lines[2].text, "011. Εταιρία"_cp.str());
+}
+
+}  // namespace
+}  // namespace vc::shell
