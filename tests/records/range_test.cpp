@@ -126,3 +126,21 @@ TEST_F(ScanTest, RecordPass) {
 
 }  // namespace
 }  // namespace vc::records::testing
+
+namespace vc::records::testing {
+namespace {
+
+TEST_F(ScanTest, DefaultStopIsTheEscKey) {
+    for (const char* k : {"K001", "K002", "K003"}) Add(k);
+    screen = &platform::InstallHeadlessConsole("{Pause 0}{Esc}");
+    std::int32_t n = 0;
+    int calls = 0;
+    EXPECT_FALSE(UfScanRecords(dh, dd, rec, sizeof rec, n, [&] { ++calls; }, DefaultStopCallback()));
+    EXPECT_EQ(calls, 0);
+    screen = &platform::InstallHeadlessConsole("");
+    EXPECT_TRUE(UfScanRecords(dh, dd, rec, sizeof rec, n, [&] { ++calls; }, DefaultStopCallback()));
+    EXPECT_EQ(calls, 3);
+}
+
+}  // namespace
+}  // namespace vc::records::testing
