@@ -86,6 +86,7 @@ int IncompletePair(const CreationPlan& plan) {
 #include "platform/files.h"
 #include "records/file_create.h"
 #include "records/records_state.h"
+#include "records/uf_file.h"
 
 namespace vc::appfiles {
 
@@ -109,12 +110,33 @@ double FileSpaceFor(const FileDefinition& def, long count) {
     return records::FileSetSpace(AsRecords(def), static_cast<std::int32_t>(count));
 }
 
+// The memo files of the memo editor are plain files of 512-byte records.
+void ExamineMemoFile(const FileCatalogue& cat, int e, CreationPlan& plan) {
+    CreationLine& l = plan.line[static_cast<std::size_t>(e)];
+    const std::string path = records::UfFileName(cat[e].path.view(), 0);
+    if (!platform::OsExists(path)) {
+        l.state = LineState::Missing;
+        return;
+    }
+    platform::FileHandle h = 0;
+    std::uint32_t size = 0;
+    if (platform::OsOpen(h, path, 0, false) == 0) platform::OsSize(h, size);
+    platform::OsClose(h);
+    l.state = LineState::Existing;
+    l.count = size >= 512 ? size / 512 - 1 : 0;
+    l.space = size;
+}
+
 PlanOutcome ExaminePlan(const FileCatalogue& cat, const std::uint8_t* kvt001, CreationPlan& plan) {
     plan = CreationPlan{};
     for (int e = 1; e <= kCatalogueSize; ++e) {
         if (!CreationExamines(e)) continue;
         CreationLine& l = plan.line[static_cast<std::size_t>(e)];
         if (!CreationWants(e, kvt001)) continue;
+        if (e == 19 || e == 32) {
+            ExamineMemoFile(cat, e, plan);
+            continue;
+        }
         AppFile f;
         if (OpenAppFile(f, 1, cat[e].path.view(), 0) < 0) {
             l.state = LineState::Existing;

@@ -14,6 +14,8 @@
 #include "console/file_spec.h"
 #include "console/state.h"
 #include "core/core_state.h"
+#include "dialogs/state.h"
+#include "records/records_state.h"
 #include "core/cp737.h"
 #include "platform/headless_console.h"
 #include "platform/key_script.h"
@@ -35,6 +37,8 @@ void AppFixture::SetUp() {
     platform::ResetPlatform();
     Keys("");
     console::ResetConsoleState();
+    dialogs::ResetDialogsState();
+    records::ResetRecords();
     shell::ResetShell();
     ResetAppFiles();
     ResetVersionSteps();
@@ -42,6 +46,7 @@ void AppFixture::SetUp() {
     console::Sys().SetBaseDirectory("C:\\");
     console::Sys().SetCompanyNumber(static_cast<std::int16_t>(company_));
     console::Sys().SetAccessLevel(-2);
+    console::Sys().SetFormsDirectory(std::string(VATCONV_BUILD_DIR) + "/forms/");
 }
 
 void AppFixture::TearDown() {

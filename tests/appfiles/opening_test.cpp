@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app_fixture.h"
 #include "appfiles/company_setup.h"
@@ -301,6 +302,64 @@ TEST_F(OpeningTest, TheCreationPlanSeesWhatIsOnDisk) {
     EXPECT_EQ(plan.line[3].count, 99);
     EXPECT_EQ(plan.line[16].count, 1);
     EXPECT_EQ(StoredVersion(), "(V.9.75)");
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, AMissingSharedMemoryFileInTheCurrentYearOffersTheCreation) {
+    MakeCompany();
+    std::filesystem::remove(HostPath("@FFMEM1.DAT"));
+    std::filesystem::remove(HostPath("@FFSXOL1.DAT"));
+    // The sizing form: 25 records for the invoicing remarks, then F10.
+    Keys("{Dump}{Down}{Down}{Down}25{Enter}{Dump}{F10}{Dump}{Enter}");
+    EXPECT_TRUE(OpenApplicationFiles(0));
+    CloseApplicationFiles();
+    const std::string d = Dumps();
+    EXPECT_NE(d.find(test::Utf8("Δημιουργία Αρχείων - Σελ.1"_cp)), std::string::npos);
+    EXPECT_NE(d.find(test::Utf8("Η Δημιουργία των Αρχείων έγινε"_cp)), std::string::npos);
+    EXPECT_TRUE(HostExists("@FFMEM1.DAT"));
+    EXPECT_EQ(ReadHostFile("@FFSXOL1.DAT").size(), 26u * 192);
+    EXPECT_EQ(StoredVersion(), "(V.9.75)");
+    std::ofstream("/tmp/appfiles_creation_dump.txt") << d;
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, UndefinedYearDataAreEnteredAtTheOpening) {
+    MakeCompany();
+    AppFile acc;
+    ASSERT_LT(OpenAppFile(acc, 0, Path("@FFPEL1"), 0), 0);
+    std::array<std::uint8_t, 1312> h{};
+    AppHeader(acc, h.data(), h.size(), false);
+    h[yeardata::kDefined] = 0;
+    AppHeader(acc, h.data(), h.size(), true);
+    CloseAppFile(acc);
+    // The national currency (second line), decimals 3, 2, 4, 2, 1, Enter.
+    Keys("{Dump}{Down}{Enter}3{Enter}2{Enter}4{Enter}2{Enter}1{Enter}{Dump}{Enter}");
+    EXPECT_TRUE(OpenApplicationFiles(0));
+    CloseApplicationFiles();
+    EXPECT_NE(Dumps().find(test::Utf8("Εισαγωγή Στοιχείων Χρήσης"_cp)), std::string::npos);
+    EXPECT_NE(Dumps().find(test::Utf8("Επιλογή Νομίσματος"_cp)), std::string::npos);
+    ASSERT_LT(OpenAppFile(acc, 1, Path("@FFPEL1"), 0), 0);
+    AppHeader(acc, h.data(), h.size(), false);
+    CloseAppFile(acc);
+    const YearData y = ReadYearData(h.data());
+    EXPECT_TRUE(y.defined);
+    EXPECT_EQ(y.bookCurrency, 2);
+    EXPECT_EQ(y.qtyADecimals, 3);
+    EXPECT_EQ(y.qtyBDecimals, 2);
+    EXPECT_EQ(y.priceDecimals, 4);
+    EXPECT_EQ(y.valueDecimals, 2);
+    EXPECT_EQ(y.specDecimals, 1);
+    EXPECT_EQ(Currency().year.bookCurrency, 2);
 }
 
 }  // namespace
