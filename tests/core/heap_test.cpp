@@ -147,11 +147,16 @@ TEST_F(Heap, ReleaseCases) {
     }
 }
 
-TEST_F(Heap, NoDebugLogSettingWritesNothingAnywhere) {
-    unsetenv("VATCONV_DEBUG_LOG");
+TEST_F(Heap, DebugLinesNeverReachTheTerminal) {
     std::int32_t zero = 0;
-    ReleaseHeap(zero);
-    EXPECT_EQ(DebugLines(), "");
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    ReleaseHeap(zero);  // to the log file only
+    unsetenv("VATCONV_DEBUG_LOG");
+    ReleaseHeap(zero);  // nowhere
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(DebugLines(), "nil release 0\n");
 }
 
 }  // namespace
