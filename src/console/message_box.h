@@ -1,8 +1,9 @@
 // The centred message box and the fatal-error box that ends the program.
 #pragma once
 
+#include "core/run_error.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,12 +16,18 @@ std::vector<std::string> BoxLines(std::string_view text);
 // Shows the box, waits for a key and gives its code.
 std::uint8_t MessageBox(std::string_view text);
 
-// Thrown by FatalError after its box: the program ends with exit code 1
-// once it has unwound to main.
-class FatalErrorExit : public std::runtime_error {
+// Thrown by FatalError after its box: the core's program end with exit
+// code 1, which RunMain takes silently once every frame has unwound. Like
+// every program end it is no std::exception, so that no error handler on
+// the way stops it.
+class FatalErrorExit : public vc::ProgramExit {
 public:
-    explicit FatalErrorExit(const std::string& text) : std::runtime_error(text) {}
-    int ExitCode() const { return 1; }
+    explicit FatalErrorExit(std::string text) : vc::ProgramExit(1), text_(std::move(text)) {}
+    int ExitCode() const { return code(); }
+    const char* what() const noexcept { return text_.c_str(); }
+
+private:
+    std::string text_;
 };
 [[noreturn]] void FatalError(std::string_view text, int code);
 

@@ -20,8 +20,8 @@ bool LoadSystemRecord();
 void SaveSystemRecord();
 void SuppressSystemRecordSave(bool suppressed);
 
-// Runs a program body with the console: a fatal error gives exit code 1.
-// Meant to be called inside the core's RunMain.
+// Runs a program body and gives 1 after a fatal error. RunMain does the same
+// for every program end; this serves callers outside RunMain.
 int RunWithFatalExit(const std::function<int()>& body);
 
 }  // namespace vc::console

@@ -7,11 +7,11 @@
 #include "console/screen.h"
 #include "console/state.h"
 #include "core/cp737.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <ctime>
 
 namespace vc::console {
 
@@ -291,10 +291,8 @@ std::string DurationText(int minutes, int width) {
 int CurrentMinute() {
     const auto& hook = State().hooks.minuteOfDay;
     if (hook) return hook();
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return tm.tm_hour * 60 + tm.tm_min;
+    const platform::LocalDateTime now = platform::LocalNow();
+    return now.hour * 60 + now.minute;
 }
 
 }  // namespace vc::console

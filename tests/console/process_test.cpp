@@ -104,7 +104,7 @@ TEST(ConsoleProcess, MissingSystemRecordShowsTheFatalBoxAndEndsWithOne) {
 // A program in a tmux server of the test's own, on a private socket.
 class Tmux {
 public:
-    Tmux() : socket_("vc_con_" + std::to_string(getpid())) {}
+    Tmux() : socket_("vc_con_" + std::to_string(getpid()) + "_" + std::to_string(++count_)) {}
     ~Tmux() { Run("kill-server"); }
     int Run(const std::string& args) {
         return Shell("tmux -u -L " + socket_ + " -f /dev/null " + args + " >/dev/null 2>&1");
@@ -113,15 +113,26 @@ public:
         return Capture("tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
     }
     bool Start(const fs::path& dir, const std::string& command) {
+        // The shell around the program writes its exit code to the file rc.
         return Run("new-session -d -x 80 -y 25 -s t -c '" + dir.string() + "' \"env LANG=C.UTF-8 " +
-                   command + "\"") == 0 &&
+                   command + "; echo \\$? > rc\"") == 0 &&
                Run("set-option -t t remain-on-exit on") == 0;
     }
     std::vector<std::string> Pane() { return ScreenLines(Out("capture-pane -p -t t")); }
-
 private:
+    static inline int count_ = 0;
     std::string socket_;
 };
+
+// The exit code the program in tmux ended with ("" if it did not end).
+std::string WaitExitCode(const fs::path& dir) {
+    for (int i = 0; i < 250; ++i) {
+        std::string rc = Slurp(dir / "rc");
+        if (!rc.empty() && rc.back() == '\n') return rc.substr(0, rc.size() - 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return "";
+}
 
 // Waits until the file has at least n lines; its lines.
 std::vector<std::string> WaitLines(const fs::path& p, std::size_t n) {
@@ -226,9 +237,7 @@ TEST_F(ConsoleTerminal, ClickOnAFrameCornerIsPgUp) {
     EXPECT_EQ(lines[2].substr(4, 9), "1C0D 13 1");
     // Ctrl-] ends the program; the terminal is left as it was.
     tmux_.Run("send-keys -t t C-]");
-    for (int i = 0; i < 100 && tmux_.Out("display -p -t t '#{pane_dead}'") != "1\n"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(tmux_.Out("display -p -t t '#{pane_dead_status}'"), "0\n");
+    EXPECT_EQ(WaitExitCode(dir_.path()), "0");
     EXPECT_EQ(tmux_.Out("display -p -t t '#{alternate_on}'"), "0\n");
 }
 
@@ -250,9 +259,7 @@ TEST(ConsoleTerminalFatal, MissingSystemRecordOnATerminalEndsWithOneAndRestoresI
     EXPECT_AT(pane[12], 10, "───────"_cp.str());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     tmux.Run("send-keys -t t Enter");
-    for (int i = 0; i < 200 && tmux.Out("display -p -t t '#{pane_dead}'") != "1\n"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(tmux.Out("display -p -t t '#{pane_dead_status}'"), "1\n");
+    EXPECT_EQ(WaitExitCode(dir.path()), "1");
     EXPECT_EQ(tmux.Out("display -p -t t '#{alternate_on}'"), "0\n");
 }
 
