@@ -23,8 +23,9 @@ inline constexpr std::size_t kFrmHeaderSize = 40;
 inline constexpr std::size_t kFrmTextSize = 34;
 inline constexpr std::size_t kFrmLabelSize = 54;
 inline constexpr std::size_t kFrmFieldSize = 24;
-// The largest block of the tracked heap that the records of a form may take.
-inline constexpr std::size_t kFrmMaxRecordBytes = 65520;
+// The records of a form and its header lie in one block of the tracked
+// heap, at most 65520 bytes.
+inline constexpr std::size_t kFrmMaxRecordBytes = 65520 - kFrmHeaderSize;
 
 // Field types.
 enum FieldType : std::uint8_t {

@@ -31,6 +31,9 @@ struct DialogsHooks {
     std::function<void(std::uint16_t keyWord)> formMenuKey;
     // The application title and program version shown under the help pages.
     std::function<std::string()> helpFooter;
+    // A book-currency amount (type 11 fields) in the second currency, with
+    // that currency's decimals; without it the amount shows as it is.
+    std::function<double(double amount, int& decimals)> secondCurrency;
 };
 
 struct DialogsState {

@@ -23,9 +23,9 @@ TEST(FormSource, CompilesEveryFieldTypeIntoTheRecordsOfTheFile) {
     ASSERT_TRUE(c.errors.empty()) << c.errors[0].Text();
     const FrmContents r = ReadFormsFile(c.bytes);
     ASSERT_TRUE(r.error.empty()) << r.error;
-    ASSERT_EQ(r.forms.size(), 3u);
+    ASSERT_EQ(r.forms.size(), 4u);
     // Directory in form/item order, each form at a multiple of 16 bytes.
-    EXPECT_EQ(GetI16(c.bytes.data(), 0), 3);
+    EXPECT_EQ(GetI16(c.bytes.data(), 0), 4);
     EXPECT_EQ(GetI16(c.bytes.data(), 2), 100);
     EXPECT_EQ(GetI16(c.bytes.data(), 4), 1);
     EXPECT_EQ(GetU16(c.bytes.data(), 6), 512 / 16);

@@ -1,2 +1,0 @@
-// accessories library
-namespace vc {}
