@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "console/keys.h"
 #include "core/labels.h"
+#include "platform/console_device.h"
 #include "records/uf_index.h"
 
 namespace vc::records {
@@ -37,7 +39,8 @@ void UfRangeStart(void* startArg, const void* from, const void* /*to*/, const vo
 }
 
 StopCallback& DefaultStopCallback() {
-    static StopCallback stop = [] { return false; };
+    // The Esc test, once there is a console to read keys from.
+    static StopCallback stop = [] { return platform::HasConsole() && console::BreakCheck(); };
     return stop;
 }
 

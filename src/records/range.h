@@ -23,8 +23,8 @@ void UfRangeStart(void* start, const void* from, const void* to, const void* mas
 using StopCallback = std::function<bool()>;
 using RecordCallback = std::function<void()>;
 
-// The stop call-back of passes with nothing else to check (false until the
-// console start-up puts the Esc test in its place).
+// The stop call-back of passes with nothing else to check: true when the
+// operator pressed Esc (false while there is no console). Replaceable.
 StopCallback& DefaultStopCallback();
 
 // Every record 1 to count in record-number order; perRecord sees each one in

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/cp737.h"
+#include "dialogs/numbers.h"
 #include "records/uf_index.h"
 
 namespace vc::records {
@@ -115,9 +116,7 @@ TabFieldValue TabValue(const TableRecord& rec, const TabFieldDescriptor& field) 
     switch (field.type) {
         case 0:
         case 1: {
-            double x = ParseTableNumber(bytes);
-            const double scale = std::pow(10.0, field.decimals);
-            x = std::round(x * scale) / scale;
+            const double x = dialogs::RoundTo(ParseTableNumber(bytes), field.decimals);
             v.real = x;
             v.integer = static_cast<std::int16_t>(static_cast<std::int32_t>(std::trunc(std::clamp(x, -2e9, 2e9))));
             break;

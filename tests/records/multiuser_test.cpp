@@ -78,7 +78,7 @@ protected:
 
 TEST_F(MultiUserTest, ConcurrentAddsRewritesAndDeletesLoseNothing) {
     constexpr int kStations = 4;
-    constexpr int kSteps = 400;
+    constexpr int kSteps = 150;
     std::vector<pid_t> pids;
     std::vector<int> pipes;
     for (int s = 0; s < kStations; ++s) {

@@ -1,0 +1,146 @@
+#include "core/labels.h"
+#include "index_support.h"
+#include "records/range.h"
+
+namespace vc::records::testing {
+namespace {
+
+TEST(RangeTest, KeyAgainstRangeAndMask) {
+    const std::string open0(4, '\0'), open1(4, '\xFF');
+    const struct {
+        std::string key, mask, from, to;
+        bool match, mayContinue;
+    } cases[] = {
+        {"ABCD", "****", open0, open1, true, true},
+        {"ABxy", "AB**", open0, open1, true, true},
+        {"ACxy", "AB**", open0, open1, false, false},  // past the literal prefix: stop
+        {std::string("XB\x01\x02", 4), "*B**", open0, open1, true, true},
+        {"XCzz", "*B**", open0, open1, false, true},  // no literal prefix: go on
+        {"ABCD", "****", "ABCE", open1, false, false},
+        {"ABCD", "****", open0, "ABCC", false, false},
+        {"ABCD", "A*C*", "ABCD", "ABCD", true, true},
+        {"abcd", "AB**", open0, open1, false, false},  // bytes, no case folding
+    };
+    for (const auto& c : cases) {
+        bool more = !c.mayContinue;
+        EXPECT_EQ(UfRangeTest(c.key.data(), c.mask.data(), c.from.data(), c.to.data(), 4, 0, more), c.match)
+            << c.key << " " << c.mask;
+        EXPECT_EQ(more, c.mayContinue) << c.key << " " << c.mask;
+    }
+    bool more = false;
+    EXPECT_TRUE(UfRangeTest("..AB", "..A*", "..AA", "..AC", 2, 2, more));  // from an offset
+}
+
+TEST(RangeTest, StartKey) {
+    char start[4];
+    const std::string open0(4, '\0'), open1(4, '\xFF');
+    UfRangeStart(start, open0.data(), open1.data(), "AB**", 4);
+    EXPECT_EQ(std::string(start, 4), std::string("AB\0\0", 4));
+    UfRangeStart(start, "AC\0\0", open1.data(), "AB**", 4);
+    EXPECT_EQ(std::string(start, 4), std::string("AC\0\0", 4));
+    UfRangeStart(start, open0.data(), open1.data(), "*B**", 4);
+    EXPECT_EQ(std::string(start, 4), std::string("\0B\0\0", 4));
+}
+
+class ScanTest : public RecordsTest {
+protected:
+    void SetUp() override {
+        RecordsTest::SetUp();
+        base = Path("SCAN");
+        CreateDataFile(base, 32, 50);
+        ix.Create(base, 4, 50);
+        UfReset(dh, dd);
+        UfOpen(dh, dd, 1, base, 0);
+        ix.Open(1);
+    }
+    void Add(const std::string& key) {
+        std::uint8_t rec[32] = {};
+        std::memcpy(rec, key.data(), 4);
+        std::int32_t n = 0;
+        UfAddKeyed(dh, dd, ix.h, ix.d, n, rec, sizeof rec, false, key.data());
+        ASSERT_EQ(UfStatus(), kUfOk);
+    }
+    // Keys handed over by a key pass, and how often the stop call-back was asked.
+    std::vector<std::string> KeyPass(const std::string& mask, int& asked) {
+        const std::string from(4, '\0'), to(4, '\xFF');
+        std::vector<std::string> seen;
+        asked = 0;
+        std::int32_t n = 0;
+        EXPECT_TRUE(UfScanKeyRange(
+            dh, ix.h, dd, ix.d, rec, sizeof rec, from.data(), to.data(), mask.data(),
+            [&] {
+                ++asked;
+                return false;
+            },
+            [&] { seen.emplace_back(reinterpret_cast<char*>(rec), 4); }, n));
+        return seen;
+    }
+    std::string base;
+    UfHandle dh = 0;
+    UfDescriptor dd;
+    TestIndex ix;
+    std::uint8_t rec[32] = {};
+};
+
+TEST_F(ScanTest, KeyPassFollowsTheMaskPrefix) {
+    for (const char* k : {"AA12", "AB01", "AB77", "ABZZ", "AC00", "XB12", "ZZZZ"}) Add(k);
+    int asked = 0;
+    EXPECT_EQ(KeyPass("AB**", asked), (std::vector<std::string>{"AB01", "AB77", "ABZZ"}));
+    EXPECT_EQ(asked, 3);  // stopped at AC00
+    EXPECT_EQ(KeyPass("*B**", asked), (std::vector<std::string>{"AB01", "AB77", "ABZZ", "XB12"}));
+    EXPECT_EQ(asked, 7);  // every key, as the mask has no literal prefix
+    EXPECT_EQ(KeyPass("Q***", asked), (std::vector<std::string>{}));
+    EXPECT_EQ(asked, 0);
+}
+
+TEST_F(ScanTest, RecordPass) {
+    std::int32_t n = 0;
+    int calls = 0;
+    const auto never = [] { return false; };
+    EXPECT_TRUE(UfScanRecords(dh, dd, rec, sizeof rec, n, [&] { ++calls; }, never));
+    EXPECT_EQ(calls, 0);
+    for (const char* k : {"K001", "K002", "K003", "K004"}) Add(k);
+    UfDeleteRec(dh, dd, 2);
+    const std::int32_t count = dd.Count();
+    const std::int32_t head = dd.FreeHead();
+    std::vector<std::int32_t> visited;
+    EXPECT_TRUE(UfScanRecords(
+        dh, dd, rec, sizeof rec, n,
+        [&] {
+            visited.push_back(n);
+            rec[5] = 'w';
+            UfWriteRec(dh, dd, n, rec, sizeof rec, false);
+        },
+        never));
+    EXPECT_EQ(visited, (std::vector<std::int32_t>{1, 3, 4}));
+    EXPECT_EQ(dd.Count(), count);
+    EXPECT_EQ(dd.FreeHead(), head);
+    UfReadRec(dh, dd, 3, rec, sizeof rec, false);
+    EXPECT_EQ(rec[5], 'w');
+    calls = 0;
+    EXPECT_FALSE(UfScanRecords(dh, dd, rec, sizeof rec, n, [&] { ++calls; }, [] { return true; }));
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(UfScanRecords(dh, dd, rec, sizeof rec, n, [] { RaiseLabel("X"); }, never));
+    EXPECT_THROW(UfScanRecords(dh, dd, rec, sizeof rec, n, [] { RaiseLabel("xproc"); }, never), EJmp);
+}
+
+}  // namespace
+}  // namespace vc::records::testing
+
+namespace vc::records::testing {
+namespace {
+
+TEST_F(ScanTest, DefaultStopIsTheEscKey) {
+    for (const char* k : {"K001", "K002", "K003"}) Add(k);
+    screen = &platform::InstallHeadlessConsole("{Pause 0}{Esc}");
+    std::int32_t n = 0;
+    int calls = 0;
+    EXPECT_FALSE(UfScanRecords(dh, dd, rec, sizeof rec, n, [&] { ++calls; }, DefaultStopCallback()));
+    EXPECT_EQ(calls, 0);
+    screen = &platform::InstallHeadlessConsole("");
+    EXPECT_TRUE(UfScanRecords(dh, dd, rec, sizeof rec, n, [&] { ++calls; }, DefaultStopCallback()));
+    EXPECT_EQ(calls, 3);
+}
+
+}  // namespace
+}  // namespace vc::records::testing
