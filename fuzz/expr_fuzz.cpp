@@ -5,7 +5,7 @@
 #include <string>
 
 #include "expr/expr_state.h"
-#include "dialogs/state.h"
+#include "console/state.h"
 #include "expr/formula.h"
 #include "expr/functions.h"
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)ready;
     if (size == 0) return 0;
-    dialogs::State().standInDecimal = (data[0] & 1) ? ',' : '.';
+    vc::console::Sys().SetByte(vc::console::sysoff::kDecimalSep, (data[0] & 1) ? ',' : '.');
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     Formula formula;
     if (CompileFormula(text, 0, formula) == 0) {

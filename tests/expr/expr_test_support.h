@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/state.h"
 #include "core/cp737.h"
 #include "expr/expr_state.h"
 #include "dialogs/dates.h"
@@ -15,14 +16,15 @@
 namespace vc::expr::test {
 
 inline void FreshProgram() {
+    console::ResetConsoleState();
     dialogs::ResetDialogsState();
     ResetExprState();
     RegisterLibrary();
 }
 
 inline void SetDecimalSeparator(char c) {
-    dialogs::State().standInDecimal = c;
-    dialogs::State().standInThousands = c == ',' ? '.' : ',';
+    console::Sys().SetByte(console::sysoff::kDecimalSep, static_cast<std::uint8_t>(c));
+    console::Sys().SetByte(console::sysoff::kThousandsSep, c == ',' ? '.' : ',');
 }
 
 struct Outcome {

@@ -18,6 +18,7 @@
 #include "expr/expr_state.h"
 #include "expr/functions.h"
 #include "platform/platform_state.h"
+#include "platform/term_options.h"
 #include "records/records_state.h"
 #include "records/userfields_files.h"
 
@@ -93,6 +94,7 @@ protected:
         platform::ResetPlatform();
         console::ResetConsoleState();
         dialogs::ResetDialogsState();
+        platform::InstallHeadlessConsole("");
         expr::ResetExprState();
         expr::RegisterLibrary();
         ResetRecords();
@@ -111,6 +113,7 @@ protected:
     }
     void TearDown() override {
         platform::ResetPlatform();
+        console::ResetConsoleState();
         std::filesystem::remove_all(dir_);
     }
 
@@ -215,6 +218,27 @@ TEST_F(UserFieldsTest, OlderAccumulatorsFileIsRebuiltKeepingTheWholeFormula) {
     EXPECT_EQ(qty.text, "QTY");
     EXPECT_EQ(qty.field, (std::array<std::uint8_t, 5>{8, 2, 0, 5, 6}));
     EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(UserFieldsTest, AccumulatorsFileOfAnotherSizeIsReadAs390ByteEntries) {
+    Bytes old = AccumulatorsFile(kOldAccumulatorCount, kAccumulatorSize, {{"OLD1", "1", 1}});
+    old.resize(old.size() - 100);  // damaged: the last entry is short
+    Write("FADDER.DAT", AccumulatorsFile(kOldAccumulatorCount, kAccumulatorSize, {{"OLD1", "1", 1}}));
+    Bytes defaults = AccumulatorsFile(kAccumulatorCount, kAccumulatorSize, {});
+    PutPStr(defaults.data(), 96 * kAccumulatorSize, 15, "DEF97");
+    Write("DEFADDER.DAT", defaults);
+    ASSERT_TRUE(LoadDefinedFields());
+    Bytes now = Read("FADDER.DAT");
+    ASSERT_EQ(now.size(), kAccumulatorsFileSize);
+    EXPECT_EQ(GetPStr(now.data(), 0, 15), "OLD1");
+    EXPECT_EQ(GetPStr(now.data(), 96 * kAccumulatorSize, 15), "DEF97");
+
+    // An old file too short for its 96 entries is reported as damaged and
+    // stays as it was.
+    Write("FADDER.DAT", old);
+    EXPECT_FALSE(LoadDefinedFields());
+    EXPECT_EQ(Read("FADDER.DAT"), old);
+    EXPECT_EQ(messages.back(), (std::pair<int, std::string>{16, std::string("Στοιχείων Πεδίων"_cp)}));
 }
 
 TEST_F(UserFieldsTest, FormulaChecks) {
