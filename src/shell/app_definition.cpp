@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "shell/shell_files.h"
+
 namespace vc::shell {
 
 namespace {
@@ -64,6 +66,11 @@ std::string FormatAppDefinition(const AppDefinition& def, std::string_view line2
     out += "\r\n";
     for (const auto& l : def.fileList) out += l + "\r\n";
     return out;
+}
+
+int WriteAppDefinitionFile(std::string_view path, const AppDefinition& def) {
+    const std::string text = FormatAppDefinition(def);
+    return WriteWholeFile(path, text.data(), text.size());
 }
 
 }  // namespace vc::shell

@@ -35,5 +35,7 @@ std::optional<AppDefinition> ParseAppDefinition(const std::vector<std::string>& 
 
 // The text of a definition file, lines ended by CR LF.
 std::string FormatAppDefinition(const AppDefinition& def, std::string_view line2 = {});
+// Writes that text to a path (suite form). 0 or an error number.
+int WriteAppDefinitionFile(std::string_view path, const AppDefinition& def);
 
 }  // namespace vc::shell

@@ -13,8 +13,8 @@
 #include "shell/company_data.h"
 #include "shell/event_log.h"
 #include "shell/shell_files.h"
+#include "shell/shell_state.h"
 #include "dialogs/dates.h"
-#include "shell/standin.h"
 
 namespace vc::shell {
 
@@ -83,7 +83,7 @@ void ReadCompanyData() {
 }
 
 void WriteCompanyData() {
-    if (!TaxBookRulesOn()) return;
+    if (!Shell().taxBookRules) return;
     CompanyRecord& d = Shell().companyData;
     const std::string path = console::ResolveFileSpec(kCompanyDataSpec);
     FileHandle h = 0;

@@ -9,7 +9,6 @@
 #include "shell/shell_settings.h"
 #include "shell/shell_state.h"
 #include "dialogs/dates.h"
-#include "shell/standin.h"
 
 namespace vc::shell {
 
@@ -93,7 +92,7 @@ LogContext CurrentLogContext() {
     c.operatorNumber = sys.AccessLevel();
     c.company = sys.CompanyNumber();
     c.appCode = Shell().appCode;
-    c.version = ProgramVersionText();
+    c.version = Shell().programVersion;
     c.operatorName = OperatorNameOf(sys.AccessLevel());
     return c;
 }

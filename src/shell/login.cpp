@@ -19,7 +19,6 @@
 #include "shell/shell_settings.h"
 #include "shell/shell_state.h"
 #include "shell/shell_ui.h"
-#include "shell/standin.h"
 
 namespace vc::shell {
 
@@ -92,7 +91,7 @@ bool Login(LoginScreens& screens) {
     const int minute = now.hour * 60 + now.minute;
 
     LoginRecord rec;
-    rec.SetTitle(s.appTitle + " " + ProgramVersionText() + "-32");
+    rec.SetTitle(s.appTitle + " " + Shell().programVersion + "-32");
     rec.SetSuite(kSuiteName);
     dialogs::PackedDate date = today;
     if (DateChangeRule() == 0) {

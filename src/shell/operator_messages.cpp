@@ -14,6 +14,7 @@
 #include "dialogs/dates.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "records/file_create.h"
 #include "records/uf_file.h"
 #include "shell/shell_files.h"
 
@@ -144,12 +145,45 @@ std::vector<DueMessage> TakeDueMessages(records::UfHandle& h, records::UfDescrip
     records::UfLockUpdate(h, d, false);
     return due;
 }
+
+
+std::string MessagesBase() { return WithSeparator(console::Sys().BaseDirectory()) + std::string(kMessagesFile); }
 }  // namespace
+
+int CreateMessagesFile() {
+    records::CreateDataFile(MessagesBase(), kMessageRecordSize, kMessageRecords);
+    if (records::UfStatus() != records::kUfOk) return records::UfStatus();
+    records::UfHandle h = 0;
+    records::UfDescriptor d;
+    records::UfReset(h, d);
+    records::UfOpen(h, d, 1, MessagesBase(), 0);
+    if (records::UfStatus() != records::kUfOk) return records::UfStatus();
+    const std::vector<std::uint8_t> empty(kMessageRecordSize, 0);
+    for (int n = 0; n < kMessageRecords && records::UfStatus() == records::kUfOk; ++n) {
+        std::int32_t added = 0;
+        records::UfAddRec(h, d, added, empty.data(), empty.size());
+    }
+    const int status = records::UfStatus();
+    records::UfClose(h, d);
+    return status;
+}
+
+int WriteMessageRecord(int n, const std::uint8_t* record) {
+    records::UfHandle h = 0;
+    records::UfDescriptor d;
+    records::UfReset(h, d);
+    records::UfOpen(h, d, 1, MessagesBase(), 0);
+    if (records::UfStatus() != records::kUfOk) return records::UfStatus();
+    records::UfWriteRec(h, d, n, record, kMessageRecordSize, false);
+    const int status = records::UfStatus();
+    records::UfClose(h, d);
+    return status;
+}
 
 void ShowOperatorMessages() {
     const auto clock = platform::LocalNow();
     if (clock.year <= 1990) return;
-    const std::string base = WithSeparator(console::Sys().BaseDirectory()) + std::string(kMessagesFile);
+    const std::string base = MessagesBase();
     if (!platform::OsExists(records::UfFileName(base, 0))) return;
     records::UfHandle h = 0;
     records::UfDescriptor d;

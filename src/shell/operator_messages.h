@@ -60,4 +60,10 @@ bool DeliverMessages(std::uint8_t* record, int op, std::uint16_t today, std::uin
 // Shows the logged-in operator the messages due today, one box each.
 void ShowOperatorMessages();
 
+// The message file of the base directory with its 8 records empty; the
+// record file status (0 when made).
+int CreateMessagesFile();
+// Writes record n (1 to 8) of the message file whole; the status.
+int WriteMessageRecord(int n, const std::uint8_t* record);
+
 }  // namespace vc::shell

@@ -11,6 +11,7 @@
 #include "console/status_line.h"
 #include "core/cp737.h"
 #include "core/environment.h"
+#include "core/run_error.h"
 #include "dialogs/dates.h"
 #include "platform/files.h"
 #include "shell/app_definition.h"
@@ -30,7 +31,7 @@ namespace vc::shell {
 namespace {
 [[noreturn]] void SystemFileError(int n) {
     console::MessageBox("System file error : " + std::to_string(n));
-    throw console::FatalErrorExit("System file error : " + std::to_string(n));
+    EndProgram(1);
 }
 
 void TakeInstallation() {
@@ -49,7 +50,7 @@ void OpenRegistry(std::string_view parameter, LoginScreens& screens) {
     s.appCode = p.code;
     s.installationName = p.installationName;
     console::Sys().SetApplicationCode(s.appCode);
-    if (!screens.Open()) throw console::FatalErrorExit("FLSTART");
+    if (!screens.Open()) EndProgram(1);
     console::PaintDesktop();
     console::WriteText(std::string(kMakerName) + "...", 1, 0, console::Sys().Byte(console::sysoff::kTitleRowColour));
     const std::string path = SystemFile(s.appCode + ".APL");

@@ -7,8 +7,18 @@
 #include "console/file_spec.h"
 #include "console/keys.h"
 #include "console/message_box.h"
+#include "console/state.h"
+#include "dialogs/char_sets.h"
+#include "dialogs/line_editor.h"
+#include "dialogs/state.h"
+#include "records/range.h"
+#include "records/records_state.h"
+#include "shell/event_log.h"
+#include "shell/login.h"
+#include "shell/workstation_list.h"
 #include "core/cp737.h"
 #include "core/environment.h"
+#include "core/run_error.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "shell/shell_files.h"
@@ -49,6 +59,21 @@ std::uint8_t ReadSettingLocked(FileHandle& h) {
     platform::OsLockRegion(h, true, 0, 1);
     return b;
 }
+
+// The key field of Alt-F1: seven characters that show as X, in a popup.
+std::string AskAccessKey() {
+    auto& ds = dialogs::State();
+    const bool popup = ds.popupFields, echo = ds.echoInput, esc = ds.escEndsInput;
+    ds.popupFields = true;
+    ds.echoInput = false;
+    ds.escEndsInput = true;
+    std::string key;
+    dialogs::EditLine("Κλειδί : "_cp, key, 3, 22, 7, dialogs::PrintableChars(), false);
+    ds.popupFields = popup;
+    ds.echoInput = echo;
+    ds.escEndsInput = esc;
+    return key;
+}
 }  // namespace
 
 bool NeverStop() { return false; }
@@ -58,6 +83,15 @@ void DoNothing(const void*) {}
 void ShellStartup() {
     auto& s = Shell();
     s.parameters.fill(0);
+    records::DefaultStopCallback() = NeverStop;
+    auto& recordUi = records::Records().ui;
+    recordUi.logEvent = [](std::string_view text, int code, std::int32_t subCode) {
+        LogEvent(text, static_cast<std::int16_t>(code), subCode);
+    };
+    recordUi.listActiveWorkstations = [] { ListActiveWorkstations(true, -1); };
+    auto& hooks = console::State().hooks;
+    hooks.askAccessKey = AskAccessKey;
+    hooks.checkAccessCode = CheckAccessCode;
     FileHandle h = 0;
     if (platform::OsOpen(h, "SYSTEM.TAB", SharedOpenMode(), false) != 0) return;
     const auto table = ReadUpTo(h, 256);
@@ -76,7 +110,7 @@ void OpenWorkstationInfo() {
         console::MessageBox(
             "ΠΡΟΣΟΧΗ. Δεν υπάρχει χώρος στον σκληρό δίσκο για την|───────  δημιουργία του αρχείου Πληροφοριών "
             "Χρήστη.||         Ελευθερώστε  χώρο  στον  σκληρό  δίσκο και|         επανεκτελέστε την εφαρμογή"_cp);
-        throw ProgramEnd(0);
+        EndProgram(0);
     }
     s.workstationSetting = ReadSettingLocked(s.workstationInfo);
 }

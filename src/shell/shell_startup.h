@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 
 namespace vc::shell {
 
@@ -13,24 +12,16 @@ bool NeverStop();
 bool AcceptAll(const void* record);
 void DoNothing(const void* record);
 
-// Once before the entry point: SYSTEM.TAB (when present) into the keyboard's
-// character translation, the current parameter record cleared.
+// Once before the entry point (and before the console start-up, which puts
+// the Esc test in place of NeverStop): the default stop test of file walks,
+// the event log and the active workstations of the record files, the Alt-F1 key of service operators,
+// SYSTEM.TAB (when present) into the keyboard's character translation, the
+// current parameter record cleared.
 void ShellStartup();
-
-// The program ends here with this exit code, unwinding to main.
-class ProgramEnd : public std::exception {
-public:
-    explicit ProgramEnd(int code) : code_(code) {}
-    int code() const noexcept { return code_; }
-    const char* what() const noexcept override { return "program end"; }
-
-private:
-    int code_;
-};
 
 // @USERDATA.<nnn> of the current company: opened (created with byte 0 = 1
 // when missing) and kept open; its byte 0 is the workstation's setting. No
-// room for the file: a message, then ProgramEnd(0).
+// room for the file: a message, then the program ends with exit code 0.
 void OpenWorkstationInfo();
 void CloseWorkstationInfo();
 std::uint8_t WorkstationInfoSetting();

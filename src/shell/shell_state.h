@@ -17,6 +17,12 @@ inline constexpr std::size_t kCompanyRecordSize = 512;
 using CompanyRecord = std::array<std::uint8_t, kCompanyRecordSize>;
 
 struct ShellState {
+    // Set by the entry point at start-up: the version tag the shell shows and
+    // records, and whether the tax-records rules apply (the company data file
+    // is then kept up to date).
+    std::string programVersion = "(V.9.75)";
+    bool taxBookRules = true;
+
     // The application, from the code parameter and its definition file.
     std::string appCode;           // at most 8 characters
     std::string installationName;  // name of the installation record file

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dialogs/forms.h"
 
 namespace vc::shell::ui {
 
@@ -19,7 +20,7 @@ struct FieldSpot {
     int col = 0, row = 0, width = 0;
 };
 
-class LoadedForm;
+using LoadedForm = dialogs::Form;
 
 // A forms file opened inside a forms mark of its own; the forms loaded from
 // it are released, and the file open before reopened, when it goes.
@@ -35,8 +36,9 @@ public:
     LoadedForm* Load(int form, int item);
 
 private:
+    std::string previous_;
+    bool marked_ = false;
     bool ok_ = false;
-    std::vector<std::unique_ptr<LoadedForm>> forms_;
 };
 
 // Background, texts and every field of the record.

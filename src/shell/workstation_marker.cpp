@@ -12,7 +12,6 @@
 #include "shell/shell_settings.h"
 #include "shell/shell_state.h"
 #include "dialogs/dates.h"
-#include "shell/standin.h"
 
 namespace vc::shell {
 
@@ -64,7 +63,7 @@ void WriteMarker() {
     m.date = dialogs::PackDate(now.day, now.month, now.year - 1900);
     m.time = static_cast<std::uint16_t>(now.hour * 60 + now.minute);
     m.company = sys.CompanyNumber();
-    m.text = Shell().appTitle + " " + ProgramVersionText();
+    m.text = Shell().appTitle + " " + Shell().programVersion;
     m.workstation = static_cast<std::uint8_t>(WorkstationNumber());
     m.accessLevel = sys.AccessLevel();
     const auto bytes = EncodeMarker(m);

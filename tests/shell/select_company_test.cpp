@@ -5,10 +5,15 @@
 #include "console/message_box.h"
 #include "console/state.h"
 #include "core/bytes.h"
+#include "core/core_state.h"
 #include "core/cp737.h"
+#include "core/environment.h"
 #include "dialogs/dates.h"
 #include "platform/console_device.h"
+#include "shell/company_data.h"
 #include "shell/event_log.h"
+#include "shell/installation_file.h"
+#include "shell/login.h"
 #include "shell/registry.h"
 #include "shell/sh_fixture.h"
 #include "shell/shell_state.h"
@@ -148,6 +153,53 @@ TEST_F(SelectCompanyTest, OnlyThreeDigitCompanyDirectoriesWithTheParameterFileAr
     EXPECT_EQ(lines[0].text, "001. ΑΛΦΑ Α.Ε."_cp.str());
     EXPECT_EQ(lines[1].text, "010. ΑΠΟ ΤΑ ΣΤΟΙΧΕΙΑ"_cp.str());
     EXPECT_EQ(lines[2].text, "011. Εταιρία"_cp.str());
+}
+
+TEST(Greeting, ByTheMinuteOfTheLogin) {
+    struct Case {
+        int minute;
+        bool usable;
+        const char* text;
+    } cases[] = {
+        {4 * 60 + 59, true, "Καλό ξενύχτι.."},  {5 * 60, true, "Καλημέρα.."},      {11 * 60 + 59, true, "Καλημέρα.."},
+        {12 * 60, true, "Καλημέρα.."},          {12 * 60 + 1, true, "Καλό μεσημέρι.."}, {17 * 60 + 1, true, "Καλό απόγευμα.."},
+        {20 * 60 + 1, true, "Καλό βράδυ.."},     {23 * 60, false, "Καλημέρα.."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Greeting(c.minute, c.usable), *Utf8ToCp737(c.text)) << c.minute;
+}
+
+TEST_F(SelectCompanyTest, WithoutDateChoiceABadComputerDateRefusesTheLogin) {
+    Core().dateChangeRule = 0;
+    SetClock(1965, 5, 1, 10, 0);
+    EXPECT_FALSE(Run("{Dump}{Enter}"));
+    EXPECT_TRUE(Has(Dumps(), "Λανθασμένη Ημερομηνία Υπολογιστή"));
+
+    SetClock(2015, 3, 16, 10, 30);
+    console::Sys().SetWorkDate(dialogs::PackDate(1, 1, 114));
+    EXPECT_TRUE(Run("MAIN{Enter}{Enter}")) << "no date asked: the key, then the company";
+    EXPECT_EQ(console::Sys().WorkDate(), dialogs::PackDate(16, 3, 115));
+}
+
+TEST_F(SelectCompanyTest, SingleCompanyApplicationWorksWithCompanyZero) {
+    WriteHostText(SysPath("KVT.APL"), "T\r\n\r\nKVT000\r\n0\r\n");
+    EXPECT_TRUE(Run("MAIN{Enter}{Enter}"));
+    EXPECT_EQ(console::Sys().CompanyNumber(), 0);
+}
+
+TEST_F(SelectCompanyTest, CompanyWarningIsShownAndSingleUserIsForced) {
+    BeWorkstation(3);
+    InstallationRecord r = NewInstallationRecord();
+    r.SetOperatorKey(0, "MAIN");
+    r.SetForcesSingleUser(true);
+    ASSERT_EQ(WriteInstallationFile(root + "\\SYS\\KVT.SYS", r), 0);
+    CompanyRecord data{};
+    SetCompanyWarning(data, "#Λήξη άδειας χρήσης"_cp);
+    WriteCompanyDataFile(root + "\\DATA\\001\\CMPEXTRA.DAT", data);
+    EXPECT_TRUE(Run("MAIN{Enter}{Enter}{Enter}{Dump}{Enter}"));
+    EXPECT_TRUE(Has(Dumps(), "ΠΡΟΣΟΧΗ : Λήξη άδειας χρήσης.")) << Dumps();
+    EXPECT_FALSE(MultiUser());
+    EXPECT_EQ(WorkstationNumber(), 0);
 }
 
 }  // namespace

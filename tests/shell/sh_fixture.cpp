@@ -92,7 +92,7 @@ void ShellFixture::BuildInstallation() {
     def.title = Cp("Αποθήκη");
     def.definitionName = "KVT000";
     def.multiCompany = true;
-    WriteHostText(SysPath("KVT.APL"), FormatAppDefinition(def));
+    ASSERT_EQ(WriteAppDefinitionFile(root + "\\SYS\\KVT.APL", def), 0);
 
     InstallationRecord r = NewInstallationRecord();
     r.SetOperatorKey(0, "MAIN");

@@ -28,17 +28,15 @@ int main(int argc, char** argv) {
         vc::platform::SetConsole(vc::platform::MakeConsole(options));
         vc::AddExitHook([] { vc::platform::CloseConsole(); });
         try {
+            vc::shell::ShellStartup();
             vc::console::ConsoleOpen();
             vc::console::ConsoleStartup();
             vc::AddExitHook([] { vc::console::ConsoleClose(); });
-            vc::shell::ShellStartup();
             while (vc::shell::SelectApplicationCompany("KVT", true)) {
             }
             return 0;
         } catch (const vc::console::FatalErrorExit& e) {
             return e.ExitCode();
-        } catch (const vc::shell::ProgramEnd& e) {
-            return e.code();
         } catch (const vc::platform::ScriptExhausted&) {
             return 2;
         }
