@@ -164,12 +164,46 @@ bool CreateYearFiles(const std::array<std::int32_t, kCatalogueSize + 1>& counts,
     shell::OpenCompanyParameters("KVT001");
     const shell::CompanyRecord kvt001 = shell::Shell().parameters;
     shell::OpenCompanyParameters("KVT000");
+    CreationPlan plan;
+    const PlanOutcome outcome = ExaminePlan(cat, kvt001.data(), plan);
+    if (outcome != PlanOutcome::Ready) return outcome == PlanOutcome::AllExist;
+    for (int e = 1; e <= kCatalogueSize; ++e) SetCreationCount(plan, cat, e, counts[static_cast<std::size_t>(e)]);
+    return CreatePlannedFiles(cat, plan, [&periods](PeriodTable& t) {
+        t = periods;
+        return true;
+    });
+}
+
+}  // namespace vc::appfiles
+
+namespace vc::appfiles {
+
+bool CreatePlannedFiles(const FileCatalogue& cat, const CreationPlan& plan,
+                        const std::function<bool(PeriodTable&)>& enterPeriods,
+                        const std::function<void(int, bool)>& onEntry) {
     for (int e = 1; e <= kCatalogueSize; ++e) {
-        if (!CreationExamines(e) || !CreationWants(e, kvt001.data()) || EntryExists(cat[e])) continue;
-        const std::int32_t n = ForcedCount(e) ? ForcedCount(e) : counts[static_cast<std::size_t>(e)];
+        if (e == 15 || e == 20 || e == 21 || e == 24) continue;
+        const CreationLine& l = plan.line[static_cast<std::size_t>(e)];
+        if (l.state != LineState::Missing) continue;
+        const std::int32_t n = ForcedCount(e) ? ForcedCount(e) : static_cast<std::int32_t>(l.count);
         if (n < 1) continue;
+        if (onEntry) onEntry(e, false);
         if (!CreateCatalogueEntry(cat, e, n)) return false;
-        WriteFirstContents(cat, e, &periods);
+        if (e == 2) {
+            PeriodTable periods;
+            AppFile f;
+            if (OpenAppFile(f, 1, cat[2].path.view(), 0) < 0) {
+                std::array<std::uint8_t, kItemHeaderSize> area{};
+                AppHeader(f, area.data(), area.size(), false);
+                std::memcpy(periods.bytes.data(), area.data() + itemhdr::kPeriods, kPeriodTableSize);
+                CloseAppFile(f);
+            }
+            if (enterPeriods && !enterPeriods(periods)) return false;
+            InitialiseItemFile(cat[2], periods);
+        } else {
+            WriteFirstContents(cat, e, nullptr);
+        }
+        if (onEntry) onEntry(e, true);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <string>
 
@@ -41,5 +42,19 @@ std::array<std::uint8_t, 90> MemoHeader(int entry);
 // missing), and their first contents. For the installation tool. False when
 // a creation failed (the files made so far stay).
 bool CreateYearFiles(const std::array<std::int32_t, kCatalogueSize + 1>& counts, const PeriodTable& periods);
+
+}  // namespace vc::appfiles
+
+namespace vc::appfiles {
+
+struct CreationPlan;
+
+// Creates, in number order, every missing entry of the plan with a count of
+// at least 1 (entries 3 and 16 always), each followed by its first
+// contents; enterPeriods gives the item file's periods (false: the
+// creation stops). onEntry(entry, done) lets the form show its progress.
+bool CreatePlannedFiles(const FileCatalogue& cat, const CreationPlan& plan,
+                        const std::function<bool(PeriodTable&)>& enterPeriods,
+                        const std::function<void(int, bool)>& onEntry = {});
 
 }  // namespace vc::appfiles

@@ -60,13 +60,6 @@ bool CreationPlan::PageHasEntries(int page) const {
     return false;
 }
 
-double FileSpaceFor(const FileDefinition& def, long count) {
-    if (count <= 0) return 0;
-    // The index pages come from the record files' sizing; the data part alone
-    // here until it is merged.
-    return static_cast<double>(count + 1) * def.recordSize;
-}
-
 void SetCreationCount(CreationPlan& plan, const FileCatalogue& cat, int entry, long count) {
     CreationLine& l = plan.line[static_cast<std::size_t>(entry)];
     if (l.state != LineState::Missing) return;
@@ -83,6 +76,84 @@ int IncompletePair(const CreationPlan& plan) {
         if ((a.count == 0) != (b.count == 0)) return a.count == 0 ? p[0] : p[1];
     }
     return 0;
+}
+
+}  // namespace vc::appfiles
+
+#include "appfiles/app_file.h"
+#include "appfiles/messages.h"
+#include "console/file_spec.h"
+#include "platform/files.h"
+#include "records/file_create.h"
+#include "records/records_state.h"
+#include "records/uf_file.h"
+
+namespace vc::appfiles {
+
+namespace {
+records::FileDefinition AsRecords(const FileDefinition& def) {
+    records::FileDefinition r;
+    r.path = def.path.str();
+    r.title = def.title.str();
+    r.recordSize = def.recordSize;
+    r.indexCount = def.indexCount;
+    for (int i = 0; i < kMaxIndexes; ++i) {
+        r.keyLength[static_cast<std::size_t>(i)] = def.keyLength[i];
+        r.keyKinds[static_cast<std::size_t>(i)] = def.keyKinds[i];
+    }
+    return r;
+}
+}  // namespace
+
+double FileSpaceFor(const FileDefinition& def, long count) {
+    if (count <= 0) return 0;
+    return records::FileSetSpace(AsRecords(def), static_cast<std::int32_t>(count));
+}
+
+// The memo files of the memo editor are plain files of 512-byte records.
+void ExamineMemoFile(const FileCatalogue& cat, int e, CreationPlan& plan) {
+    CreationLine& l = plan.line[static_cast<std::size_t>(e)];
+    const std::string path = records::UfFileName(cat[e].path.view(), 0);
+    if (!platform::OsExists(path)) {
+        l.state = LineState::Missing;
+        return;
+    }
+    platform::FileHandle h = 0;
+    std::uint32_t size = 0;
+    if (platform::OsOpen(h, path, 0, false) == 0) platform::OsSize(h, size);
+    platform::OsClose(h);
+    l.state = LineState::Existing;
+    l.count = size >= 512 ? size / 512 - 1 : 0;
+    l.space = size;
+}
+
+PlanOutcome ExaminePlan(const FileCatalogue& cat, const std::uint8_t* kvt001, CreationPlan& plan) {
+    plan = CreationPlan{};
+    for (int e = 1; e <= kCatalogueSize; ++e) {
+        if (!CreationExamines(e)) continue;
+        CreationLine& l = plan.line[static_cast<std::size_t>(e)];
+        if (!CreationWants(e, kvt001)) continue;
+        if (e == 19 || e == 32) {
+            ExamineMemoFile(cat, e, plan);
+            continue;
+        }
+        AppFile f;
+        if (OpenAppFile(f, 1, cat[e].path.view(), 0) < 0) {
+            l.state = LineState::Existing;
+            l.count = f.Data().Count();
+            l.space = FileSpaceFor(cat[e], f.Data().Capacity());
+            CloseAppFile(f);
+        } else if (records::UfStatus() == records::kUfMissing) {
+            l.state = LineState::Missing;
+            SetCreationCount(plan, cat, e, ForcedCount(e));
+        } else {
+            ReportAppError(e, records::kUfUnavailable);
+            return PlanOutcome::Unavailable;
+        }
+    }
+    if (!plan.AnyMissing()) return PlanOutcome::AllExist;
+    plan.freeSpace = platform::OsDiskFree(console::ResolveFileSpec("@"));
+    return PlanOutcome::Ready;
 }
 
 }  // namespace vc::appfiles

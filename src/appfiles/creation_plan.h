@@ -54,3 +54,15 @@ long ForcedCount(int entry);
 double FileSpaceFor(const FileDefinition& def, long count);
 
 }  // namespace vc::appfiles
+
+namespace vc::appfiles {
+
+enum class PlanOutcome { Ready, AllExist, Unavailable };
+
+// Examines the entries of the catalogue on disk: not wanted, missing (with
+// the forced counts of entries 3 and 16) or existing (count and space);
+// the free space of the company's drive. Unavailable after message 3 for
+// the entry that could not be opened.
+PlanOutcome ExaminePlan(const FileCatalogue& cat, const std::uint8_t* kvt001, CreationPlan& plan);
+
+}  // namespace vc::appfiles

@@ -10,6 +10,7 @@
 #include "appfiles/app_file.h"
 #include "records/tables.h"
 #include "appfiles/currency.h"
+#include "appfiles/item_record.h"
 #include "core/counted_text.h"
 #include "platform/files.h"
 #include "shell/shell_state.h"
@@ -81,6 +82,15 @@ struct AppFileSet {
     records::TablesFile tables;  // the tables file, opened by the company loop
 };
 
+// Optional control blocks and table holders of the company (their memory
+// belongs to the company's heap mark).
+struct OptionalBlocks {
+    int controlBlocks = 0;
+    std::map<int, void*> tableHolder;  // table number -> 84-byte holder
+    void* memoBlock = nullptr;
+    void* roundingRecord = nullptr;
+};
+
 struct AppFilesState {
     int yearNumber = 1;
     bool filesOpen = false;
@@ -90,6 +100,10 @@ struct AppFilesState {
     TableParameters params;
     CurrencyFiles currency;
     AppFileSet files;
+    OptionalBlocks optional;
+    // The item file's key builder, registered by the file-variable set-up.
+    KeyBuffer (*itemKeyBuilder)(const std::uint8_t*, int, int) = nullptr;
+    bool tablesOpen = false;
 };
 
 AppFilesState& App();

@@ -42,6 +42,7 @@ void AppFixture::SetUp() {
     console::Sys().SetBaseDirectory("C:\\");
     console::Sys().SetCompanyNumber(static_cast<std::int16_t>(company_));
     console::Sys().SetAccessLevel(-2);
+    console::Sys().SetFormsDirectory(std::string(VATCONV_BUILD_DIR) + "/forms/");
 }
 
 void AppFixture::TearDown() {

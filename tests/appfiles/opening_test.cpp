@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app_fixture.h"
 #include "appfiles/company_setup.h"
@@ -224,6 +225,106 @@ TEST_F(OpeningTest, AnItemFileHeldByAnotherProcess) {
     EXPECT_TRUE(NothingOpen());
     EXPECT_TRUE(OpenApplicationFiles(0));
     CloseApplicationFiles();
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+#include "appfiles/currency_file.h"
+#include "appfiles/indicative_prices.h"
+#include "appfiles/item_file.h"
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, IndicativePricesOfEveryWarehouseRecord) {
+    MakeCompany(2);
+    Params().warehouseList[0] = 1;
+    Params().warehouseList[1] = 2;
+    Keys("");
+    ASSERT_TRUE(OpenApplicationFiles(0));
+    shell::SetEuroData(shell::Shell().companyData, 340.75, dialogs::PackDate(1, 1, 102), 2);
+    Currency().year.bookCurrency = 2;  // books in drachmas: the euro is second
+    LoadCurrencyParameters();
+    for (int w = 0; w <= 2; ++w) {
+        ItemRecord r;
+        r.SetWarehouse(w);
+        r.SetCode("P-1");
+        r.SetIndexText1("Item");
+        r.SetWholesalePrice(1000 * (w + 1));
+        r.SetRetailPrice(0);
+        r.SetAltRetailPrice(7.5);
+        ASSERT_NE(AddItem(Files().items, r), 0);
+    }
+    Keys("{Enter}");
+    EXPECT_TRUE(UpdateIndicativePrices());
+    for (int w = 0; w <= 2; ++w) {
+        ItemRecord r;
+        ASSERT_NE(FindItem(Files().items, "P-1", w, r), 0);
+        EXPECT_DOUBLE_EQ(r.AltWholesalePrice(), w == 0 ? 2.93 : w == 1 ? 5.87 : 8.8) << w;
+        EXPECT_DOUBLE_EQ(r.AltRetailPrice(), 7.5);  // no retail price: kept
+    }
+    CloseApplicationFiles();
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+#include "appfiles/creation_files.h"
+#include "appfiles/creation_plan.h"
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, TheCreationPlanSeesWhatIsOnDisk) {
+    MakeCompany();
+    FileCatalogue cat;
+    BuildFileCatalogue(cat, 1);
+    shell::CompanyRecord kvt001{}, kvt000{};
+    FillDefaultSlots(kvt000, kvt001);
+    CreationPlan plan;
+    EXPECT_EQ(ExaminePlan(cat, kvt001.data(), plan), PlanOutcome::AllExist);
+    EXPECT_EQ(plan.line[2].state, LineState::Existing);
+    EXPECT_EQ(plan.line[2].count, 0);
+    EXPECT_GT(plan.line[2].space, 51.0 * 2240);
+    EXPECT_EQ(plan.line[28].state, LineState::NotWanted);
+    for (const char* f : {"@FFPOL1.DAT", "@FFMEM1.DAT", "@FFSXOL1.DAT", "@FFSXOL1.IN1", "@FFSXOL1.IN2"})
+        std::filesystem::remove(HostPath(f));
+    EXPECT_EQ(ExaminePlan(cat, kvt001.data(), plan), PlanOutcome::Ready);
+    EXPECT_EQ(plan.line[3].count, 99);
+    EXPECT_EQ(plan.line[16].count, 1);
+    EXPECT_EQ(plan.line[17].state, LineState::Missing);
+    EXPECT_GT(plan.freeSpace, 0);
+    EXPECT_DOUBLE_EQ(plan.Reserved(), 100.0 * 768 + 2.0 * 7168);
+    SetCreationCount(plan, cat, 17, 20);
+    ASSERT_TRUE(CreatePlannedFiles(cat, plan, {}));
+    EXPECT_EQ(ExaminePlan(cat, kvt001.data(), plan), PlanOutcome::AllExist);
+    EXPECT_EQ(plan.line[3].count, 99);
+    EXPECT_EQ(plan.line[16].count, 1);
+    EXPECT_EQ(StoredVersion(), "(V.9.75)");
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, AMissingSharedMemoryFileInTheCurrentYearOffersTheCreation) {
+    MakeCompany();
+    std::filesystem::remove(HostPath("@FFMEM1.DAT"));
+    std::filesystem::remove(HostPath("@FFSXOL1.DAT"));
+    // The sizing form: 25 records for the invoicing remarks, then F10.
+    Keys("{Dump}{Down}{Down}{Down}25{Enter}{Dump}{F10}{Dump}{Enter}");
+    EXPECT_TRUE(OpenApplicationFiles(0));
+    CloseApplicationFiles();
+    const std::string d = Dumps();
+    EXPECT_NE(d.find(test::Utf8("Δημιουργία Αρχείων - Σελ.1"_cp)), std::string::npos);
+    EXPECT_NE(d.find(test::Utf8("Η Δημιουργία των Αρχείων έγινε"_cp)), std::string::npos);
+    EXPECT_TRUE(HostExists("@FFMEM1.DAT"));
+    EXPECT_EQ(ReadHostFile("@FFSXOL1.DAT").size(), 26u * 192);
+    EXPECT_EQ(StoredVersion(), "(V.9.75)");
+    std::ofstream("/tmp/appfiles_creation_dump.txt") << d;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "appfiles/state.h"
+#include "core/cp737.h"
 
 namespace vc::appfiles {
 namespace {
@@ -91,6 +92,83 @@ TEST_F(TableParamsTest, CopiesOfDefinitionsFollowTheOptions) {
     LoadTableCopies(files.Walk());
     EXPECT_EQ(kept(), "1 5 30 64 85 ");
     EXPECT_EQ(std::memcmp(Params().tableCopy[30].data(), files.tables[30].data(), kTableRecordSize), 0);
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+#include "app_fixture.h"
+#include "appfiles/company_setup.h"
+#include "appfiles/creation_files.h"
+#include "appfiles/params_load.h"
+#include "records/file_create.h"
+#include "records/records_state.h"
+#include "records/uf_index.h"
+#include "shell/company_data.h"
+
+namespace vc::appfiles {
+namespace {
+
+class TablesFileTest : public test::AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        shell::CompanyRecord kvt000{}, kvt001{};
+        FillDefaultSlots(kvt000, kvt001);
+        shell::WriteParameterFile(Path("@KVT000.PGF"), kvt000);
+        shell::OpenCompanyParameters("KVT000");
+        records::FileDefinition def;
+        def.path = Path("@FFPIN");
+        def.recordSize = 84;
+        def.indexCount = 1;
+        def.keyLength[0] = 4;
+        def.keyKinds[0] = 1;
+        std::int32_t n = 200;
+        ASSERT_TRUE(records::CreateFileSet(def, n));
+        ASSERT_TRUE(OpenCompanyTables(0));
+    }
+    void Add(const Record& r) {
+        records::TablesFile& t = Files().tables;
+        std::int32_t n = 0;
+        records::UfAddKeyed(t.dataHandle, t.data, t.indexHandle, t.index, n, r.data(), r.size(), true, r.data());
+        ASSERT_EQ(records::UfStatus(), 0);
+    }
+    void TearDown() override {
+        records::TabClose(Files().tables);
+        AppFixture::TearDown();
+    }
+};
+
+TEST_F(TablesFileTest, ParametersFromTheCompanyTables) {
+    Add(VatDefinition());
+    for (const Record& r : {Table(105, "Zero         0.00"), Table(101, "Normal      23.00  17"),
+                            Table(102, "Reduced     13,00   3"), Table(2301, "A"), Table(2305, "B"),
+                            Table(2302, "C"), Table(4399, "X")})
+        Add(r);
+    Keys("");
+    LoadTableParameters();
+    const double expect[10] = {0, 23, 13, -1, -1, 0, -1, -1, -1, -1};
+    for (int c = 0; c < 10; ++c) EXPECT_DOUBLE_EQ(Params().vatRate[c], expect[c]) << c;
+    EXPECT_EQ(Params().warehouseCount, 3);
+    EXPECT_EQ(Params().warehouseList[0], 1);
+    EXPECT_EQ(Params().warehouseList[1], 2);
+    EXPECT_EQ(Params().warehouseList[2], 5);
+    EXPECT_EQ(Params().chargeCount, 1);
+    EXPECT_EQ(Params().tableCopy.count(1), 1u);
+}
+
+TEST_F(TablesFileTest, RecyclingFormulasAreChecked) {
+    Record def30 = Table(30, "");
+    const std::uint8_t text[4] = {3, 10, 30, 0};
+    std::memcpy(&def30[52], text, 4);
+    Add(def30);
+    Add(Table(3001, std::string(10, ' ') + std::string(30, ' ')));
+    Add(Table(3002, std::string(10, ' ') + "2*(3+"));
+    Keys("{Dump}{Enter}");
+    LoadTableParameters();
+    const std::string d = Dumps();
+    EXPECT_NE(d.find("2*(3+"), std::string::npos);
+    EXPECT_NE(d.find(test::Utf8("(Πίνακας 30)"_cp)), std::string::npos);
 }
 
 }  // namespace
