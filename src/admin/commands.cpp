@@ -18,7 +18,7 @@
 #include "core/cp737.h"
 #include "platform/console_device.h"
 #include "shell/company_data.h"
-#include "shell/shell_startup.h"
+#include "core/run_error.h"
 
 namespace vc::admin {
 
@@ -158,8 +158,10 @@ int RunGuarded(const std::function<int()>& body) {
         std::fprintf(stderr, "vatconv-admin: σοβαρό σφάλμα: %s\n%s", Utf8(e.what()).c_str(), ScreenLines().c_str());
     } catch (const platform::ScriptExhausted&) {
         std::fprintf(stderr, "vatconv-admin: η εργασία σταμάτησε σε ερώτηση ή μήνυμα:\n%s", ScreenLines().c_str());
-    } catch (const shell::ProgramEnd&) {
+    } catch (const ProgramExit&) {
         std::fprintf(stderr, "vatconv-admin: η εργασία σταμάτησε:\n%s", ScreenLines().c_str());
+    } catch (const RunTimeError& e) {
+        std::fprintf(stderr, "vatconv-admin: %s\n%s", e.what(), ScreenLines().c_str());
     }
     return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "admin/company.h"
 #include "admin/csv.h"
+#include "admin/item_add.h"
 #include "admin/item_rows.h"
 #include "admin/session.h"
 #include "appfiles/catalogue.h"
@@ -129,7 +130,7 @@ int WriteItemRows(int company, const std::vector<ItemRow>& rows, const std::stri
     std::size_t written = 0;
     for (const ItemRow& row : rows) {
         for (int w = 0; w < perItem; ++w) {
-            if (appfiles::AddItem(items.f, ItemRecordOf(row, w)) == 0)
+            if (AddItemRecord(items.f, ItemRecordOf(row, w)) == 0)
                 throw AdminError("γραμμή " + std::to_string(row.line) + ": η εγγραφή δεν προστέθηκε (κατάσταση " +
                                  std::to_string(records::UfStatus()) + ")· γράφτηκαν τα " + std::to_string(written) +
                                  " πρώτα είδη");
