@@ -7,7 +7,7 @@
 #include "console/file_spec.h"
 #include "console/screen.h"
 #include "conversion/conversion_state.h"
-#include "conversion/table_pick_standin.h"
+#include "appfiles/table_pick.h"
 #include "core/cp737.h"
 #include "dialogs/fields.h"
 #include "dialogs/numbers.h"
@@ -16,9 +16,6 @@
 #include "records/tables.h"
 
 namespace vc::conversion {
-
-using standin::AskTableSet;
-using standin::PickGroupEntry;
 
 namespace {
 
@@ -56,8 +53,9 @@ std::string RateText(int category) {
 }
 
 void ShowVatCategoryList() {
-    PickGroupEntry(kVatGroup, "Κατηγορίες ΦΠΑ"_cp, GroupDefinition(kVatGroup),
-                   [](int table) { return table % 100 < 10; });
+    const records::TableRecord definition = GroupDefinition(kVatGroup);
+    appfiles::PickGroupEntry(kVatGroup, "Κατηγορίες ΦΠΑ"_cp, definition.data(),
+                             [](int table) { return table % 100 < 10; });
 }
 
 void CollateCode(const std::uint8_t* entered, std::uint8_t* key) {
@@ -120,8 +118,9 @@ bool AskCategoryMapping() {
                                 kCodeLength, kRangeRow, kLabelCol, dialogs::PrintableChars(), "Κωδικό Είδους"_cp))
         return false;
     std::string setText = "1-99";
-    return AskTableSet("Κατηγορίες : "_cp, c.itemCategorySet, kLabelCol, setText,
-                       GroupDefinition(kItemCategoryGroup), kItemCategoryGroup, 99, 1, kSetWidth, kSetRow);
+    const records::TableRecord definition = GroupDefinition(kItemCategoryGroup);
+    return appfiles::AskTableSet("Κατηγορίες : "_cp, c.itemCategorySet, kLabelCol, setText, definition.data(),
+                                 kItemCategoryGroup, 99, 1, kSetWidth, kSetRow);
 }
 
 }  // namespace vc::conversion
