@@ -37,6 +37,7 @@ constexpr int kShared = 1;
 void InstallHooks() {
     console::State().hooks.registerFunctions = [] { expr::RegisterLibrary(); };
     accessories::InstallCalculator();
+    records::ResetUserFields();  // the field files' default hooks
     auto& fieldHooks = records::UserFields().hooks;
     fieldHooks.waitGuardedLock = [](platform::FileHandle& h) { return appfiles::WaitGuardedLock(h); };
     fieldHooks.catalogueTitle = [](int entry) { return appfiles::FileTitle(entry); };
