@@ -183,7 +183,10 @@ std::vector<UpgradeFile> UpgradeFilesFrom(std::string_view storedTag) {
         if (CompareVersionTags(storedTag, s.version) >= 0) continue;
         for (int e : s.entries)
             if (e != 0) addEntry(e);
-        if (s.currency) add(console::ResolveFileSpec("@FFCURR.DAT"));
+        if (s.currency) {
+            add(console::ResolveFileSpec("@FFCURR.DAT"));
+            add(console::ResolveFileSpec("@FFCURD.DAT"));
+        }
         if (s.printForm) add(console::ResolveFileSpec("@KVT061.pgf"));
         if (s.companyData) add(console::ResolveFileSpec(shell::kCompanyDataSpec));
     }

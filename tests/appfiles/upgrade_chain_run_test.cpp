@@ -20,7 +20,37 @@ namespace {
 
 using namespace test;
 
-class UpgradeWalkTest : public UpgradeFixture {};
+// The questions of every step from 9.00 to 9.75.
+constexpr std::string_view kWholeChain =
+    "N{Enter}{Enter}N{Enter}"        // 9.00
+    "N{Enter}{Enter}N{Enter}"        // 9.04
+    "N{Enter}{Enter}"                // 9.08
+    "N{Enter}{Enter}N{Enter}{Esc}"   // 9.20, the indicative prices left
+    "N{Enter}{Enter}N{Enter}"        // 9.30
+    "N{Enter}{Enter}"                // 9.45
+    "{Enter}{Enter}"                 // 9.60, 9.65
+    "N{Enter}{Enter}N{Enter}{Enter}" // 9.70, 9.71
+    "N{Enter}{Enter}N{Enter}";  // 9.75
+
+class UpgradeWalkTest : public UpgradeFixture {
+protected:
+    // Files at 8.50 with what the steps need: the print form, the currency
+    // tables, the master's groups; the currency definition taken as saved.
+    void MakeWholeChainCompany() {
+        MakeCompanyAt("(V.8.50)");
+        WriteHostFile("KVT061.pgf", "form");
+        records::TableRecord def63 = Table(63, "");
+        const std::uint8_t units[4] = {0, 20, 3, 0};
+        std::copy(units, units + 4, def63.begin() + 52);
+        PutTable(kTables, def63);
+        PutTable(kTables, Table(6301, std::string(20, ' ') + "  7"));
+        for (int t : {30, 3001, 40, 4001, 13, 68}) PutTable(kMasterTables, Table(t, "M"));
+        PutTable(kTables, Table(1100, ""));
+        PutTable(kTables, Table(1102, ""));
+        PutTable(kTables, Table(2301, ""));  // the one warehouse
+        Upgrade().defineCurrencies = [] { return true; };
+    }
+};
 
 // From 9.45 on: 9.59 has no warning, 9.60 and 9.65 a warning each; the walk
 // asks before 9.70, 9.71 and 9.75, whose steps warn, and 9.75 confirms.
@@ -121,29 +151,10 @@ TEST_F(UpgradeWalkTest, AProcessKilledHalfWayIsPutBackByTheNextOpening) {
 }
 
 TEST_F(UpgradeWalkTest, TheWholeChainFrom900To975) {
-    MakeCompanyAt("(V.8.50)");
-    WriteHostFile("KVT061.pgf", "form");
-    records::TableRecord def63 = Table(63, "");
-    const std::uint8_t units[4] = {0, 20, 3, 0};
-    std::copy(units, units + 4, def63.begin() + 52);
-    PutTable(kTables, def63);
-    PutTable(kTables, Table(6301, std::string(20, ' ') + "  7"));
-    for (int t : {30, 3001, 40, 4001, 13, 68}) PutTable(kMasterTables, Table(t, "M"));
-    PutTable(kTables, Table(1100, ""));
-    PutTable(kTables, Table(1102, ""));
-    Upgrade().defineCurrencies = [] { return true; };
+    MakeWholeChainCompany();
     const auto before = Snapshot();
     RegisterUpgradeSteps();
-    EXPECT_TRUE(OpenCompany(
-        "N{Enter}{Enter}N{Enter}"        // 9.00
-        "N{Enter}{Enter}N{Enter}"        // 9.04
-        "N{Enter}{Enter}"                // 9.08
-        "N{Enter}{Enter}N{Enter}{Esc}"   // 9.20, the indicative prices left
-        "N{Enter}{Enter}N{Enter}"        // 9.30
-        "N{Enter}{Enter}"                // 9.45
-        "{Enter}{Enter}"                 // 9.60, 9.65
-        "N{Enter}{Enter}N{Enter}{Enter}" // 9.70, 9.71
-        "N{Enter}{Enter}N{Enter}"));     // 9.75
+    EXPECT_TRUE(OpenCompany(kWholeChain));     // 9.75
     EXPECT_EQ(StoredVersion(), "(V.9.75)");
     EXPECT_EQ(TablesTag(kTables), "(V.9.71)");
     EXPECT_EQ(GetI16(ReadHostFile("@FFCURR.DAT").data(), 25), 7);
@@ -167,6 +178,45 @@ TEST_F(UpgradeWalkTest, TheWholeChainFrom900To975) {
     EXPECT_EQ(Header(kAccounts)[1205], 3);                     // 9.74
     EXPECT_FALSE(RecoverInterruptedUpgrade());
     EXPECT_FALSE(UpgradeBackupExists());
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+#include <spawn.h>
+
+namespace vc::appfiles {
+namespace {
+
+// The program's conversion in a process of its own on a company that the
+// whole chain has just upgraded.
+TEST_F(UpgradeWalkTest, TheVatConversionRunsOnTheUpgradedCompany) {
+    MakeWholeChainCompany();
+    const char vat[] = {1, 1, 3};
+    for (int n = 1; n <= 3; ++n) {
+        std::string r = Record(kItems, n);
+        r[203] = 5;  // item category
+        r[206] = vat[n - 1];
+        WriteRecord(kItems, n, r);
+    }
+    // The chain, then the conversion's closing message.
+    const std::string keys = std::string(kWholeChain) + "{Enter}";
+    const std::string tool = std::string(VATCONV_BUILD_DIR) + "/upg_convert";
+    const char* argv[] = {tool.c_str(), keys.c_str(), "1", "2", "5", nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, tool.c_str(), nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(StoredVersion(), "(V.9.75)");
+    const char want[] = {2, 2, 3};
+    for (int n = 1; n <= 3; ++n) {
+        const std::string r = Record(kItems, n);
+        ASSERT_EQ(r.size(), 2240u);
+        EXPECT_EQ(r[206], want[n - 1]) << n;
+        EXPECT_EQ(GetI32(r.data(), 2225), 1) << n;
+    }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ inline constexpr std::string_view kAccounts = "@FFPEL1", kItems = "@FFEID1", kAc
 class UpgradeFixture : public AppFixture {
 public:
     void SetUp() override;
+    using AppFixture::Dumps;
     using AppFixture::HostExists;
     using AppFixture::Keys;
     using AppFixture::ReadHostFile;

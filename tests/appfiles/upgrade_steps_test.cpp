@@ -13,6 +13,7 @@
 #include "appfiles/upgrade_steps.h"
 #include "console/state.h"
 #include "core/bytes.h"
+#include "core/cp737.h"
 #include "dialogs/dates.h"
 #include "upgrade_fixture.h"
 
@@ -153,10 +154,12 @@ std::vector<StepCase> Cases() {
              ExpectRecord(f, before, kAccounts, 2, [](std::string&) {});
              ExpectRecord(f, before, kAccounts, 3, [](std::string&) {});
          }},
-        // The currency definition is the operator's; it is taken as saved.
-        {"V920", "(V.9.20)", "(V.9.08)", "N{Enter}{Enter}N{Enter}{Esc}",
-         [](UpgradeFixture&) { Upgrade().defineCurrencies = [] { return true; }; },
+        // The currency notice, the editor saved as it stands (euro and
+        // drachma), and the indicative prices left.
+        {"V920", "(V.9.20)", "(V.9.08)", "N{Enter}{Enter}N{Enter}{Enter}{F10}{Enter}{Dump}{Esc}",
+         [](UpgradeFixture& f) { f.PutTable(kTables, UpgradeFixture::Table(63, "Currencies")); },
          [](UpgradeFixture& f, const Snap& before) {
+             EXPECT_NE(f.Dumps().find(Utf8("Ενημέρωση Ενδεικτικών Τιμών"_cp)), std::string::npos);
              for (int n = 1; n <= 3; ++n) {
                  ExpectRecord(f, before, kItems, n, [](std::string& r) {
                      r.replace(648, 2, r.substr(2214, 2));
