@@ -126,6 +126,40 @@ TEST_F(UpgradeWalkTest, ADiskThatFillsDuringAStepPutsTheFilesBackAtOnce) {
     EXPECT_EQ(Differences(before, Snapshot()), "");
 }
 
+TEST_F(UpgradeWalkTest, NoRoomForTheCopiesStopsTheStepBeforeItWrites) {
+    MakeCompanyAt("(V.9.45)");
+    const auto before = Snapshot();
+    RegisterUpgradeSteps();
+    // The item file, the largest, can't be copied.
+    const rlim_t limit = static_cast<rlim_t>(Record(kItems, 0).size()) * 21 - 1;
+    const int status = InChild(
+        [limit] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &lim);
+        },
+        [this] { return OpenCompany("{Dump}{Enter}"); });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_NE(Dumps().find(Utf8("Δεν υπάρχει χώρος στον δίσκο για τα αντίγραφα"_cp)), std::string::npos);
+    EXPECT_EQ(Differences(before, Snapshot()), "");
+}
+
+// Without the recovery at the start of the opening, the first step of the
+// next walk finds the copies, puts the files back and asks for the company
+// to be opened again.
+TEST_F(UpgradeWalkTest, CopiesOfAnUnfinishedWalkAreFoundByTheNextWalk) {
+    MakeCompanyAt("(V.9.45)");
+    const auto before = Snapshot();
+    RegisterUpgradeSteps();
+    EXPECT_FALSE(OpenCompany("{Enter}{Enter}O{Enter}"));
+    EXPECT_FALSE(OpenCompany("{Dump}{Enter}"));
+    EXPECT_NE(Dumps().find(Utf8("Τα αρχεία της εταιρίας επανήλθαν"_cp)), std::string::npos);
+    EXPECT_EQ(Differences(before, Snapshot()), "");
+    EXPECT_TRUE(OpenCompany(kFrom945));
+    EXPECT_EQ(StoredVersion(), "(V.9.75)");
+}
+
 TEST_F(UpgradeWalkTest, AProcessKilledHalfWayIsPutBackByTheNextOpening) {
     MakeCompanyAt("(V.9.45)");
     const auto before = Snapshot();
