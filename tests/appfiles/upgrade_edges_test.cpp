@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "appfiles/app_file.h"
+#include "appfiles/opening.h"
 #include "appfiles/params_load.h"
 #include "appfiles/state.h"
 #include "appfiles/upgrade_backup.h"
@@ -135,6 +136,18 @@ TEST_F(UpgradeEdgeTest, SharedFilesHeldByAnotherWorkstationStopTheStep) {
     EXPECT_TRUE(OpenCompany(
         "{Enter}{Enter}N{Enter}{Enter}N{Enter}{Enter}N{Enter}{Enter}N{Enter}", 1));
     EXPECT_EQ(StoredVersion(), "(V.9.75)");
+}
+
+TEST_F(UpgradeEdgeTest, InTheSharedModeAStepHandsTheFilesBackShared) {
+    MakeCompanyAt("(V.9.59)");
+    OnlyStep("(V.9.60)");
+    Keys("{Enter}N{Enter}N{Enter}N{Enter}");
+    ASSERT_TRUE(OpenCompanyTables(1));
+    ASSERT_TRUE(OpenApplicationFiles(1));
+    EXPECT_EQ(Files().items.Data().mode, 1);
+    EXPECT_EQ(Files().memory.Data().mode, 1);
+    CloseApplicationFiles();
+    EXPECT_EQ(Record(kItems, 1)[2013], Pattern(2224, 2, 1)[322]);
 }
 
 }  // namespace

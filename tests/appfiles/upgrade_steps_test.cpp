@@ -30,6 +30,8 @@ struct StepCase {
     std::function<void(UpgradeFixture&, const Snap& before)> check;
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
 std::string Bytes(std::size_t n, char c) { return std::string(n, c); }
 
 void Set(UpgradeFixture& f, std::string_view spec, int n, std::size_t at, const std::string& bytes) {
