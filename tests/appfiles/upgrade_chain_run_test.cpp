@@ -64,7 +64,8 @@ TEST_F(UpgradeWalkTest, FilesAt945AreAskedFirstAt970AndARefusalLeavesThemAsTheyW
     MakeCompanyAt("(V.9.45)");
     const auto before = Snapshot();
     RegisterUpgradeSteps();
-    EXPECT_FALSE(OpenCompany("{Enter}{Enter}O{Enter}"));
+    EXPECT_FALSE(OpenCompany("{Enter}{Enter}{Dump}O{Enter}"));
+    EXPECT_NE(Dumps().find(Utf8("Θα γίνει μια χρονοβόρα μετατροπή Αρχείων σε (V.9.70)"_cp)), std::string::npos);
     EXPECT_EQ(StoredVersion(), "(V.9.45)");
     // The walk stopped after three steps had written: the next opening
     // finds their copies first and puts the files back.
