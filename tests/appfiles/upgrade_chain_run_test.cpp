@@ -10,6 +10,7 @@
 #include "appfiles/upgrade_backup.h"
 #include "appfiles/upgrade_steps.h"
 #include "appfiles/upgrade_frame.h"
+#include "console/message_box.h"
 #include "core/bytes.h"
 #include "records/records_state.h"
 #include "core/cp737.h"
@@ -123,6 +124,19 @@ TEST_F(UpgradeWalkTest, ADiskThatFillsDuringAStepPutsTheFilesBackAtOnce) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
     EXPECT_NE(Dumps().find(Utf8("Τα αρχεία της εταιρίας επανήλθαν"_cp)), std::string::npos);
+    EXPECT_FALSE(UpgradeBackupExists());
+    EXPECT_EQ(Differences(before, Snapshot()), "");
+}
+
+TEST_F(UpgradeWalkTest, AnErrorThatEndsTheProgramInAStepPutsTheFilesBackFirst) {
+    MakeCompanyAt("(V.9.45)");
+    const auto before = Snapshot();
+    RegisterUpgradeSteps();
+    // A fatal error half-way through the conversion of the item file.
+    records::Records().ui.progressStep = [n = 0](std::int32_t) mutable {
+        if (++n == 8) throw console::FatalErrorExit("disk");
+    };
+    EXPECT_THROW(OpenCompany("{Enter}{Enter}"), console::FatalErrorExit);
     EXPECT_FALSE(UpgradeBackupExists());
     EXPECT_EQ(Differences(before, Snapshot()), "");
 }
