@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace vc::dialogs {
 namespace {
@@ -46,6 +47,9 @@ TEST_F(Forms, DrawingClearsTheWorkAreaOrOnlyTheWindow) {
     EXPECT_EQ(Screen(39, 14, 8), " ...... ");  // no brackets
     EXPECT_EQ(Attr(20, 3), console::ColourAttr(3));             // colour 0 became the form field colour
     EXPECT_EQ(Attr(20, 13), console::ColourAttr(2));
+    // The frame's corner stands beside the window: scroll marks on the frame.
+    EXPECT_EQ(Screen(79, 2, 1), "\x1E");
+    EXPECT_EQ(Screen(79, 22, 1), "\x1F");
 }
 
 TEST_F(Forms, FieldTextsOfEveryType) {
@@ -381,6 +385,25 @@ TEST_F(Forms, DamagedFilesGiveAMessageAndFalse) {
         EXPECT_EQ(f, nullptr);
         ASSERT_EQ(Dumps().size(), 1u);
         EXPECT_NE(Dumps()[0].find("BAD.FRM είναι κατεστραμμένο"), std::string::npos) << Dumps()[0];
+    }
+}
+
+TEST_F(Forms, RandomlyDamagedFilesNeverCrashTheLoader) {
+    const std::vector<std::uint8_t> good = ReadFile("DLGTEST.FRM");
+    std::mt19937 rng(99);
+    for (int i = 0; i < 150; ++i) {
+        ResetAll();
+        std::vector<std::uint8_t> b = good;
+        for (int k = 0; k < 3; ++k) b[rng() % b.size()] = static_cast<std::uint8_t>(rng());
+        if (i % 5 == 0) b.resize(rng() % b.size());
+        WriteFile("BAD.FRM", b);
+        console::Sys().SetFormsDirectory(dir_.string() + "/");
+        Keys("{Enter}{Enter}{Enter}");
+        Form* f = nullptr;
+        if (OpenFormsFile("BAD") && LoadForm(100, 1, f)) {
+            TestRecord r{};
+            ShowForm(f, RecordOf(r), true, false);
+        }
     }
 }
 
