@@ -7,10 +7,12 @@
 
 #include "app_fixture.h"
 #include "appfiles/company_setup.h"
+#include "appfiles/currency.h"
 #include "appfiles/params_load.h"
 #include "appfiles/state.h"
 #include "appfiles/table_params.h"
 #include "console/state.h"
+#include "core/bytes.h"
 #include "core/cp737.h"
 #include "dialogs/fields.h"
 #include "records/file_create.h"
@@ -142,6 +144,62 @@ TEST_F(TablePickTest, ASetOfCategories) {
     EXPECT_NE(Dumps().find("02 : Category 2"), std::string::npos);
     EXPECT_EQ(text, "");
     EXPECT_FALSE(set.Has(1));
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+#include "appfiles/currency_editor.h"
+#include "appfiles/currency_file.h"
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(TablePickTest, TheCurrencyEditorKeepsItsRulesAndSavesTheTables) {
+    CurrencyTable euroOnly{};
+    euroOnly[0] = DefaultCurrencies()[0];
+    ASSERT_TRUE(WriteCurrencyTable(euroOnly));
+    Keys("{F10}{Dump}{Enter}{Esc}");
+    EXPECT_FALSE(EditCurrencies());
+    EXPECT_NE(Dumps().find(test::Utf8("Δεν έχετε ορίσει το ΕΘΝΙΚΟ νόμισμα."_cp)), std::string::npos);
+    Rec r{};
+    EXPECT_FALSE(records::TabLookup(Files().tables, r, 6301));
+
+    ASSERT_TRUE(WriteCurrencyTable(DefaultCurrencies()));
+    Add(Table(63, "Currencies"));
+    // F6: the rounding difference of currency 1, F10 there, then F10.
+    Keys("{Dump}{F6}{Dump}0.5{Enter}{F10}{F10}{Enter}");
+    EXPECT_TRUE(EditCurrencies());
+    const std::string diffs = ReadHostFile("@FFCURD.DAT");
+    ASSERT_EQ(diffs.size(), 792u);
+    EXPECT_EQ(GetF64(diffs.data(), 0), 0.5);
+    EXPECT_NE(Dumps().find(test::Utf8("Διαφορές Στρογγυλοποίησης"_cp)), std::string::npos);
+    EXPECT_NE(Dumps().find(test::Utf8("ΔΡΑΧΜΗ"_cp)), std::string::npos);
+    ASSERT_TRUE(records::TabLookup(Files().tables, r, 6302));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data() + 4), 60),
+              CurrencyTableLine(DefaultCurrencies()[1]));
+    EXPECT_EQ(CurrencyTableLine(DefaultCurrencies()[1]).substr(22, 4), "  1 ");
+    ASSERT_TRUE(records::TabLookup(Files().tables, r, 63));
+    EXPECT_EQ(r[42] & 1, 1);  // no more on-line insertion by operator 0
+}
+
+TEST_F(TablePickTest, EditableCurrencyColumns) {
+    CurrencyRecord r;
+    EXPECT_TRUE(CurrencyColumnEditable(r, 0));
+    EXPECT_FALSE(CurrencyColumnEditable(r, 1));
+    r.SetCode(4);
+    EXPECT_FALSE(CurrencyColumnEditable(r, 0));
+    EXPECT_TRUE(CurrencyColumnEditable(r, 13));
+    EXPECT_FALSE(CurrencyColumnEditable(r, 15));
+    r.bytes[cur::kInEmu] = 1;
+    EXPECT_FALSE(CurrencyColumnEditable(r, 13));
+    EXPECT_TRUE(CurrencyColumnEditable(r, 15));
+    EXPECT_FALSE(CurrencyColumnEditable(r, 27));
+    r.bytes[cur::kEmuLock] = 1;
+    EXPECT_FALSE(CurrencyColumnEditable(r, 23));
+    EXPECT_FALSE(CurrencyColumnEditable(r, 14));
+    r.bytes[cur::kNationalLock] = 1;
+    EXPECT_FALSE(CurrencyColumnEditable(r, 56));
 }
 
 }  // namespace
