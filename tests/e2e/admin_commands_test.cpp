@@ -207,6 +207,9 @@ TEST_F(AdminTest, CommandLineMistakesGiveAMessageAndExitCode1) {
         EXPECT_TRUE(Has(r.out, std::string("vatconv-admin ") + cmd)) << r.out;
     }
     EXPECT_FALSE(fs::exists(Dir() + "/DATA/002")) << "a refused company leaves nothing";
+    const RunResult task = RunAdmin({"check", Dir()}, {"TASK=100"});
+    EXPECT_EQ(task.rc, 1);
+    EXPECT_TRUE(Has(task.err, "TASK")) << task.err;
 }
 
 TEST_F(AdminTest, DemoMakesACompanyWithSampleItemsAndPrintsTheKey) {
