@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "admin_support.h"
+#include "dialogs/form_source.h"
 #include "platform/files.h"
 
 namespace vc::admin::test {
@@ -230,6 +232,25 @@ TEST_F(AdminTest, DemoMakesACompanyWithSampleItemsAndPrintsTheKey) {
     EXPECT_EQ(RunAdmin({"check", Dir()}).rc, 0);
     // The key printed is the key of operator 0: setting it again works.
     EXPECT_EQ(RunAdmin({"operator", Dir(), "0", "--key", key, "--name", "Γιώργος"}).rc, 0);
+}
+
+TEST_F(AdminTest, FormsDumpGivesSourcesThatCompileToTheSameFile) {
+    MakeCompany();
+    for (const char* frm : {"FLSTART.FRM", "FL00.FRM"}) {
+        const std::string path = Dir() + "/FORMS/" + frm, out = File(std::string(frm) + ".src");
+        const RunResult r = RunAdmin({"forms-dump", path, out});
+        ASSERT_EQ(r.rc, 0) << r.err;
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const dialogs::CompiledForms again = dialogs::CompileFormsDirectory(out);
+        EXPECT_TRUE(again.errors.empty()) << frm;
+        EXPECT_EQ(again.bytes, bytes) << frm;
+        const RunResult text = RunAdmin({"forms-dump", path});
+        EXPECT_EQ(text.rc, 0);
+        EXPECT_TRUE(Has(text.out, "=== ")) << text.out;
+    }
+    const RunResult bad = RunAdmin({"forms-dump", Dir() + "/SYSTEM.UIO"});
+    EXPECT_EQ(bad.rc, 1);
 }
 
 }  // namespace
