@@ -159,7 +159,7 @@ void EditField(FormField* f, Record record) {
     RedisplayField(f, record);
 }
 
-console::Key FormReadKey(Form* form, const FormField* f) {
+console::Key FormReadKey([[maybe_unused]] Form* form, const FormField* f) {
     int col = 0, row = 0;
     if (f) {
         col = f->col + (f->type == kFieldDate && f->Has(kOptTypeFlag) ? 4 : 0);
@@ -177,7 +177,6 @@ console::Key FormReadKey(Form* form, const FormField* f) {
         } else {
             console::RefusalSound();
         }
-        (void)form;
     }
 }
 

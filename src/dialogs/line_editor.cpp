@@ -140,9 +140,9 @@ Act SharedControl(Line& l, std::uint8_t code, bool& literal) {
     }
 }
 
-void EndInput(std::uint8_t code, bool setAborted) {
+void EndInput(std::uint8_t code) {
     State().lastInputKey = code;
-    if (setAborted) State().inputAborted = code != kEnter;
+    State().inputAborted = code != kEnter;
 }
 
 }  // namespace
@@ -197,7 +197,7 @@ void EditLine(std::string_view prompt, std::string& text, int col, int row, int 
         }
         if (code != kLeft && code != kUp && code != kRight && code != kDown) draw(2);
     }
-    EndInput(code, true);
+    EndInput(code);
     l.Finish(State().inputAborted);
     draw(1);
     text = l.Text();

@@ -96,7 +96,7 @@ std::string GroupWords(const Style& s, const std::string& ddd, int g) {
 std::string NumberWords(double n, bool money, bool nominative, bool cents) {
     n = dialogs::RoundTo(n, 0);
     if (std::fabs(n) <= 1e-10) return "ΜΗΔΕΝ"_cp;
-    if (n >= 1e15 || n <= -1e15) return dialogs::FormatNumber(n, 0, true);
+    if (!(std::fabs(n) < 1e15)) return dialogs::FormatNumber(n, 0, true);
     std::string result;
     if (n < 0) {
         result = "ΜΕΙΟΝ"_cp;

@@ -132,9 +132,11 @@ void ResolveName(const Value& token, const Resolver& resolver) {
     if (Error() != 0) throw EvalFailure{Error()};
     if (answer.type == VType::String && answer.text.size() > kMaxValueText)
         answer.text.resize(kMaxValueText);
-    if (answer.type == VType::Date)
+    if (answer.type == VType::Date) {
+        const double packed = std::fabs(answer.number) < 65536 ? answer.number : 0;
         answer = Value::Num(static_cast<double>(
-            dialogs::DayNumber(static_cast<dialogs::PackedDate>(static_cast<long>(answer.number) & 0xFFFF))));
+            dialogs::DayNumber(static_cast<dialogs::PackedDate>(static_cast<long>(packed) & 0xFFFF))));
+    }
     PushValue(std::move(answer));
 }
 

@@ -115,7 +115,7 @@ TEST_F(Calculator, F2OverANumberFieldTypesTheResultIntoIt) {
     ASSERT_EQ(Dumps().size(), 1u);
     // Field at column 20, row 11: the calculator goes to column 36, row 14.
     EXPECT_EQ(Displays(36, 14)[0], "        123.45");
-    EXPECT_DOUBLE_EQ(r.price, 246.9);
+    EXPECT_DOUBLE_EQ(double{r.price}, 246.9);
     EXPECT_EQ(f->Current()->number, 10);
     EXPECT_EQ(Cp737ToUtf8(Screen(19, 11, 14)), "[      246.90]");
 
@@ -124,20 +124,20 @@ TEST_F(Calculator, F2OverANumberFieldTypesTheResultIntoIt) {
     Keys("{F2}-246.4={Up}{Esc}");
     dialogs::ShowForm(f, rec, true, false);
     EXPECT_EQ(dialogs::RunForm(f, rec), 27);
-    EXPECT_DOUBLE_EQ(r.price, 0.5);
+    EXPECT_DOUBLE_EQ(double{r.price}, 0.5);
 
     // Digits typed without an operator are not taken; Down takes the
     // field's value again.
     f->SetCurrent(FindField(f, 9));
     Keys("{F2}77{Up}{Esc}");
     EXPECT_EQ(dialogs::RunForm(f, rec), 27);
-    EXPECT_DOUBLE_EQ(r.price, 0.5);
+    EXPECT_DOUBLE_EQ(double{r.price}, 0.5);
     f->SetCurrent(FindField(f, 1));
     r.quantity = 40;
     Keys("{F2}+2={Down}{Dump}{Esc}{Esc}");
     EXPECT_EQ(dialogs::RunForm(f, rec), 27);
     EXPECT_EQ(Displays(36, 14).back(), "            40");
-    EXPECT_EQ(r.quantity, 40);
+    EXPECT_EQ(int{r.quantity}, 40);
 }
 
 }  // namespace

@@ -134,6 +134,29 @@ TEST_F(Editors, ScrollingEditorEndings) {
     EXPECT_EQ(text, "");
     EXPECT_TRUE(State().inputAborted);
 
+    // A click inside the window puts the cursor there; one above the row
+    // acts as Up (past the end).
+    auto click = [this](int col, int row) {
+        for (std::uint32_t b : {std::uint32_t{platform::kLeftButton}, std::uint32_t{0}}) {
+            platform::InputEvent ev;
+            ev.type = platform::InputEvent::Type::Mouse;
+            ev.mouse.col = static_cast<std::int16_t>(col);
+            ev.mouse.row = static_cast<std::int16_t>(row);
+            ev.mouse.buttons = b;
+            dev->QueueEvent(ev);
+        }
+    };
+    State().escEndsInput = false;
+    Keys("X{Enter}");
+    click(1, 4);
+    text = "abcdef";
+    EditScrollingLine("", text, 0, 4, 10, 10, PrintableChars(), CharSet{}, true, false);
+    EXPECT_EQ(text, "aXcdef");
+    Keys("X{Enter}");
+    click(1, 2);
+    EditScrollingLine("", text, 0, 4, 10, 10, PrintableChars(), CharSet{}, true, false);
+    EXPECT_EQ(text, "aXcdefX");
+
     // Resume: the next edit starts at the cursor where the last one stopped.
     Keys("abcdef{Left}{Left}{Enter}Z{Enter}");
     text.clear();

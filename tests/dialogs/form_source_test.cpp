@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace vc::dialogs {
 namespace {
@@ -167,6 +168,26 @@ TEST(FormSource, DamagedFilesAreReportedNotRead) {
     // Too many forms to write.
     std::vector<FormDefinition> many(86);
     EXPECT_FALSE(WriteFormsFile(many).error.empty());
+}
+
+TEST(FormSource, RandomDamageIsFoundOrReadWithinTheBytes) {
+    const CompiledForms c = CompileFormsDirectory(kTestForms);
+    ASSERT_TRUE(c.errors.empty());
+    std::mt19937 rng(1234);
+    int damaged = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<std::uint8_t> b = c.bytes;
+        for (int k = 0; k < 4; ++k) b[rng() % b.size()] = static_cast<std::uint8_t>(rng());
+        if (rng() % 4 == 0) b.resize(rng() % b.size());
+        const FrmContents r = ReadFormsFile(b);
+        if (!r.error.empty()) {
+            ++damaged;
+            continue;
+        }
+        // What reads as sound decompiles without faults.
+        EXPECT_TRUE(DecompileFormsFile(b).error.empty());
+    }
+    EXPECT_GT(damaged, 0);
 }
 
 }  // namespace

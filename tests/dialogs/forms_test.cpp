@@ -4,6 +4,7 @@
 #include "core/cp737.h"
 #include "core/heap.h"
 #include "core/run_error.h"
+#include "console/keys.h"
 #include "console/screen.h"
 #include "dialogs/dates.h"
 #include "dialogs/forms.h"
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace vc::dialogs {
 namespace {
@@ -45,6 +47,9 @@ TEST_F(Forms, DrawingClearsTheWorkAreaOrOnlyTheWindow) {
     EXPECT_EQ(Screen(39, 14, 8), " ...... ");  // no brackets
     EXPECT_EQ(Attr(20, 3), console::ColourAttr(3));             // colour 0 became the form field colour
     EXPECT_EQ(Attr(20, 13), console::ColourAttr(2));
+    // The frame's corner stands beside the window: scroll marks on the frame.
+    EXPECT_EQ(Screen(79, 2, 1), "\x1E");
+    EXPECT_EQ(Screen(79, 22, 1), "\x1F");
 }
 
 TEST_F(Forms, FieldTextsOfEveryType) {
@@ -105,16 +110,16 @@ TEST_F(Forms, EveryTypeEditedThroughTheKeyLoop) {
     Keys("-42{Enter}1/3{Enter}Αβγ{Enter}note{Enter}70000{Enter}5{Enter}N{Enter}200{Enter}"
          "-1234.567{Enter}930{Enter}42{Enter}");
     EXPECT_EQ(RunForm(f, rec), 31);
-    EXPECT_EQ(r.quantity, -42);
-    EXPECT_EQ(r.date, PackDate(1, 3, 115));
+    EXPECT_EQ(int{r.quantity}, -42);
+    EXPECT_EQ(int{r.date}, PackDate(1, 3, 115));
     EXPECT_EQ(std::string(r.text, 10), "Αβγ       "_cp.view());
     EXPECT_EQ(std::string(reinterpret_cast<char*>(r.note), 5), "\x04note");
-    EXPECT_EQ(r.counter, 70000);
-    EXPECT_EQ(r.flags, 0x8001 | (5 << 4) | (1 << 3));
+    EXPECT_EQ(std::int32_t{r.counter}, 70000);
+    EXPECT_EQ(int{r.flags}, 0x8001 | (5 << 4) | (1 << 3));
     EXPECT_EQ(r.category, 200);
-    EXPECT_DOUBLE_EQ(r.price, -1234.57);
-    EXPECT_EQ(r.minutes, 570);
-    EXPECT_EQ(r.balance, 0);
+    EXPECT_DOUBLE_EQ(double{r.price}, -1234.57);
+    EXPECT_EQ(int{r.minutes}, 570);
+    EXPECT_EQ(double{r.balance}, 0);
     EXPECT_EQ(std::string(r.code, 6), "000042");
     EXPECT_EQ(Cp737ToUtf8(Screen(19, 11, 14)), "[   -1,234.57]");
     EXPECT_EQ(Cp737ToUtf8(Screen(19, 4, 14)), "[Κυ  01/03/15]");
@@ -135,7 +140,7 @@ TEST_F(Forms, KeysThatMoveEditOrLeave) {
     ShowForm(f, rec, true, false);
     EXPECT_EQ(RunForm(f, rec), 27);
     EXPECT_NE(Dumps()[0].find("[77____]"), std::string::npos) << Dumps()[0];
-    EXPECT_EQ(r.quantity, 77);
+    EXPECT_EQ(int{r.quantity}, 77);
     EXPECT_EQ(f->Current()->number, 2);
 
     // Left back to field 1, Right on, Down twice, Up; F10 is the caller's.
@@ -165,12 +170,12 @@ TEST_F(Forms, KeysThatMoveEditOrLeave) {
     f->SetCurrent(FindField(f, 1));
     Keys("{End}5{Enter}{Esc}");
     EXPECT_EQ(RunForm(f, rec), 27);
-    EXPECT_EQ(r.quantity, 5);
+    EXPECT_EQ(int{r.quantity}, 5);
     r.quantity = 47;
     f->SetCurrent(FindField(f, 1));
     Keys("3{Enter}{Esc}");  // a typed key overwrites the start of the kept value
     EXPECT_EQ(RunForm(f, rec), 27);
-    EXPECT_EQ(r.quantity, 37);
+    EXPECT_EQ(int{r.quantity}, 37);
 
     // A form of skip fields only: the moves come back, the loop runs.
     Form* s = nullptr;
@@ -178,6 +183,49 @@ TEST_F(Forms, KeysThatMoveEditOrLeave) {
     Keys("{Right}{Down}x{Esc}");
     EXPECT_EQ(RunForm(s, rec), 27);
     EXPECT_EQ(Refusals(), 1);
+}
+
+TEST_F(Forms, ClicksAndAltKeys) {
+    Form* f = Load(100, 1);
+    ASSERT_NE(f, nullptr);
+    TestRecord r{};
+    const Record rec = RecordOf(r);
+    auto click = [this](int col, int row) {
+        for (std::uint32_t buttons : {std::uint32_t{platform::kLeftButton}, std::uint32_t{0}}) {
+            platform::InputEvent ev;
+            ev.type = platform::InputEvent::Type::Mouse;
+            ev.mouse.col = static_cast<std::int16_t>(col);
+            ev.mouse.row = static_cast<std::int16_t>(row);
+            ev.mouse.buttons = buttons;
+            dev->QueueEvent(ev);
+        }
+    };
+    // A click on field 5 (row 7, brackets at 19 and 29) makes it current
+    // and gives 0; a click on the skip field 11 is refused.
+    Keys("");
+    click(29, 7);
+    EXPECT_EQ(RunForm(f, rec), 0);
+    EXPECT_EQ(f->Current()->number, 5);
+    click(25, 13);
+    EXPECT_EQ(RunForm(f, rec), 0);
+    EXPECT_EQ(f->Current()->number, 5);
+    EXPECT_EQ(Refusals(), 1);
+    // An Alt key without the menu bar is refused; with it, the menu gets it.
+    Keys("{A-x}{Esc}");
+    EXPECT_EQ(RunForm(f, rec), 27);
+    EXPECT_EQ(Refusals(), 1);
+    std::uint16_t menuKey = 0;
+    State().hooks.formMenuKey = [&](std::uint16_t word) {
+        menuKey = word;
+        console::ReadKey();  // the menu reads the key pushed back for it
+    };
+    Keys("{A-x}{Esc}");
+    EXPECT_EQ(RunForm(f, rec), 27);
+    EXPECT_EQ(menuKey, 0);  // the counter starts at 128: menus not allowed
+    AllowFormMenus(true);
+    Keys("{A-x}{Esc}");
+    EXPECT_EQ(RunForm(f, rec), 27);
+    EXPECT_EQ(menuKey, 0x2D00);
 }
 
 TEST_F(Forms, SingleFieldEditsAndClearing) {
@@ -192,14 +240,14 @@ TEST_F(Forms, SingleFieldEditsAndClearing) {
     // Not spared: cleared first; a control key returns without editing.
     Keys("{PgDn}");
     EXPECT_EQ(EditFormField(f, FindField(f, 1), rec), 2);
-    EXPECT_EQ(r.quantity, 0);
+    EXPECT_EQ(int{r.quantity}, 0);
     Keys("33{Enter}");
     EXPECT_EQ(EditFormField(f, FindField(f, 1), rec), 31);
-    EXPECT_EQ(r.quantity, 33);
+    EXPECT_EQ(int{r.quantity}, 33);
     // Field 12 is spared (no-clear) and never cleared unless all are.
     ClearFields(f, rec, false, true, true);
-    EXPECT_EQ(r.quantity, 0);
-    EXPECT_EQ(r.counter, 0);
+    EXPECT_EQ(int{r.quantity}, 0);
+    EXPECT_EQ(std::int32_t{r.counter}, 0);
     EXPECT_EQ(std::string(r.code, 6), "123456");
     EXPECT_EQ(Screen(19, 3, 8), "[......]");
     EXPECT_EQ(Screen(40, 14, 6), "123456");
@@ -337,6 +385,25 @@ TEST_F(Forms, DamagedFilesGiveAMessageAndFalse) {
         EXPECT_EQ(f, nullptr);
         ASSERT_EQ(Dumps().size(), 1u);
         EXPECT_NE(Dumps()[0].find("BAD.FRM είναι κατεστραμμένο"), std::string::npos) << Dumps()[0];
+    }
+}
+
+TEST_F(Forms, RandomlyDamagedFilesNeverCrashTheLoader) {
+    const std::vector<std::uint8_t> good = ReadFile("DLGTEST.FRM");
+    std::mt19937 rng(99);
+    for (int i = 0; i < 150; ++i) {
+        ResetAll();
+        std::vector<std::uint8_t> b = good;
+        for (int k = 0; k < 3; ++k) b[rng() % b.size()] = static_cast<std::uint8_t>(rng());
+        if (i % 5 == 0) b.resize(rng() % b.size());
+        WriteFile("BAD.FRM", b);
+        console::Sys().SetFormsDirectory(dir_.string() + "/");
+        Keys("{Enter}{Enter}{Enter}");
+        Form* f = nullptr;
+        if (OpenFormsFile("BAD") && LoadForm(100, 1, f)) {
+            TestRecord r{};
+            ShowForm(f, RecordOf(r), true, false);
+        }
     }
 }
 

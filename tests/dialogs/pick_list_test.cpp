@@ -41,8 +41,10 @@ TEST_F(PickLists, KeyFoldingJoinsTheLettersOfOneKey) {
         {"aAαΑά", 0x1E}, {"wWς", 0x11}, {"eEεΕέ", 0x12}, {"uUθΘ", 0x16}, {"vVωΩώ", 0x2F}, {"cCψΨ", 0x2E},
         {"1!", 0x02}, {"0)", 0x0B}, {" ", 0x39}, {"/?", 0x35}, {"ϊΪΆ┌\x01", 0x00},
     };
-    for (const auto& c : cases)
-        for (char ch : *Utf8ToCp737(c.chars)) EXPECT_EQ(KeyFold(static_cast<std::uint8_t>(ch)), c.scan) << c.chars;
+    for (const auto& c : cases) {
+        const std::string chars = *Utf8ToCp737(c.chars);
+        for (char ch : chars) EXPECT_EQ(KeyFold(static_cast<std::uint8_t>(ch)), c.scan) << c.chars;
+    }
     EXPECT_EQ(KeyFold(0x1B), 0x01);
 }
 

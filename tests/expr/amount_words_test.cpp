@@ -125,6 +125,12 @@ TEST(AmountInWords, OlografosCutsTo39) {
     EXPECT_EQ(Cp737ToUtf8(test::StringOf("OLOGRAFOS(0)")), "ΜΗΔΕΝ");
     EXPECT_EQ(Cp737ToUtf8(test::StringOf("OLOGRAFOS(3,1,0)")), "ΤΡΙΩΝ ΕΥΡΩ");
     EXPECT_EQ(test::StringOf("OLOGRAFOS(777777)").size(), 39u);
+    // Amounts beyond every limit are written in digits, whatever they are.
+    int error = -1;
+    EXPECT_FALSE(test::StringOf("OLOGRAFOS(POWER(10,400))", &error).empty());
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(test::StringOf("OLOGRAFOS(POWER(10,400)-POWER(10,400))", &error).empty());
+    EXPECT_EQ(error, 0);
     SetAmountCurrency(false, false);
     EXPECT_EQ(Cp737ToUtf8(test::StringOf("OLOGRAFOS(3300)")), "ΤΡΕΙΣ ΧΙΛΙΑΔΕΣ ΤΡΙΑΚΟΣΙΕΣ ΔΡΑΧΜΕΣ");
     EXPECT_EQ(Cp737ToUtf8(test::StringOf("OLOGRAFOS(1,1,0)")), "ΜΙΑΣ ΔΡΑΧΜΗΣ");

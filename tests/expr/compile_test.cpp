@@ -65,6 +65,8 @@ TEST(CompileFormula, TokenLists) {
         {"  price * qty ", "PRICE QTY *"},
         {"άέήίϊόύϋώ+ας", "ΑΕΗΙΙΟΥΥΩ ΑΣ +"},
         {"'a,b'", "'a,b'"},
+        {"LEN('a)b')", "M 'a)b' #1 LEN()"},
+        {"SUM('x,y',1)", "M 'x,y' 1 #2 SUM()"},
     };
     for (const auto& c : cases) {
         const auto text = Utf8ToCp737(c.text);

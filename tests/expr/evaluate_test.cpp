@@ -63,6 +63,12 @@ TEST(EvaluateFormula, OperatorsOnStrings) {
     };
     for (const Case& c : cases) Check(c);
     EXPECT_EQ(test::StringOf("'ABCDEF'*'*X*X**'"), "BD");
+
+    // Comparisons go through the collating table of the system record.
+    for (int c = 'a'; c <= 'z'; ++c)
+        console::Sys().SetByte(console::sysoff::kCollation + c, static_cast<std::uint8_t>(c - 'a' + 'A'));
+    Check({"'ABC'='abc'", 1, 0});
+    Check({"'abd'>'ABC'", 1, 0});
 }
 
 TEST(EvaluateFormula, ResultIsRoundedToTheDecimals) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 
+#include "core/cp737.h"
 #include "index_support.h"
 #include "records/file_check.h"
 
@@ -56,6 +57,7 @@ TEST_F(DamagedFileTest, DataFileDamage) {
         int fatalPoint;  // fatal error expected, -1 none
         std::int16_t status;
     };
+    const auto checkerSees = [](const Case& c) { return c.problem == 1 || c.problem == 3 || c.problem == 4 || c.fatalPoint >= 0; };
     const auto add = [](UfHandle& h, UfDescriptor& d, std::uint8_t* b) {
         std::int32_t n = 0;
         UfAddRec(h, d, n, b, 84);
@@ -89,6 +91,7 @@ TEST_F(DamagedFileTest, DataFileDamage) {
         SCOPED_TRACE(c.what);
         MakeData();
         c.damage(Data());
+        EXPECT_EQ(!CheckDataFile(Path("F")).empty(), checkerSees(c));
         log = {};
         int fatal = -1;
         std::string fatalText;
@@ -130,6 +133,32 @@ TEST_F(DamagedFileTest, BadFreeHeadIsDroppedAndTheAddGoesOn) {
     EXPECT_EQ(d.FreeCount(), 0);
     UfClose(h, d);
     EXPECT_TRUE(CheckDataFile(Path("F")).empty());
+}
+
+TEST_F(DamagedFileTest, IndexEntryOfAFreedRecordAsksForARebuild) {
+    MakeData();
+    TestIndex ix;
+    ix.Create(Path("F"), 4, 10);
+    ix.Open(1);
+    ASSERT_EQ(ix.Insert("KEY2", 2), kUfOk);  // record 2 is free
+    ASSERT_EQ(ix.Insert("KEY3", 3), kUfOk);
+    ix.Close();
+    const auto faults = CheckRecordFile(Path("F"), 1);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("free record 2"), std::string::npos) << faults[0];
+    Reopen();
+    ix.Open(1);
+    std::string key = ix.Key("KEY2");
+    bool found = false;
+    std::int32_t n = 0;
+    UfFindRead(h, d, ix.h, ix.d, key.data(), buf, sizeof buf, n, false, found);
+    EXPECT_EQ(UfStatus(), kUfFree);
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_EQ(log.warnings[0], "Κάντε ΑΜΕΣΩΣ ανακατασκευή Index στο Αρχείο F.DAT"_cp.str());
+    UfNextRead(h, d, ix.h, ix.d, key.data(), found, n, buf, sizeof buf, false);
+    EXPECT_EQ(UfStatus(), kUfOk);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(log.warnings.size(), 1u);
 }
 
 class DamagedIndexTest : public RecordsTest {
