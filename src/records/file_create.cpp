@@ -1,11 +1,13 @@
 // Creating, sizing and deleting record files.
 #include "records/file_create.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "core/cp737.h"
 #include "core/environment.h"
 #include "core/run_error.h"
+#include "platform/host_path.h"
 #include "records/index_sizing.h"
 #include "records/uf_file.h"
 
@@ -18,10 +20,21 @@ std::string WithoutDirectory(std::string_view path) {
     return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
 }
 
-// Free bytes of the path's drive; a path without a drive letter has no
-// known free space, and then the writes themselves tell whether it fits.
-bool FitsOnDisk(std::string_view path, double units, double unitSize) {
+// Free bytes of the path's drive. A path without a drive letter is measured
+// on the directory it names; -1 when even that is unknown, and then the
+// writes themselves tell whether the file fits.
+double FreeBytes(std::string_view path) {
     const double free = platform::OsDiskFree(path);
+    if (free >= 0) return free;
+    const auto at = path.find_last_of("\\/");
+    const platform::HostPath dir = platform::ResolveHostPath(at == std::string_view::npos ? "." : path.substr(0, at + 1));
+    std::error_code ec;
+    const auto space = std::filesystem::space(dir.path.empty() ? "." : dir.path, ec);
+    return ec ? -1 : static_cast<double>(space.available);
+}
+
+bool FitsOnDisk(std::string_view path, double units, double unitSize) {
+    const double free = FreeBytes(path);
     return free < 0 || units <= free / unitSize;
 }
 
@@ -119,7 +132,7 @@ bool CreateFileSet(const FileDefinition& def, std::int32_t& count) {
         return false;
     }
     const bool ask = count <= 0;
-    const double free = platform::OsDiskFree(def.path) - 8192;
+    const double free = FreeBytes(def.path) - 8192;
     ui.createWindowOpen(ask, free);
     if (ask) {
         const std::int32_t max = count == 0 ? kMaxAskedRecords : -count;

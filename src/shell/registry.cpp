@@ -151,8 +151,13 @@ bool ChooseCompany() {
     auto& sys = console::Sys();
     const std::string prompt = "Α/Α "_cp.str() + s.nounGenitive + " (Esc για Εξοδο)"_cp.str() +
                                " (F7 για Ανεύρεση)"_cp.str() + " : ";
+    const auto clearPrompt = [&sys] {
+        console::FillBox(sys.Byte(console::sysoff::kDesktopChar), 0, 79, 22, 22,
+                         sys.Byte(console::sysoff::kDesktopColour));
+    };
     for (;;) {
         const ui::NumberInput in = ui::AskNumber(prompt, 3, 22, 3, 999, sys.CompanyNumber());
+        clearPrompt();
         if (in.key == ui::kEsc) return false;
         int company = in.value;
         if (in.key == ui::kF7 || company == 0) {

@@ -5,11 +5,11 @@
 #include <tuple>
 #include <utility>
 
-#include "console/keys.h"
-#include "console/window.h"
+#include "core/heap.h"
 #include "dialogs/char_sets.h"
 #include "dialogs/fields.h"
 #include "dialogs/line_editor.h"
+#include "dialogs/pick_list.h"
 #include "dialogs/state.h"
 
 namespace vc::shell::ui {
@@ -96,37 +96,15 @@ NumberInput AskNumber(std::string_view prompt, int col, int row, int width, int 
 bool InputAborted() { return dialogs::State().inputAborted; }
 std::uint8_t LastInputKey() { return dialogs::State().lastInputKey; }
 
-// STAND-IN until the dialogs' pick lists are merged: a bar over the lines
-// with Up, Down, Enter and Esc.
 int PickLine(std::string_view title, const std::vector<ListLine>& lines, int left, int top, int bottom, int current) {
-    std::size_t longest = title.size() + 2;
-    for (const auto& l : lines) longest = std::max(longest, l.text.size());
-    const int right = std::min(78, left + static_cast<int>(longest) - 1);
-    console::WindowRecord w;
-    const console::TitledBoxSize box = console::OpenTitledBox(title, left, right, top + 1, bottom - 1, w);
-    int at = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].value == current) at = static_cast<int>(i);
-    int result = 0;
-    for (;;) {
-        const int first = std::max(0, at - box.bodyRows + 1);
-        for (int r = 0; r < box.bodyRows; ++r) {
-            console::WindowClearRow(w, 2 + r);
-            const int i = first + r;
-            if (i < static_cast<int>(lines.size())) console::WindowWrite(lines[i].text, w, 0, 2 + r);
-            console::WindowMarkRow(w, 2 + r, box.width, i == at);
-        }
-        const console::Key k = console::ReadKey();
-        if (k.control && k.code == 13) {
-            result = lines[at].value;
-            break;
-        }
-        if (k.control && k.code == 27) break;
-        if (k.control && k.code == 22 && at + 1 < static_cast<int>(lines.size())) ++at;
-        if (k.control && k.code == 11 && at > 0) --at;
-    }
-    console::CloseWindow(w);
-    return result;
+    std::int32_t mark = 0;
+    MarkHeap(mark);
+    dialogs::List* list = dialogs::ListNew(0);
+    for (const auto& l : lines) dialogs::ListAdd(list, l.text, l.value);
+    std::string chosen;
+    const std::int32_t value = dialogs::PickFromList(list, title, current, left, top + 1, bottom - 1, chosen);
+    ReleaseHeap(mark);
+    return value < 0 ? 0 : value;
 }
 
 }  // namespace vc::shell::ui

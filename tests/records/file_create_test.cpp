@@ -24,6 +24,12 @@ void WriteText(const std::string& path, const std::string& bytes) {
 
 class FileCreateTest : public RecordsTest {
 protected:
+    static std::string RightAligned(double bytes) {
+        std::string t = std::to_string(static_cast<long long>(bytes));
+        for (int at = static_cast<int>(t.size()) - 3; at > 0; at -= 3) t.insert(static_cast<std::size_t>(at), ",");
+        return std::string(15 - t.size(), ' ') + t;
+    }
+    std::vector<std::string> rows;
     FileDefinition Definition(std::uint8_t secondKey = 24) {
         FileDefinition def;
         def.path = Path("ITEMS");
@@ -93,6 +99,39 @@ TEST_F(FileCreateTest, AskedCountIsConfirmed) {
     EXPECT_TRUE(CreateFileSet(def, count));
     EXPECT_EQ(maxAsked, kMaxAskedRecords);
     EXPECT_EQ(count, 30);
+    EXPECT_TRUE(fs::exists(def.path + ".IN2"));
+}
+
+// The record-count window as the operator sees it: free space, the count
+// typed, the space needed, the confirmation.
+TEST_F(FileCreateTest, RecordCountWindowOnTheScreen) {
+    const RecordUi real = RecordUiDefaults();
+    Records().ui.createWindowOpen = real.createWindowOpen;
+    Records().ui.askRecordCount = real.askRecordCount;
+    Records().ui.createWindowClose = [&] {
+        platform::Cell cells[80];
+        for (int row : {12, 14, 16}) {
+            screen->ReadCells(0, row, cells, 80);
+            std::string s;
+            for (const auto& c : cells) s += static_cast<char>(c.ch);
+            rows.push_back(s.substr(23, 36));
+        }
+        real.createWindowClose();
+    };
+    Records().ui.showSpaceNeeded = real.showSpaceNeeded;
+    Records().ui.confirm = real.confirm;
+    screen = &platform::InstallHeadlessConsole("25{Enter}N{Enter}");
+    const FileDefinition def = Definition();
+    std::int32_t count = 0;
+    ASSERT_TRUE(CreateFileSet(def, count));
+    EXPECT_EQ(count, 25);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].substr(0, 21), "Διαθέσιμος χώρος   : "_cp.str());
+    EXPECT_EQ(rows[0].find('-'), std::string::npos);  // the free space of the directory, not "unknown"
+    EXPECT_EQ(rows[1].substr(0, 21), "Αριθμός Εγγραφών   : "_cp.str());
+    EXPECT_NE(rows[1].find("25"), std::string::npos);
+    const std::string space = RightAligned(FileSetSpace(def, 25));
+    EXPECT_EQ(rows[2], "Απαιτούμενος χώρος : "_cp.str() + space);
     EXPECT_TRUE(fs::exists(def.path + ".IN2"));
 }
 

@@ -31,6 +31,7 @@ protected:
         ShellFixture::SetUp();
         BuildInstallation();
         SetClock(2015, 3, 16, 10, 30);
+        TypeKeys("");
     }
     // Runs a screen over the key script; false when the keys ran out.
     template <class F>
