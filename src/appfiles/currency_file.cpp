@@ -8,6 +8,7 @@
 #include "console/file_spec.h"
 #include "console/status_line.h"
 #include "core/cp737.h"
+#include "dialogs/state.h"
 #include "core/environment.h"
 #include "shell/company_data.h"
 #include "shell/shell_state.h"
@@ -123,6 +124,11 @@ void LoadCurrencyParameters() {
     const bool wasQuiet = c.quiet;
     c.quiet = true;
     c.state = ComputeCurrencyState(ReadCurrencyTable(), c.year.bookCurrency);
+    dialogs::State().hooks.secondCurrency = [](double amount, int& decimals) {
+        const CurrencyFiles& cf = Currency();
+        decimals = cf.state.bookIsEuro ? cf.state.secondDecimals : CompanyEuroData().euroDecimals;
+        return ToSecondCurrency(amount);
+    };
     if (c.roundingReserved && !ReadRoundingDifferences(c.rounding)) c.rounding.fill(0);
     c.quiet = wasQuiet;
 }

@@ -5,6 +5,8 @@
 #include "console/status_line.h"
 #include "core/cp737.h"
 #include "dialogs/forms.h"
+#include "dialogs/pick_list.h"
+#include "core/heap.h"
 #include "dialogs/line_editor.h"
 
 namespace vc::appfiles {
@@ -37,6 +39,19 @@ void InventoryDateLeft(dialogs::Form* form, PeriodTable& t) {
 }
 
 }  // namespace
+
+PeriodKind ChooseDistribution(PeriodKind current) {
+    std::int32_t mark = 0;
+    MarkHeap(mark);
+    dialogs::List* list = dialogs::ListNew(0);
+    dialogs::ListAdd(list, "Τυχαία"_cp, 1);
+    dialogs::ListAdd(list, "Μηνιαία"_cp, 2);
+    dialogs::ListAdd(list, "(4-4-5) Εβδομάδες"_cp, 3);
+    std::string chosen;
+    const std::int32_t v = dialogs::PickFromList(list, "Κατανομή"_cp, static_cast<int>(current) + 1, 50, 8, 12, chosen);
+    ReleaseHeap(mark);
+    return v >= 1 && v <= 3 ? static_cast<PeriodKind>(v - 1) : PeriodKind::Arbitrary;
+}
 
 bool EnterPeriods(PeriodTable& table) {
     PeriodTable work = table;

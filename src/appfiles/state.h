@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -104,6 +105,9 @@ struct AppFilesState {
     // The item file's key builder, registered by the file-variable set-up.
     KeyBuffer (*itemKeyBuilder)(const std::uint8_t*, int, int) = nullptr;
     bool tablesOpen = false;
+    // The reformatting of the charge tables of the version steps, run by
+    // the table parameter loading when installed.
+    std::function<void()> reformatChargeTables;
 };
 
 AppFilesState& App();

@@ -146,6 +146,7 @@ void LoadTableParameters() {
     const TableWalk walk = TablesFileWalk(Files().tables);
     ProgressStart("Φόρτωμα Παραμέτρων Πινάκων..."_cp, 99);
     LoadTableCopies(walk, [] { ProgressStep(1); });
+    if (App().reformatChargeTables) App().reformatChargeTables();
     ProgressStart("Φόρτωμα Παραμέτρων Επιβαρύνσεων..."_cp, 99);
     LoadCharges(walk);
     ProgressStart("Φόρτωμα Παραμέτρων ΦΠΑ..."_cp, 9);

@@ -14,6 +14,8 @@
 #include "console/file_spec.h"
 #include "console/state.h"
 #include "core/core_state.h"
+#include "dialogs/state.h"
+#include "records/records_state.h"
 #include "core/cp737.h"
 #include "platform/headless_console.h"
 #include "platform/key_script.h"
@@ -35,6 +37,8 @@ void AppFixture::SetUp() {
     platform::ResetPlatform();
     Keys("");
     console::ResetConsoleState();
+    dialogs::ResetDialogsState();
+    records::ResetRecords();
     shell::ResetShell();
     ResetAppFiles();
     ResetVersionSteps();

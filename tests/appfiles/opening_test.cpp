@@ -77,6 +77,10 @@ TEST_F(OpeningTest, ACompanyWithAllFilesOpensAndCloses) {
         EXPECT_TRUE(HostExists(f)) << f;
     for (const char* f : {"@FFPIN.DAT", "@FFKIN.DAT", "@FFPART.DAT", "@FFPELM1.DAT"}) EXPECT_FALSE(HostExists(f)) << f;
     EXPECT_EQ(StoredVersion(), "(V.9.75)");
+    shell::ReadCompanyData();
+    EXPECT_EQ(shell::EuroRate(shell::Shell().companyData), 340.75);
+    ASSERT_TRUE(CreateTablesFile(100));
+    EXPECT_TRUE(HostExists("@FFPIN.IN1"));
     Keys("");
     EXPECT_TRUE(OpenApplicationFiles(0));
     EXPECT_TRUE(App().filesOpen);
@@ -325,6 +329,96 @@ TEST_F(OpeningTest, AMissingSharedMemoryFileInTheCurrentYearOffersTheCreation) {
     EXPECT_EQ(ReadHostFile("@FFSXOL1.DAT").size(), 26u * 192);
     EXPECT_EQ(StoredVersion(), "(V.9.75)");
     std::ofstream("/tmp/appfiles_creation_dump.txt") << d;
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, UndefinedYearDataAreEnteredAtTheOpening) {
+    MakeCompany();
+    AppFile acc;
+    ASSERT_LT(OpenAppFile(acc, 0, Path("@FFPEL1"), 0), 0);
+    std::array<std::uint8_t, 1312> h{};
+    AppHeader(acc, h.data(), h.size(), false);
+    h[yeardata::kDefined] = 0;
+    AppHeader(acc, h.data(), h.size(), true);
+    CloseAppFile(acc);
+    // The national currency (second line), decimals 3, 2, 4, 2, 1, Enter.
+    Keys("{Dump}{Down}{Enter}3{Enter}2{Enter}4{Enter}2{Enter}1{Enter}{Dump}{Enter}");
+    EXPECT_TRUE(OpenApplicationFiles(0));
+    CloseApplicationFiles();
+    EXPECT_NE(Dumps().find(test::Utf8("Εισαγωγή Στοιχείων Χρήσης"_cp)), std::string::npos);
+    EXPECT_NE(Dumps().find(test::Utf8("Επιλογή Νομίσματος"_cp)), std::string::npos);
+    ASSERT_LT(OpenAppFile(acc, 1, Path("@FFPEL1"), 0), 0);
+    AppHeader(acc, h.data(), h.size(), false);
+    CloseAppFile(acc);
+    const YearData y = ReadYearData(h.data());
+    EXPECT_TRUE(y.defined);
+    EXPECT_EQ(y.bookCurrency, 2);
+    EXPECT_EQ(y.qtyADecimals, 3);
+    EXPECT_EQ(y.qtyBDecimals, 2);
+    EXPECT_EQ(y.priceDecimals, 4);
+    EXPECT_EQ(y.valueDecimals, 2);
+    EXPECT_EQ(y.specDecimals, 1);
+    EXPECT_EQ(Currency().year.bookCurrency, 2);
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, WithoutTheSpecialCurrenciesTheDefinitionIsAsked) {
+    MakeCompany();
+    ASSERT_TRUE(WriteCurrencyTable(CurrencyTable{}));
+    Keys("{Dump}{Esc}");
+    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_NE(Dumps().find(test::Utf8("Ορισμός Εθνικού Νομίσματος και Νομίσματος ΕΥΡΩ"_cp)), std::string::npos);
+    EXPECT_TRUE(NothingOpen());
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+#include "appfiles/params_load.h"
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, SettingsOfTheDefinitionAndTheHeaders) {
+    MakeCompany();
+    shell::CompanyRecord kvt000{}, kvt001{};
+    FillDefaultSlots(kvt000, kvt001);
+    PutU16(kvt000.data(), 472, 0x0008);
+    shell::WriteParameterFile(Path("@KVT000.PGF"), kvt000);
+    AppFile items;
+    ASSERT_LT(OpenAppFile(items, 0, Path("@FFEID1"), 0), 0);
+    std::array<std::uint8_t, kItemHeaderSize> h{};
+    AppHeader(items, h.data(), h.size(), false);
+    for (int i = 0; i < 20; ++i) h[1285 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
+    AppHeader(items, h.data(), h.size(), true);
+    CloseAppFile(items);
+    WriteHostFile("@USERDATA.000", std::string("\x02", 1) + std::string(1023, '\0'));
+    App().yearNumber = 2;
+    Keys("");
+    LoadSettings();
+    EXPECT_EQ(App().yearNumber, 1);
+    EXPECT_TRUE(Settings().replacementCodes);
+    EXPECT_EQ(Settings().itemHeaderBytes[0], 1);
+    EXPECT_EQ(Settings().itemHeaderBytes[19], 20);
+    EXPECT_EQ(Settings().selectedWarehouse, 2);
+    EXPECT_EQ(Currency().year.bookCurrency, 1);
+    EXPECT_TRUE(HostExists("@VT39.PRM"));
+    EXPECT_NE(StatusText().find(std::string("Χρ:Τρέχ.  ΑΧ:02"_cp)), std::string::npos) << test::Utf8(StatusText());
+    // The replacement codes file is then part of the opening.
+    std::filesystem::remove(HostPath("@FFANT.DAT"));
+    Keys("{Dump}{Enter}");
+    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_NE(Dumps().find(test::Utf8("Κωδ. Αντικατάστασης"_cp)), std::string::npos);
 }
 
 }  // namespace

@@ -108,3 +108,54 @@ TEST(PeriodsTest, Validation) {
 
 }  // namespace
 }  // namespace vc::appfiles
+
+#include "app_fixture.h"
+#include "appfiles/periods_form.h"
+#include "console/state.h"
+
+namespace vc::appfiles {
+namespace {
+
+class PeriodsFormTest : public test::AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        console::Sys().SetWorkDate(PackDate(15, 3, 2015));
+    }
+};
+
+TEST_F(PeriodsFormTest, ANewTableIsAcceptedOnlyWithF10) {
+    PeriodTable t;
+    Keys("{Esc}{Dump}{F10}");
+    EXPECT_TRUE(EnterPeriods(t));
+    EXPECT_EQ(t.Count(), 12);
+    EXPECT_EQ(t.Kind(), PeriodKind::Monthly);
+    EXPECT_EQ(DateText(t.Date(0)), "31/12/2014");
+    EXPECT_EQ(DateText(t.Date(12)), "31/12/2015");
+    EXPECT_NE(Dumps().find(test::Utf8("Φεβρουάρ. 15"_cp)), std::string::npos);
+}
+
+TEST_F(PeriodsFormTest, ANewInventoryDateAsksForTheDistribution) {
+    PeriodTable t;
+    // To the inventory date, a new date, 4-4-5 weeks from the list, F10.
+    Keys("{Enter}311214{Enter}{Dump}{Down}{Down}{Enter}{F10}");
+    EXPECT_TRUE(EnterPeriods(t));
+    EXPECT_EQ(t.Kind(), PeriodKind::Weeks445);
+    EXPECT_EQ(DateText(t.Date(1)), "28/01/2015");
+    EXPECT_NE(Dumps().find(test::Utf8("Κατανομή"_cp)), std::string::npos);
+}
+
+TEST_F(PeriodsFormTest, AnInvalidTableStaysInTheForm) {
+    PeriodTable t;
+    // The date of row 5 (field 12) made earlier than row 4's; F10 is refused
+    // at that field (its message waits for a key), the date is fixed, F10.
+    Keys("{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
+         "280215{Enter}{F10}{Dump}{Enter}310515{Enter}{F10}");
+    EXPECT_TRUE(EnterPeriods(t));
+    EXPECT_NE(Dumps().find(test::Utf8("Λανθασμένη ημερομηνία"_cp)), std::string::npos);
+    EXPECT_EQ(DateText(t.Date(5)), "31/05/2015");
+    EXPECT_EQ(t.Count(), 12);
+}
+
+}  // namespace
+}  // namespace vc::appfiles
