@@ -423,3 +423,30 @@ TEST_F(OpeningTest, SettingsOfTheDefinitionAndTheHeaders) {
 
 }  // namespace
 }  // namespace vc::appfiles
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, TheSizingFormWantsBothFilesOfADocumentPair) {
+    MakeCompany();
+    for (const char* f : {"@FFMEM1.DAT", "@FFPARP1.DAT", "@FFPARP1.IN1", "@FFGRPP1.DAT"})
+        std::filesystem::remove(HostPath(f));
+    // Documents 10, lines left 0: refused at the lines; then 20 lines.
+    Keys("10{Enter}{F10}{Dump}{Enter}20{Enter}{F10}{Enter}");
+    EXPECT_TRUE(OpenApplicationFiles(0));
+    CloseApplicationFiles();
+    EXPECT_NE(Dumps().find(test::Utf8("Ο αριθμός εγγραφών του αρχείου είναι ασυμπλήρωτος"_cp)), std::string::npos);
+    EXPECT_EQ(ReadHostFile("@FFPARP1.DAT").size(), 11u * 1384);
+    EXPECT_EQ(ReadHostFile("@FFGRPP1.DAT").size(), 21u * 484);
+}
+
+TEST_F(OpeningTest, EscLeavesTheSizingFormWithoutCreating) {
+    MakeCompany();
+    std::filesystem::remove(HostPath("@FFMEM1.DAT"));
+    Keys("{Esc}{Enter}");
+    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_FALSE(HostExists("@FFMEM1.DAT"));
+}
+
+}  // namespace
+}  // namespace vc::appfiles

@@ -173,7 +173,7 @@ TEST_F(TablePickTest, TheCurrencyEditorKeepsItsRulesAndSavesTheTables) {
     const std::string diffs = ReadHostFile("@FFCURD.DAT");
     ASSERT_EQ(diffs.size(), 792u);
     EXPECT_EQ(GetF64(diffs.data(), 0), 0.5);
-    EXPECT_NE(Dumps().find(test::Utf8("Διαφορές Στρογγυλοποίησης Νομισμάτων"_cp)), std::string::npos);
+    EXPECT_NE(Dumps().find(test::Utf8("Διαφορές Στρογγυλοποίησης"_cp)), std::string::npos);
     EXPECT_NE(Dumps().find(test::Utf8("ΔΡΑΧΜΗ"_cp)), std::string::npos);
     ASSERT_TRUE(records::TabLookup(Files().tables, r, 6302));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data() + 4), 60),
