@@ -54,11 +54,16 @@ void Must(bool ok, const std::string& what) {
     if (!ok) throw std::runtime_error(what);
 }
 
-int Spawn(const std::vector<std::string>& argv, const std::string& dir, bool quiet) {
+// task: the workstation number of the run (TASK), or none for single-user
+// mode, in which vatconv-admin writes its files without write-through.
+int Spawn(const std::vector<std::string>& argv, const std::string& dir, bool quiet, const char* task) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(126);
-        ::setenv("TASK", "5", 1);
+        if (task)
+            ::setenv("TASK", task, 1);
+        else
+            ::unsetenv("TASK");
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         if (quiet) ::dup2(null, 1);
@@ -76,7 +81,7 @@ int Spawn(const std::vector<std::string>& argv, const std::string& dir, bool qui
 void Admin(const std::vector<std::string>& args) {
     std::vector<std::string> argv{VATCONV_ADMIN_BIN};
     argv.insert(argv.end(), args.begin(), args.end());
-    Must(Spawn(argv, "", true) == 0, "vatconv-admin " + args.at(0) + " failed");
+    Must(Spawn(argv, "", true, nullptr) == 0, "vatconv-admin " + args.at(0) + " failed");
 }
 
 std::string Code(int i) {
@@ -92,7 +97,7 @@ void Copy(const fs::path& from, const fs::path& to) { fs::copy_file(from, to, fs
 double ProgramRun(const fs::path& inst, const fs::path& keys) {
     const std::vector<std::string> argv{VATCONV_BIN, "--headless", "--keys", keys.string()};
     int rc = 0;
-    const double t = Timed([&] { rc = Spawn(argv, inst.string(), true); });
+    const double t = Timed([&] { rc = Spawn(argv, inst.string(), true, "5"); });
     Must(rc == 0, "vatconv ended with " + std::to_string(rc));
     return t;
 }
@@ -163,6 +168,7 @@ int main(int argc, char** argv) {
     try {
         const fs::path inst = work / "inst";
         std::printf("building a company of %d items...\n", items);
+        std::fflush(stdout);
         Admin({"init", inst.string(), "--key", "ΚΛΕΙΔΙ"});
         Admin({"company", inst.string(), "1", "--capacity", std::to_string(items), "--vat", "7=17", "--vat", "9=24"});
         {
