@@ -450,3 +450,19 @@ TEST_F(OpeningTest, EscLeavesTheSizingFormWithoutCreating) {
 
 }  // namespace
 }  // namespace vc::appfiles
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, MissingEuroDataAreAskedWithTheCompanyForm) {
+    MakeCompany();
+    shell::SetEuroData(shell::Shell().companyData, 0, 0, 2);
+    Keys("{Dump}{F10}");
+    EXPECT_TRUE(OpenApplicationFiles(0));
+    CloseApplicationFiles();
+    EXPECT_NE(Dumps().find(test::Utf8("Στοιχεία ΕΥΡΩ Εταιρίας"_cp)), std::string::npos);
+    EXPECT_EQ(CompanyEuroData().euroRate, 340.75);
+}
+
+}  // namespace
+}  // namespace vc::appfiles

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "admin_support.h"
@@ -123,6 +124,31 @@ TEST_F(AdminTest, FourImportsAtOnceIntoOneCompanyLoseNothing) {
     std::set<std::string> codes;
     for (std::size_t i = 1; i < rows.size(); ++i) codes.insert(rows[i][2]);
     EXPECT_EQ(codes.size(), 4u * kPer);
+    const RunResult check = RunAdmin({"check", Dir(), "1"});
+    EXPECT_EQ(check.rc, 0) << check.err;
+}
+
+TEST_F(AdminTest, TwoImportsAtOnceWithACodeInCommonAreEachWholeOrNothing) {
+    MakeCompany({"--capacity", "5000"});
+    constexpr int kPer = 600;
+    // The second file's last code is the first file's last code: whichever
+    // import comes second to it fails and takes back what it wrote.
+    for (const char* t : {"A", "B"}) {
+        std::string csv = "code,description,category,vat\n";
+        for (int i = 0; i < kPer; ++i) csv += std::string(t) + std::to_string(i) + ",Είδος,1,1\n";
+        csv += "LAST,Κοινό,1,1\n";
+        Write(std::string(t) + ".csv", csv);
+    }
+    const int a = StartAdmin({"import-items", Dir(), "1", File("A.csv")}, {"TASK=1"}, File("oa"), File("ea"));
+    const int b = StartAdmin({"import-items", Dir(), "1", File("B.csv")}, {"TASK=2"}, File("ob"), File("eb"));
+    const RunResult ra = WaitAdmin(a, File("oa"), File("ea")), rb = WaitAdmin(b, File("ob"), File("eb"));
+    EXPECT_EQ((ra.rc == 0) + (rb.rc == 0), 1) << ra.err << rb.err;
+    std::map<char, int> perFile;
+    const auto rows = Export();
+    for (std::size_t i = 1; i < rows.size(); ++i) perFile[rows[i][2][0]]++;
+    EXPECT_EQ(perFile['L'], 1);
+    EXPECT_EQ(perFile['A'] + perFile['B'], kPer);
+    EXPECT_TRUE(perFile['A'] == 0 || perFile['B'] == 0);
     const RunResult check = RunAdmin({"check", Dir(), "1"});
     EXPECT_EQ(check.rc, 0) << check.err;
 }
