@@ -35,7 +35,8 @@ constexpr auto kConfirmQuestion = "Μετατροπή Κατηγοριών Φ.Π
 constexpr int kExclusive = 0;
 constexpr int kShared = 1;
 
-// The call-backs the lower libraries leave to the program.
+// The call-backs the lower libraries leave to the program, and the version
+// upgrade steps of the application files.
 void InstallHooks() {
     console::State().hooks.registerFunctions = [] { expr::RegisterLibrary(); };
     accessories::InstallCalculator();
