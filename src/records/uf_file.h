@@ -115,6 +115,7 @@ private:
     std::uint16_t recordSize_ = 0;
     std::int32_t count_ = 0;
     std::uint64_t generation_ = 0;
+    bool failed_ = false;
 };
 
 // --- shared with the index and the other record-file routines -------------

@@ -109,7 +109,10 @@ bool UfPassReader::Fill(std::int32_t n) {
     const std::int32_t fit = static_cast<std::int32_t>(std::max<std::size_t>(1, 0xFE00 / r));
     const std::int32_t m = std::min(fit, d_.Count() - n + 1);
     block_.resize(static_cast<std::size_t>(m) * r);
-    if (IoRead(h_, block_.data(), RecordOffset(d_, n), block_.size()) != 0) return false;
+    if (IoRead(h_, block_.data(), RecordOffset(d_, n), block_.size()) != 0) {
+        failed_ = true;  // the rest of the pass reads record by record
+        return false;
+    }
     first_ = n;
     last_ = n + m - 1;
     handle_ = h_;
@@ -120,7 +123,7 @@ bool UfPassReader::Fill(std::int32_t n) {
 }
 
 void UfPassReader::Read(std::int32_t n, void* buffer, std::size_t size) {
-    const bool alone = d_.open && d_.mode == 0 && d_.RecordSize() > 0;
+    const bool alone = d_.open && d_.mode == 0 && d_.RecordSize() > 0 && !failed_;
     // Records beyond the count, and a block that cannot be read (a file
     // shorter than its header says), go the single-record way with its
     // status and its fatal stop.
