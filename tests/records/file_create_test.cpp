@@ -251,13 +251,43 @@ TEST_F(ConvertTest, FailureHalfWayPutsTheFileBack) {
     EXPECT_FALSE(fs::exists(ConversionBackupName(base)));
 }
 
-TEST_F(ConvertTest, BackupOfAnInterruptedConversionStopsTheNextOne) {
+TEST_F(ConvertTest, BackupThatIsNoCopyOfTheFileStopsTheConversion) {
     WriteText(ConversionBackupName(base), "the copy of an earlier run");
     ConvertRecordSize(base, "Αρχείο"_cp, 120);
     EXPECT_EQ(UfStatus(), 80);
     EXPECT_EQ(FileText(base + ".DAT"), original);
     EXPECT_EQ(FileText(ConversionBackupName(base)), "the copy of an earlier run");
     EXPECT_EQ(log.warnings.size(), 1u);
+}
+
+TEST_F(ConvertTest, BackupOfAConversionCutShortIsHandledFirst) {
+    ConvertRecordSize(base, "Αρχείο"_cp, 120);
+    ASSERT_EQ(UfStatus(), 0);
+    const std::string grown = FileText(base + ".DAT");
+    std::string torn = original;  // records 3 to 5 already rewritten
+    torn.replace(300, 300, grown.substr(360, 300));
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"cut short half-way: the backup goes back", torn},
+        {"cut short after the header: only the backup is left", grown},
+        {"a copy never completed is ignored", original},
+    };
+    for (const auto& c : cases) {
+        log = {};
+        WriteText(base + ".DAT", c.file);
+        if (c.file == original)
+            WriteText(ConversionCopyName(base), original.substr(0, 333));
+        else
+            WriteText(ConversionBackupName(base), original);
+        ConvertRecordSize(base, "Αρχείο"_cp, 120);
+        EXPECT_EQ(UfStatus(), 0) << c.what;
+        EXPECT_EQ(FileText(base + ".DAT"), grown) << c.what;
+        EXPECT_FALSE(fs::exists(ConversionBackupName(base))) << c.what;
+        EXPECT_FALSE(fs::exists(ConversionCopyName(base))) << c.what;
+        EXPECT_TRUE(log.warnings.empty()) << c.what;
+    }
 }
 
 }  // namespace
