@@ -335,3 +335,126 @@ TEST_F(RecordFileLayoutTest, LeafEntriesInUnsignedByteOrder) {
 
 }  // namespace
 }  // namespace vc::records::testing
+
+namespace vc::records::testing {
+namespace {
+
+void PokeU16(const std::string& file, long at, std::uint16_t v) {
+    std::FILE* f = std::fopen(file.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, at, SEEK_SET);
+    const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+    std::fwrite(b, 1, 2, f);
+    std::fclose(f);
+}
+
+// Flag bits 4 to 15 belong to other programs: the full flag comes and goes
+// around them.
+TEST_F(RecordFileLayoutTest, ReservedFlagBitsAreWrittenBackAsRead) {
+    const std::string data = Path("FLAGS");
+    CreateDataFile(data, 32, 1);
+    CreateIndexFile(data, 1, 58, 1, 1);  // M 7, H 2, P 2: the leaf cannot split
+    PokeU16(data + ".DAT", 8, 0xA501);
+    PokeU16(data + ".IN1", 8, 0x5A01);
+    UfHandle h = 0, ih = 0;
+    UfDescriptor d, id;
+    UfReset(h, d);
+    UfReset(ih, id);
+    UfOpen(h, d, 1, data, 0);
+    UfOpen(ih, id, 1, data, 1);
+    std::uint8_t rec[32];
+    std::memset(rec, 'F', sizeof rec);
+    std::int32_t n = 0;
+    UfAddRec(h, d, n, rec, sizeof rec);
+    UfAddRec(h, d, n, rec, sizeof rec);
+    ASSERT_EQ(UfStatus(), 252);
+    EXPECT_EQ(Le16(ReadWholeFile(data + ".DAT"), 8), 0xA509u);
+    UfDeleteRec(h, d, 1);
+    EXPECT_EQ(Le16(ReadWholeFile(data + ".DAT"), 8), 0xA501u);
+    for (int i = 0; i < 8; ++i) {
+        const std::string key = Key58("F" + std::to_string(i));
+        UfInsertKey(ih, id, key.data(), i + 1, false);
+    }
+    EXPECT_EQ(Le16(ReadWholeFile(data + ".IN1"), 8), 0x5A09u);
+    UfClose(ih, id);
+    UfClose(h, d);
+}
+
+// A removed last entry stays as a dead entry (pointer 0) and is reused by
+// the next larger key; a removed middle entry closes the gap.
+TEST_F(RecordFileLayoutTest, DeadEntriesAsStoredBytes) {
+    constexpr int K = 10;
+    const std::string base = Path("DEAD");
+    CreateIndexFile(base, 1, K, 1, 10);
+    UfHandle h = 0;
+    UfDescriptor d;
+    UfReset(h, d);
+    UfOpen(h, d, 1, base, 1);
+    const std::string a = "AAAAAAAAAA", b = "BBBBBBBBBB", c = "CCCCCCCCCC", z = "ZZZZZZZZZZ";
+    UfInsertKey(h, d, a.data(), 1, false);
+    UfInsertKey(h, d, b.data(), 2, false);
+    UfInsertKey(h, d, c.data(), 3, false);
+    UfDeleteKey(h, d, c.data(), 3);
+    ASSERT_EQ(UfStatus(), 0);
+    Bytes raw = ReadWholeFile(base + ".IN1");
+    RawPage leaf{raw, 1024};
+    EXPECT_EQ(leaf.Count(), 3);
+    EXPECT_EQ(leaf.Key(3, K), c);
+    EXPECT_EQ(leaf.Ptr(3, K), 0);
+    UfInsertKey(h, d, z.data(), 9, false);
+    raw = ReadWholeFile(base + ".IN1");
+    EXPECT_EQ(leaf.Count(), 3);
+    EXPECT_EQ(leaf.Key(3, K), z);
+    EXPECT_EQ(leaf.Ptr(3, K), 9);
+    UfDeleteKey(h, d, a.data(), 1);
+    raw = ReadWholeFile(base + ".IN1");
+    EXPECT_EQ(leaf.Count(), 2);
+    EXPECT_EQ(leaf.Key(1, K), b);
+    EXPECT_EQ(leaf.Ptr(1, K), 2);
+    EXPECT_EQ(leaf.Key(2, K), z);
+    UfClose(h, d);
+}
+
+// Conversion to a new record size: every record keeps its first bytes, the
+// header's record size changes, records above the count are zero.
+TEST_F(RecordFileLayoutTest, ConvertedFileLayout) {
+    const std::string base = Path("CONV");
+    CreateDataFile(base, 40, 4);
+    UfHandle h = 0;
+    UfDescriptor d;
+    UfReset(h, d);
+    UfOpen(h, d, 0, base, 0);
+    std::uint8_t area[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    UfUserArea(h, d, sizeof area, area, true);
+    for (int i = 1; i <= 2; ++i) {
+        std::uint8_t rec[40];
+        std::memset(rec, '0' + i, sizeof rec);
+        std::int32_t n = 0;
+        UfAddRec(h, d, n, rec, sizeof rec);
+    }
+    UfClose(h, d);
+    struct Step {
+        int size;
+    };
+    for (const Step s : {Step{56}, Step{40}, Step{36}}) {
+        SCOPED_TRACE(s.size);
+        ConvertRecordSize(base, "T", static_cast<std::uint16_t>(s.size));
+        ASSERT_EQ(UfStatus(), 0);
+        const Bytes b = ReadWholeFile(base + ".DAT");
+        const std::size_t S = static_cast<std::size_t>(s.size);
+        ASSERT_EQ(b.size(), 5 * S);
+        EXPECT_EQ(Le32(b, 0), 2);
+        EXPECT_EQ(Le32(b, 4), 4);
+        EXPECT_EQ(Le16(b, 10), S);
+        const std::size_t kept = std::min<std::size_t>(S, 40);
+        for (std::size_t i = 32; i < S; ++i) EXPECT_EQ(b[i], i < 40 ? i - 31 : 0) << i;  // user area
+        for (int r = 1; r <= 2; ++r) {
+            const std::size_t at = static_cast<std::size_t>(r) * S;
+            for (std::size_t i = 0; i < S; ++i) ASSERT_EQ(b[at + i], i < kept ? '0' + r : 0) << r << "/" << i;
+        }
+        EXPECT_TRUE(AllZero(b, 3 * S, 5 * S));
+    }
+}
+
+}  // namespace
+}  // namespace vc::records::testing
