@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "appfiles/catalogue.h"
+#include "appfiles/creation_files.h"
 #include "appfiles/item_record.h"
 #include "appfiles/memory.h"
 #include "appfiles/state.h"
@@ -332,6 +336,89 @@ TEST_F(AppLayoutTest, BuiltInSystemRecordDefaults) {
     };
     for (const Run& r : runs) EXPECT_EQ(At(b.data(), r.at, r.bytes.size()), r.bytes) << r.at;
     for (int i = 0; i < 256; ++i) EXPECT_EQ(b[298 + static_cast<std::size_t>(i)], i) << i;
+}
+
+}  // namespace
+}  // namespace vc::audit
+
+namespace vc::audit {
+namespace {
+
+std::vector<std::uint8_t> HostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// New files of a year and their first contents, read back from the disk.
+class NewYearFilesTest : public AppLayoutTest {
+protected:
+    void SetUp() override {
+        AppLayoutTest::SetUp();
+        char tmpl[] = "/tmp/vc_audit_XXXXXX";
+        host_ = std::string(::mkdtemp(tmpl)) + "/";
+        std::filesystem::create_directories(host_ + "007");
+        ::setenv("VATCONV_DRIVES", ("C=" + host_).c_str(), 1);
+        std::vector<std::uint8_t> kvt000(512, 0), kvt001(512, 0);
+        const char* names[] = {"", "@ACC", "@ITEMS", "@SALES"};
+        for (int n = 1; n <= 3; ++n) {
+            kvt000[128 + 18 * n] = static_cast<std::uint8_t>(std::strlen(names[n]));
+            std::memcpy(kvt000.data() + 128 + 18 * n + 1, names[n], std::strlen(names[n]));
+        }
+        appfiles::BuildFileCatalogueFrom(cat_, 1, kvt000.data(), kvt001.data(), "");
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(host_);
+        ::unsetenv("VATCONV_DRIVES");
+    }
+    std::string host_;
+    appfiles::FileCatalogue cat_;
+};
+
+std::uint32_t U16At(const std::vector<std::uint8_t>& b, std::size_t at) { return b.at(at) | (b.at(at + 1) << 8); }
+
+TEST_F(NewYearFilesTest, FirstContentsAsStored) {
+    ASSERT_TRUE(appfiles::CreateCatalogueEntry(cat_, 3, 99));
+    appfiles::WriteFirstContents(cat_, 3, nullptr);
+    const auto sales = HostFile(host_ + "007/SALES1.DAT");
+    ASSERT_EQ(sales.size(), 100u * 768);
+    EXPECT_EQ(U16At(sales, 0), 99u);  // count
+    for (int n = 1; n <= 99; ++n) {
+        const std::size_t at = static_cast<std::size_t>(n) * 768;
+        char two[3];
+        std::snprintf(two, sizeof two, "%02d", n);
+        EXPECT_EQ(At(sales.data(), at, 2), two);
+        for (std::size_t i = 2; i < 768; ++i) ASSERT_EQ(sales[at + i], 0) << n << "/" << i;
+    }
+
+    ASSERT_TRUE(appfiles::CreateCatalogueEntry(cat_, 16, 1));
+    appfiles::WriteFirstContents(cat_, 16, nullptr);
+    const auto mem = HostFile(host_ + "007/FFMEM1.DAT");
+    ASSERT_EQ(mem.size(), 2u * 7168);
+    EXPECT_EQ(U16At(mem, 0), 1u);
+    EXPECT_EQ(U16At(mem, 4), 1u);  // capacity 1
+    EXPECT_EQ(At(mem.data(), 7168, 2), "00");
+    EXPECT_EQ(At(mem.data(), 7168 + 7158, 9), "\x08(V.9.75)");
+
+    ASSERT_TRUE(appfiles::CreateCatalogueEntry(cat_, 2, 10));
+    appfiles::PeriodTable periods;
+    periods.SetCount(12);
+    appfiles::WriteFirstContents(cat_, 2, &periods);
+    const auto items = HostFile(host_ + "007/ITEMS1.DAT");
+    ASSERT_EQ(items.size(), 11u * 2240);
+    EXPECT_EQ(items[32 + 494], 12);  // period count
+    for (std::size_t set : {936u, 968u}) {
+        EXPECT_EQ(items[32 + set], 0xFE) << set;  // 1..7 (0 left out)
+        EXPECT_EQ(items[32 + set + 12], 0x0F) << set;  // 96..99
+        EXPECT_EQ(items[32 + set + 13], 0) << set;
+    }
+    EXPECT_TRUE(std::filesystem::exists(host_ + "007/ITEMS1.IN1"));
+    EXPECT_EQ(HostFile(host_ + "007/ITEMS1.IN1")[10], 16);
+    EXPECT_EQ(HostFile(host_ + "007/ITEMS1.IN2")[10], 24);
+    EXPECT_EQ(HostFile(host_ + "007/ITEMS1.IN2")[13], 3);
+
+    const std::string cheque = appfiles::NewChequeParameters();
+    ASSERT_EQ(cheque.size(), 512u);
+    for (std::size_t i = 0; i < 512; ++i) EXPECT_EQ(cheque[i], i >= 150 && i <= 154 ? 1 : 0) << i;
 }
 
 }  // namespace
