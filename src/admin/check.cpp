@@ -1,0 +1,189 @@
+#include "admin/check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <functional>
+#include <set>
+
+#include "admin/company.h"
+#include "admin/items.h"
+#include "admin/session.h"
+#include "appfiles/catalogue.h"
+#include "appfiles/company_setup.h"
+#include "appfiles/creation_files.h"
+#include "appfiles/item_record.h"
+#include "core/environment.h"
+#include "platform/files.h"
+#include "records/tables.h"
+#include "records/file_check.h"
+#include "records/range.h"
+#include "records/records_state.h"
+#include "shell/company_data.h"
+#include "shell/shell_files.h"
+#include "shell/shell_state.h"
+
+namespace vc::admin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxKeyFaults = 50;
+
+using Entry = std::pair<std::string, std::int32_t>;
+
+// The keys a record of a file builds for one of its indexes.
+using KeysOf = std::function<void(const std::uint8_t* rec, int index, std::vector<std::string>& keys)>;
+
+void ItemKeys(const std::uint8_t* rec, int index, std::vector<std::string>& keys) {
+    const std::size_t k = appfiles::ItemKeyLength(index);
+    for (int kind = 1; kind <= appfiles::ItemKeyKinds(index); ++kind) {
+        const appfiles::KeyBuffer key = appfiles::BuildItemKey(rec, index, kind);
+        if (key != appfiles::KeyBuffer{}) keys.emplace_back(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+}
+
+void TableKeys(const std::uint8_t* rec, int, std::vector<std::string>& keys) {
+    keys.emplace_back(reinterpret_cast<const char*>(rec), records::kTableKeyLength);
+}
+
+std::string Printable(const std::string& key) {
+    std::string s;
+    for (unsigned char c : key) s += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
+    return s;
+}
+
+void CompareKeys(const std::string& name, const std::vector<Entry>& want, std::vector<Entry> have,
+                 std::vector<std::string>& faults) {
+    std::sort(have.begin(), have.end());
+    std::vector<Entry> missing, stray;
+    std::set_difference(want.begin(), want.end(), have.begin(), have.end(), std::back_inserter(missing));
+    std::set_difference(have.begin(), have.end(), want.begin(), want.end(), std::back_inserter(stray));
+    for (std::size_t i = 0; i < missing.size() && faults.size() < kMaxKeyFaults; ++i)
+        faults.push_back(name + ": key \"" + Printable(missing[i].first) + "\" of record " + std::to_string(missing[i].second) +
+                         " is missing");
+    for (std::size_t i = 0; i < stray.size() && faults.size() < kMaxKeyFaults; ++i)
+        faults.push_back(name + ": stray key \"" + Printable(stray[i].first) + "\" for record " +
+                         std::to_string(stray[i].second));
+}
+
+std::vector<Entry> AsEntries(const std::vector<records::IndexEntry>& live) {
+    std::vector<Entry> out;
+    out.reserve(live.size());
+    for (const auto& e : live) out.emplace_back(e.key, e.record);
+    return out;
+}
+
+struct Report {
+    int files = 0;
+    std::vector<std::string> faults;
+    void Add(const std::vector<std::string>& more) { faults.insert(faults.end(), more.begin(), more.end()); }
+};
+
+// Every live record of the data file, read through the record files.
+std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>> LiveRecords(const std::string& base, std::size_t size) {
+    appfiles::AppFile f;
+    if (appfiles::OpenAppFile(f, MultiUser() ? 1 : 0, base, 0) >= 0) {
+        appfiles::CloseAppFile(f);
+        throw AdminError("δεν ανοίγει το αρχείο " + records::UfFileName(base, 0) + " (" +
+                         std::to_string(records::UfStatus()) + ")");
+    }
+    std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>> out;
+    std::vector<std::uint8_t> rec(size);
+    std::int32_t n = 0;
+    records::UfScanRecords(f.DataH(), f.Data(), rec.data(), rec.size(), n, [&] { out.emplace_back(n, rec); },
+                           [] { return false; });
+    appfiles::CloseAppFile(f);
+    return out;
+}
+
+// A file whose key builder is known: its structure, then the keys of its
+// indexes against its records.
+void CheckWithKeys(const std::string& base, int indexCount, std::size_t recordSize, const KeysOf& keysOf, Report& report) {
+    records::DataFileFacts facts;
+    const std::size_t before = report.faults.size();
+    report.Add(records::CheckDataFile(base, &facts));
+    std::vector<std::vector<records::IndexEntry>> live(static_cast<std::size_t>(indexCount) + 1);
+    for (int k = 1; k <= indexCount; ++k) report.Add(records::CheckIndexFile(base, k, &facts, &live[static_cast<std::size_t>(k)]));
+    if (report.faults.size() != before) return;
+    const auto recs = LiveRecords(base, recordSize);
+    for (int k = 1; k <= indexCount; ++k) {
+        std::vector<Entry> want;
+        for (const auto& [n, rec] : recs) {
+            std::vector<std::string> keys;
+            keysOf(rec.data(), k, keys);
+            for (auto& key : keys) want.emplace_back(std::move(key), n);
+        }
+        std::sort(want.begin(), want.end());
+        CompareKeys(records::UfFileName(base, k), want, AsEntries(live[static_cast<std::size_t>(k)]), report.faults);
+    }
+}
+
+void CheckCompany(int company, Report& report) {
+    RequireCompany(company);
+    shell::OpenCompanyParameters(kDefinitionName);
+    shell::OpenCompanyParameters(kSecondDefinitionName);
+    const shell::CompanyRecord kvt001 = shell::Shell().parameters;
+    shell::OpenCompanyParameters(kDefinitionName);
+    appfiles::FileCatalogue cat;
+    appfiles::BuildFileCatalogueFrom(cat, 1, shell::Shell().parameters.data(), kvt001.data(), "");
+    for (int e = 1; e <= appfiles::kCatalogueSize; ++e) {
+        const appfiles::FileDefinition& def = cat[e];
+        if (def.recordSize == 0 || e == 19 || e == 32 || def.path.size() == 0 || !appfiles::EntryExists(def)) continue;
+        ++report.files;
+        if (e == 2)
+            CheckWithKeys(def.path.str(), 2, appfiles::kItemRecordSize, ItemKeys, report);
+        else if (e == 15)
+            CheckWithKeys(def.path.str(), 1, records::kTableRecordSize, TableKeys, report);
+        else
+            report.Add(records::CheckRecordFile(def.path.view(), def.indexCount));
+    }
+}
+
+void CheckMaster(Report& report) {
+    shell::CompanyRecord kvt000{}, kvt001{};
+    appfiles::FillDefaultSlots(kvt000, kvt001);
+    appfiles::FileCatalogue cat;
+    SelectCompany(0);
+    appfiles::BuildFileCatalogueFrom(cat, 1, kvt000.data(), kvt001.data(), "");
+    ++report.files;
+    CheckWithKeys(cat[15].path.str(), 1, records::kTableRecordSize, TableKeys, report);
+}
+
+std::vector<int> Companies() {
+    std::vector<int> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(HostPathOf(shell::CompanyDirectory(0)), ec)) {
+        const std::string n = e.path().filename().string();
+        if (!e.is_directory() || n.size() != 3 || !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const int company = std::stoi(n);
+        if (company > 0 && CompanyExists(company)) out.push_back(company);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+int CheckInstallation(const std::string& dir, int company) {
+    EnterInstallation(dir, false);
+    Report report;
+    if (company >= 0) {
+        CheckCompany(company, report);
+    } else {
+        CheckMaster(report);
+        for (int c : Companies()) CheckCompany(c, report);
+    }
+    for (const std::string& f : report.faults) std::fprintf(stderr, "  %s\n", f.c_str());
+    if (!report.faults.empty()) {
+        std::fprintf(stderr, "vatconv-admin: %zu σφάλματα σε %d αρχεία\n", report.faults.size(), report.files);
+        return 1;
+    }
+    std::printf("Ελέγχθηκαν %d αρχεία: κανένα σφάλμα\n", report.files);
+    return 0;
+}
+
+}  // namespace vc::admin
