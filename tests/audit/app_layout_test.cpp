@@ -301,6 +301,24 @@ TEST_F(AppLayoutTest, CatalogueSizesKeysTitlesAndYearDigits) {
         EXPECT_EQ(p20, p1.substr(0, p1.size() - 1) + "M" + suffix);
         const std::string p33(cat[33].path.view());
         EXPECT_EQ(p33.substr(p33.size() - 3), "\\GL");
+        // Every path: the company's directory, the name, the year digit.
+        const char* fixed[46] = {};
+        const char* names[] = {"FFMEM", "FFSXOL", "FFSYNT", "FFMEM1"};
+        for (int i = 0; i < 4; ++i) fixed[16 + i] = names[i];
+        const char* more[] = {"FFENDO", "FFKIN", "FFDENDO", "FFSDNAME", "FFANT", "FFPART",
+                              "FFTPART", "FFSER", "FFTSER", "FFSMEM"};
+        for (int i = 0; i < 10; ++i) fixed[23 + i] = more[i];
+        const char* last[] = {"FFEIDSX", "FFBRCD", "FFTDP", "FFAMUP", "FFAKOST", "FFFOLD", "FFPREX", "FFCARS", "FFCJOB"};
+        for (int i = 0; i < 9; ++i) fixed[37 + i] = last[i];
+        for (const CatalogueRow& row : CatalogueRows()) {
+            std::string name;
+            if (row.no <= 15) name = "F" + std::string(1, static_cast<char>('A' + row.no));
+            else if (row.no == 20 || row.no == 21) name = "F" + std::string(1, static_cast<char>('A' + row.no - 19)) + "M";
+            else if (row.no >= 33 && row.no <= 36) name = "G" + std::string(1, static_cast<char>('A' + row.no - 22));
+            else if (fixed[row.no]) name = fixed[row.no];
+            else continue;
+            EXPECT_EQ(cat[row.no].path.view(), "C:\\007\\" + name + (row.year ? suffix : "")) << row.no;
+        }
     }
 }
 

@@ -415,6 +415,29 @@ TEST_F(RecordFileLayoutTest, DeadEntriesAsStoredBytes) {
     UfClose(h, d);
 }
 
+// An exclusive index keeps its header in memory until it is closed: the
+// split's new page is on disk at once, the pages-in-use count at the close.
+TEST_F(RecordFileLayoutTest, ExclusiveIndexWritesItsHeaderAtClose) {
+    constexpr int K = 58;
+    const std::string base = Path("EXCL");
+    CreateIndexFile(base, 1, K, 1, 10);
+    UfHandle h = 0;
+    UfDescriptor d;
+    UfReset(h, d);
+    UfOpen(h, d, 0, base, 1);
+    for (int i = 1; i <= 8; ++i) {
+        const std::string key = Key58("E" + std::to_string(i));
+        UfInsertKey(h, d, key.data(), i, true);
+    }
+    Bytes b = ReadWholeFile(base + ".IN1");
+    EXPECT_EQ(Le32(b, 0), 2);
+    EXPECT_EQ(RawPage({b, 1536}).Own(), 3);
+    UfClose(h, d);
+    b = ReadWholeFile(base + ".IN1");
+    EXPECT_EQ(Le32(b, 0), 3);
+    EXPECT_EQ(b.size(), 5u * 512);
+}
+
 // Conversion to a new record size: every record keeps its first bytes, the
 // header's record size changes, records above the count are zero.
 TEST_F(RecordFileLayoutTest, ConvertedFileLayout) {
