@@ -441,3 +441,27 @@ TEST_F(NewYearFilesTest, FirstContentsAsStored) {
 
 }  // namespace
 }  // namespace vc::audit
+
+namespace vc::audit {
+namespace {
+
+TEST_F(AppLayoutTest, SharedMemoryLogLines) {
+    const std::uint16_t date = (126 << 9) | (12 << 5) | 22;  // 22/12/2026 packed
+    const std::string label = "x: UMANFILE-OPENMASTER";
+    struct Case {
+        int isotRev;
+        bool network;
+        int workstation;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {3, true, 7, label + ", Task=07, Date=22/12/26\r\n->Memory.IsotRev=3\r\n"},
+        {2, false, 7, label + ", Task=Single User, Date=22/12/26\r\n->Memory.IsotRev=2\r\n"},
+        {1, true, 42, label + ", Task=42, Date=22/12/26\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(appfiles::MemoryLogLines(label, c.isotRev, c.network, c.workstation, date), c.expected);
+}
+
+}  // namespace
+}  // namespace vc::audit

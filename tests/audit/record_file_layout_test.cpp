@@ -1,6 +1,7 @@
 // Byte layout of data files and index files as other programs of the suite
 // read them, with every expected value worked out by hand from the layout.
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "audit/audit_support.h"
@@ -477,6 +478,31 @@ TEST_F(RecordFileLayoutTest, ConvertedFileLayout) {
         }
         EXPECT_TRUE(AllZero(b, 3 * S, 5 * S));
     }
+}
+
+}  // namespace
+}  // namespace vc::records::testing
+
+namespace vc::records::testing {
+namespace {
+
+// Sizes a data file may not have: nothing is created.
+TEST_F(RecordFileLayoutTest, RefusedSizesCreateNothing) {
+    struct Case {
+        int r, n;
+    };
+    // 2 147 476 × 1000 = 2 147 476 000 is above 2 147 475 455.
+    for (const Case c : {Case{1000, 2147476}, Case{100, 0}, Case{100, -5}}) {
+        const std::string base = Path("REF" + std::to_string(c.n));
+        CreateDataFile(base, static_cast<std::uint16_t>(c.r), c.n);
+        EXPECT_EQ(UfStatus(), 252) << c.n;
+        EXPECT_FALSE(std::filesystem::exists(base + ".DAT")) << c.n;
+    }
+    CreateIndexFile(Path("REFI"), 0, 10, 1, 10);  // index number 0
+    EXPECT_EQ(UfStatus(), 251);
+    CreateIndexFile(Path("REFN"), 1, 10, 1, 0);
+    EXPECT_EQ(UfStatus(), 251);
+    EXPECT_FALSE(std::filesystem::exists(Path("REFN") + ".IN1"));
 }
 
 }  // namespace

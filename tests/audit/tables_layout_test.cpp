@@ -32,6 +32,7 @@ TEST_F(TablesLayoutTest, RecordsKeysAndVersionTagAsStored) {
         const char* digits;
     };
     const Case cases[] = {{101, "0101"}, {7, "0007"}, {2599, "2599"}, {103, "0103"}, {102, "0102"}};
+    EXPECT_EQ(std::string(TabCodeKey(12345).data(), 4), "1234");  // the first four characters
     for (const Case& c : cases) {
         const auto key = TabCodeKey(c.number);
         EXPECT_EQ(std::string(key.data(), 4), c.digits);
