@@ -1,10 +1,14 @@
 // The lock area beyond the end of record files, seen from another process:
 // while this process holds a lock, a child opens the file on its own handle
 // and tries single bytes around the expected offsets.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -170,6 +174,105 @@ TEST_F(LockAreaTest, RecordLockRefusedThenGrantedAcrossProcesses) {
     UfWriteRec(h, d, 5, rec, sizeof rec, true);
     EXPECT_EQ(other(), 0);
     UfClose(h, d);
+}
+
+}  // namespace
+}  // namespace vc::records::testing
+
+namespace vc::records::testing {
+namespace {
+
+// Runs op in a second workstation; true when it finished within 2 s (well
+// before the 5 s wait box), false when it was still waiting for a lock (it is
+// then stopped).
+bool FinishesFromOtherWorkstation(const std::function<void()>& op) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ResetRecords();
+        UseWorkstation(2);
+        op();
+        ::_exit(0);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return false;
+}
+
+enum class Op { Read, ReadLocked, Add, Find, Insert, Open };
+
+struct ProtocolCase {
+    const char* name;
+    bool holdUpdate;  // else the access lock
+    Op op;
+    bool finishes;
+};
+
+// The update lock lets others read and find but holds back changes and
+// record locks; the access lock holds back every operation but the open's
+// first header read.
+const ProtocolCase kProtocol[] = {
+    {"update held: read", true, Op::Read, true},
+    {"update held: read with lock", true, Op::ReadLocked, false},
+    {"update held: add", true, Op::Add, false},
+    {"update held: key find", true, Op::Find, true},
+    {"update held: key insert", true, Op::Insert, false},
+    {"update held: open", true, Op::Open, true},
+    {"access held: read", false, Op::Read, false},
+    {"access held: key find", false, Op::Find, false},
+    {"access held: open", false, Op::Open, false},
+};
+
+TEST_F(LockAreaTest, WhatEachLockHoldsBack) {
+    UseWorkstation(1);
+    const std::string base = Path("PROTO");
+    CreateDataFile(base, 84, 50);
+    CreateIndexFile(base, 1, 8, 1, 50);
+    UfHandle dh = 0, ih = 0;
+    UfDescriptor dd, id;
+    UfReset(dh, dd);
+    UfReset(ih, id);
+    UfOpen(dh, dd, 1, base, 0);
+    UfOpen(ih, id, 1, base, 1);
+    std::uint8_t rec[84];
+    std::memset(rec, 'P', sizeof rec);
+    std::int32_t n = 0;
+    UfAddKeyed(dh, dd, ih, id, n, rec, sizeof rec, true, "KEY00001");
+    ASSERT_EQ(UfStatus(), 0);
+    for (const ProtocolCase& c : kProtocol) {
+        SCOPED_TRACE(c.name);
+        const bool onIndex = c.op == Op::Find || c.op == Op::Insert;
+        UfHandle& h = onIndex ? ih : dh;
+        UfDescriptor& d = onIndex ? id : dd;
+        UfTakeLocks(h, d, c.holdUpdate, !c.holdUpdate);
+        const bool done = FinishesFromOtherWorkstation([&] {
+            UfHandle h2 = 0;
+            UfDescriptor d2;
+            UfReset(h2, d2);
+            UfOpen(h2, d2, 1, base, onIndex ? 1 : 0);
+            std::uint8_t r[84];
+            std::int32_t got = 0;
+            bool found = false;
+            char key[9] = "KEY00001";
+            switch (c.op) {
+                case Op::Read: UfReadRec(h2, d2, 1, r, sizeof r, false); break;
+                case Op::ReadLocked: UfReadRec(h2, d2, 1, r, sizeof r, true); break;
+                case Op::Add: UfAddRec(h2, d2, got, rec, sizeof rec); break;
+                case Op::Find: UfFindKey(h2, d2, key, found, got); break;
+                case Op::Insert: UfInsertKey(h2, d2, "KEY00002", 2, false); break;
+                case Op::Open: break;
+            }
+        });
+        EXPECT_EQ(done, c.finishes);
+        UfReleaseLocks(h, d, c.holdUpdate, !c.holdUpdate);
+    }
+    UfClose(ih, id);
+    UfClose(dh, dd);
 }
 
 }  // namespace
