@@ -416,6 +416,66 @@ TEST_F(RecordFileLayoutTest, DeadEntriesAsStoredBytes) {
     UfClose(h, d);
 }
 
+// K = 58, N = 30: M = 7, H = 3, P = 13. Ascending keys split a leaf at
+// every fourth key after the eighth; the eighth leaf makes the inner page
+// split too, and the root takes the new inner page.
+TEST_F(RecordFileLayoutTest, InnerPageSplitAsStoredBytes) {
+    constexpr int K = 58;
+    const std::string base = Path("INNER");
+    CreateIndexFile(base, 1, K, 1, 30);
+    UfHandle h = 0;
+    UfDescriptor d;
+    UfReset(h, d);
+    UfOpen(h, d, 1, base, 1);
+    auto key = [](int i) {
+        char k[16];
+        std::snprintf(k, sizeof k, "K%03d", i);
+        return Key58(k);
+    };
+    for (int i = 1; i <= 32; ++i) {
+        const std::string k = key(i);
+        UfInsertKey(h, d, k.data(), i, true);
+        ASSERT_EQ(UfStatus(), 0) << i;
+    }
+    UfClose(h, d);
+    const Bytes b = ReadWholeFile(base + ".IN1");
+    ASSERT_EQ(b.size(), 14u * 512);
+    EXPECT_EQ(Le32(b, 0), 11);
+    EXPECT_EQ(Le16(b, 8), 1u);
+    const RawPage root{b, 512}, left{b, 1024}, right{b, 11 * 512};
+    EXPECT_EQ(root.Count(), 2);
+    EXPECT_EQ(root.Key(1, K), key(16));
+    EXPECT_EQ(root.Ptr(1, K), 2);
+    EXPECT_EQ(root.Key(2, K), key(32));
+    EXPECT_EQ(root.Ptr(2, K), 11);
+    EXPECT_EQ(left.Level(), 2);
+    EXPECT_EQ(left.Count(), 4);
+    EXPECT_EQ(left.Next(), 11);
+    EXPECT_EQ(left.Prev(), 0);
+    EXPECT_EQ(right.Level(), 2);
+    EXPECT_EQ(right.Own(), 11);
+    EXPECT_EQ(right.Count(), 4);
+    EXPECT_EQ(right.Prev(), 2);
+    EXPECT_EQ(right.Next(), 0);
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(left.Key(i, K), key(4 * i)) << i;
+        EXPECT_EQ(left.Ptr(i, K), 2 + i) << i;
+        EXPECT_EQ(right.Key(i, K), key(16 + 4 * i)) << i;
+        EXPECT_EQ(right.Ptr(i, K), 6 + i) << i;
+    }
+    for (int leaf = 3; leaf <= 10; ++leaf) {
+        SCOPED_TRACE(leaf);
+        const RawPage p{b, static_cast<std::size_t>(leaf) * 512};
+        EXPECT_EQ(p.Level(), 3);
+        EXPECT_EQ(p.Count(), 4);
+        EXPECT_EQ(p.Prev(), leaf == 3 ? 0 : leaf - 1);
+        EXPECT_EQ(p.Next(), leaf == 10 ? 0 : leaf + 1);
+        EXPECT_EQ(p.Key(1, K), key(4 * (leaf - 3) + 1));
+        EXPECT_EQ(p.Ptr(4, K), 4 * (leaf - 2));
+    }
+    EXPECT_TRUE(AllZero(b, 12 * 512, b.size()));
+}
+
 // An exclusive index keeps its header in memory until it is closed: the
 // split's new page is on disk at once, the pages-in-use count at the close.
 TEST_F(RecordFileLayoutTest, ExclusiveIndexWritesItsHeaderAtClose) {
