@@ -5,13 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 #include <string>
 
+#include "console/state.h"
+#include "core/core_state.h"
+#include "platform/platform_state.h"
+#include "platform/term_options.h"
 #include "shell/company_data.h"
 #include "shell/event_log.h"
 #include "shell/installation.h"
 #include "shell/operator_messages.h"
+#include "shell/shell_settings.h"
+#include "shell/shell_state.h"
 #include "shell/workstation_marker.h"
 
 namespace vc::audit {
@@ -182,6 +191,43 @@ TEST(ShellLayoutTest, MessageSlotFields) {
     const shell::MessageSlot back = shell::GetMessageSlot(rec.data(), 63);
     EXPECT_EQ(back.text, "Hello");
     EXPECT_FALSE(back.dated);
+}
+
+}  // namespace
+}  // namespace vc::audit
+
+namespace vc::audit {
+namespace {
+
+// The log file as appended to: header record 0 with the last record
+// written at 6 and the wrapped flag at 8, entries from record 1 on.
+TEST(ShellLayoutTest, EventLogFileAsAppended) {
+    ResetCore();
+    platform::ResetPlatform();
+    console::ResetConsoleState();
+    platform::InstallHeadlessConsole("");
+    shell::ResetShell();
+    char tmpl[] = "/tmp/vc_audit_log_XXXXXX";
+    const std::string dir = std::string(::mkdtemp(tmpl)) + "/";
+    console::Sys().SetSystemDirectory(dir);
+    console::Sys().SetByte(9, static_cast<std::uint8_t>(console::Sys().Byte(9) | shell::kLogSwitchBit));
+    shell::LogEvent("first", 9999, 41);
+    shell::LogEvent("second", 9998, 2);
+    std::ifstream in(dir + "VORNEKAS.ERR", std::ios::binary);
+    const std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(b.size(), 3u * 128);
+    EXPECT_EQ(U16(b.data(), 6), 2u);
+    EXPECT_EQ(U16(b.data(), 8), 0u);
+    for (std::size_t i = 0; i < 128; ++i)
+        if (i < 6 || i > 9) {
+            EXPECT_EQ(b[i], 0) << i;
+        }
+    EXPECT_EQ(At(b.data(), 128 + 34, 6), "\x05" "first");
+    EXPECT_EQ(U16(b.data(), 128 + 28), 9999u);
+    EXPECT_EQ(At(b.data(), 256 + 34, 7), "\x06second");
+    EXPECT_EQ(U16(b.data(), 256 + 28), 9998u);
+    EXPECT_EQ(U16(b.data(), 256 + 30), 2u);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
