@@ -11,6 +11,7 @@
 
 #include "core/cp737.h"
 #include "core/labels.h"
+#include "records/index_sizing.h"
 #include "records/file_create.h"
 #include "records/uf_file.h"
 
@@ -116,7 +117,7 @@ struct Conversion {
         if (newSize == r) Exit(0);
         if (r < kHeaderSize || capacity < 0 || count < 0 || count > capacity) Exit(23);
         const std::int64_t newLength = static_cast<std::int64_t>(newSize) * (static_cast<std::int64_t>(capacity) + 1);
-        if (newLength > kMaxDataBytes) Exit(252);
+        if (newLength > kMaxDataBytes || !LockAreaFits(capacity, newSize, true)) Exit(252);
         if (platform::OsSize(h, oldLength) != 0) Exit(23);
         std::vector<std::uint8_t> buf(std::max(newSize, r), 0);
         const std::string text = "Μετατροπή Αρχείου: "_cp.str() + WithoutDirectory(dataName) + " " + std::to_string(newSize);

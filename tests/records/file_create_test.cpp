@@ -150,6 +150,29 @@ TEST_F(FileCreateTest, DataFileLimits) {
     EXPECT_EQ(UfStatus(), kUfFileFull);
     EXPECT_THROW(CreateDataFile(Path("SHORT"), 23, 10), RunTimeError);
     EXPECT_FALSE(fs::exists(Path("BIG.DAT")));
+    // 480 000 items of 2240 bytes fit in 2 GiB, but the record locks of the
+    // upper records would lie past 2^31 - 1.
+    CreateDataFile(Path("LOCKS"), 2240, 480000);
+    EXPECT_EQ(UfStatus(), kUfFileFull);
+    EXPECT_FALSE(fs::exists(Path("LOCKS.DAT")));
+}
+
+TEST(LockArea, EveryLockOffsetStaysPositive) {
+    struct Case {
+        std::int32_t capacity;
+        std::uint16_t w;
+        bool recordLocks;
+        bool fits;
+    } cases[] = {
+        {2000, 84, true, true},
+        {479000, 2240, true, true},     // last record lock 2 146 944 000
+        {480000, 2240, true, false},    // last record lock 2 151 424 000
+        {137000, 15620, false, true},   // an index: only L and L + 1
+        {137500, 15620, false, false},
+        {0, 100, true, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LockAreaFits(c.capacity, c.w, c.recordLocks), c.fits) << c.capacity << " x " << c.w;
 }
 
 TEST_F(FileCreateTest, DeleteNeedsTheFileUnused) {
