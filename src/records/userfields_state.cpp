@@ -8,8 +8,6 @@ namespace vc::records {
 
 namespace {
 
-UserFieldsState g_userFields;
-
 UserFieldsHooks DefaultHooks() {
     UserFieldsHooks h;
     h.waitGuardedLock = [](platform::FileHandle& f) { return f != 0 && platform::OsRelockGuarded(f) == 0; };
@@ -17,6 +15,17 @@ UserFieldsHooks DefaultHooks() {
     h.catalogueTitle = [](int) { return std::string(); };
     h.escPressed = [] { return DefaultStopCallback()(); };
     return h;
+}
+
+// A fresh program starts with the default hooks, so that loading the field
+// files before anyone wires them works.
+UserFieldsState& Instance() {
+    static UserFieldsState s = [] {
+        UserFieldsState fresh;
+        fresh.hooks = DefaultHooks();
+        return fresh;
+    }();
+    return s;
 }
 
 }  // namespace
@@ -31,11 +40,11 @@ std::string Accumulator::Name() const {
     return std::string(reinterpret_cast<const char*>(name.data()) + 1, n);
 }
 
-UserFieldsState& UserFields() { return g_userFields; }
+UserFieldsState& UserFields() { return Instance(); }
 
 void ResetUserFields() {
-    g_userFields = UserFieldsState{};
-    g_userFields.hooks = DefaultHooks();
+    Instance() = UserFieldsState{};
+    Instance().hooks = DefaultHooks();
 }
 
 const FieldParamFile& FieldParamFileOf(int code) {
