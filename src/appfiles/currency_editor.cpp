@@ -83,7 +83,7 @@ public:
     RoundingForm(const CurrencyTable& names) : names_(names) {}
 
     void Run() {
-        if (!ReadRoundingDifferences(diff_)) return;
+        if (!ReadRoundingDifferences(diff_, "Διαφ. Στρογγυλοποίησης Νομισμάτων (R)"_cp)) return;
         dialogs::Form* form = nullptr;
         if (!dialogs::LoadForm(6300, 2, form)) return;
         console::SavedArea* under = console::SaveArea(0, 79, 0, 23);
