@@ -236,6 +236,7 @@ TEST_F(OpeningTest, AnItemFileHeldByAnotherProcess) {
 
 #include "appfiles/currency_file.h"
 #include "appfiles/indicative_prices.h"
+#include "appfiles/messages.h"
 #include "appfiles/item_file.h"
 
 namespace vc::appfiles {
@@ -268,6 +269,37 @@ TEST_F(OpeningTest, IndicativePricesOfEveryWarehouseRecord) {
         EXPECT_DOUBLE_EQ(r.AltWholesalePrice(), w == 0 ? 2.93 : w == 1 ? 5.87 : 8.8) << w;
         EXPECT_DOUBLE_EQ(r.AltRetailPrice(), 7.5);  // no retail price: kept
     }
+    CloseApplicationFiles();
+}
+
+TEST_F(OpeningTest, AMissingWarehouseRecordStopsThePricesWithTheRebuildMessage) {
+    MakeCompany(2);
+    Params().warehouseList[0] = 1;
+    Params().warehouseList[1] = 2;
+    Keys("");
+    ASSERT_TRUE(OpenApplicationFiles(0));
+    shell::SetEuroData(shell::Shell().companyData, 340.75, dialogs::PackDate(1, 1, 102), 2);
+    Currency().year.bookCurrency = 2;
+    LoadCurrencyParameters();
+    for (int w : {0, 1}) {  // the record of warehouse 2 is missing
+        ItemRecord r;
+        r.SetWarehouse(w);
+        r.SetCode("P-1");
+        r.SetIndexText1("Item");
+        r.SetWholesalePrice(1000);
+        ASSERT_NE(AddItem(Files().items, r), 0);
+    }
+    Keys("{Enter}{Dump}{Enter}");
+    EXPECT_FALSE(UpdateIndicativePrices());
+    // Every line of the box that asks for the item file's index rebuild.
+    const std::string box = RebuildIndexText(2);
+    for (std::size_t from = 0; from <= box.size();) {
+        const std::size_t bar = std::min(box.find('|', from), box.size());
+        const std::string line = box.substr(from, bar - from);
+        EXPECT_NE(Dumps().find(test::Utf8(line.substr(0, line.find_last_not_of(' ') + 1))), std::string::npos) << test::Utf8(line);
+        from = bar + 1;
+    }
+    EXPECT_NE(box.find(FileTitle(2).substr(7)), std::string::npos);
     CloseApplicationFiles();
 }
 
