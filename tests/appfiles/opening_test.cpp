@@ -360,7 +360,6 @@ TEST_F(OpeningTest, AMissingSharedMemoryFileInTheCurrentYearOffersTheCreation) {
     EXPECT_TRUE(HostExists("@FFMEM1.DAT"));
     EXPECT_EQ(ReadHostFile("@FFSXOL1.DAT").size(), 26u * 192);
     EXPECT_EQ(StoredVersion(), "(V.9.75)");
-    std::ofstream("/tmp/appfiles_creation_dump.txt") << d;
 }
 
 }  // namespace
