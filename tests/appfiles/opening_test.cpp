@@ -346,6 +346,31 @@ TEST_F(OpeningTest, TheCreationPlanSeesWhatIsOnDisk) {
 namespace vc::appfiles {
 namespace {
 
+TEST_F(OpeningTest, ACountBeyondTheFreeSpaceIsRefusedAndSetBackToZero) {
+    MakeCompany();
+    for (const char* f : {"@FFMEM1.DAT", "@FFEID1.DAT", "@FFEID1.IN1", "@FFEID1.IN2"})
+        std::filesystem::remove(HostPath(f));
+    FileCatalogue cat;
+    BuildFileCatalogue(cat, 1);
+    shell::CompanyRecord kvt000{}, kvt001{};
+    FillDefaultSlots(kvt000, kvt001);
+    CreationPlan plan;
+    ASSERT_EQ(ExaminePlan(cat, kvt001.data(), plan), PlanOutcome::Ready);
+    if (FileSpaceFor(cat[2], 99999999) < 2 * plan.freeSpace) GTEST_SKIP() << "the disk is too large to fill";
+    // Twice the free space of item records: refused, then Esc creates nothing.
+    const long count = static_cast<long>(2 * plan.freeSpace / kItemRecordSize);
+    Keys("{Dump}" + std::to_string(count) + "{Enter}{Dump}{Enter}{Dump}{Esc}{Enter}");
+    EXPECT_FALSE(OpenApplicationFiles(0));
+    const std::string d = Dumps();
+    const std::size_t refused = d.find(test::Utf8("Προσοχή : Δεν Υπάρχει Διαθέσιμος Χώρος"_cp));
+    ASSERT_NE(refused, std::string::npos) << d;
+    // The page drawn after the box shows the item count back at 0.
+    const std::size_t zero = d.rfind(test::Utf8("Ειδών Αποθήκης"_cp) + std::string(22, ' ') + "[       0]");
+    EXPECT_TRUE(zero != std::string::npos && zero > refused) << d;
+    EXPECT_FALSE(HostExists("@FFEID1.DAT"));
+    EXPECT_FALSE(HostExists("@FFMEM1.DAT"));
+}
+
 TEST_F(OpeningTest, AMissingSharedMemoryFileInTheCurrentYearOffersTheCreation) {
     MakeCompany();
     std::filesystem::remove(HostPath("@FFMEM1.DAT"));
