@@ -8,7 +8,14 @@ namespace vc::records {
 
 namespace {
 
-UserFieldsHooks DefaultHooks() {
+UserFieldsState& Instance() {
+    static UserFieldsState s;
+    return s;
+}
+
+}  // namespace
+
+UserFieldsHooks DefaultUserFieldsHooks() {
     UserFieldsHooks h;
     h.waitGuardedLock = [](platform::FileHandle& f) { return f != 0 && platform::OsRelockGuarded(f) == 0; };
     h.keepsSerialNumbers = [] { return false; };
@@ -16,19 +23,6 @@ UserFieldsHooks DefaultHooks() {
     h.escPressed = [] { return DefaultStopCallback()(); };
     return h;
 }
-
-// A fresh program starts with the default hooks, so that loading the field
-// files before anyone wires them works.
-UserFieldsState& Instance() {
-    static UserFieldsState s = [] {
-        UserFieldsState fresh;
-        fresh.hooks = DefaultHooks();
-        return fresh;
-    }();
-    return s;
-}
-
-}  // namespace
 
 std::array<std::uint8_t, 5> FieldListEntry::Bytes() const {
     return {type, static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF),
@@ -42,10 +36,7 @@ std::string Accumulator::Name() const {
 
 UserFieldsState& UserFields() { return Instance(); }
 
-void ResetUserFields() {
-    Instance() = UserFieldsState{};
-    Instance().hooks = DefaultHooks();
-}
+void ResetUserFields() { Instance() = UserFieldsState{}; }
 
 const FieldParamFile& FieldParamFileOf(int code) {
     static const FieldParamFile files[31] = {
