@@ -87,9 +87,13 @@ TEST_F(UpgradeWalkTest, FilesAt945AreAskedFirstAt970AndARefusalLeavesThemAsTheyW
     EXPECT_EQ(item[2224], 0);
     EXPECT_EQ(GetI32(item.data(), 2225), 1);
     EXPECT_EQ(Header(kAccounts).substr(593, 24), std::string(24, '\0'));
-    // The copies go once the files carry the system's tag.
-    EXPECT_FALSE(RecoverInterruptedUpgrade());
+    // The opening that stored the system's tag removed the copies and lists.
     EXPECT_FALSE(UpgradeBackupExists());
+    for (const auto& [name, bytes] : Snapshot()) {
+        EXPECT_EQ(name.find(".UPG"), std::string::npos) << name;
+        EXPECT_EQ(name.find("@UPGRADE."), std::string::npos) << name;
+    }
+    EXPECT_FALSE(RecoverInterruptedUpgrade());
 }
 
 // Runs the opening in a child process after setUp; gives its exit status.
