@@ -1,6 +1,7 @@
 #include "program/company_loop.h"
 
 #include "accessories/calculator.h"
+#include "appfiles/app_hooks.h"
 #include "appfiles/catalogue.h"
 #include "appfiles/guarded.h"
 #include "appfiles/opening.h"
@@ -40,11 +41,7 @@ constexpr int kShared = 1;
 void InstallHooks() {
     console::State().hooks.registerFunctions = [] { expr::RegisterLibrary(); };
     accessories::InstallCalculator();
-    appfiles::RegisterUpgradeSteps();
-    records::ResetUserFields();  // the field files' default hooks
-    auto& fieldHooks = records::UserFields().hooks;
-    fieldHooks.waitGuardedLock = [](platform::FileHandle& h) { return appfiles::WaitGuardedLock(h); };
-    fieldHooks.catalogueTitle = [](int entry) { return appfiles::FileTitle(entry); };
+    appfiles::InstallAppFilesHooks();  // field-file hooks and the version steps
 }
 
 }  // namespace
