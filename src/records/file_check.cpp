@@ -52,15 +52,7 @@ bool ReadHeader(ReadOnlyFile& f, Faults& faults, std::uint8_t (&hd)[kHeaderSize]
     return true;
 }
 
-std::string Hex(const std::uint8_t* key, int k) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (int i = 0; i < k; ++i) {
-        s += digits[key[i] >> 4];
-        s += digits[key[i] & 15];
-    }
-    return s;
-}
+std::string Hex(const std::uint8_t* key, int k) { return HexText(key, k > 0 ? static_cast<std::size_t>(k) : 0); }
 
 struct IndexWalk {
     ReadOnlyFile& f;
