@@ -8,6 +8,7 @@
 #include "admin/text_args.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
+#include "dialogs/text_pad.h"
 
 namespace vc::admin {
 
@@ -21,13 +22,6 @@ enum Column { kCode, kDescription, kCategory, kVat, kAltCode, kWholesale, kRetai
 const char* const kColumnNames[kColumnCount] = {"code", "description", "category", "vat", "alt_code", "wholesale", "retail"};
 constexpr int kRequiredColumns = 4;
 
-std::string Trim(std::string_view s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && s[a] == ' ') ++a;
-    while (b > a && s[b - 1] == ' ') --b;
-    return std::string(s.substr(a, b - a));
-}
-
 std::string At(std::size_t line, std::size_t column) {
     return "γραμμή " + std::to_string(line) + ", στήλη " + std::to_string(column) + ": ";
 }
@@ -36,7 +30,7 @@ std::string At(std::size_t line, std::size_t column) {
 std::vector<int> HeaderColumns(const CsvRecord& header, std::vector<RowProblem>& problems) {
     std::vector<int> where(kColumnCount, -1);
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
-        const std::string name = Trim(header.fields[i]);
+        const std::string name = dialogs::Trim(header.fields[i]);
         int found = -1;
         for (int c = 0; c < kColumnCount; ++c)
             if (name == kColumnNames[c]) found = c;
@@ -82,7 +76,7 @@ public:
     int Whole(Column c, int min, int max, std::string_view what) {
         const int i = where_[static_cast<std::size_t>(c)];
         try {
-            return WholeNumber(Trim(rec_.fields[static_cast<std::size_t>(i)]), min, max, what);
+            return WholeNumber(dialogs::Trim(rec_.fields[static_cast<std::size_t>(i)]), min, max, what);
         } catch (const std::exception& e) {
             Fail(rec_.columns[static_cast<std::size_t>(i)], e.what());
             return 0;
@@ -92,7 +86,7 @@ public:
     double Price(Column c, std::string_view what) {
         const int i = where_[static_cast<std::size_t>(c)];
         if (i < 0) return 0;
-        const std::string t = Trim(rec_.fields[static_cast<std::size_t>(i)]);
+        const std::string t = dialogs::Trim(rec_.fields[static_cast<std::size_t>(i)]);
         if (t.empty()) return 0;
         try {
             return DecimalNumber(t, kMaxPrice, what);
@@ -164,7 +158,7 @@ std::vector<ItemRow> CheckItemRows(const std::vector<CsvRecord>& records, std::v
         row.altCode = in.Text(kAltCode, appfiles::item::kCodeLen, "εναλλακτικός κωδικός");
         row.wholesale = in.Price(kWholesale, "τιμή χονδρικής");
         row.retail = in.Price(kRetail, "τιμή λιανικής");
-        if (in.Ok() && Trim(row.code).empty())
+        if (in.Ok() && dialogs::Trim(row.code).empty())
             in.Fail(rec.columns[static_cast<std::size_t>(where[kCode])], "κωδικός: κενός");
         if (!in.Ok()) continue;
         const auto [c, fresh] = codes.emplace(KeyOf(row.code), rec.line);
@@ -173,7 +167,7 @@ std::vector<ItemRow> CheckItemRows(const std::vector<CsvRecord>& records, std::v
                     "ο κωδικός \"" + Cp737ToUtf8(row.code) + "\" υπάρχει ήδη στη γραμμή " + std::to_string(c->second));
             continue;
         }
-        if (!Trim(row.altCode).empty()) {
+        if (!dialogs::Trim(row.altCode).empty()) {
             const auto [a, freshAlt] = altCodes.emplace(KeyOf(row.altCode), rec.line);
             if (!freshAlt) {
                 in.Fail(rec.columns[static_cast<std::size_t>(where[kAltCode])],

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "dialogs/numbers.h"
+#include "dialogs/text_pad.h"
 #include "core/cp737.h"
 
 namespace vc::appfiles {
@@ -25,12 +26,6 @@ std::vector<FieldDescriptor> GroupFields(const std::uint8_t* d) {
 
 namespace {
 
-std::string Trim(std::string s) {
-    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // Writes text into the field of width n, right- or left-aligned; what does
 // not fit is cut from the left (right-aligned) or the right.
 void Place(std::string& line, std::size_t o, std::size_t n, const std::string& text, bool right) {
@@ -50,7 +45,7 @@ bool IsInteger(const std::string& t) {
 
 bool CheckField(const std::uint8_t* def, const FieldDescriptor& f, std::string& line, std::size_t o,
                 std::size_t n, const std::string& raw) {
-    std::string t = Trim(raw);
+    std::string t = dialogs::Trim(raw);
     switch (f.type) {
         case 0: {
             if (t.empty()) t = "0";

@@ -1,6 +1,7 @@
 #include "appfiles/upgrade_frame.h"
 
 #include "appfiles/memory.h"
+#include "appfiles/opening.h"
 #include "appfiles/state.h"
 #include "appfiles/table_params.h"
 #include "appfiles/upgrade_backup.h"
@@ -142,6 +143,21 @@ bool UpgradeStep::TablesBelow(std::string_view tag, std::string_view message) {
 }
 
 void UpgradeStep::FailTables() { Fail("Η μετατροπή πινάκων απέτυχε"_cp); }
+
+void UpgradeStep::FailConversion(int entry) {
+    Fail("Απέτυχε η μετατροπή του αρχείου "_cp.str() + FileTitle(entry));
+}
+
+void UpgradeStep::OpenDocumentsAndMovements() {
+    AtEnd([] {
+        ClosePurchaseDocuments();
+        CloseSalesDocuments();
+        CloseMovements(1);
+    });
+    if (!OpenPurchaseDocuments(0)) Fail("Το αρχείο Παραστατικών Αγορών δεν είναι διαθέσιμο"_cp);
+    if (!OpenSalesDocuments(0)) Fail("Το αρχείο Παραστατικών Πωλήσεων δεν είναι διαθέσιμο"_cp);
+    if (!OpenMovements(1, 0)) Fail("Το αρχείο Κινήσεων Λογαριασμών δεν είναι διαθέσιμο"_cp);
+}
 
 bool UpgradeStep::ReopenHeld() {
     for (Held& h : held_)

@@ -57,6 +57,9 @@ public:
     [[noreturn]] void Fail(std::string_view text, int code = 0);
     // A failure whose message was shown already: no message, no reopening.
     [[noreturn]] void FailQuiet();
+    // The failure "Απέτυχε η μετατροπή του αρχείου" with the title of the
+    // catalogue entry.
+    [[noreturn]] void FailConversion(int entry);
 
     // When shared: the shared memory file reopened exclusively.
     void HoldMemory(std::string_view failText = {});
@@ -72,6 +75,9 @@ public:
 
     // Run at the end on success and failure alike, in the order given.
     void AtEnd(std::function<void()> close) { closers_.push_back(std::move(close)); }
+    // The purchase and sales documents and the account movements opened
+    // in the exclusive mode, closed at the end; fails when one cannot be.
+    void OpenDocumentsAndMovements();
     void OnSuccess(std::function<void()> action) { onSuccess_.push_back(std::move(action)); }
 
     // A pass over every record of the data file in record-number order with

@@ -25,19 +25,6 @@ namespace vc::appfiles {
 
 namespace {
 
-std::string Failed(int entry) { return "Απέτυχε η μετατροπή του αρχείου "_cp.str() + FileTitle(entry); }
-
-void OpenDocumentsAndMovements(UpgradeStep& s) {
-    s.AtEnd([] {
-        ClosePurchaseDocuments();
-        CloseSalesDocuments();
-        CloseMovements(1);
-    });
-    if (!OpenPurchaseDocuments(0)) s.Fail("Το αρχείο Παραστατικών Αγορών δεν είναι διαθέσιμο"_cp);
-    if (!OpenSalesDocuments(0)) s.Fail("Το αρχείο Παραστατικών Πωλήσεων δεν είναι διαθέσιμο"_cp);
-    if (!OpenMovements(1, 0)) s.Fail("Το αρχείο Κινήσεων Λογαριασμών δεν είναι διαθέσιμο"_cp);
-}
-
 // Tables 6301 to 6399 written as currencies 1 to 99, and the mark in
 // definition 63 that the currency file holds them now.
 void CurrencyTablesToFile(UpgradeStep& s) {
@@ -65,7 +52,7 @@ bool UpgradeStep900(int mode) {
         s.HoldMemory();
         s.AtEnd([] { CloseCurrencies(); });
         if (!OpenCurrencies(0)) s.FailQuiet();
-        OpenDocumentsAndMovements(s);
+        s.OpenDocumentsAndMovements();
         records::TableRecord def{};
         if (!records::TabLookup(Files().tables, def, 63)) s.Fail("Ο Πίνακας Νομισμάτων δεν υπάρχει"_cp);
         s.BeforeWrite();
@@ -182,13 +169,13 @@ bool UpgradeStep920(int mode) {
             std::memset(r + 2188, 0, 8);
             std::memset(r + 2208, 0, 8);
         });
-        if (!items) s.Fail(Failed(2));
+        if (!items) s.FailConversion(2);
         const bool alt =
             s.RecordPass(f.altPrices, "Μετατροπή πεδίων αρχείου Εναλλακτικών Τιμών Πώλησης"_cp, [](std::uint8_t* r) {
                 r[15] = r[48];
                 std::memset(r + 48, 0, 16);
             });
-        if (!alt) s.Fail(Failed(40));
+        if (!alt) s.FailConversion(40);
         UpdateIndicativePrices();
         LoadTableParameters();
     });

@@ -21,7 +21,6 @@ namespace vc::appfiles {
 
 namespace {
 
-std::string Failed(int entry) { return "Απέτυχε η μετατροπή του αρχείου "_cp.str() + FileTitle(entry); }
 std::string InUse() { return "Τα αρχεία χρησιμοποιούνται"_cp; }
 
 // The 1,312-byte header area of the data file, edited and written back.
@@ -61,7 +60,7 @@ bool UpgradeStep945(int mode) {
         s.BeforeWrite();
         CopyWholeGroup(s, 30, "(V.9.45)");
         if (!s.RecordPass(f.items, "Μετατροπή πεδίων αρχείου Ειδών Αποθήκης"_cp, [](std::uint8_t* r) { r[2015] = 0; }))
-            s.Fail(Failed(2));
+            s.FailConversion(2);
         EditHeader(s, f.items, [](std::uint8_t* h) { std::memset(h + 1290, 0, 12); });
         if (!s.RecordPass(f.itemMoves, "Μετατροπή πεδίων Κινήσεων Αποθήκης"_cp,
                           [](std::uint8_t* r) { std::memset(r + 472, 0, 8); }))
@@ -87,7 +86,7 @@ bool UpgradeStep960(int mode) {
         s.Hold(Files().items, s.EntryPath(2), 0, FileTitle(2), 3);
         if (!s.RecordPass(Files().items, "Μετατροπή πεδίων αρχείου Ειδών Αποθήκης"_cp,
                           [](std::uint8_t* r) { r[2013] = r[2014] = r[322]; }))
-            s.Fail(Failed(2));
+            s.FailConversion(2);
     });
 }
 
@@ -197,7 +196,7 @@ bool UpgradeStep971(int mode) {
             if (FirstTwo(r, "01") || FirstTwo(r, "02")) v = (r[275] == 0 || r[275] == 2) ? 1 : r[275] == 5 ? 2 : 0;
             r[225] = v;
         });
-        if (!accounts) s.Fail(Failed(1));
+        if (!accounts) s.FailConversion(1);
     });
 }
 
@@ -218,14 +217,7 @@ bool UpgradeStep975(int mode) {
         AppFileSet& f = Files();
         s.HoldMemory();
         s.Hold(f.accounts, s.EntryPath(1), 0, FileTitle(1), 3);
-        s.AtEnd([] {
-            ClosePurchaseDocuments();
-            CloseSalesDocuments();
-            CloseMovements(1);
-        });
-        if (!OpenPurchaseDocuments(0)) s.Fail("Το αρχείο Παραστατικών Αγορών δεν είναι διαθέσιμο"_cp);
-        if (!OpenSalesDocuments(0)) s.Fail("Το αρχείο Παραστατικών Πωλήσεων δεν είναι διαθέσιμο"_cp);
-        if (!OpenMovements(1, 0)) s.Fail("Το αρχείο Κινήσεων Λογαριασμών δεν είναι διαθέσιμο"_cp);
+        s.OpenDocumentsAndMovements();
         s.RecordPass(f.accounts, "Ενημέρωση αρχείου Λογαριασμών"_cp, [](std::uint8_t* r) { std::memset(r + 226, 0, 4); });
         s.RecordPass(f.purchaseDocs, "Ενημέρωση Αγορών"_cp, [](std::uint8_t* r) { r[231] = 0; });
         s.RecordPass(f.salesDocs, "Ενημέρωση Πωλήσεων"_cp, [](std::uint8_t* r) { r[1377] = 0; });

@@ -11,6 +11,7 @@
 #include "core/bytes.h"
 #include "dialogs/dates.h"
 #include "dialogs/numbers.h"
+#include "dialogs/text_pad.h"
 #include "records/range.h"
 #include "records/records_state.h"
 #include "records/uf_index.h"
@@ -53,12 +54,6 @@ void WalkGroupAfterHead(TablesFile& t, int group, const std::function<void(Table
 
 namespace {
 
-std::string Trimmed(const std::string& s) {
-    const auto a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 double RealValue(const TableRecord& rec, const TableRecord& def, int at) {
     const records::TabFieldDescriptor f = records::TabDescriptorAt(def, at);
     if (f.length == 0) return 0;
@@ -85,7 +80,7 @@ CurrencyRecord CurrencyFromTable(TablesFile& t, const TableRecord& def, int n) {
     PutF64(c.bytes.data(), cur::kRate3, RealValue(rec, def, 64));
     PutI16(c.bytes.data(), cur::kDecimals, static_cast<std::int16_t>(RealValue(rec, def, 68)));
     const records::TabFieldDescriptor date = records::TabDescriptorAt(def, 48);
-    const std::string dateText = date.length ? Trimmed(records::TabValue(rec, date).text) : std::string();
+    const std::string dateText = date.length ? dialogs::Trim(records::TabValue(rec, date).text) : std::string();
     dialogs::PackedDate d = 0;
     if (!dateText.empty() && dialogs::TextToDate(dateText, d)) PutU16(c.bytes.data(), cur::kRateDate, d);
     return c;
@@ -140,7 +135,7 @@ constexpr std::size_t kReformatMarker = 59;
 
 void ReformatChargeColumn(std::uint8_t* rec) {
     const std::string text(reinterpret_cast<const char*>(rec + kChargeColumn), kChargeWidth);
-    const dialogs::ParsedNumber v = dialogs::ParseNumber(Trimmed(text), 4);
+    const dialogs::ParsedNumber v = dialogs::ParseNumber(dialogs::Trim(text), 4);
     std::string out = dialogs::FormatNumber(v.valid ? v.value : 0.0, 4, false);
     if (out.size() < kChargeWidth) out.insert(0, kChargeWidth - out.size(), ' ');
     std::memcpy(rec + kChargeColumn, out.data(), kChargeWidth);

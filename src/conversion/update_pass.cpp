@@ -1,10 +1,8 @@
 #include "conversion/update_pass.h"
 
-#include <cstring>
-
+#include "appfiles/item_record.h"
 #include "appfiles/state.h"
 #include "appfiles/table_params.h"
-#include "console/file_spec.h"
 #include "console/status_line.h"
 #include "conversion/conversion_state.h"
 #include "core/cp737.h"
@@ -26,9 +24,7 @@ int FindMappingPair(std::uint8_t vatCategory) {
 
 bool ItemIsSelected(const appfiles::ItemRecord& rec) {
     const auto& c = Conversion();
-    ItemCodeKey key;
-    std::memcpy(key.data(), rec.data() + appfiles::item::kCode, kCodeLength);
-    console::CollateText(reinterpret_cast<char*>(key.data()), 0, kCodeLength);
+    const ItemCodeKey key = appfiles::ItemCodeKey(rec.Code());
     bool mayContinue = false;
     return records::UfRangeTest(key.data(), c.itemCodeMask.data(), c.itemCodeFrom.data(), c.itemCodeTo.data(),
                                 kCodeLength, 0, mayContinue) &&

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace vc {
@@ -62,6 +63,19 @@ inline void PutPStr(void* p, std::size_t off, std::size_t n, std::string_view s)
     std::size_t len = s.size() > n ? n : s.size();
     b[0] = static_cast<std::uint8_t>(len);
     std::memcpy(b + 1, s.data(), len);
+}
+
+// n bytes as upper-case hexadecimal digits, two a byte, for dumps and reports.
+inline std::string HexText(const void* p, std::size_t n) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    std::string s;
+    s.reserve(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        s += kDigits[b[i] >> 4];
+        s += kDigits[b[i] & 15];
+    }
+    return s;
 }
 
 }  // namespace vc

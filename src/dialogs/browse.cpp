@@ -237,13 +237,7 @@ private:
         search_ += static_cast<char>(KeyFold(ch));
         int matches = 0, first = -1;
         for (int i = 0; i < static_cast<int>(page_.size()); ++i) {
-            std::string_view t = page_[static_cast<std::size_t>(i)].text;
-            while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-            const std::size_t n = std::min(t.size(), search_.size());
-            bool same = true;
-            for (std::size_t k = 0; k < n && same; ++k)
-                same = KeyFold(static_cast<std::uint8_t>(t[k])) == static_cast<std::uint8_t>(search_[k]);
-            if (!same) continue;
+            if (!FoldedStartMatches(page_[static_cast<std::size_t>(i)].text, search_)) continue;
             if (first < 0) first = i;
             ++matches;
         }

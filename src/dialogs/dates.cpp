@@ -1,9 +1,9 @@
 #include "dialogs/dates.h"
 
+#include "console/status_line.h"
 #include "core/cp737.h"
 #include "dialogs/numbers.h"
 #include "dialogs/sys_link.h"
-#include "dialogs/text_pad.h"
 
 #include "platform/clock.h"
 
@@ -88,10 +88,7 @@ std::string_view WeekdayName(int index) {
 }
 
 std::string DateToText(PackedDate d, bool weekday) {
-    std::string year = std::to_string(DateYear(d));
-    if (year.size() > 2) year = year.substr(year.size() - 2);
-    std::string text = IntToTextZero(DateDay(d), 2) + "/" + IntToTextZero(DateMonth(d), 2) + "/" +
-                       PadLeft(year, '0', 2);
+    std::string text = console::DateText(d);
     if (!weekday) return text;
     std::string prefix = "    ";
     if (d != 0) prefix.replace(0, 2, WeekdayName(DayNumber(d) % 7));
@@ -145,9 +142,7 @@ std::string TimeToText(int minutes) {
     return IntToTextZero(minutes / 60, 2) + ":" + IntToTextZero(minutes % 60, 2);
 }
 
-std::string DurationToText(int minutes, int width) {
-    return PadLeft(IntToText(minutes / 60) + ":" + IntToTextZero(minutes % 60, 2), ' ', width);
-}
+std::string DurationToText(int minutes, int width) { return console::DurationText(minutes, width); }
 
 bool TextToTime(std::string_view text, int& minutes) {
     std::string t(text);

@@ -1,5 +1,6 @@
 #include "dialogs/form_source.h"
 
+#include "core/bytes.h"
 #include "core/cp737.h"
 
 #include <algorithm>
@@ -149,13 +150,6 @@ std::string Quote(std::string_view cp) {
         else out += Cp737CharToUtf8(b);
     }
     return out + "\"";
-}
-
-std::string Hex(const std::uint8_t* p, std::size_t n) {
-    static const char* d = "0123456789ABCDEF";
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) { s += d[p[i] >> 4]; s += d[p[i] & 15]; }
-    return s;
 }
 
 bool Unhex(std::string_view s, std::uint8_t* p, std::size_t n) {
@@ -481,7 +475,7 @@ std::string FormSource(const FormDefinition& def) {
     for (const FormLabel& l : def.labels) {
         o << "label " << int(l.col) << " " << int(l.row) << " " << Quote(l.text.view());
         if (std::any_of(std::begin(l.reserved), std::end(l.reserved), [](std::uint8_t b) { return b != 0; }))
-            o << " reserved=" << Hex(l.reserved, 10);
+            o << " reserved=" << HexText(l.reserved, 10);
         o << "\n";
     }
     if (!def.fields.empty()) o << "\n";

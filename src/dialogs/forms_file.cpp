@@ -4,6 +4,7 @@
 #include "console/message_box.h"
 #include "console/state.h"
 #include "console/status_line.h"
+#include "core/ascii_case.h"
 #include "core/cp737.h"
 #include "core/environment.h"
 #include "core/heap.h"
@@ -22,8 +23,7 @@ constexpr std::size_t kMaxFormMarks = 16;
 
 std::string Upper(std::string_view s) {
     std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : r) c = UpperAscii(c);
     return r;
 }
 

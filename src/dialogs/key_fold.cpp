@@ -2,6 +2,7 @@
 
 #include "core/cp737.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vc::dialogs {
@@ -62,5 +63,13 @@ const std::array<std::uint8_t, 256>& Table() {
 }  // namespace
 
 std::uint8_t KeyFold(std::uint8_t ch) { return Table()[ch]; }
+
+bool FoldedStartMatches(std::string_view text, std::string_view foldedSearch) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    const std::size_t n = std::min(text.size(), foldedSearch.size());
+    for (std::size_t k = 0; k < n; ++k)
+        if (KeyFold(static_cast<std::uint8_t>(text[k])) != static_cast<std::uint8_t>(foldedSearch[k])) return false;
+    return true;
+}
 
 }  // namespace vc::dialogs

@@ -180,13 +180,7 @@ private:
         search_ += static_cast<char>(KeyFold(ch));
         int matches = 0, firstMatch = -1;
         for (int i = first_; i < std::min(first_ + body_, Count()); ++i) {
-            std::string_view t = items_[static_cast<std::size_t>(i)]->text.view();
-            while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-            const std::size_t n = std::min(t.size(), search_.size());
-            bool same = true;
-            for (std::size_t k = 0; k < n && same; ++k)
-                same = KeyFold(static_cast<std::uint8_t>(t[k])) == static_cast<std::uint8_t>(search_[k]);
-            if (!same) continue;
+            if (!FoldedStartMatches(items_[static_cast<std::size_t>(i)]->text.view(), search_)) continue;
             if (firstMatch < 0) firstMatch = i;
             ++matches;
         }

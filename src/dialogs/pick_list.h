@@ -35,6 +35,10 @@ inline constexpr std::uint8_t kListAdd = 9;
 
 // The scan code of the key that types the character (0 for none).
 std::uint8_t KeyFold(std::uint8_t ch);
+// Type-to-find: whether text, past its leading spaces, begins as the search
+// typed so far (held folded by KeyFold); a text shorter than the search is
+// compared over its own length.
+bool FoldedStartMatches(std::string_view text, std::string_view foldedSearch);
 
 // numberWidth > 0 numbers the items 1, 2, 3... with that many digits.
 List* ListNew(int numberWidth);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include "platform/platform_state.h"
@@ -13,6 +14,11 @@ std::uint16_t WinError(int err);
 
 // The open file of a handle, or null.
 OpenFile* FindFile(std::int32_t h);
+
+// The lock request of type (F_RDLCK, F_WRLCK, F_UNLCK) for length bytes
+// from start, and the fcntl call that makes it, again after a signal.
+struct flock Range(short type, off_t start, off_t length);
+int Fcntl(int fd, int cmd, struct flock& fl);
 
 // Sharing between handles. Every handle holds read locks on bytes far
 // beyond any data or lock offset of the system, one byte each for "has read

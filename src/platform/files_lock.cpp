@@ -11,12 +11,7 @@
 
 namespace vc::platform {
 
-using namespace detail;
-
-namespace {
-bool Overlaps(const LockedRange& r, off_t start, off_t length) {
-    return start < r.start + r.length && r.start < start + length;
-}
+namespace detail {
 
 int Fcntl(int fd, int cmd, struct flock& fl) {
     int rc;
@@ -34,6 +29,15 @@ struct flock Range(short type, off_t start, off_t length) {
     fl.l_len = length;
     fl.l_pid = 0;
     return fl;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
+bool Overlaps(const LockedRange& r, off_t start, off_t length) {
+    return start < r.start + r.length && r.start < start + length;
 }
 
 std::uint16_t LockRange(OpenFile& f, off_t start, off_t length) {

@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <vector>
 
+#include "core/ascii_case.h"
 #include "core/environment.h"
 #include "platform/files.h"
 #include "platform/host_path.h"
@@ -20,8 +21,6 @@ struct DirEntry {
     bool isDir = false;
     std::int32_t size = 0;
 };
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool NameLess(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {

@@ -5,13 +5,12 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "core/ascii_case.h"
 #include "platform/files.h"
 
 namespace vc::platform {
 
 namespace {
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool Exists(const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0;
@@ -52,12 +51,7 @@ bool MapToHost(std::string_view suitePath, std::string& out) {
 }
 }  // namespace
 
-bool SameNameCaseBlind(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    return true;
-}
+bool SameNameCaseBlind(std::string_view a, std::string_view b) { return SameAsciiCaseBlind(a, b); }
 
 std::string DriveDirectory(char letter) {
     const char* map = std::getenv("VATCONV_DRIVES");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "core/ordered_search.h"
 
 namespace vc::platform {
 
@@ -75,24 +76,10 @@ void RecSort(void* records, std::int32_t count, std::int32_t recSize, std::span<
 
 bool RecSearch(const void* records, std::int32_t count, std::int32_t recSize, std::span<const SortField> fields,
                const void* sought, bool firstMatch, std::int32_t& pos) {
-    std::int32_t low = 1, high = count;
     bool found = false;
-    while (low <= high) {
-        const std::int32_t middle = (low + high) / 2;
-        const int c = RecCompare(fields, sought, At(records, middle - 1, recSize));
-        if (c < 0) {
-            high = middle - 1;
-        } else if (c > 0) {
-            low = middle + 1;
-        } else {
-            found = true;
-            if (firstMatch)
-                high = middle - 1;
-            else
-                low = middle + 1;
-        }
-    }
-    pos = (firstMatch || !found) ? low : high;
+    pos = OrderedSearch(count, firstMatch, found, [&](std::int32_t i) {
+        return RecCompare(fields, sought, At(records, i - 1, recSize));
+    });
     return found;
 }
 

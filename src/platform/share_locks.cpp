@@ -10,17 +10,8 @@ namespace vc::platform::detail {
 
 namespace {
 int SetLock(int fd, int cmd, short type, off_t start, off_t len) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = len;
-    fl.l_pid = 0;
-    int rc;
-    do {
-        rc = ::fcntl(fd, cmd, &fl);
-    } while (rc == -1 && errno == EINTR);
-    return rc;
+    struct flock fl = Range(type, start, len);
+    return Fcntl(fd, cmd, fl);
 }
 
 bool SameFile(int fd, const char* path) {
@@ -35,12 +26,7 @@ bool TakeShareGuard(int fd) { return SetLock(fd, F_OFD_SETLKW, F_WRLCK, kShareGu
 void DropShareGuard(int fd) { SetLock(fd, F_OFD_SETLK, F_UNLCK, kShareGuardByte, 1); }
 
 bool HeldByOther(int fd, off_t byte) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = byte;
-    fl.l_len = 1;
-    fl.l_pid = 0;
+    struct flock fl = Range(F_WRLCK, byte, 1);
     if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
     return fl.l_type != F_UNLCK;
 }

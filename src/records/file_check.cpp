@@ -38,15 +38,21 @@ struct Faults {
     }
 };
 
-std::string Hex(const std::uint8_t* key, int k) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (int i = 0; i < k; ++i) {
-        s += digits[key[i] >> 4];
-        s += digits[key[i] & 15];
+// Reads the header of an opened file; false, with the fault listed, when the
+// file could not be opened or is shorter than its header.
+bool ReadHeader(ReadOnlyFile& f, Faults& faults, std::uint8_t (&hd)[kHeaderSize]) {
+    if (f.error != 0) {
+        faults.Add("cannot be opened (error " + std::to_string(f.error) + ")");
+        return false;
     }
-    return s;
+    if (!f.Read(hd, 0, kHeaderSize)) {
+        faults.Add("shorter than its header");
+        return false;
+    }
+    return true;
 }
+
+std::string Hex(const std::uint8_t* key, int k) { return HexText(key, k > 0 ? static_cast<std::size_t>(k) : 0); }
 
 struct IndexWalk {
     ReadOnlyFile& f;
@@ -168,15 +174,8 @@ std::vector<std::string> CheckDataFile(std::string_view base, DataFileFacts* fac
     const std::string name = UfFileName(base, 0);
     Faults faults{name, {}};
     ReadOnlyFile f(name);
-    if (f.error != 0) {
-        faults.Add("cannot be opened (error " + std::to_string(f.error) + ")");
-        return faults.list;
-    }
     std::uint8_t hd[kHeaderSize];
-    if (!f.Read(hd, 0, kHeaderSize)) {
-        faults.Add("shorter than its header");
-        return faults.list;
-    }
+    if (!ReadHeader(f, faults, hd)) return faults.list;
     const std::int32_t count = GetI32(hd, 0), capacity = GetI32(hd, 4);
     const std::uint16_t flags = GetU16(hd, 8), r = GetU16(hd, 10);
     const std::int32_t head = GetI32(hd, 12), freeCount = GetI32(hd, 16);
@@ -225,15 +224,8 @@ std::vector<std::string> CheckIndexFile(std::string_view base, int index, const 
     const std::string name = UfFileName(base, index);
     Faults faults{name, {}};
     ReadOnlyFile f(name);
-    if (f.error != 0) {
-        faults.Add("cannot be opened (error " + std::to_string(f.error) + ")");
-        return faults.list;
-    }
     std::uint8_t hd[kHeaderSize];
-    if (!f.Read(hd, 0, kHeaderSize)) {
-        faults.Add("shorter than its header");
-        return faults.list;
-    }
+    if (!ReadHeader(f, faults, hd)) return faults.list;
     const IndexHeaderView v{hd};
     const int k = v.KeyLength();
     if ((v.Flags() & kFormatMask) != kFormatBits) faults.Add("format bits are " + std::to_string(v.Flags() & kFormatMask));

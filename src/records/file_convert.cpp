@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/file_spec.h"
 #include "core/cp737.h"
 #include "core/labels.h"
 #include "records/index_sizing.h"
@@ -20,11 +21,6 @@ namespace vc::records {
 namespace {
 
 constexpr std::size_t kCopyChunk = 0x7E00;
-
-std::string WithoutDirectory(std::string_view path) {
-    const auto at = path.find_last_of("\\/:");
-    return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
-}
 
 // Copies the first length bytes from one open file to another.
 bool CopyBytes(UfHandle& from, UfHandle& to, std::uint32_t length) {
@@ -120,7 +116,7 @@ struct Conversion {
         if (newLength > kMaxDataBytes || !LockAreaFits(capacity, newSize, true)) Exit(252);
         if (platform::OsSize(h, oldLength) != 0) Exit(23);
         std::vector<std::uint8_t> buf(std::max(newSize, r), 0);
-        const std::string text = "Μετατροπή Αρχείου: "_cp.str() + WithoutDirectory(dataName) + " " + std::to_string(newSize);
+        const std::string text = "Μετατροπή Αρχείου: "_cp.str() + console::FileNamePart(dataName) + " " + std::to_string(newSize);
         Records().ui.logEvent(text, 9998, 11);
         MakeBackup();
         Records().ui.progressStart(text, capacity + 1);
@@ -161,7 +157,7 @@ struct Conversion {
             if (backupMade && restored)
                 text += "          Το αρχείο έμεινε όπως ήταν πριν τη μετατροπή."_cp.str();
             else if (backupMade)
-                text += "          Φορτώστε ΑΜΕΣΩΣ το αντίγραφο "_cp.str() + WithoutDirectory(backupName) +
+                text += "          Φορτώστε ΑΜΕΣΩΣ το αντίγραφο "_cp.str() + console::FileNamePart(backupName) +
                         "|          και επαναλάβετε τη διαδικασία."_cp.str();
             else
                 text += "          Φορτώστε ΑΜΕΣΩΣ το αντίγραφο (Backup) του|"_cp.str() +

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "console/file_spec.h"
 #include "core/cp737.h"
 #include "core/environment.h"
 #include "core/run_error.h"
@@ -14,11 +15,6 @@
 namespace vc::records {
 
 namespace {
-
-std::string WithoutDirectory(std::string_view path) {
-    const auto at = path.find_last_of("\\/:");
-    return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
-}
 
 // Free bytes of the path's drive. A path without a drive letter is measured
 // on the directory it names; -1 when even that is unknown, and then the
@@ -78,7 +74,7 @@ void CreateDataFile(std::string_view path, std::uint16_t recordSize, std::int32_
     PutI32(header, 4, count);
     PutU16(header, 10, recordSize);
     const std::string name = UfFileName(path, 0);
-    const std::string text = "Δημιουργία Αρχείου : "_cp.str() + WithoutDirectory(name);
+    const std::string text = "Δημιουργία Αρχείου : "_cp.str() + console::FileNamePart(name);
     RecordUi& ui = Records().ui;
     ui.logEvent(text, 9998, 1);
     if (!FitsOnDisk(name, static_cast<double>(count) + 1, recordSize)) return;
@@ -105,7 +101,7 @@ void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKin
     block0.b[12] = static_cast<std::uint8_t>(s.height);
     block0.b[13] = static_cast<std::uint8_t>(keyKinds);
     const std::string name = UfFileName(path, index);
-    const std::string text = "Δημιουργία Index : "_cp.str() + WithoutDirectory(name);
+    const std::string text = "Δημιουργία Index : "_cp.str() + console::FileNamePart(name);
     RecordUi& ui = Records().ui;
     ui.logEvent(text, 9998, 2);
     if (!FitsOnDisk(name, static_cast<double>(s.pages) + 1, kPageSize)) return;
@@ -182,7 +178,7 @@ bool DeleteFileSet(const FileDefinition& def, bool noConfirmation) {
     if (!noConfirmation &&
         !ui.confirm("Διαγραφή Αρχείου ("_cp.str() + def.title + ") - Επιβεβαίωση"_cp.str()))
         return false;
-    ui.logEvent("Διαγραφή Αρχείου : "_cp.str() + WithoutDirectory(def.path), 9998, 10);
+    ui.logEvent("Διαγραφή Αρχείου : "_cp.str() + console::FileNamePart(def.path), 9998, 10);
     for (int i = 0; i <= def.indexCount; ++i) DeleteFilePart(def.path, i);
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "console/file_spec.h"
 #include "core/cp737.h"
 #include "core/environment.h"
 #include "core/run_error.h"
@@ -14,11 +15,6 @@
 namespace vc::records {
 
 namespace {
-
-std::string_view WithoutDirectory(std::string_view path) {
-    const auto at = path.find_last_of("\\/:");
-    return at == std::string_view::npos ? path : path.substr(at + 1);
-}
 
 // One wait for a lock: the wait box after 5 s, the "Online" warning after
 // 10 s, where Ctrl+Z ends the program.
@@ -75,7 +71,7 @@ void UfReset(UfHandle& h, UfDescriptor& d) {
 
 void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index) {
     if (h != 0 || d.open)
-        UfFatal("Το αρχείο "_cp.str() + std::string(WithoutDirectory(base)) + " είναι ΗΔΗ ανοικτό."_cp.str(), 0);
+        UfFatal("Το αρχείο "_cp.str() + console::FileNamePart(base) + " είναι ΗΔΗ ανοικτό."_cp.str(), 0);
     const std::string name = UfFileName(base, index);
     const std::uint16_t share = mode == 1 ? SharedOpenMode() : ExclusiveOpenMode();
     const std::uint16_t e = platform::OsOpen(h, name, static_cast<std::uint16_t>(share + 2), false);
@@ -85,7 +81,7 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
         return;
     }
     d = UfDescriptor{};
-    d.fileName = std::string(WithoutDirectory(name).substr(0, 13));
+    d.fileName = console::FileNamePart(name).substr(0, 13);
     d.mode = mode == 1 ? 1 : 0;
     d.isIndex = index != 0;
     d.open = true;

@@ -9,17 +9,17 @@ namespace vc::records {
 namespace {
 constexpr std::int64_t kMaxOffset = 0x7FFFFFFF;
 constexpr std::size_t kChunk = 0xFE00;  // the file layer moves at most 65 535 bytes a call
-}  // namespace
 
-std::uint16_t IoRead(UfHandle& h, void* buffer, std::int64_t offset, std::size_t count) {
-    auto* p = static_cast<std::uint8_t*>(buffer);
+// Moves count bytes at offset in chunks the file layer accepts; move(p, offset,
+// n) transfers one chunk and gives 0 or the file layer's error. outOfRange is
+// the error for an offset the file layer cannot address.
+template <typename Byte, typename Move>
+std::uint16_t MoveInChunks(Byte* p, std::int64_t offset, std::size_t count,
+                           std::uint16_t outOfRange, Move move) {
     while (count > 0) {
-        if (offset < 0 || offset + static_cast<std::int64_t>(count) > kMaxOffset)
-            return platform::kErrReadShort;
+        if (offset < 0 || offset + static_cast<std::int64_t>(count) > kMaxOffset) return outOfRange;
         const std::size_t n = std::min(count, kChunk);
-        std::uint16_t done = 0;
-        const std::uint16_t e = platform::OsRead(h, p, static_cast<std::int32_t>(offset), done,
-                                                 static_cast<std::uint16_t>(n));
+        const std::uint16_t e = move(p, static_cast<std::int32_t>(offset), static_cast<std::uint16_t>(n));
         if (e != 0) return e;
         p += n;
         offset += static_cast<std::int64_t>(n);
@@ -27,23 +27,23 @@ std::uint16_t IoRead(UfHandle& h, void* buffer, std::int64_t offset, std::size_t
     }
     return 0;
 }
+}  // namespace
+
+std::uint16_t IoRead(UfHandle& h, void* buffer, std::int64_t offset, std::size_t count) {
+    return MoveInChunks(static_cast<std::uint8_t*>(buffer), offset, count, platform::kErrReadShort,
+                        [&h](std::uint8_t* p, std::int32_t at, std::uint16_t n) {
+                            std::uint16_t done = 0;
+                            return platform::OsRead(h, p, at, done, n);
+                        });
+}
 
 std::uint16_t IoWrite(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count) {
     ++Records().writeGeneration;
-    const auto* p = static_cast<const std::uint8_t*>(buffer);
-    while (count > 0) {
-        if (offset < 0 || offset + static_cast<std::int64_t>(count) > kMaxOffset)
-            return platform::kErrWriteShort;
-        const std::size_t n = std::min(count, kChunk);
-        std::uint16_t done = 0;
-        const std::uint16_t e = platform::OsWrite(h, p, static_cast<std::int32_t>(offset), done,
-                                                  static_cast<std::uint16_t>(n));
-        if (e != 0) return e;
-        p += n;
-        offset += static_cast<std::int64_t>(n);
-        count -= n;
-    }
-    return 0;
+    return MoveInChunks(static_cast<const std::uint8_t*>(buffer), offset, count, platform::kErrWriteShort,
+                        [&h](const std::uint8_t* p, std::int32_t at, std::uint16_t n) {
+                            std::uint16_t done = 0;
+                            return platform::OsWrite(h, p, at, done, n);
+                        });
 }
 
 }  // namespace vc::records

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "dialogs/text_pad.h"
 #include "shell/shell_files.h"
 
 namespace vc::shell {
@@ -9,13 +10,6 @@ namespace vc::shell {
 namespace {
 constexpr std::size_t kMaxLine = 255;
 constexpr std::string_view kNumberChars = "0123456789,-.";
-
-std::string Trim(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
 }  // namespace
 
 AppParameter SplitAppParameter(std::string_view parameter) {
@@ -48,8 +42,8 @@ long ReadNumber(std::string& line) {
 std::optional<AppDefinition> ParseAppDefinition(const std::vector<std::string>& lines) {
     if (lines.size() < 4) return std::nullopt;
     AppDefinition d;
-    d.title = Trim(lines[0].substr(0, kMaxLine));
-    d.definitionName = Trim(lines[2].substr(0, kMaxLine)).substr(0, 15);
+    d.title = dialogs::Trim(lines[0].substr(0, kMaxLine));
+    d.definitionName = dialogs::Trim(lines[2].substr(0, kMaxLine)).substr(0, 15);
     std::string numbers = lines[3].substr(0, kMaxLine);
     d.multiCompany = ReadNumber(numbers) == 1;
     if (d.multiCompany) d.fileListLines = static_cast<int>(ReadNumber(numbers));

@@ -3,7 +3,7 @@
 #include "shell/installation_file.h"
 #include "shell/scramble.h"
 #include "shell/service_keys.h"
-#include "console/state.h"
+#include "console/file_spec.h"
 
 namespace vc::shell {
 
@@ -11,7 +11,7 @@ namespace {
 std::string Padded(std::string_view key) {
     std::string s(key.substr(0, kOperatorKeyLength));
     s.resize(kOperatorKeyLength, ' ');
-    for (char& c : s) c = static_cast<char>(console::Sys().Collation(static_cast<unsigned char>(c)));
+    console::CollateText(s);
     return s;
 }
 

@@ -13,6 +13,7 @@
 #include "core/environment.h"
 #include "core/run_error.h"
 #include "dialogs/dates.h"
+#include "dialogs/text_pad.h"
 #include "platform/files.h"
 #include "shell/app_definition.h"
 #include "shell/company_data.h"
@@ -112,13 +113,8 @@ bool ChooseCompanyStep() {
     return true;
 }
 
-std::string Pad(std::string s, std::size_t n) {
-    s.resize(n, ' ');
-    return s;
-}
-
 std::string CollatedKey(const std::string& line) {
-    std::string key = Pad(line.substr(std::min<std::size_t>(5, line.size())), 80);
+    std::string key = dialogs::PadRight(line.substr(std::min<std::size_t>(5, line.size())), ' ', 80);
     console::CollateText(key);
     return key;
 }
@@ -190,8 +186,9 @@ std::vector<ui::ListLine> CompanyLines() {
         if (name.empty()) name = s.nounNominative;
         char num[8];
         std::snprintf(num, sizeof num, "%03d. ", n);
-        std::string line = num + Pad(name, 31) + " " + Pad(CompanyTaxNumber(data), company::kTaxNumberLength) + " " +
-                           Pad(CompanyTaxOffice(data), company::kTaxOfficeLength);
+        std::string line = num + dialogs::PadRight(name, ' ', 31) + " " +
+                           dialogs::PadRight(CompanyTaxNumber(data), ' ', company::kTaxNumberLength) + " " +
+                           dialogs::PadRight(CompanyTaxOffice(data), ' ', company::kTaxOfficeLength);
         line.erase(line.find_last_not_of(' ') + 1);
         lines.push_back({line, n});
     }
