@@ -1,4 +1,7 @@
-// Seeking, reading, writing and sizing open files.
+// Seeking, reading, writing and sizing open files. Each handle's file
+// pointer is the layer's own (OpenFile::position): a transfer is one
+// pread/pwrite at the offset asked or at the pointer, and leaves the pointer
+// just past the bytes transferred, as the Windows file services do.
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,19 +13,59 @@ namespace vc::platform {
 
 using namespace detail;
 
+namespace {
+// Where a transfer with this offset argument starts.
+off_t TransferStart(const OpenFile& f, std::int32_t offset) { return offset >= 0 ? offset : f.position; }
+
+// Runs one transfer until all count bytes are moved, the file ends (a read
+// giving 0) or an error other than an interruption; the pointer ends just
+// past what was moved. io is pread or pwrite.
+template <typename Buffer, typename Io>
+std::uint16_t Transfer(OpenFile& f, Buffer* p, std::int32_t offset, std::uint16_t& done, std::uint16_t count,
+                       std::uint16_t shortError, Io io) {
+    const off_t start = TransferStart(f, offset);
+    std::size_t moved = 0;
+    std::uint16_t err = 0;
+    while (moved < count) {
+        const ssize_t n = io(f.fd, p + moved, count - moved, start + static_cast<off_t>(moved));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = WinError(errno);
+            break;
+        }
+        if (n == 0) break;
+        moved += static_cast<std::size_t>(n);
+    }
+    f.position = start + static_cast<off_t>(moved);
+    done = static_cast<std::uint16_t>(moved);
+    if (err) return err;
+    return moved < count ? shortError : 0;
+}
+
+std::uint16_t FileSize(const OpenFile& f, off_t& size) {
+    struct stat st;
+    if (::fstat(f.fd, &st) != 0) return WinError(errno);
+    size = st.st_size;
+    return 0;
+}
+}  // namespace
+
 std::uint16_t OsSeek(FileHandle& h, std::int32_t distance, int method, std::uint32_t& newPos) {
     newPos = 0xFFFFFFFFu;
     OpenFile* f = FindFile(h);
     if (!f) return kErrInvalidHandle;
-    int whence;
+    off_t base = 0;
     switch (method) {
-        case kSeekStart: whence = SEEK_SET; break;
-        case kSeekCurrent: whence = SEEK_CUR; break;
-        case kSeekEnd: whence = SEEK_END; break;
+        case kSeekStart: break;
+        case kSeekCurrent: base = f->position; break;
+        case kSeekEnd:
+            if (const std::uint16_t err = FileSize(*f, base)) return err;
+            break;
         default: return kErrInvalidParameter;
     }
-    const off_t pos = ::lseek(f->fd, distance, whence);
-    if (pos < 0) return errno == EINVAL ? kErrNegativeSeek : WinError(errno);
+    const off_t pos = base + distance;
+    if (pos < 0) return kErrNegativeSeek;
+    f->position = pos;
     newPos = static_cast<std::uint32_t>(pos);
     return 0;
 }
@@ -33,9 +76,9 @@ std::uint16_t OsSize(FileHandle& h, std::uint32_t& size) {
     size = 0;
     OpenFile* f = FindFile(h);
     if (!f) return kErrInvalidHandle;
-    struct stat st;
-    if (::fstat(f->fd, &st) != 0) return WinError(errno);
-    size = static_cast<std::uint32_t>(st.st_size);
+    off_t s = 0;
+    if (const std::uint16_t err = FileSize(*f, s)) return err;
+    size = static_cast<std::uint32_t>(s);
     return 0;
 }
 
@@ -44,55 +87,26 @@ std::uint16_t OsTruncate(FileHandle& h, std::int32_t offset) {
     if (!f) return kErrInvalidHandle;
     if (!(f->access & kGenericWrite)) return kErrAccessDenied;
     if (offset < 0) return kErrNegativeSeek;
-    if (::lseek(f->fd, offset, SEEK_SET) < 0) return WinError(errno);
+    // The end is set where the pointer is sought to, and the pointer stays there.
+    f->position = offset;
     return ::ftruncate(f->fd, offset) == 0 ? 0 : WinError(errno);
 }
 
 std::uint16_t OsRead(FileHandle& h, void* buf, std::int32_t offset, std::uint16_t& done, std::uint16_t count) {
     done = 0;
-    if (h == 0) return kErrInvalidHandle;
     OpenFile* f = FindFile(h);
     if (!f) return kErrInvalidHandle;
     if (!(f->access & kGenericRead)) return kErrAccessDenied;
-    if (offset >= 0 && ::lseek(f->fd, offset, SEEK_SET) < 0) return WinError(errno);
-    auto* p = static_cast<char*>(buf);
-    std::size_t got = 0;
-    while (got < count) {
-        const ssize_t n = ::read(f->fd, p + got, count - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            done = static_cast<std::uint16_t>(got);
-            return WinError(errno);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    done = static_cast<std::uint16_t>(got);
-    return got < count ? kErrReadShort : 0;
+    return Transfer(*f, static_cast<char*>(buf), offset, done, count, kErrReadShort, ::pread);
 }
 
 std::uint16_t OsWrite(FileHandle& h, const void* buf, std::int32_t offset, std::uint16_t& done,
                       std::uint16_t count) {
     done = 0;
-    if (h == 0) return kErrInvalidHandle;
     OpenFile* f = FindFile(h);
     if (!f) return kErrInvalidHandle;
     if (!(f->access & kGenericWrite)) return kErrAccessDenied;
-    if (offset >= 0 && ::lseek(f->fd, offset, SEEK_SET) < 0) return WinError(errno);
-    const auto* p = static_cast<const char*>(buf);
-    std::size_t put = 0;
-    while (put < count) {
-        const ssize_t n = ::write(f->fd, p + put, count - put);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            done = static_cast<std::uint16_t>(put);
-            return WinError(errno);
-        }
-        if (n == 0) break;
-        put += static_cast<std::size_t>(n);
-    }
-    done = static_cast<std::uint16_t>(put);
-    return put < count ? kErrWriteShort : 0;
+    return Transfer(*f, static_cast<const char*>(buf), offset, done, count, kErrWriteShort, ::pwrite);
 }
 
 std::uint16_t OsFlush(FileHandle& /*h*/) { return 0; }

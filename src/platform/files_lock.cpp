@@ -84,11 +84,7 @@ void UnlockRange(OpenFile& f, off_t start, off_t length) {
 std::uint16_t OsLockRegion(FileHandle& h, bool unlock, std::int32_t offset, std::uint32_t length) {
     OpenFile* f = FindFile(h);
     if (!f) return unlock ? 0 : kErrInvalidHandle;
-    off_t start = offset;
-    if (offset < 0) {
-        start = ::lseek(f->fd, 0, SEEK_CUR);
-        if (start < 0) return WinError(errno);
-    }
+    const off_t start = offset < 0 ? f->position : offset;
     if (length == 0) return 0;
     if (unlock) {
         UnlockRange(*f, start, static_cast<off_t>(length));

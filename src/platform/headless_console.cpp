@@ -106,7 +106,10 @@ bool HeadlessConsole::ReadEvent(InputEvent& ev, int timeoutMs) {
 }
 
 int HeadlessConsole::PendingEvents() {
-    return static_cast<int>(queued_.size()) + (script_.TypedAhead(clock_.nowMs()) ? 1 : 0);
+    // The clock is read only while a paused key is on its way, so that a
+    // pass that asks after every record costs no clock read otherwise.
+    const bool typedAhead = script_.DueMs() >= 0 && script_.TypedAhead(clock_.nowMs());
+    return static_cast<int>(queued_.size()) + (typedAhead ? 1 : 0);
 }
 
 std::uint32_t HeadlessConsole::ModifierState() const { return lastModifiers_; }

@@ -22,6 +22,9 @@ struct OpenFile {
     std::uint32_t access = 0;   // kGenericRead / kGenericWrite bits
     std::uint32_t share = 0;    // kFileShareRead / kFileShareWrite bits
     bool writeThrough = false;
+    // The handle's file pointer. The layer keeps it itself and reads and
+    // writes with pread/pwrite, so the descriptor's own offset is never used.
+    off_t position = 0;
     std::vector<LockedRange> locks;  // ranges locked through this handle
 };
 

@@ -327,9 +327,19 @@ bool TerminalConsole::ReadEvent(InputEvent& ev, int timeoutMs) {
 int TerminalConsole::PendingEvents() {
     HandleSignals();
     ThrowIfClosed();
-    if (script_ && !script_->Exhausted()) return script_->TypedAhead(NowMs()) ? 1 : 0;
-    while (Pump(0)) ThrowIfClosed();
-    ThrowIfClosed();
+    if (script_ && !script_->Exhausted()) return script_->DueMs() >= 0 && script_->TypedAhead(NowMs()) ? 1 : 0;
+    // Events already decoded answer at once. The terminal itself is looked
+    // at no more often than every kPendingPollMs (and always while an Esc
+    // waits for the rest of a sequence), so that a pass asking after every
+    // record does not make a system call for each; a key is still noticed
+    // within that time.
+    if (!queue_.empty()) return static_cast<int>(queue_.size());
+    const std::int64_t now = NowMs();
+    if (now - lastPendingPollMs_ >= kPendingPollMs || decoder_.HasPending()) {
+        lastPendingPollMs_ = now;
+        while (Pump(0)) ThrowIfClosed();
+        ThrowIfClosed();
+    }
     if (decoder_.HasPending() && NowMs() - decoder_.PendingSinceMs() >= kEscWaitMs)
         decoder_.FlushPending(NowMs(), queue_);
     return static_cast<int>(queue_.size());

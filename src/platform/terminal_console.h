@@ -71,6 +71,10 @@ private:
     void WaitForScript(std::int64_t untilMs);
     std::int64_t NowMs() const;
 
+    // How often PendingEvents looks at the terminal when nothing is queued.
+    static constexpr std::int64_t kPendingPollMs = 2;
+    std::int64_t lastPendingPollMs_ = -kPendingPollMs;
+
     int in_, out_;
     int wake_[2] = {-1, -1};
     termios saved_{};

@@ -11,6 +11,7 @@ namespace vc::platform {
 namespace {
 
 using testing::FilesTest;
+using testing::InChild;
 
 TEST_F(FilesTest, MissingFileDirectoryAndOverlongPathGiveErrorsNotCrashes) {
     ASSERT_EQ(::mkdir(P("SUB").c_str(), 0755), 0);
@@ -111,6 +112,107 @@ TEST_F(FilesTest, ReadWriteSeekSizeTruncate) {
     EXPECT_EQ(OsFlush(h), 0);
     EXPECT_EQ(OsClose(h), 0);
     EXPECT_EQ(h, 0);
+}
+
+// Every routine that reads or moves the file pointer, mixed, against the
+// pointer each leaves. Locks at -1 are checked through a second handle.
+TEST_F(FilesTest, MixedOperationsKeepTheFilePointer) {
+    enum Op { kSeekSet, kSeekCur, kSeekEndOp, kReadAt, kWriteAt, kSizeOp, kTruncateOp, kLockHere };
+    struct Step {
+        Op op;
+        std::int32_t arg;      // distance, offset (-1: the pointer) or new end
+        const char* data;      // written, or expected from a read
+        std::uint16_t count;   // bytes asked by a read, lock length
+        int error;
+        std::uint32_t pos;     // the pointer afterwards
+    } steps[] = {
+        {kSeekSet, 3, "", 0, 0, 3},
+        {kReadAt, -1, "34", 2, 0, 5},
+        {kReadAt, 0, "0", 1, 0, 1},
+        {kWriteAt, -1, "ab", 0, 0, 3},
+        {kSizeOp, 0, "", 0, 0, 3},
+        {kReadAt, -1, "3456", 4, 0, 7},
+        {kSeekEndOp, -1, "", 0, 0, 9},
+        {kReadAt, -1, "9", 4, 100, 10},
+        {kLockHere, -1, "", 1, 0, 10},
+        {kSeekCur, -4, "", 0, 0, 6},
+        {kSeekCur, -30, "", 0, 131, 6},
+        {kWriteAt, 1, "B", 0, 0, 2},
+        {kLockHere, -1, "", 2, 0, 2},
+        {kTruncateOp, 4, "", 0, 0, 4},
+        {kWriteAt, -1, "Z", 0, 0, 5},
+        {kSeekSet, 8, "", 0, 0, 8},
+        {kWriteAt, -1, "E", 0, 0, 9},
+        {kReadAt, 20, "", 3, 100, 20},
+        {kReadAt, -1, "", 3, 100, 20},
+        {kSeekEndOp, 0, "", 0, 0, 9},
+        {kReadAt, 3, "3Z", 2, 0, 5},
+    };
+    WriteHostFile("F.DAT", "0123456789");
+    FileHandle h = 0, other = 0;
+    ASSERT_EQ(OsOpen(h, P("F.DAT"), kShareDenyNone | kAccessReadWrite, false), 0);
+    ASSERT_EQ(OsOpen(other, P("F.DAT"), kShareDenyNone | kAccessReadWrite, false), 0);
+    std::uint16_t n = 0;
+    int line = 0;
+    for (const Step& s : steps) {
+        ++line;
+        std::uint32_t pos = 0, size = 0;
+        char buf[16] = {};
+        int err = -1;
+        switch (s.op) {
+            case kSeekSet: err = OsSeek(h, s.arg, kSeekStart, pos); break;
+            case kSeekCur: err = OsSeek(h, s.arg, kSeekCurrent, pos); break;
+            case kSeekEndOp: err = OsSeek(h, s.arg, kSeekEnd, pos); break;
+            case kReadAt:
+                err = OsRead(h, buf, s.arg, n, s.count);
+                EXPECT_EQ(std::string(buf, n), s.data) << "step " << line;
+                break;
+            case kWriteAt:
+                err = OsWrite(h, s.data, s.arg, n, static_cast<std::uint16_t>(std::strlen(s.data)));
+                EXPECT_EQ(n, std::strlen(s.data)) << "step " << line;
+                break;
+            case kSizeOp:
+                err = OsSize(h, size);
+                EXPECT_EQ(size, 10u) << "step " << line;
+                break;
+            case kTruncateOp: err = OsTruncate(h, s.arg); break;
+            case kLockHere:
+                err = OsLockRegion(h, false, s.arg, s.count);
+                EXPECT_EQ(OsLockRegion(other, false, static_cast<std::int32_t>(s.pos), 1), 33) << "step " << line;
+                EXPECT_EQ(OsLockRegion(other, false, static_cast<std::int32_t>(s.pos + s.count), 1), 0)
+                    << "step " << line;
+                OsLockRegion(other, true, static_cast<std::int32_t>(s.pos + s.count), 1);
+                EXPECT_EQ(OsLockRegion(h, true, -1, s.count), 0) << "step " << line;
+                break;
+        }
+        EXPECT_EQ(err, s.error) << "step " << line;
+        EXPECT_EQ(OsPosition(h, pos), 0);
+        EXPECT_EQ(pos, s.pos) << "step " << line;
+    }
+    OsClose(h);
+    OsClose(other);
+    EXPECT_EQ(ReadHostFile("F.DAT"), std::string("0Bb3Z\0\0\0E", 9));
+}
+
+// A child process that inherits a handle moves its own pointer only, as a
+// second workstation's handle would.
+TEST_F(FilesTest, FilePointerIsNotTheDescriptorOffset) {
+    FileHandle h = 0;
+    ASSERT_EQ(OsOpen(h, P("F.DAT"), kShareDenyNone, true), 0);
+    std::uint16_t n = 0;
+    ASSERT_EQ(OsWrite(h, "0123456789", 0, n, 10), 0);
+    std::uint32_t pos = 0;
+    ASSERT_EQ(OsSeek(h, 2, kSeekStart, pos), 0);
+    EXPECT_EQ(InChild([&] {
+                  char buf[8];
+                  std::uint16_t got = 0;
+                  return OsRead(h, buf, -1, got, 5) == 0 && std::string(buf, got) == "23456" ? 0 : 1;
+              }),
+              0);
+    char c = 0;
+    EXPECT_EQ(OsRead(h, &c, -1, n, 1), 0);
+    EXPECT_EQ(c, '2');
+    OsClose(h);
 }
 
 TEST_F(FilesTest, HandleAndAccessErrors) {

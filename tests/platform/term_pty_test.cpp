@@ -175,6 +175,34 @@ TEST(TermPty, ColoursCharactersAndCursorInTheOutput) {
     EXPECT_TRUE(t.c_lflag & ISIG);
 }
 
+// Asked again and again, as a pass asks after every record, the device
+// still notices a key typed between two questions, and a lone Esc once its
+// wait for the rest of a sequence is over.
+TEST(TermPty, RepeatedPendingQuestionsNoticeKeysTypedInBetween) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    TerminalConsole con(pty.slave(), pty.slave(), {}, DumpSink{});
+    const auto askUntilPending = [&con] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until)
+            if (con.PendingEvents() > 0) return true;
+        return false;
+    };
+    struct Case {
+        const char* typed;
+        int virtualKey;
+    } cases[] = {{"q", 'Q'}, {"\x1b[A", kVkUp}, {"\x1b", kVkEscape}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < 1000; ++i) ASSERT_EQ(con.PendingEvents(), 0);
+        pty.Type(c.typed);
+        ASSERT_TRUE(askUntilPending()) << c.typed;
+        InputEvent ev;
+        ASSERT_TRUE(con.ReadEvent(ev, 0));
+        EXPECT_EQ(ev.key.virtualKey, c.virtualKey) << c.typed;
+        EXPECT_EQ(con.PendingEvents(), 0);
+    }
+}
+
 TEST(TermPty, KeysFromTheTerminalAndTheLoneEsc) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
