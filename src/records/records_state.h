@@ -2,6 +2,7 @@
 // operation, the usage counters and the screen hooks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <functional>
@@ -33,9 +34,19 @@ struct RecordsState {
     std::int16_t ufStatus = 0;
     UsageCounters usage;
     RecordUi ui = RecordUiDefaults();
-    // Counts every write of the record files, so that a read-ahead block
-    // of a pass can tell that it may be stale.
+    // Counts every write of the record files that the read-ahead block of a
+    // pass could not take in, so that the block can tell it may be stale.
     std::uint64_t writeGeneration = 0;
+    // The read-ahead block of the pass under way, if any: a write through
+    // its handle is copied into it, so that rewriting the records of a pass
+    // does not throw the block away.
+    struct ReadAhead {
+        std::int32_t handle = 0;
+        std::int64_t offset = 0;
+        std::uint8_t* data = nullptr;
+        std::size_t size = 0;
+    };
+    ReadAhead* readAhead = nullptr;
     // The millisecond tick the lock wait measures with (tests speed it up).
     std::function<std::uint32_t()> tickCount = [] { return platform::TickCount(); };
 };

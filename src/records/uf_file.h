@@ -101,6 +101,9 @@ void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const T& rec) {
 class UfPassReader {
 public:
     UfPassReader(UfHandle& h, UfDescriptor& d) : h_(h), d_(d) {}
+    ~UfPassReader();
+    UfPassReader(const UfPassReader&) = delete;
+    UfPassReader& operator=(const UfPassReader&) = delete;
     void Read(std::int32_t n, void* buffer, std::size_t size);
 
 private:
@@ -116,6 +119,7 @@ private:
     std::int32_t count_ = 0;
     std::uint64_t generation_ = 0;
     bool failed_ = false;
+    RecordsState::ReadAhead shown_;  // what writes through h_ are copied into
 };
 
 // --- shared with the index and the other record-file routines -------------

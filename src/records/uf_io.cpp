@@ -1,6 +1,7 @@
 #include "records/uf_io.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "records/records_state.h"
 
@@ -37,13 +38,33 @@ std::uint16_t IoRead(UfHandle& h, void* buffer, std::int64_t offset, std::size_t
                         });
 }
 
+namespace {
+// Copies what was written into the pass's read-ahead block where the two
+// overlap. Gives false when the block is of another handle (it may hold the
+// same file), so that the caller marks it stale.
+bool TakeIntoReadAhead(UfHandle h, const void* buffer, std::int64_t offset, std::size_t count) {
+    RecordsState::ReadAhead* ra = Records().readAhead;
+    if (ra == nullptr || ra->size == 0) return true;
+    if (ra->handle != h) return false;
+    const std::int64_t from = std::max(offset, ra->offset);
+    const std::int64_t to = std::min(offset + static_cast<std::int64_t>(count),
+                                     ra->offset + static_cast<std::int64_t>(ra->size));
+    if (from < to)
+        std::memcpy(ra->data + (from - ra->offset), static_cast<const std::uint8_t*>(buffer) + (from - offset),
+                    static_cast<std::size_t>(to - from));
+    return true;
+}
+}  // namespace
+
 std::uint16_t IoWrite(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count) {
-    ++Records().writeGeneration;
-    return MoveInChunks(static_cast<const std::uint8_t*>(buffer), offset, count, platform::kErrWriteShort,
-                        [&h](const std::uint8_t* p, std::int32_t at, std::uint16_t n) {
-                            std::uint16_t done = 0;
-                            return platform::OsWrite(h, p, at, done, n);
-                        });
+    const std::uint16_t e =
+        MoveInChunks(static_cast<const std::uint8_t*>(buffer), offset, count, platform::kErrWriteShort,
+                     [&h](const std::uint8_t* p, std::int32_t at, std::uint16_t n) {
+                         std::uint16_t done = 0;
+                         return platform::OsWrite(h, p, at, done, n);
+                     });
+    if (e != 0 || !TakeIntoReadAhead(h, buffer, offset, count)) ++Records().writeGeneration;
+    return e;
 }
 
 }  // namespace vc::records

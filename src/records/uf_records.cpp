@@ -103,8 +103,16 @@ bool UfPassReader::Holds(std::int32_t n) const {
            generation_ == Records().writeGeneration;
 }
 
+UfPassReader::~UfPassReader() {
+    if (Records().readAhead != &shown_) return;
+    // An outer pass, if any, no longer sees the writes: it reads afresh.
+    Records().readAhead = nullptr;
+    ++Records().writeGeneration;
+}
+
 bool UfPassReader::Fill(std::int32_t n) {
     last_ = -1;
+    shown_ = {};
     const std::size_t r = d_.RecordSize();
     const std::int32_t fit = static_cast<std::int32_t>(std::max<std::size_t>(1, 0xFE00 / r));
     const std::int32_t m = std::min(fit, d_.Count() - n + 1);
@@ -115,6 +123,8 @@ bool UfPassReader::Fill(std::int32_t n) {
     }
     first_ = n;
     last_ = n + m - 1;
+    shown_ = {h_, RecordOffset(d_, n), block_.data(), block_.size()};
+    Records().readAhead = &shown_;
     handle_ = h_;
     recordSize_ = d_.RecordSize();
     count_ = d_.Count();
