@@ -1,0 +1,37 @@
+#include "appfiles/app_file.h"
+
+#include "records/records_state.h"
+
+namespace vc::appfiles {
+
+using namespace records;
+
+void OpenIfNeeded(UfHandle& h, UfDescriptor& d, int mode, std::string_view path, int part) {
+    if (d.open && h != 0) {
+        if (d.mode == mode) {
+            UfStatus() = 0;
+            return;
+        }
+        UfClose(h, d);
+    }
+    UfOpen(h, d, mode, path, part);
+}
+
+int OpenAppFile(AppFile& f, int mode, std::string_view path, int indexes) {
+    for (int part = 0; part <= indexes && part <= kMaxAppIndexes; ++part) {
+        OpenIfNeeded(f.h[static_cast<std::size_t>(part)], f.d[static_cast<std::size_t>(part)], mode, path, part);
+        if (UfStatus() != 0) return part;
+    }
+    return -1;
+}
+
+void CloseAppFile(AppFile& f) {
+    for (std::size_t part = 0; part < f.h.size(); ++part)
+        if (f.d[part].open || f.h[part] != 0) UfClose(f.h[part], f.d[part]);
+}
+
+void AppHeader(AppFile& f, void* buf, std::size_t size, bool write) {
+    UfUserArea(f.DataH(), f.Data(), size, buf, write);
+}
+
+}  // namespace vc::appfiles

@@ -1,0 +1,42 @@
+// A keyed application file as the opening holds it: the data part and its
+// indexes, each with its handle and descriptor.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "records/uf_file.h"
+
+namespace vc::appfiles {
+
+inline constexpr int kMaxAppIndexes = 3;
+
+struct AppFile {
+    std::array<records::UfHandle, kMaxAppIndexes + 1> h{};
+    std::array<records::UfDescriptor, kMaxAppIndexes + 1> d{};
+
+    bool IsOpen() const { return d[0].open; }
+    records::UfHandle& DataH() { return h[0]; }
+    records::UfDescriptor& Data() { return d[0]; }
+    records::UfHandle& IndexH(int k) { return h.at(static_cast<std::size_t>(k)); }
+    records::UfDescriptor& Index(int k) { return d.at(static_cast<std::size_t>(k)); }
+};
+
+// When the part is open in the mode, status 0 and nothing else; open in the
+// other mode, it is closed first; then opened. The outcome is in UfStatus.
+void OpenIfNeeded(records::UfHandle& h, records::UfDescriptor& d, int mode, std::string_view path, int part);
+
+// The data part and indexes 1 to n, each only while the ones before opened.
+// Gives the first failing part (0 for the data part) or -1 when all opened;
+// UfStatus holds the outcome.
+int OpenAppFile(AppFile& f, int mode, std::string_view path, int indexes);
+
+// Closes every open part (a part that is not open is skipped).
+void CloseAppFile(AppFile& f);
+
+// The user area of the data part.
+void AppHeader(AppFile& f, void* buf, std::size_t size, bool write);
+
+}  // namespace vc::appfiles

@@ -1,0 +1,225 @@
+#include "appfiles/currency_editor.h"
+
+#include <array>
+#include <cstring>
+
+#include "appfiles/currency_file.h"
+#include "appfiles/indicative_prices.h"
+#include "appfiles/state.h"
+#include "appfiles/table_params.h"
+#include "appfiles/year_data.h"
+#include "console/keys.h"
+#include "console/message_box.h"
+#include "console/save_area.h"
+#include "console/screen.h"
+#include "console/status_line.h"
+#include "core/cp737.h"
+#include "dialogs/dates.h"
+#include "dialogs/forms.h"
+#include "dialogs/line_editor.h"
+#include "dialogs/numbers.h"
+#include "dialogs/text_pad.h"
+#include "records/records_state.h"
+#include "records/tables.h"
+#include "records/uf_index.h"
+
+namespace vc::appfiles {
+
+namespace kc = dialogs::keycode;
+
+bool CurrencyColumnEditable(const CurrencyRecord& r, int off) {
+    const auto& R = r.bytes;
+    if (off == 0) return R[0] == 0;
+    if (R[0] == 0) return false;
+    switch (off) {
+        case 13: return R[14] == 0 && R[55] == 0 && R[56] == 0 && R[58] == 0;
+        case 14: return R[13] == 0 && R[57] == 0;
+        case 15: case 23: return R[14] != 0 && R[57] == 0;
+        case 25: return R[13] == 0 && R[14] == 0;
+        case 27: case 35: case 43: case 53: return R[14] == 0;
+        case 56: return R[13] == 0 && R[59] == 0;
+        default: return true;  // name, decimals, byte 60
+    }
+}
+
+std::string CurrencyTableLine(const CurrencyRecord& r) {
+    std::string line(60, ' ');
+    line.replace(0, 12, std::string(r.Name()));
+    if (r.RateDate() != 0) line.replace(13, 8, dialogs::DateToText(r.RateDate(), false));
+    auto right = [&line](std::size_t at, std::size_t width, const std::string& t) {
+        const std::string s = t.size() > width ? t.substr(t.size() - width) : t;
+        line.replace(at + width - s.size(), s.size(), s);
+    };
+    right(22, 3, std::to_string(r.EmuWord()));
+    right(26, 10, dialogs::FormatNumber(GetF64(r.bytes.data(), cur::kRate1), 4, false));
+    right(37, 10, dialogs::FormatNumber(GetF64(r.bytes.data(), cur::kRate2), 4, false));
+    right(48, 10, dialogs::FormatNumber(GetF64(r.bytes.data(), cur::kRate3), 4, false));
+    line[59] = static_cast<char>('0' + (r.Decimals() % 10 + 10) % 10);
+    return line;
+}
+
+namespace {
+
+constexpr int kRowsPerPage = 5, kPages = 20, kColumns = 14;
+constexpr int kColumnOffset[kColumns] = {0, 1, 13, 14, 15, 25, 35, 43, 23, 51, 27, 53, 56, 60};
+
+// Finds a table of the tables file with its record number.
+bool FindTable(int number, records::TableRecord& rec, std::int32_t& at) {
+    records::TablesFile& t = Files().tables;
+    auto key = records::TabCodeKey(number);
+    const auto want = key;
+    bool found = false;
+    records::UfFindRead(t.dataHandle, t.data, t.indexHandle, t.index, key.data(), rec.data(), rec.size(), at, false, found);
+    return found && records::UfStatus() == 0 && key == want;
+}
+
+class Editor {
+public:
+    bool Run() {
+        CloseCurrencies();
+        if (!OpenCurrencies(0)) return false;
+        int next = 0;
+        for (int n = 1; n <= kCurrencyCount; ++n) {
+            CurrencyRecord r;
+            if (ReadCurrency(r, n, false)) rows_[static_cast<std::size_t>(next++)] = r;
+        }
+        const std::string previous = dialogs::OpenFormsName();
+        dialogs::OpenFormsFile("");
+        dialogs::Form* form = nullptr;
+        bool saved = false;
+        if (dialogs::OpenFormsFile("FL616") && dialogs::LoadForm(6300, 1, form)) saved = Loop(form);
+        dialogs::ReleaseForms();
+        if (!previous.empty()) dialogs::OpenFormsFile(previous);
+        CloseCurrencies();
+        return saved;
+    }
+
+private:
+    dialogs::Record PageRec() { return {page_.data(), page_.size()}; }
+    CurrencyRecord& Row(int r) { return rows_[static_cast<std::size_t>(pageNo_ * kRowsPerPage + r)]; }
+
+    void Load() {
+        for (int r = 0; r < kRowsPerPage; ++r) std::memcpy(page_.data() + 64 * r, Row(r).bytes.data(), 64);
+    }
+    void Store() {
+        for (int r = 0; r < kRowsPerPage; ++r) std::memcpy(Row(r).bytes.data(), page_.data() + 64 * r, 64);
+    }
+    void MarkRow(dialogs::Form* form, int r) {
+        for (int c = 0; c < kColumns; ++c) {
+            dialogs::FormField* f = dialogs::FindField(form, r * kColumns + c + 1);
+            if (f) f->skip = CurrencyColumnEditable(Row(r), kColumnOffset[c]) ? 0 : 1;
+        }
+    }
+    void Show(dialogs::Form* form) {
+        Load();
+        for (int r = 0; r < kRowsPerPage; ++r) MarkRow(form, r);
+        dialogs::ShowForm(form, PageRec(), true, false);
+        console::StatusLine(console::kStatusMessage, "(F6 για καταχώρηση Διαφορών Στρογγυλοποίησης)"_cp, 0);
+    }
+
+    // A field was left: its check, then the row's editable columns again.
+    bool FieldLeft(dialogs::Form* form) {
+        const dialogs::FormField* f = form->Current();
+        if (!f) return true;
+        const int r = (f->number - 1) / kColumns, c = (f->number - 1) % kColumns;
+        CurrencyRecord& row = Row(r);
+        if (kColumnOffset[c] == 0 && row.Code() != 0) {
+            for (int i = 0; i < kCurrencyCount; ++i) {
+                const CurrencyRecord& o = rows_[static_cast<std::size_t>(i)];
+                if (&o != &row && o.Code() == row.Code()) {
+                    console::StatusLine(console::kStatusWait, "Ο κωδικός υπάρχει ήδη"_cp, 0);
+                    return false;
+                }
+            }
+            if (row.Code() > 99) return false;
+        }
+        if (kColumnOffset[c] == 51 && (row.Decimals() > 5 || row.Decimals() < 0)) {
+            console::StatusLine(console::kStatusWait, "Τα δεκαδικά πρέπει να είναι μέσα στα όρια (0-5)"_cp, 0);
+            return false;
+        }
+        MarkRow(form, r);
+        return true;
+    }
+
+    CurrencyTable BySlot() const {
+        CurrencyTable t{};
+        for (const CurrencyRecord& r : rows_)
+            if (r.Code() >= 1 && r.Code() <= 99) t[static_cast<std::size_t>(r.Code() - 1)] = r;
+        return t;
+    }
+
+    bool Save() {
+        CurrencyTable t = BySlot();
+        for (CurrencyRecord& r : t)
+            if (r.Code() != 0 && r.InEmu()) r.SetEmuWord(1);
+        records::TablesFile& tf = Files().tables;
+        for (int n = 1; n <= kCurrencyCount; ++n) {
+            const CurrencyRecord& r = t[static_cast<std::size_t>(n - 1)];
+            if (!WriteCurrency(r, n)) return false;
+            if (!tf.data.open) continue;
+            records::TableRecord rec{};
+            std::int32_t at = 0;
+            const bool exists = FindTable(6300 + n, rec, at);
+            if (!exists && r.Code() != n) continue;
+            if (!exists) {
+                std::memset(rec.data() + 4, ' ', 80);
+                const auto key = records::TabCodeKey(6300 + n);
+                std::memcpy(rec.data(), key.data(), 4);
+            }
+            const std::string line = CurrencyTableLine(r);
+            std::memcpy(rec.data() + 4, line.data(), 60);
+            if (exists) records::UfWriteRec(tf.dataHandle, tf.data, at, rec.data(), rec.size(), false);
+            else records::UfAddKeyed(tf.dataHandle, tf.data, tf.indexHandle, tf.index, at, rec.data(), rec.size(), true, rec.data());
+            if (records::UfStatus() != 0) {
+                console::StatusLine(console::kStatusWait,
+                                    std::string("Πρόβλημα "_cp) + std::to_string(records::UfStatus()) +
+                                        std::string(" κατά την ενημέρωση του αρχείου Πινάκων"_cp),
+                                    0);
+                return false;
+            }
+        }
+        records::TableRecord def{};
+        std::int32_t at = 0;
+        if (tf.data.open && FindTable(63, def, at) && (def[42] & 1) == 0) {
+            def[42] |= 1;
+            records::UfWriteRec(tf.dataHandle, tf.data, at, def.data(), def.size(), false);
+        }
+        console::StatusLine(console::kStatusWait, {}, 12);
+        return true;
+    }
+
+    bool Loop(dialogs::Form* form) {
+        Show(form);
+        for (;;) {
+            const std::uint8_t key = dialogs::RunForm(form, PageRec());
+            Store();
+            if (key == kc::kEditDone) {
+                if (FieldLeft(form)) console::PushKeyCode(kc::kEnter);
+                else console::AlarmSound();
+            } else if (key == kc::kPgDn || key == kc::kPgUp) {
+                pageNo_ = (pageNo_ + (key == kc::kPgDn ? 1 : kPages - 1)) % kPages;
+                Show(form);
+            } else if (key == kc::kEsc) {
+                return false;
+            } else if (key == kc::kF10) {
+                const std::string fault = CheckCurrencyTable(BySlot());
+                if (!fault.empty()) {
+                    console::MessageBox(fault);
+                    Show(form);
+                    continue;
+                }
+                return Save();
+            }
+        }
+    }
+
+    std::array<CurrencyRecord, kCurrencyCount + 1> rows_{};
+    std::array<std::uint8_t, 64 * kRowsPerPage> page_{};
+    int pageNo_ = 0;
+};
+
+}  // namespace
+
+bool EditCurrencies() { return Editor().Run(); }
+
+}  // namespace vc::appfiles

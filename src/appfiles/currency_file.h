@@ -1,0 +1,35 @@
+// The currency file "@FFCURR.DAT" and the rounding differences file
+// "@FFCURD.DAT": opening, records, and the loading of the currency state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "appfiles/currency.h"
+#include "platform/files.h"
+
+namespace vc::appfiles {
+
+// Creates the file when missing; mode 1 shared, mode 0 guarded exclusive.
+bool OpenCurrencies(int mode);
+void CloseCurrencies();
+bool ReadCurrency(CurrencyRecord& rec, int n, bool report);
+bool WriteCurrency(const CurrencyRecord& rec, int n);
+
+bool OpenRoundingDifferences(int mode, platform::FileHandle& h);
+bool ReadRoundingDifferences(std::array<std::uint8_t, kRoundingFileSize>& buf);
+
+// Reads the whole table (a record not in use stays zero).
+CurrencyTable ReadCurrencyTable();
+
+// Fills the currency state for the year's book currency and the rounding
+// differences record, without messages.
+void LoadCurrencyParameters();
+
+// The company's euro data from the company record.
+EuroData CompanyEuroData();
+
+// The indicative amount in the second currency; its 15-digit message shown.
+double ToSecondCurrency(double amount);
+
+}  // namespace vc::appfiles

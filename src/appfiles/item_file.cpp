@@ -1,0 +1,54 @@
+#include "appfiles/item_file.h"
+
+#include "records/records_state.h"
+#include "records/uf_index.h"
+
+#include <vector>
+
+namespace vc::appfiles {
+
+using namespace records;
+
+void ReadItem(AppFile& items, std::int32_t n, ItemRecord& rec) {
+    UfReadRec(items.DataH(), items.Data(), n, rec.data(), kItemRecordSize, false);
+}
+
+void RewriteItem(AppFile& items, std::int32_t n, const ItemRecord& rec) {
+    UfWriteRec(items.DataH(), items.Data(), n, rec.data(), kItemRecordSize, false);
+}
+
+std::int32_t AddItem(AppFile& items, const ItemRecord& rec) {
+    std::int32_t n = 0;
+    UfAddRec(items.DataH(), items.Data(), n, rec.data(), kItemRecordSize);
+    if (UfStatus() != 0) return 0;
+    struct Done { int index; KeyBuffer key; };
+    std::vector<Done> done;
+    for (int index = 1; index <= 2; ++index) {
+        for (int kind = 1; kind <= ItemKeyKinds(index); ++kind) {
+            const KeyBuffer key = BuildItemKey(rec, index, kind);
+            if (key == KeyBuffer{}) continue;
+            UfInsertKey(items.IndexH(index), items.Index(index), key.data(), n, true);
+            if (UfStatus() != 0) {
+                const std::int16_t why = UfStatus();
+                for (const Done& d : done) UfDeleteKey(items.IndexH(d.index), items.Index(d.index), d.key.data(), n);
+                UfDeleteRec(items.DataH(), items.Data(), n);
+                UfStatus() = why;
+                return 0;
+            }
+            done.push_back({index, key});
+        }
+    }
+    return n;
+}
+
+std::int32_t FindItem(AppFile& items, std::string_view code, int warehouse, ItemRecord& rec) {
+    KeyBuffer key = ItemKeyFromText(1, 1, warehouse, code);
+    const KeyBuffer want = key;
+    bool found = false;
+    std::int32_t n = 0;
+    UfFindRead(items.DataH(), items.Data(), items.IndexH(1), items.Index(1), key.data(), rec.data(), kItemRecordSize,
+               n, false, found);
+    return found && UfStatus() == 0 && key == want ? n : 0;
+}
+
+}  // namespace vc::appfiles

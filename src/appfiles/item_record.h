@@ -1,0 +1,108 @@
+// The warehouse item record (2,240 bytes), the keys of its two indexes and the
+// application area of the item file's header.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vc::appfiles {
+
+inline constexpr std::size_t kItemRecordSize = 2240;
+inline constexpr std::size_t kItemHeaderSize = 1312;   // application part of the header area
+inline constexpr std::size_t kKeyBufferSize = 40;
+
+// Field offsets and widths of the item record.
+namespace item {
+inline constexpr std::size_t kWarehouse = 0, kWarehouseLen = 2;
+inline constexpr std::size_t kCode = 2, kCodeLen = 12;
+inline constexpr std::size_t kIndexText1 = 14, kIndexTextLen = 20;
+inline constexpr std::size_t kAltCode = 44;
+inline constexpr std::size_t kIndexText2 = 86;
+inline constexpr std::size_t kIndexText3 = 106;
+inline constexpr std::size_t kCategory = 203;
+inline constexpr std::size_t kVatCategory = 206;
+inline constexpr std::size_t kWholesalePrice = 226;
+inline constexpr std::size_t kRetailPrice = 234;
+inline constexpr std::size_t kAltRetailPrice = 2188;
+inline constexpr std::size_t kAltWholesalePrice = 2208;
+}  // namespace item
+
+// Offsets in the application area of the item file's header.
+namespace itemhdr {
+inline constexpr std::size_t kLockedUntil = 0;
+inline constexpr std::size_t kWarehouseCount = 284;
+inline constexpr std::size_t kPeriods = 286;          // 210 bytes, count and kind included
+inline constexpr std::size_t kPeriodCount = 494;
+inline constexpr std::size_t kPeriodKind = 495;
+inline constexpr std::size_t kSet1 = 936;
+inline constexpr std::size_t kSet2 = 968;
+inline constexpr std::size_t kClearFrom = 936, kClearTo = 1009;  // 936..1008 cleared at creation
+inline constexpr std::size_t kCostElementsByte = 1284;
+inline constexpr std::size_t kLoadedBytes = 1285, kLoadedBytesLen = 20;  // 1285..1304
+}  // namespace itemhdr
+
+// One item record, carried whole: every byte that no accessor names is kept.
+struct ItemRecord {
+    std::array<std::uint8_t, kItemRecordSize> bytes{};
+
+    std::uint8_t* data() { return bytes.data(); }
+    const std::uint8_t* data() const { return bytes.data(); }
+
+    std::string_view Warehouse() const { return View(item::kWarehouse, item::kWarehouseLen); }
+    void SetWarehouse(int number);  // two digits with a leading zero, 0 gives "00"
+    std::string_view Code() const { return View(item::kCode, item::kCodeLen); }
+    void SetCode(std::string_view code) { SetText(item::kCode, item::kCodeLen, code); }
+    void SetIndexText1(std::string_view t) { SetText(item::kIndexText1, item::kIndexTextLen, t); }
+    void SetAltCode(std::string_view t) { SetText(item::kAltCode, item::kCodeLen, t); }
+    void SetIndexText2(std::string_view t) { SetText(item::kIndexText2, item::kIndexTextLen, t); }
+    void SetIndexText3(std::string_view t) { SetText(item::kIndexText3, item::kIndexTextLen, t); }
+    std::uint8_t Category() const { return bytes[item::kCategory]; }
+    void SetCategory(std::uint8_t c) { bytes[item::kCategory] = c; }
+    std::uint8_t VatCategory() const { return bytes[item::kVatCategory]; }
+    void SetVatCategory(std::uint8_t c) { bytes[item::kVatCategory] = c; }
+    double WholesalePrice() const;
+    double RetailPrice() const;
+    void SetWholesalePrice(double v);
+    void SetRetailPrice(double v);
+    double AltWholesalePrice() const;
+    double AltRetailPrice() const;
+    void SetAltWholesalePrice(double v);
+    void SetAltRetailPrice(double v);
+
+    // Blank-padded or cut to the field's width.
+    void SetText(std::size_t off, std::size_t width, std::string_view text);
+    std::string_view View(std::size_t off, std::size_t n) const {
+        return {reinterpret_cast<const char*>(bytes.data() + off), n};
+    }
+};
+static_assert(sizeof(ItemRecord) == kItemRecordSize);
+
+// Key length of item index 1 or 2 (16 or 24 bytes); 0 for any other index.
+std::size_t ItemKeyLength(int index);
+// Number of key kinds of the index (2 or 3).
+int ItemKeyKinds(int index);
+
+using KeyBuffer = std::array<std::uint8_t, kKeyBufferSize>;
+
+// The key of the given index and kind for the record, zero beyond the key.
+// A kind whose source field starts below 0x20 gives an all-zero key (the
+// record has no entry of that kind); an unknown index or kind as well.
+KeyBuffer BuildItemKey(const std::uint8_t* record, int index, int kind);
+inline KeyBuffer BuildItemKey(const ItemRecord& r, int index, int kind) {
+    return BuildItemKey(r.data(), index, kind);
+}
+
+// A key from typed text: "0" + kind digit + two warehouse digits + the text,
+// padded with blanks or cut to the key length, positions 4 on collated.
+KeyBuffer ItemKeyFromText(int index, int kind, int warehouse, std::string_view text);
+
+// A typed item code in key form: 12 characters, blank-padded, collated.
+std::array<std::uint8_t, item::kCodeLen> ItemCodeKey(std::string_view text);
+
+// The application area of a new item file's header: bytes 936 to 1008
+// cleared, both number sets {1..99}.
+void InitItemHeader(std::uint8_t* area);
+
+}  // namespace vc::appfiles

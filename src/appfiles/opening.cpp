@@ -1,0 +1,268 @@
+#include "appfiles/opening.h"
+
+#include <array>
+#include <string>
+
+#include "appfiles/catalogue.h"
+#include "appfiles/creation.h"
+#include "appfiles/currency_file.h"
+#include "appfiles/item_record.h"
+#include "appfiles/memory.h"
+#include "appfiles/messages.h"
+#include "appfiles/param_files.h"
+#include "appfiles/state.h"
+#include "appfiles/upgrade_chain.h"
+#include "appfiles/year_data.h"
+#include "console/file_spec.h"
+#include "console/screen.h"
+#include "console/status_line.h"
+#include "core/bytes.h"
+#include "core/cp737.h"
+#include "core/labels.h"
+#include "platform/files.h"
+#include "records/records_state.h"
+#include "shell/company_data.h"
+#include "shell/shell_state.h"
+
+namespace vc::appfiles {
+
+using records::UfStatus;
+
+namespace {
+
+constexpr std::string_view kExitLabel = "x";
+
+// A slot of the loaded application definition with the year digit.
+std::string SlotPath(int slot, bool withYear = true) {
+    return AppFilePath(DefinitionSlot(shell::Shell().parameters.data(), slot), App().yearNumber, withYear);
+}
+std::string FixedPath(std::string_view name, bool withYear) { return AppFilePath(name, App().yearNumber, withYear); }
+
+void Spin() { console::StatusLine(console::kStatusSpinner, {}, 0); }
+void SpinOff() { console::StatusLine(console::kStatusSpinnerOff, {}, 0); }
+
+void CloseLotGroup() {
+    AppFileSet& f = Files();
+    for (AppFile* a : {&f.lots, &f.lotMoves}) CloseAppFile(*a);
+}
+void CloseSerialGroup() {
+    AppFileSet& f = Files();
+    for (AppFile* a : {&f.serials, &f.serialMoves, &f.models, &f.modelJobs}) CloseAppFile(*a);
+}
+
+// The first group of the closing step.
+void CloseMainGroup() {
+    AppFileSet& f = Files();
+    for (AppFile* a : {&f.memory, &f.accounts, &f.items, &f.relations, &f.barcodes, &f.altPrices}) {
+        Spin();
+        CloseAppFile(*a);
+    }
+    if (Option(opt::kCostElements)) CloseAppFile(f.costElements);
+    for (AppFile* a : {&f.salespeople, &f.quantityDiscounts, &f.altSuppliers, &f.specifications,
+                       &f.replacementCodes}) {
+        Spin();
+        CloseAppFile(*a);
+    }
+    if (Option(opt::kLots)) CloseLotGroup();
+    if (Option(opt::kSerials)) CloseSerialGroup();
+    for (AppFile* a : {&f.cheques, &f.chequeDefinitions}) {
+        Spin();
+        CloseAppFile(*a);
+    }
+    CloseCurrencies();
+    App().filesOpen = false;
+}
+
+[[noreturn]] void Fail(int code) {
+    const std::int16_t status = UfStatus();
+    CloseMainGroup();
+    CloseLotGroup();
+    CloseSerialGroup();
+    SpinOff();
+    if (code == 32767) RebuildIndexMessage(1);
+    else if (code != 0) ReportAppError(code, status);
+    RaiseLabel(kExitLabel);
+}
+
+void Open(AppFile& f, int mode, const std::string& path, int indexes, int code) {
+    if (OpenAppFile(f, mode, path, indexes) >= 0) Fail(code);
+    Spin();
+}
+
+void OpenMemory(int mode) {
+    const std::string path = FixedPath("@FFMEM", true);
+    if (!platform::OsExists(records::UfFileName(path, 0)) && App().yearNumber == 1) CreateApplicationFiles();
+    AppFile& m = Files().memory;
+    if (OpenAppFile(m, mode, path, 0) >= 0) {
+        const bool missing = UfStatus() == records::kUfMissing;
+        console::AlarmSound();
+        console::StatusLine(console::kStatusWait,
+                            std::string("Τα αρχεία της εφαρμογής δεν "_cp) +
+                                (missing ? std::string("υπάρχουν"_cp) : std::string("είναι διαθέσιμα"_cp)),
+                            0);
+        Fail(0);
+    }
+}
+
+bool OpenAccounts(int mode) {
+    AppFile& a = Files().accounts;
+    const int failed = OpenAppFile(a, mode, SlotPath(1), 2);
+    if (failed == 2 && UfStatus() == records::kUfMissing) {
+        UfStatus() = 0;
+        Spin();
+        return true;
+    }
+    if (failed >= 0) Fail(1);
+    Spin();
+    return false;
+}
+
+void OpenItems(int mode) {
+    AppFile& items = Files().items;
+    Open(items, mode, SlotPath(2), 2, 2);
+    std::array<std::uint8_t, kItemHeaderSize> header{};
+    AppHeader(items, header.data(), header.size(), false);
+    if (header[itemhdr::kPeriodCount] == 0) Fail(90);
+    if (GetI16(header.data(), itemhdr::kWarehouseCount) != Params().warehouseCount) Fail(94);
+}
+
+void OpenItemSideFiles(int mode) {
+    AppFileSet& f = Files();
+    Open(f.relations, mode, FixedPath("@FFEIDSX", true), 1, 37);
+    Open(f.barcodes, mode, FixedPath("@FFBRCD", true), 1, 38);
+    Open(f.altPrices, mode, FixedPath("@FFAMUP", true), 1, 40);
+    if (Option(opt::kCostElements)) Open(f.costElements, mode, FixedPath("@FFAKOST", true), 1, 41);
+    Open(f.salespeople, mode, SlotPath(3), 0, 3);
+    Open(f.quantityDiscounts, mode, SlotPath(12), 1, 12);
+    Open(f.altSuppliers, mode, SlotPath(11), 1, 11);
+    Open(f.specifications, mode, FixedPath("@FFSYNT", false), 1, 18);
+    if (Settings().replacementCodes) Open(f.replacementCodes, mode, FixedPath("@FFANT", false), 1, 27);
+}
+
+void StampSystemVersion() {
+    AppFile& m = Files().memory;
+    records::UfLockUpdate(m.DataH(), m.Data(), true);
+    SetOperationLabel("UMANFILE-OPENMASTER-UPDATEVERSION");
+    ReadMem();
+    SetMemoryVersion(App().memory.data(), kSystemVersion);
+    SetOperationLabel("UMANFILE-OPENMASTER-UPDATEVERSION");
+    WriteMem();
+    records::UfLockUpdate(m.DataH(), m.Data(), false);
+}
+
+void CheckVersion(int mode) {
+    const std::string stored = MemoryVersion(App().memory.data());
+    if (stored != kSystemVersion) {
+        if (!RunUpgradeChain(stored, mode)) Fail(0);
+        StampSystemVersion();
+        return;
+    }
+    LoadCurrencyParameters();
+    const CurrencyState& c = Currency().state;
+    if (c.nationalCode < 1 || c.nationalCode > 99 || c.euroCode < 1 || c.euroCode > 99)
+        if (!DefineCurrencies(false)) Fail(0);
+}
+
+void SettleYearData() {
+    std::array<std::uint8_t, kItemHeaderSize> header{};
+    AppHeader(Files().accounts, header.data(), header.size(), false);
+    EnterYearData(header[yeardata::kDefined] == 0, header.data());
+    if (!StoreYearData(header.data())) Fail(0);
+}
+
+// Opens the files of a group; a failure reports the entry, closes the group.
+void OpenGroupFile(AppFile& f, int mode, const std::string& path, int indexes, int entry,
+                   void (*closeGroup)()) {
+    if (OpenAppFile(f, mode, path, indexes) < 0) {
+        Spin();
+        return;
+    }
+    ReportAppError(entry, UfStatus());
+    closeGroup();
+    Fail(0);
+}
+
+void OpenOptionalGroups(int mode) {
+    AppFileSet& f = Files();
+    if (Option(opt::kLots)) {
+        OpenGroupFile(f.lots, mode, FixedPath("@FFPART", false), 1, 28, CloseLotGroup);
+        OpenGroupFile(f.lotMoves, mode, FixedPath("@FFTPART", false), 2, 29, CloseLotGroup);
+    }
+    if (Option(opt::kSerials)) {
+        OpenGroupFile(f.serials, mode, FixedPath("@FFSER", false), 1, 30, CloseSerialGroup);
+        OpenGroupFile(f.serialMoves, mode, FixedPath("@FFTSER", false), 2, 31, CloseSerialGroup);
+        OpenGroupFile(f.models, mode, FixedPath("@FFCARS", false), 1, 44, CloseSerialGroup);
+        OpenGroupFile(f.modelJobs, mode, FixedPath("@FFCJOB", false), 1, 45, CloseSerialGroup);
+    }
+}
+
+// Cheques and cheque movement definitions, named by the second definition.
+// A company whose second definition names no cheque files has none to open.
+void OpenCheques(int mode) {
+    shell::OpenCompanyParameters("KVT001");
+    const std::string cheques = DefinitionSlot(shell::Shell().parameters.data(), 11);
+    const std::string defs = DefinitionSlot(shell::Shell().parameters.data(), 13);
+    shell::OpenCompanyParameters("KVT000");
+    struct Item { AppFile* file; std::string name; int entry; };
+    for (const Item& it : {Item{&Files().cheques, cheques, 33}, Item{&Files().chequeDefinitions, defs, 35}}) {
+        if (it.name.find_first_not_of(' ') == std::string::npos) continue;
+        if (OpenAppFile(*it.file, mode, console::ResolveFileSpec(it.name), 1) < 0) {
+            Spin();
+            continue;
+        }
+        ReportAppError(it.entry, UfStatus());
+        CloseAppFile(*it.file);
+        Fail(0);
+    }
+}
+
+void OpenAll(int mode) {
+    OpenMemory(mode);
+    console::StatusLine(console::kStatusMessage, "- Ελεγχος Αρχείων Εφαρμογής..."_cp, 18);
+    SetOperationLabel("UMANFILE-OPENMASTER");
+    ReadMem();
+    const bool rebuild = OpenAccounts(mode);
+    std::array<std::uint8_t, kLinkRecordSize> link{};
+    platform::FileHandle linkHandle = 0;
+    ReadLinkParameters(linkHandle, link.data(), 0, true);
+    OpenItems(mode);
+    if (!LoadRemarksFormat()) Fail(0);
+    OpenItemSideFiles(mode);
+    SpinOff();
+    CheckVersion(mode);
+    CheckEuroData();
+    LoadCurrencyParameters();
+    SettleYearData();
+    LoadCurrencyParameters();
+    if (Currency().year.bookCurrency < 1 || Currency().year.bookCurrency > 99) Fail(95);
+    console::StatusLine(console::kStatusClear, {}, 0);
+    SpinOff();
+    OpenOptionalGroups(mode);
+    OpenCheques(mode);
+    if (!OpenCurrencies(mode)) Fail(0);
+    if (rebuild) Fail(32767);
+    App().filesOpen = true;
+}
+
+}  // namespace
+
+bool OpenApplicationFiles(int mode) {
+    try {
+        OpenAll(mode);
+        return true;
+    } catch (...) {
+        CatchLabel(kExitLabel);
+        return false;
+    }
+}
+
+void CloseApplicationFiles() {
+    CloseMainGroup();
+    CloseMovements(1);
+    CloseMovements(2);
+    CloseSalesDocuments();
+    ClosePurchaseDocuments();
+    records::TabClose(Files().tables);
+}
+
+}  // namespace vc::appfiles

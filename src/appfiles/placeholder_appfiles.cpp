@@ -1,2 +1,0 @@
-// appfiles library
-namespace vc {}
