@@ -2,21 +2,24 @@
 # Builds vatconv, makes a demo installation in DIR (default ./demo) when there
 # is none, prints the operator key and starts the program there.
 set -euo pipefail
+here=$(pwd)
 cd "$(dirname "$0")"
+top=$(pwd)
 . ./scripts_common.sh
 vc_need_packages
 
-top=$(pwd)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(vc_jobs)" --target vatconv vatconv-admin >/dev/null
+dir=${1:-$top/demo}
+case "$dir" in /*) ;; *) dir=$here/$dir ;; esac
 
-dir=${1:-demo}
-if "$top/build/vatconv-admin" demo --help >/dev/null 2>&1; then
-    if [ ! -f "$dir/SYSTEM.UIO" ]; then
-        mkdir -p "$dir"
-        "$top/build/vatconv-admin" demo "$dir"
-    fi
-    cd "$dir"
-    exec "$top/build/vatconv"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(vc_jobs)" --target vatconv vatconv-admin forms >/dev/null
+
+if [ ! -f "$dir/SYSTEM.UIO" ]; then
+    # demo prints what it made and the key of operator 0.
+    "$top/build/vatconv-admin" demo "$dir"
+else
+    echo "Εγκατάσταση: $dir (το κλειδί του χειριστή 0 τυπώθηκε όταν δημιουργήθηκε·"
+    echo "  νέο κλειδί: $top/build/vatconv-admin operator $dir 0 --key ΚΛΕΙΔΙ)"
 fi
-exec "$top/build/vatconv" --version
+cd "$dir"
+exec "$top/build/vatconv" "${@:2}"

@@ -60,7 +60,7 @@ private:
                 if (!Quoted(field, error)) return false;
             } else {
                 while (pos_ < text_.size() && text_[pos_] != ',' && !AtLineEnd()) {
-                    if (text_[pos_] == '"') return Fail(error, "quote inside an unquoted field");
+                    if (text_[pos_] == '"') return Fail(error, "εισαγωγικό μέσα σε πεδίο χωρίς εισαγωγικά");
                     field += text_[pos_++];
                 }
             }
@@ -83,7 +83,7 @@ private:
                 line_ = openLine;
                 lineStart_ = openStart;
                 pos_ = openPos;
-                return Fail(error, "quoted field not closed");
+                return Fail(error, "τα εισαγωγικά του πεδίου δεν κλείνουν");
             }
             const char c = text_[pos_];
             if (c == '"') {
@@ -94,7 +94,7 @@ private:
                 }
                 ++pos_;
                 if (pos_ < text_.size() && text_[pos_] != ',' && !AtLineEnd())
-                    return Fail(error, "text after a closing quote");
+                    return Fail(error, "κείμενο μετά τα εισαγωγικά που κλείνουν");
                 return true;
             }
             if (c == '\n') {
@@ -162,7 +162,7 @@ bool CsvFieldToCp737(const CsvRecord& rec, std::size_t index, std::string& out, 
             if ((static_cast<unsigned char>(f[i]) & 0xC0) != 0x80) ++chars;
         error->line = rec.line;
         error->column = rec.columns[index] + chars;
-        error->what = "character outside code page 737";
+        error->what = "χαρακτήρας εκτός της κωδικοσελίδας 737";
     }
     return false;
 }

@@ -1,6 +1,10 @@
-#include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-    std::fputs("vatconv-admin: no commands yet\n", stderr);
-    return 1;
+#include "admin/commands.h"
+#include "core/run_main.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return vc::RunMain([&] { return vc::admin::RunCommand(args); });
 }

@@ -1,0 +1,106 @@
+#include "admin/company.h"
+
+#include <cstdio>
+
+#include "admin/session.h"
+#include "appfiles/catalogue.h"
+#include "appfiles/company_setup.h"
+#include "appfiles/creation_files.h"
+#include "appfiles/state.h"
+#include "console/file_spec.h"
+#include "console/message_box.h"
+#include "core/bytes.h"
+#include "core/cp737.h"
+#include "dialogs/dates.h"
+#include "platform/files.h"
+#include "platform/clock.h"
+#include "shell/company_data.h"
+#include "shell/shell_files.h"
+
+namespace vc::admin {
+
+namespace {
+
+constexpr std::int32_t kTablesCapacity = 2000;
+constexpr std::int32_t kOtherFilesCapacity = 100;
+
+std::string ParameterPath(std::string_view name) { return console::ResolveFileSpec("@" + std::string(name) + ".PGF"); }
+
+void WriteParameters(const std::string& name) {
+    shell::CompanyRecord kvt000{}, kvt001{};
+    appfiles::FillDefaultSlots(kvt000, kvt001);
+    shell::SetParameterCompanyName(kvt000, name);
+    shell::SetParameterCompanyName(kvt001, name);
+    if (shell::WriteParameterFile(ParameterPath(kDefinitionName), kvt000) != 0 ||
+        shell::WriteParameterFile(ParameterPath(kSecondDefinitionName), kvt001) != 0)
+        throw AdminError("δεν γράφονται τα αρχεία παραμέτρων της εταιρίας");
+}
+
+void WriteCompanyDataFile(int company, const std::string& name) {
+    shell::CompanyRecord data{};
+    shell::SetCompanyName(data, name);
+    PutI16(data.data(), shell::company::kNumber, static_cast<std::int16_t>(company));
+    PutU16(data.data(), shell::company::kCreatedDate, Today());
+    const platform::LocalDateTime now = platform::LocalNow();
+    PutU16(data.data(), shell::company::kCreatedTime, static_cast<std::uint16_t>(now.hour * 60 + now.minute));
+    PutU16(data.data(), shell::company::kLastWorkDate, Today());
+    const appfiles::EuroData euro = appfiles::CompanySetup{}.euro;
+    shell::SetEuroData(data, euro.euroRate, dialogs::PackDate(1, 1, 102), static_cast<std::uint8_t>(euro.euroDecimals));
+    if (shell::WriteCompanyDataFile(console::ResolveFileSpec(shell::kCompanyDataSpec), data) != 0)
+        throw AdminError("δεν γράφεται το αρχείο στοιχείων της εταιρίας");
+}
+
+void WriteTables(const TablesContent& content) {
+    shell::CompanyRecord kvt000{}, kvt001{};
+    appfiles::FillDefaultSlots(kvt000, kvt001);
+    appfiles::FileCatalogue cat;
+    appfiles::BuildFileCatalogueFrom(cat, 1, kvt000.data(), kvt001.data(), "");
+    if (!appfiles::CreateCatalogueEntry(cat, 15, kTablesCapacity))
+        throw AdminError("δεν δημιουργείται το αρχείο πινάκων " + cat[15].path.str());
+    FillTablesFile(cat[15].path.view(), TableRecords(content));
+}
+
+}  // namespace
+
+std::int32_t ItemRecordsFor(std::int32_t items, int warehouses) {
+    return warehouses > 1 ? items * (warehouses + 1) : items;
+}
+
+bool CompanyExists(int company) {
+    SelectCompany(company);
+    return platform::OsExists(ParameterPath(kDefinitionName));
+}
+
+void RequireCompany(int company) {
+    if (!CompanyExists(company))
+        throw AdminError("η εταιρία " + std::to_string(company) + " δεν υπάρχει");
+}
+
+void CreateCompany(const std::string& dir, int company, const CompanyOptions& options) {
+    EnterInstallation(dir, false);
+    SelectCompany(company);
+    if (platform::OsExists(ParameterPath(kDefinitionName)))
+        throw AdminError("η εταιρία " + std::to_string(company) + " υπάρχει ήδη");
+    MakeDirectory(shell::CompanyDirectory(company));
+    WriteParameters(options.name);
+    WriteCompanyDataFile(company, options.name);
+    WriteTables(options.tables);
+
+    appfiles::CompanySetup setup;
+    setup.itemCapacity = ItemRecordsFor(options.capacity, options.tables.warehouses);
+    setup.otherCount = kOtherFilesCapacity;
+    setup.warehouses = options.tables.warehouses;
+    setup.year.priceDecimals = 2;
+    setup.year.valueDecimals = 2;
+    setup.year.qtyADecimals = 3;
+    setup.year.qtyBDecimals = 3;
+    setup.year.specDecimals = 2;
+    if (!appfiles::CreateCompanyApplicationFiles(setup))
+        throw AdminError("η δημιουργία των αρχείων της εταιρίας απέτυχε");
+    std::printf("Εταιρία %d \"%s\": %d είδη (%d εγγραφές), %d αποθήκ%s, %zu κατηγορίες ΦΠΑ, %zu κατηγορίες ειδών\n",
+                company, Utf8(options.name).c_str(), options.capacity, setup.itemCapacity, options.tables.warehouses,
+                options.tables.warehouses == 1 ? "η" : "ες", options.tables.vatRates.size(),
+                options.tables.categories.size());
+}
+
+}  // namespace vc::admin

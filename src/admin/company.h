@@ -1,0 +1,31 @@
+// A company of the warehouse application with every file of its current
+// year, ready for the program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "admin/tables_content.h"
+
+namespace vc::admin {
+
+struct CompanyOptions {
+    std::string name;                 // code page 737, at most 31 characters
+    std::int32_t capacity = 10000;    // items
+    TablesContent tables = DefaultTablesContent();
+};
+
+// Item records a company needs for its items: one main record and, with
+// more than one warehouse, one per warehouse.
+std::int32_t ItemRecordsFor(std::int32_t items, int warehouses);
+
+// `company DIR N ...`: the company's directory, parameter files, company
+// data, tables file and every application file of year 1.
+void CreateCompany(const std::string& dir, int company, const CompanyOptions& options);
+
+// Whether the company's parameter file is there (it selects the company).
+bool CompanyExists(int company);
+// Selects the company; AdminError when it does not exist.
+void RequireCompany(int company);
+
+}  // namespace vc::admin

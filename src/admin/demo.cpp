@@ -1,0 +1,77 @@
+#include "admin/demo.h"
+
+#include <cstdio>
+#include <random>
+
+#include "admin/company.h"
+#include "admin/install.h"
+#include "admin/items.h"
+#include "admin/session.h"
+#include "core/cp737.h"
+#include "shell/company_data.h"
+
+namespace vc::admin {
+
+namespace {
+
+struct Product {
+    const char* name;
+    int vat;  // food and books low, the rest normal
+};
+
+const Product kProducts[] = {
+    {"Καφές", 2},       {"Ζάχαρη", 2},      {"Αλεύρι", 2},    {"Ρύζι", 2},       {"Μακαρόνια", 2},
+    {"Ελαιόλαδο", 2},   {"Γάλα", 2},        {"Τυρί", 2},      {"Μέλι", 2},       {"Βιβλίο", 1},
+    {"Περιοδικό", 1},   {"Φάρμακο", 1},     {"Σαπούνι", 3},   {"Χαρτί", 3},      {"Μπαταρία", 3},
+    {"Λάμπα", 3},       {"Καλώδιο", 3},     {"Βίδα", 3},      {"Πρίζα", 3},      {"Στυλό", 3},
+};
+const char* const kSizes[] = {"100γρ", "250γρ", "500γρ", "1κιλό", "Μικρό", "Μεσαίο", "Μεγάλο", "Συσκ.6", "Συσκ.12", "Τεμ."};
+
+}  // namespace
+
+std::string NewOperatorKey() {
+    static const char kChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::random_device rd;
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kChars) - 2);
+    std::string key;
+    for (int i = 0; i < 6; ++i) key += kChars[pick(rd)];
+    return key;
+}
+
+std::vector<ItemRow> SampleItems(int count) {
+    std::vector<ItemRow> rows;
+    const int products = static_cast<int>(std::size(kProducts));
+    const int sizes = static_cast<int>(std::size(kSizes));
+    for (int i = 0; i < count; ++i) {
+        const Product& p = kProducts[i % products];
+        ItemRow r;
+        r.line = static_cast<std::size_t>(i + 2);
+        char code[16];
+        std::snprintf(code, sizeof code, "%02d-%05d", i % products + 1, i + 1);
+        r.code = code;
+        const std::string desc = std::string(p.name) + " " + kSizes[(i / products) % sizes] + " " + std::to_string(i / (products * sizes) + 1);
+        r.description = *Utf8ToCp737(desc);
+        if (r.description.size() > appfiles::item::kIndexTextLen) r.description.resize(appfiles::item::kIndexTextLen);
+        r.category = i % 10 + 1;
+        r.vat = p.vat;
+        r.wholesale = 0.5 + (i * 37 % 4000) / 100.0;
+        r.retail = r.wholesale * 1.4;
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+int MakeDemo(const std::string& dir) {
+    const std::string key = NewOperatorKey();
+    InitInstallation(dir, key);
+    CompanyOptions options;
+    options.name = "Επίδειξη Α.Ε."_cp;
+    CreateCompany(".", 1, options);
+    shell::OpenCompanyParameters(kDefinitionName);
+    const int rc = WriteItemRows(1, SampleItems(kDemoItems), "δείγματα");
+    if (rc != 0) return rc;
+    std::printf("Κλειδί χειριστή 0: %s\n", key.c_str());
+    return 0;
+}
+
+}  // namespace vc::admin

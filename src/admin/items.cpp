@@ -1,0 +1,158 @@
+#include "admin/items.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "admin/company.h"
+#include "admin/csv.h"
+#include "admin/item_add.h"
+#include "admin/item_rows.h"
+#include "admin/session.h"
+#include "appfiles/catalogue.h"
+#include "appfiles/item_file.h"
+#include "core/bytes.h"
+#include "core/cp737.h"
+#include "core/environment.h"
+#include "records/range.h"
+#include "records/records_state.h"
+#include "records/uf_index.h"
+#include "shell/company_data.h"
+#include "shell/shell_state.h"
+
+namespace vc::admin {
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw AdminError("δεν ανοίγει το αρχείο " + path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a byte-order mark
+    return text;
+}
+
+struct ScopedItems {
+    appfiles::AppFile f;
+    ScopedItems() { OpenItemFile(f); }
+    ~ScopedItems() { appfiles::CloseAppFile(f); }
+};
+
+bool AltCodeTaken(appfiles::AppFile& items, const std::string& alt) {
+    appfiles::KeyBuffer key = appfiles::ItemKeyFromText(1, 2, 0, alt);
+    const appfiles::KeyBuffer want = key;
+    bool found = false;
+    std::int32_t rec = 0;
+    records::UfFindKey(items.IndexH(1), items.Index(1), key.data(), found, rec);
+    return records::UfStatus() == 0 && key == want;
+}
+
+// Rows whose code or alternative code the file holds already.
+void CheckAgainstFile(appfiles::AppFile& items, const std::vector<ItemRow>& rows, std::vector<RowProblem>& problems) {
+    appfiles::ItemRecord existing;
+    for (const ItemRow& row : rows) {
+        if (appfiles::FindItem(items, row.code, 0, existing) != 0)
+            problems.push_back({row.line, "γραμμή " + std::to_string(row.line) + ": ο κωδικός \"" + Cp737ToUtf8(row.code) +
+                                              "\" υπάρχει ήδη στο αρχείο ειδών"});
+        else if (!row.altCode.empty() && AltCodeTaken(items, row.altCode))
+            problems.push_back({row.line, "γραμμή " + std::to_string(row.line) + ": ο εναλλακτικός κωδικός \"" +
+                                              Cp737ToUtf8(row.altCode) + "\" υπάρχει ήδη στο αρχείο ειδών"});
+    }
+}
+
+int ReportProblems(const std::vector<RowProblem>& problems, const std::string& file) {
+    std::fprintf(stderr, "vatconv-admin: %s: %zu λανθασμένες γραμμές, δεν γράφτηκε τίποτα:\n", file.c_str(), problems.size());
+    for (const RowProblem& p : problems) std::fprintf(stderr, "  %s\n", p.what.c_str());
+    return 1;
+}
+
+void LoadCompanyParameters(const std::string& dir, int company) {
+    EnterInstallation(dir, false);
+    RequireCompany(company);
+    shell::OpenCompanyParameters(kDefinitionName);
+}
+
+}  // namespace
+
+std::string ItemFilePath() {
+    return appfiles::AppFilePath(appfiles::DefinitionSlot(shell::Shell().parameters.data(), 2), 1, true);
+}
+
+void OpenItemFile(appfiles::AppFile& items) {
+    const int mode = MultiUser() ? 1 : 0;
+    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), 2) < 0) return;
+    const int why = records::UfStatus();
+    appfiles::CloseAppFile(items);
+    if (why == records::kUfMissing) throw AdminError("το αρχείο ειδών " + ItemFilePath() + " δεν υπάρχει");
+    throw AdminError("το αρχείο ειδών " + ItemFilePath() +
+                     " δεν είναι διαθέσιμο: το χρησιμοποιεί άλλο πρόγραμμα αποκλειστικά (π.χ. το vatconv)" +
+                     (MultiUser() ? "" : " ή χωρίς TASK"));
+}
+
+int ItemFileWarehouses(appfiles::AppFile& items) {
+    std::array<std::uint8_t, appfiles::kItemHeaderSize> area{};
+    appfiles::AppHeader(items, area.data(), area.size(), false);
+    return GetI16(area.data(), appfiles::itemhdr::kWarehouseCount);
+}
+
+int ImportItems(const std::string& dir, int company, const std::string& file) {
+    const std::string text = ReadWholeFile(file);
+    std::vector<CsvRecord> records;
+    CsvError err;
+    if (!ParseCsv(text, records, &err)) {
+        std::fprintf(stderr, "vatconv-admin: %s: γραμμή %zu, στήλη %zu: %s· δεν γράφτηκε τίποτα\n", file.c_str(),
+                     err.line, err.column, err.what.c_str());
+        return 1;
+    }
+    std::vector<RowProblem> problems;
+    const std::vector<ItemRow> rows = CheckItemRows(records, problems);
+    if (!problems.empty()) return ReportProblems(problems, file);
+
+    LoadCompanyParameters(dir, company);
+    return WriteItemRows(company, rows, file);
+}
+
+int WriteItemRows(int company, const std::vector<ItemRow>& rows, const std::string& source) {
+    std::vector<RowProblem> problems;
+    ScopedItems items;
+    CheckAgainstFile(items.f, rows, problems);
+    if (!problems.empty()) return ReportProblems(problems, source);
+    const int warehouses = ItemFileWarehouses(items.f);
+    const std::int32_t perItem = ItemRecordsFor(1, warehouses);
+    const std::int32_t room = items.f.Data().Capacity() - items.f.Data().Count() + items.f.Data().FreeCount();
+    if (static_cast<std::int64_t>(rows.size()) * perItem > room)
+        throw AdminError("δεν χωρούν " + std::to_string(rows.size()) + " είδη στο αρχείο ειδών (ελεύθερες εγγραφές: " +
+                         std::to_string(room) + ")· δεν γράφτηκε τίποτα");
+
+    std::size_t written = 0;
+    for (const ItemRow& row : rows) {
+        for (int w = 0; w < perItem; ++w) {
+            if (AddItemRecord(items.f, ItemRecordOf(row, w)) == 0)
+                throw AdminError("γραμμή " + std::to_string(row.line) + ": η εγγραφή δεν προστέθηκε (κατάσταση " +
+                                 std::to_string(records::UfStatus()) + ")· γράφτηκαν τα " + std::to_string(written) +
+                                 " πρώτα είδη");
+        }
+        ++written;
+    }
+    std::printf("Εταιρία %d: εισήχθησαν %zu είδη (%zu εγγραφές) από %s\n", company, written,
+                written * static_cast<std::size_t>(perItem), source.c_str());
+    return 0;
+}
+
+int ExportItems(const std::string& dir, int company) {
+    LoadCompanyParameters(dir, company);
+    ScopedItems items;
+    std::string out = CsvLine(ExportHeader());
+    appfiles::ItemRecord rec;
+    std::int32_t n = 0;
+    records::UfScanRecords(
+        items.f.DataH(), items.f.Data(), rec.data(), rec.bytes.size(), n, [&] { out += CsvLine(ExportFields(n, rec)); },
+        [] { return false; });
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
+}  // namespace vc::admin

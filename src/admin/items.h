@@ -1,0 +1,33 @@
+// Items of a company: import from CSV, export to CSV, and the item file as
+// these commands open it.
+#pragma once
+
+#include <string>
+
+#include <vector>
+
+#include "admin/item_rows.h"
+#include "appfiles/app_file.h"
+
+namespace vc::admin {
+
+// Opens the current company's item file of year 1 with both indexes: shared
+// when TASK names a workstation, else exclusive. Throws AdminError when it
+// is missing or another program holds it.
+void OpenItemFile(appfiles::AppFile& items);
+// The path of the item file (without extension).
+std::string ItemFilePath();
+// The warehouse count the item file was built for.
+int ItemFileWarehouses(appfiles::AppFile& items);
+
+// `import-items DIR N FILE`. Gives the exit code (1 with the bad rows listed).
+int ImportItems(const std::string& dir, int company, const std::string& file);
+
+// Adds checked rows to the current company (its parameters loaded), after
+// checking that no code is in the item file already. The exit code.
+int WriteItemRows(int company, const std::vector<ItemRow>& rows, const std::string& source);
+
+// `export-items DIR N`: CSV on standard output.
+int ExportItems(const std::string& dir, int company);
+
+}  // namespace vc::admin

@@ -1,0 +1,233 @@
+// vatconv-admin end to end: an installation from nothing, items in and out,
+// bad input, several imports at once, a held item file, the checker.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "admin_support.h"
+#include "platform/files.h"
+
+namespace vc::admin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(AdminTest, FromAnEmptyDirectoryGreekItemsGoInAndComeBackTheSame) {
+    const RunResult init = RunAdmin({"init", Dir(), "--key", "ΚΛΕΙΔΙ"});
+    ASSERT_EQ(init.rc, 0) << init.err;
+    EXPECT_FALSE(Has(init.out + init.err, "ΚΛΕΙΔΙ")) << "the key is never printed";
+    for (const char* f : {"SYSTEM.UIO", "SYS/KVT.APL", "SYS/KVT.SYS", "FORMS/FLSTART.FRM", "FORMS/FL00.FRM",
+                          "DATA/FFPIN.DAT", "DATA/FFPIN.IN1", "DATA/FNAMES.DAT", "DATA/FADDER.DAT"})
+        EXPECT_TRUE(fs::exists(Dir() + "/" + f)) << f;
+    EXPECT_EQ(fs::file_size(Dir() + "/SYSTEM.UIO"), 1024u);
+    EXPECT_EQ(fs::file_size(Dir() + "/DATA/FNAMES.DAT"), 5376u);
+    EXPECT_EQ(fs::file_size(Dir() + "/DATA/FADDER.DAT"), 43680u);
+
+    const RunResult company = RunAdmin({"company", Dir(), "1", "--name", "Δοκιμή Α.Ε.", "--capacity", "500"});
+    ASSERT_EQ(company.rc, 0) << company.err;
+    for (const char* f : {"KVT000.PGF", "KVT001.PGF", "CMPEXTRA.DAT", "FFPIN.DAT", "FFEID1.DAT", "FFEID1.IN1",
+                          "FFEID1.IN2", "FFMEM1.DAT", "FFCURR.DAT", "FFPEL1.DAT"})
+        EXPECT_TRUE(fs::exists(Dir() + "/DATA/001/" + f)) << f;
+
+    Write("items.csv",
+          "code,description,category,vat,alt_code,wholesale,retail\r\n"
+          "ΚΑΦ-001,\"Καφές ελλην., 100γρ\",1,2,5201234,1.20,1.80\r\n"
+          "\"Α\"\"Β\",\"Τυρί \"\"φέτα\"\"\",99,3,,,\r\n"
+          "ΩΨ-9,Ζάχαρη άσπρη ψιλή,12,1,,0,2.5\r\n");
+    const RunResult import = RunAdmin({"import-items", Dir(), "1", File("items.csv")});
+    ASSERT_EQ(import.rc, 0) << import.err;
+
+    const auto rows = Export();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"record", "warehouse", "code", "description", "category", "vat",
+                                                 "alt_code", "wholesale", "retail"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"1", "00", "ΚΑΦ-001", "Καφές ελλην., 100γρ", "1", "2", "5201234",
+                                                 "1.20", "1.80"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"2", "00", "Α\"Β", "Τυρί \"φέτα\"", "99", "3", "", "0.00", "0.00"}));
+    EXPECT_EQ(rows[3], (std::vector<std::string>{"3", "00", "ΩΨ-9", "Ζάχαρη άσπρη ψιλή", "12", "1", "", "0.00", "2.50"}));
+
+    const RunResult check = RunAdmin({"check", Dir()});
+    EXPECT_EQ(check.rc, 0) << check.err;
+}
+
+TEST_F(AdminTest, EveryBadRowIsListedWithItsLineAndNothingIsWritten) {
+    MakeCompany();
+    Write("good.csv", "code,description,category,vat\nOLD1,Παλιό,1,1\n");
+    ASSERT_EQ(RunAdmin({"import-items", Dir(), "1", File("good.csv")}).rc, 0);
+    struct Bad {
+        std::string row, says;
+    };
+    const std::vector<Bad> bad = {
+        {"A1,Λείπει,1", "3 στήλες αντί για 4"},
+        {"A2,Μηδέν,0,1", "κατηγορία"},
+        {"A3,Εκατό,100,1", "κατηγορία"},
+        {"A4,ΦΠΑ,1,10", "κατηγορία ΦΠΑ"},
+        {"ABCDEFGHIJKLM,Μακρύς,1,1", "κωδικός: έως 12"},
+        {"A6,Ευρώ €,1,1", "737"},
+        {"OK1,Καλό,1,1", ""},
+        {"OK1,Ξανά,2,2", "υπάρχει ήδη στη γραμμή 8"},
+        {"OLD1,Υπάρχει,1,1", "υπάρχει ήδη"},
+    };
+    std::string csv = "code,description,category,vat\n";
+    for (const Bad& b : bad) csv += b.row + "\n";
+    Write("bad.csv", csv);
+    const RunResult r = RunAdmin({"import-items", Dir(), "1", File("bad.csv")});
+    EXPECT_EQ(r.rc, 1);
+    // The file checks run before the item file is read: the row of a code
+    // that the file holds is reported once the rows themselves are right.
+    for (std::size_t i = 0; i + 1 < bad.size(); ++i) {
+        const std::string line = "γραμμή " + std::to_string(i + 2);
+        if (bad[i].says.empty())
+            EXPECT_FALSE(Has(r.err, line + ":") || Has(r.err, line + ",")) << r.err;
+        else
+            EXPECT_TRUE(Has(r.err, line) && Has(r.err, bad[i].says)) << bad[i].row << "\n" << r.err;
+    }
+    EXPECT_TRUE(Has(r.err, "δεν γράφτηκε τίποτα")) << r.err;
+    EXPECT_EQ(Export().size(), 2u);
+
+    Write("old.csv", "code,description,category,vat\nNEW1,Νέο,1,1\nOLD1,Υπάρχει,1,1\n");
+    const RunResult again = RunAdmin({"import-items", Dir(), "1", File("old.csv")});
+    EXPECT_EQ(again.rc, 1);
+    EXPECT_TRUE(Has(again.err, "γραμμή 3") && Has(again.err, "υπάρχει ήδη στο αρχείο ειδών")) << again.err;
+    EXPECT_EQ(Export().size(), 2u);
+    EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
+}
+
+TEST_F(AdminTest, FourImportsAtOnceIntoOneCompanyLoseNothing) {
+    MakeCompany({"--capacity", "20000"});
+    constexpr int kPer = 5000;
+    for (int t = 1; t <= 4; ++t) {
+        std::string csv = "code,description,category,vat\n";
+        for (int i = 0; i < kPer; ++i)
+            csv += "T" + std::to_string(t) + "-" + std::to_string(i) + ",Είδος σταθμού " + std::to_string(t) + "," +
+                   std::to_string(i % 99 + 1) + "," + std::to_string(i % 9 + 1) + "\n";
+        Write("t" + std::to_string(t) + ".csv", csv);
+    }
+    std::vector<int> pids;
+    for (int t = 1; t <= 4; ++t)
+        pids.push_back(StartAdmin({"import-items", Dir(), "1", File("t" + std::to_string(t) + ".csv")},
+                                  {"TASK=" + std::to_string(t)}, File("o" + std::to_string(t)), File("e" + std::to_string(t))));
+    for (int t = 1; t <= 4; ++t) {
+        const RunResult r = WaitAdmin(pids[static_cast<std::size_t>(t - 1)], File("o" + std::to_string(t)),
+                                      File("e" + std::to_string(t)));
+        EXPECT_EQ(r.rc, 0) << r.err;
+    }
+    const auto rows = Export();
+    ASSERT_EQ(rows.size(), 4u * kPer + 1);
+    std::set<std::string> codes;
+    for (std::size_t i = 1; i < rows.size(); ++i) codes.insert(rows[i][2]);
+    EXPECT_EQ(codes.size(), 4u * kPer);
+    const RunResult check = RunAdmin({"check", Dir(), "1"});
+    EXPECT_EQ(check.rc, 0) << check.err;
+}
+
+TEST_F(AdminTest, WarehousesGetOneRecordEachBesideTheMainRecord) {
+    MakeCompany({"--warehouses", "2", "--capacity", "10", "--vat", "4=24", "--category", "7=Ποτά"});
+    Write("w.csv", "code,description,category,vat\nΚ1,Κρασί,7,4\nΚ2,Νερό,7,2\n");
+    ASSERT_EQ(RunAdmin({"import-items", Dir(), "1", File("w.csv")}).rc, 0);
+    const auto rows = Export();
+    ASSERT_EQ(rows.size(), 7u);
+    std::vector<std::string> seen;
+    for (std::size_t i = 1; i < rows.size(); ++i) seen.push_back(rows[i][2] + "/" + rows[i][1]);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Κ1/00", "Κ1/01", "Κ1/02", "Κ2/00", "Κ2/01", "Κ2/02"}));
+    EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
+    // 10 items of 3 records: 28 more items do not fit.
+    std::string csv = "code,description,category,vat\n";
+    for (int i = 0; i < 9; ++i) csv += "X" + std::to_string(i) + ",Χ,1,1\n";
+    Write("full.csv", csv);
+    const RunResult full = RunAdmin({"import-items", Dir(), "1", File("full.csv")});
+    EXPECT_EQ(full.rc, 1);
+    EXPECT_TRUE(Has(full.err, "δεν χωρούν")) << full.err;
+    EXPECT_EQ(Export().size(), 7u);
+}
+
+TEST_F(AdminTest, AnItemFileHeldExclusivelyMakesTheImportFail) {
+    MakeCompany();
+    platform::FileHandle h = 0;
+    ASSERT_EQ(platform::OsOpen(h, Dir() + "/DATA/001/FFEID1.DAT",
+                               platform::kShareExclusive | platform::kAccessReadWrite, false),
+              0);
+    Write("one.csv", "code,description,category,vat\nA,Α,1,1\n");
+    for (const Env& env : {Env{"TASK=3"}, Env{}}) {
+        const RunResult r = RunAdmin({"import-items", Dir(), "1", File("one.csv")}, env);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(Has(r.err, "δεν είναι διαθέσιμο")) << r.err;
+    }
+    platform::OsClose(h);
+    EXPECT_EQ(Export().size(), 1u);
+}
+
+TEST_F(AdminTest, CheckFindsItemKeysThatDoNotMatchTheirRecords) {
+    MakeCompany();
+    Write("two.csv", "code,description,category,vat\nA1,Πρώτο,1,1\nA2,Δεύτερο,1,1\n");
+    ASSERT_EQ(RunAdmin({"import-items", Dir(), "1", File("two.csv")}).rc, 0);
+    // The code of record 2 changes behind the indexes' back.
+    {
+        std::fstream f(Dir() + "/DATA/001/FFEID1.DAT", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(2 * 2240 + 2);
+        f.write("Z9", 2);
+    }
+    const RunResult r = RunAdmin({"check", Dir()});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(Has(r.err, "FFEID1.IN1") && Has(r.err, "0100Z9") && Has(r.err, "missing")) << r.err;
+    EXPECT_TRUE(Has(r.err, "stray key \"0100A2")) << r.err;
+}
+
+TEST_F(AdminTest, CommandLineMistakesGiveAMessageAndExitCode1) {
+    MakeCompany();
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"frobnicate"}, "άγνωστη εντολή"},
+        {{"init", Dir() + "2"}, "--key"},
+        {{"init", Dir(), "--key", "ABC"}, "υπάρχει ήδη εγκατάσταση"},
+        {{"init", Dir() + "2", "--key", "TOOLONGKEY"}, "έως 7"},
+        {{"company", Dir(), "1"}, "υπάρχει ήδη"},
+        {{"company", Dir(), "0"}, "αριθμός εταιρίας"},
+        {{"company", Dir(), "2", "--vat", "10=5"}, "--vat"},
+        {{"company", Dir(), "2", "--bogus", "1"}, "άγνωστη επιλογή"},
+        {{"export-items", Dir(), "5"}, "δεν υπάρχει"},
+        {{"export-items", scratch_ + "/nowhere", "1"}, "δεν υπάρχει"},
+        {{"operator", Dir(), "8", "--key", "X"}, "χειριστή"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = RunAdmin(c.args);
+        EXPECT_EQ(r.rc, 1) << c.args[0];
+        EXPECT_TRUE(Has(r.err, c.says)) << c.args[0] << ": " << r.err;
+    }
+    for (const char* cmd : {"init", "operator", "company", "import-items", "export-items", "check", "demo", "forms-dump"}) {
+        const RunResult r = RunAdmin({cmd, "--help"});
+        EXPECT_EQ(r.rc, 0) << cmd;
+        EXPECT_TRUE(Has(r.out, std::string("vatconv-admin ") + cmd)) << r.out;
+    }
+    EXPECT_FALSE(fs::exists(Dir() + "/DATA/002")) << "a refused company leaves nothing";
+}
+
+TEST_F(AdminTest, DemoMakesACompanyWithSampleItemsAndPrintsTheKey) {
+    const RunResult r = RunAdmin({"demo", Dir()});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const auto at = r.out.find("Κλειδί χειριστή 0: ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string key = r.out.substr(at + std::string("Κλειδί χειριστή 0: ").size(), 6);
+    const auto rows = Export();
+    EXPECT_EQ(rows.size(), 2001u);
+    std::set<std::string> categories, vats;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        categories.insert(rows[i][4]);
+        vats.insert(rows[i][5]);
+    }
+    EXPECT_EQ(categories.size(), 10u);
+    EXPECT_EQ(vats, (std::set<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(RunAdmin({"check", Dir()}).rc, 0);
+    // The key printed is the key of operator 0: setting it again works.
+    EXPECT_EQ(RunAdmin({"operator", Dir(), "0", "--key", key, "--name", "Γιώργος"}).rc, 0);
+}
+
+}  // namespace
+}  // namespace vc::admin::test
