@@ -52,6 +52,24 @@ void ShowUnhandledMessage(std::string_view message) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
 }
 
+namespace {
+
+// A message hook shows the message while the console is still up; the
+// default line on stderr waits until the hooks have restored the terminal,
+// or leaving the alternate screen would take it away.
+int EndUnhandled(std::string_view message) {
+    if (Core().unhandledMessageHook) {
+        ShowUnhandledMessage(message);
+        RunExitHooks();
+    } else {
+        RunExitHooks();
+        ShowUnhandledMessage(message);
+    }
+    return 1;
+}
+
+}  // namespace
+
 int RunMain(const std::function<int()>& body, bool readEnvironment) {
     int code = 0;
     try {
@@ -64,11 +82,9 @@ int RunMain(const std::function<int()>& body, bool readEnvironment) {
     } catch (const ProgramExit& e) {
         code = e.code();
     } catch (const std::exception& e) {
-        ShowUnhandledMessage(e.what());
-        code = 1;
+        return EndUnhandled(e.what());
     } catch (...) {
-        ShowUnhandledMessage("unknown exception");
-        code = 1;
+        return EndUnhandled("unknown exception");
     }
     RunExitHooks();
     return code;

@@ -4,7 +4,7 @@
 // "Runtime error N" on stderr once the exit hooks have run); N for
 // EndProgram(N), silently; 1 for an
 // unmatched labelled exit or any other exception (its message shown through
-// the message hook first). The exit hooks (terminal restore, clock thread
+// the message hook before the exit hooks run, or on stderr after them). The exit hooks (terminal restore, clock thread
 // stop) run on every way out, newest first.
 #pragma once
 

@@ -1,17 +1,38 @@
+// vatconv: the VAT category conversion of the warehouse items.
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/message_box.h"
+#include "core/run_main.h"
+#include "platform/console_device.h"
+#include "platform/term_options.h"
+#include "program/command_line.h"
+#include "program/company_loop.h"
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("vatconv (V.9.75)");
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::puts("usage: vatconv [--headless] [--keys FILE] [--dump-screen FILE]");
-            return 0;
-        }
+    const vc::program::CommandLine line =
+        vc::program::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.exitNow) {
+        std::fputs(line.out.c_str(), stdout);
+        std::fputs(line.err.c_str(), stderr);
+        return *line.exitNow;
     }
-    std::fputs("vatconv: the program is not complete yet; try --version\n", stderr);
-    return 1;
+    return vc::RunMain([&] {
+        try {
+            vc::platform::OpenConsole(line.console);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "vatconv: %s\n", e.what());
+            return vc::program::kUsageExit;
+        }
+        try {
+            return vc::program::ProgramBody();
+        } catch (const vc::console::FatalErrorExit& e) {
+            return e.ExitCode();
+        } catch (const vc::platform::ScriptExhausted&) {
+            return 2;
+        } catch (const vc::platform::ConsoleClosed&) {
+            return 1;
+        }
+    });
 }

@@ -36,8 +36,8 @@ TEST_F(RunMainTest, EveryWayOutGivesItsExitCodeAndRunsTheHooks) {
         {"normal end", [] { return 0; }, 0, "clock\nrestore\n"},
         {"run-time error", []() -> int { RunError(203); }, 203, "clock\nrestore\nRuntime error 203\n"},
         {"end after a fatal box", []() -> int { EndProgram(1); }, 1, "clock\nrestore\n"},
-        {"unmatched label", []() -> int { RaiseLabel("x9999"); }, 1, "x9999\nclock\nrestore\n"},
-        {"other exception", []() -> int { throw std::runtime_error("bad free"); }, 1, "bad free\nclock\nrestore\n"},
+        {"unmatched label", []() -> int { RaiseLabel("x9999"); }, 1, "clock\nrestore\nx9999\n"},
+        {"other exception", []() -> int { throw std::runtime_error("bad free"); }, 1, "clock\nrestore\nbad free\n"},
     };
     for (const auto& c : cases) {
         ResetCore();

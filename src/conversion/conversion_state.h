@@ -1,0 +1,39 @@
+// The program-wide values of the VAT category conversion: the mapping the
+// operator entered, the item-code range with its mask, the item-category set
+// and the outcome of the last update pass. One instance; tests start from
+// ResetConversion().
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "dialogs/char_sets.h"
+
+namespace vc::conversion {
+
+// Number of pairs of the mapping. The dialog, the completeness test and the
+// lookup all loop over pairs 1 to MappingPairs.
+inline constexpr int MappingPairs = 1;
+inline constexpr int kCodeLength = 12;
+
+using ItemCodeKey = std::array<std::uint8_t, kCodeLength>;
+
+struct ConversionState {
+    // Index 0 is unused: pairs are numbered 1 to MappingPairs. 0 is an empty side.
+    std::array<std::uint8_t, MappingPairs + 1> oldCategory{};
+    std::array<std::uint8_t, MappingPairs + 1> newCategory{};
+    // Key form (collated) as the range prompt leaves them.
+    ItemCodeKey itemCodeFrom{};
+    ItemCodeKey itemCodeTo{};
+    ItemCodeKey itemCodeMask{};
+    dialogs::CharSet itemCategorySet;  // members 1 to 99
+    // Set by the pass once a selected item's VAT category was in the mapping.
+    bool itemsChanged = false;
+};
+
+ConversionState& Conversion();
+// The state of a fresh program: no mapping, the whole code range with a
+// mask of "*", no category.
+void ResetConversion();
+
+}  // namespace vc::conversion

@@ -1,2 +1,0 @@
-// conversion library
-namespace vc {}

@@ -1,0 +1,121 @@
+#include "program/company_loop.h"
+
+#include "accessories/calculator.h"
+#include "appfiles/catalogue.h"
+#include "appfiles/guarded.h"
+#include "appfiles/opening.h"
+#include "appfiles/params_load.h"
+#include "appfiles/table_params.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/startup.h"
+#include "console/state.h"
+#include "conversion/mapping_dialog.h"
+#include "conversion/update_pass.h"
+#include "core/cp737.h"
+#include "core/heap.h"
+#include "dialogs/fields.h"
+#include "dialogs/state.h"
+#include "expr/functions.h"
+#include "program/program_state.h"
+#include "records/range.h"
+#include "records/userfields_files.h"
+#include "shell/registry.h"
+#include "shell/shell_startup.h"
+#include "shell/shell_state.h"
+
+namespace vc::program {
+
+namespace {
+
+constexpr auto kProgramTitle = "Μεταβολή Κατηγοριών Φ.Π.Α. Ειδών Αποθήκης - 2015 (V.9.75)"_cp;
+constexpr auto kConfirmQuestion = "Μετατροπή Κατηγοριών Φ.Π.Α. Ειδών Αποθήκης"_cp;
+constexpr int kExclusive = 0;
+constexpr int kShared = 1;
+
+// The call-backs the lower libraries leave to the program.
+void InstallHooks() {
+    console::State().hooks.registerFunctions = [] { expr::RegisterLibrary(); };
+    accessories::InstallCalculator();
+    records::ResetUserFields();  // the field files' default hooks
+    auto& fieldHooks = records::UserFields().hooks;
+    fieldHooks.waitGuardedLock = [](platform::FileHandle& h) { return appfiles::WaitGuardedLock(h); };
+    fieldHooks.catalogueTitle = [](int entry) { return appfiles::FileTitle(entry); };
+}
+
+}  // namespace
+
+CompanySteps CompanyStepsOfProgram() {
+    CompanySteps s;
+    s.selectCompany = [] { return shell::SelectApplicationCompany(kApplicationCode, true); };
+    s.paintDesktop = [] { console::PaintDesktop(); };
+    s.drawBanner = [] { console::DrawBanner(kProgramTitle); };
+    s.setUpFileVariables = [] { appfiles::SetUpFileVariables(); };
+    s.loadDefinedFields = [] { return records::LoadDefinedFields(); };
+    s.reserveOptionalBlocks = [] { return appfiles::ReserveOptionalBlocks(); };
+    s.loadSettings = [] { appfiles::LoadSettings(); };
+    s.openTables = [] { return appfiles::OpenCompanyTables(kShared); };
+    s.loadTableParameters = [] { appfiles::LoadTableParameters(); };
+    s.openApplicationFiles = [] { return appfiles::OpenApplicationFiles(kExclusive); };
+    s.askCategoryMapping = [] { return conversion::AskCategoryMapping(); };
+    s.confirm = [] { return dialogs::Confirm(kConfirmQuestion); };
+    s.updateItems = [] { conversion::UpdateItems(); };
+    s.closeApplicationFiles = [] { appfiles::CloseApplicationFiles(); };
+    return s;
+}
+
+void ProgramStartup() {
+    shell::ShellStartup();
+    InstallHooks();
+    console::ConsoleOpen();
+    console::ConsoleStartup();
+    records::DefaultStopCallback() = [] { return console::BreakCheck(); };
+    auto& p = Program();
+    p.taxBookRules = true;
+    p.taxBookOptions = true;
+    shell::Shell().taxBookRules = p.taxBookRules;
+    p.programVersion = std::string(kVersionTag);
+    shell::Shell().programVersion = p.programVersion;
+}
+
+bool CompanyTurn(const CompanySteps& steps) {
+    if (!steps.selectCompany()) return false;
+    auto& p = Program();
+    steps.paintDesktop();
+    steps.drawBanner();
+    MarkHeap(p.companyHeapMark);
+    auto& definedFieldsOk = records::UserFields().definedFieldsOk;
+    definedFieldsOk = true;
+    steps.setUpFileVariables();
+    definedFieldsOk = steps.loadDefinedFields();
+    p.stepOk = definedFieldsOk && steps.reserveOptionalBlocks();
+    if (p.stepOk) {
+        steps.loadSettings();
+        p.stepOk = steps.openTables();
+    }
+    if (p.stepOk) steps.loadTableParameters();
+    if (p.stepOk) p.stepOk = steps.openApplicationFiles();
+    if (p.stepOk) p.stepOk = steps.askCategoryMapping();
+    if (p.stepOk) {
+        auto& ds = dialogs::State();
+        ds.escEndsInput = true;
+        if (steps.confirm()) steps.updateItems();
+        ds.escEndsInput = false;
+    }
+    steps.closeApplicationFiles();
+    ReleaseHeap(p.companyHeapMark);
+    return true;
+}
+
+int CompanyLoop(const CompanySteps& steps) {
+    while (CompanyTurn(steps)) {
+    }
+    return 0;
+}
+
+int ProgramBody() {
+    ProgramStartup();
+    return CompanyLoop(CompanyStepsOfProgram());
+}
+
+}  // namespace vc::program

@@ -1,0 +1,42 @@
+// The entry point's work: the start-up once, then the company loop. The loop
+// belongs to the program library rather than the core because every turn
+// calls into every library above the core.
+#pragma once
+
+#include <functional>
+
+namespace vc::program {
+
+// The operations one turn of the loop calls, in the loop's order. The
+// program uses CompanyStepsOfProgram(); tests put their own in.
+struct CompanySteps {
+    std::function<bool()> selectCompany;        // SelectApplicationCompany("KVT", true)
+    std::function<void()> paintDesktop;
+    std::function<void()> drawBanner;           // the program title
+    std::function<void()> setUpFileVariables;
+    std::function<bool()> loadDefinedFields;
+    std::function<bool()> reserveOptionalBlocks;
+    std::function<void()> loadSettings;
+    std::function<bool()> openTables;           // the tables file, shared; true for UfStatus 0
+    std::function<void()> loadTableParameters;
+    std::function<bool()> openApplicationFiles; // exclusive
+    std::function<bool()> askCategoryMapping;
+    std::function<bool()> confirm;              // the confirmation question
+    std::function<void()> updateItems;
+    std::function<void()> closeApplicationFiles;
+};
+
+CompanySteps CompanyStepsOfProgram();
+
+// Once: the default call-backs and hooks of the libraries, the console
+// start-up (SYSTEM.UIO, clock, status line), the start-up switches and the
+// version tag.
+void ProgramStartup();
+// One turn for one company; false when the operator left company selection.
+bool CompanyTurn(const CompanySteps& steps);
+// Turns until company selection is left; exit code 0.
+int CompanyLoop(const CompanySteps& steps);
+// ProgramStartup, then the loop of the program's own steps.
+int ProgramBody();
+
+}  // namespace vc::program

@@ -1,2 +1,0 @@
-// program library
-namespace vc {}

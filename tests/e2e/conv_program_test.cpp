@@ -1,0 +1,179 @@
+// vatconv end to end: installations made by vatconv-admin, the program run
+// headless with key scripts, the item file read back through export-items
+// and byte by byte.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "conv_support.h"
+
+namespace vc::admin::test {
+namespace {
+
+const std::string kDone = "Η εργασία ολοκληρώθηκε επιτυχώς";
+const std::string kNone = "Δεν υπάρχουν εγγραφές με αυτά τα στοιχεία";
+// Confirmation yes, the final message taken, the login left.
+const std::string kYes = "N{Enter}{Dump}{Enter}{Esc}";
+
+const std::string kItems =
+    "A100,one,1,7\n"
+    "A101,two,2,7\n"
+    "B100,three,1,7\n"
+    "A102,four,1,3\n"
+    "A103,five,4,7\n"
+    "C100,six,1,9\n"
+    "D100,seven,1,1\n";
+
+// The import takes categories 1 to 9 only: the item of category 0 that
+// another program may have left is made in the file itself.
+void GiveD100CategoryZero(const std::string& dir) {
+    const std::string path = dir + "/DATA/001/FFEID1.DAT";
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::size_t code = bytes.find("D100        ");
+    ASSERT_NE(code, std::string::npos);
+    ASSERT_EQ(bytes[code - 2 + 206], 1);
+    f.seekp(static_cast<std::streamoff>(code - 2 + 206));
+    f.put(0);
+}
+
+// Positions where the two files differ.
+std::vector<std::size_t> Differences(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i]) at.push_back(i);
+    return at;
+}
+
+TEST_F(ConvRun, OldSevenBecomesNineInEverySelectedItemAndNoOtherByteChanges) {
+    MakeItems(kItems);
+    GiveD100CategoryZero(Dir());
+    const std::string before = ItemFile();
+    const ProgramRun run = Run(Login(1) + Mapping(7, 9) + kYes);
+    EXPECT_EQ(run.rc, 0) << run.err;
+    ASSERT_FALSE(run.screens.empty());
+    EXPECT_NE(run.screens[0].find(kDone), std::string::npos) << run.screens[0];
+    EXPECT_EQ(Vats(), (std::vector<std::string>{"9", "9", "9", "3", "9", "9", "0"}));
+    const std::string after = ItemFile();
+    ASSERT_EQ(after.size(), before.size());
+    const auto diff = Differences(before, after);
+    EXPECT_EQ(diff.size(), 4u);
+    for (std::size_t at : diff) {
+        EXPECT_EQ(before[at], 7);
+        EXPECT_EQ(after[at], 9);
+    }
+    EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
+}
+
+TEST_F(ConvRun, RangeMaskAndCategorySetChooseTheItems) {
+    MakeItems(kItems);
+    GiveD100CategoryZero(Dir());
+    const std::string original = ItemFile();
+    struct Case {
+        const char* name;
+        std::string mapping;
+        std::vector<std::string> vats;
+        const std::string& message;
+    } cases[] = {
+        {"code range", Mapping(7, 9, "A100", "A101"), {"9", "9", "7", "3", "7", "9", "0"}, kDone},
+        {"letter in the mask", Mapping(7, 9, "", "", "B"), {"7", "7", "9", "3", "7", "9", "0"}, kDone},
+        {"range with a mask", Mapping(7, 9, "A101", "", "A"), {"7", "9", "7", "3", "9", "9", "0"}, kDone},
+        {"category set", Mapping(7, 9, "", "", "", "2,4"), {"7", "9", "7", "3", "9", "9", "0"}, kDone},
+        {"set leaves every match out", Mapping(7, 9, "", "", "", "3"), {"7", "7", "7", "3", "7", "9", "0"}, kNone},
+        {"no item of the old category", Mapping(2, 9), {"7", "7", "7", "3", "7", "9", "0"}, kNone},
+        // Category 0 items are found by the empty pair but never written.
+        {"empty pair", Mapping(0, 0), {"7", "7", "7", "3", "7", "9", "0"}, kDone},
+        {"empty pair outside the range", Mapping(0, 0, "A", "C"), {"7", "7", "7", "3", "7", "9", "0"}, kNone},
+    };
+    const std::string itemPath = Dir() + "/DATA/001/FFEID1.DAT";
+    for (const auto& c : cases) {
+        std::ofstream(itemPath, std::ios::binary | std::ios::trunc) << original;
+        const ProgramRun run = Run(Login(1) + c.mapping + kYes);
+        EXPECT_EQ(run.rc, 0) << c.name << run.err;
+        ASSERT_FALSE(run.screens.empty()) << c.name;
+        EXPECT_NE(run.screens[0].find(c.message), std::string::npos) << c.name << "\n" << run.screens[0];
+        EXPECT_EQ(Vats(), c.vats) << c.name;
+    }
+}
+
+TEST_F(ConvRun, EscAtAnyPromptOrANoWritesNothing) {
+    MakeItems(kItems);
+    const std::string before = ItemFile();
+    const std::string scripts[] = {
+        "{Esc}",
+        "7{Enter}{Esc}",
+        "7{Enter}9{Enter}{Esc}",
+        "7{Enter}9{Enter}{Enter}{Esc}",
+        "7{Enter}9{Enter}{Enter}{Enter}{Esc}",
+        "7{Enter}9{Enter}{Enter}{Enter}{Enter}{Esc}",
+        Mapping(7, 9) + "{Esc}",
+        Mapping(7, 9) + "O{Enter}",
+    };
+    for (const auto& s : scripts) {
+        // Back at the login once the turn is closed: its Esc ends the run.
+        const ProgramRun run = Run(Login(1) + s + "{Dump}{Esc}");
+        EXPECT_EQ(run.rc, 0) << s << run.err;
+        ASSERT_FALSE(run.screens.empty()) << s;
+        EXPECT_NE(run.screens[0].find("Κλειδί Χρήστη"), std::string::npos) << s << "\n" << run.screens[0];
+        EXPECT_FALSE(run.Shows(kDone) || run.Shows(kNone)) << s;
+        EXPECT_EQ(ItemFile(), before) << s;
+    }
+}
+
+TEST_F(ConvRun, EscDuringThePassKeepsWhatWasConvertedAndShowsNoMessage) {
+    MakeCompany({"--capacity", "60000", "--vat", "7=17", "--vat", "9=24"});
+    std::string rows;
+    const int n = 60000;
+    for (int i = 0; i < n; ++i) rows += "C" + std::to_string(100000 + i) + ",item,1,7\n";
+    ImportItems(1, rows);
+    // The Esc arrives as type-ahead 40 ms after the confirmation.
+    const ProgramRun run = Run(Login(1) + Mapping(7, 9) + "N{Enter}{Pause 40}{Esc}{Dump}{Esc}");
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_FALSE(run.Shows(kDone) || run.Shows(kNone));
+    const auto vats = Vats();
+    ASSERT_EQ(vats.size(), static_cast<std::size_t>(n));
+    std::size_t converted = 0;
+    while (converted < vats.size() && vats[converted] == "9") ++converted;
+    EXPECT_GT(converted, 0u);
+    EXPECT_LT(converted, vats.size());
+    for (std::size_t i = converted; i < vats.size(); ++i) ASSERT_EQ(vats[i], "7") << "record " << i + 1;
+}
+
+TEST_F(ConvRun, EachCompanyOfARunStartsWithAClearedMapping) {
+    MakeItems(kItems);
+    ASSERT_EQ(RunAdmin({"company", Dir(), "2", "--capacity", "200", "--vat", "7=17", "--vat", "9=24"}).rc, 0);
+    ImportItems(2, "X100,other,1,7\n");
+    // Company 1 converted; company 2's dialog starts at 0, and Esc there.
+    const ProgramRun run =
+        Run(Login(1) + Mapping(7, 9) + "N{Enter}{Enter}" + Login(2) + "{Dump}{Enter}{Dump}{Esc}{Esc}{Esc}");
+    EXPECT_EQ(run.rc, 0) << run.err;
+    ASSERT_GE(run.screens.size(), 2u);
+    EXPECT_NE(run.screens[0].find("Εταιρία 2"), std::string::npos) << run.screens[0];
+    EXPECT_NE(run.screens[0].find("Παλαιός :  0 "), std::string::npos) << run.screens[0];
+    EXPECT_NE(run.screens[1].find("Νέος    :  0 "), std::string::npos) << run.screens[1];
+    EXPECT_EQ(Vats(1), (std::vector<std::string>{"9", "9", "9", "3", "9", "9", "1"}));
+    EXPECT_EQ(Vats(2), (std::vector<std::string>{"7"}));
+}
+
+TEST_F(ConvRun, ASecondWorkstationFindsTheItemFileTakenDuringTheConversion) {
+    MakeItems(kItems);
+    // The first workstation holds its final message for four seconds.
+    const int first = Start(Login(1) + Mapping(7, 9) + "N{Enter}{Dump}{Pause 4000}{Enter}{Esc}", 5, "first");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ScreensSoFar("first").find(kDone) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(ScreensSoFar("first").find(kDone), std::string::npos);
+    const ProgramRun second = Wait(Start(Login(1) + "{Dump}{Enter}{Esc}", 6, "second"), "second");
+    const ProgramRun firstRun = Wait(first, "first");
+    EXPECT_EQ(second.rc, 0) << second.err;
+    ASSERT_FALSE(second.screens.empty());
+    EXPECT_NE(second.screens[0].find("Τα αρχεία της εφαρμογής δεν είναι διαθέσιμα"), std::string::npos)
+        << second.screens[0];
+    EXPECT_EQ(firstRun.rc, 0) << firstRun.err;
+    EXPECT_EQ(Vats(), (std::vector<std::string>{"9", "9", "9", "3", "9", "9", "1"}));
+}
+
+}  // namespace
+}  // namespace vc::admin::test

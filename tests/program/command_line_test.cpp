@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// vatconv's answers to its command line before any console opens.
+TEST(CommandLine, HelpVersionAndBadOptions) {
+    const std::string dir = std::filesystem::temp_directory_path() / ("vc_cmdline_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/bad.keys") << "{Nonsense}";
+    struct Case {
+        std::string args;
+        int code;
+        const char* out;  // found in standard output
+        const char* err;  // found in standard error
+    } cases[] = {
+        {"--help", 0, "usage: vatconv [--headless] [--keys FILE] [--dump-screen FILE]", ""},
+        {"--headless --help", 0, "--dump-screen FILE", ""},
+        {"--version", 0, "vatconv (V.9.75)", ""},
+        {"--frobnicate", 2, "", "vatconv: unknown option --frobnicate"},
+        {"--headless extra", 2, "", "unknown option extra"},
+        {"--headless --keys", 2, "", "vatconv: "},
+        {"--headless --keys " + dir + "/missing.keys", 2, "", "missing.keys"},
+        {"--headless --keys " + dir + "/bad.keys", 2, "", "Nonsense"},
+    };
+    for (const auto& c : cases) {
+        const std::string cmd = "cd " + dir + " && " + VATCONV_BIN + " " + c.args + " >" + dir + "/out 2>" + dir +
+                                "/err </dev/null";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.args;
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << c.args;
+        EXPECT_NE(Slurp(dir + "/out").find(c.out), std::string::npos) << c.args << "\n" << Slurp(dir + "/out");
+        EXPECT_NE(Slurp(dir + "/err").find(c.err), std::string::npos) << c.args << "\n" << Slurp(dir + "/err");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Without SYSTEM.UIO in the directory the console start-up stops the
+// program with exit code 1 after its box.
+TEST(CommandLine, MissingSystemRecordEndsWithOne) {
+    const std::string dir = std::filesystem::temp_directory_path() / ("vc_nosys_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/k.keys") << "{Dump}{Enter}";
+    const std::string cmd = "cd " + dir + " && " + VATCONV_BIN + " --headless --keys k.keys --dump-screen screen.txt" +
+                            " >/dev/null 2>&1 </dev/null";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(Slurp(dir + "/screen.txt").find("SYSTEM.UIO"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

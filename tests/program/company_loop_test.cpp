@@ -1,0 +1,143 @@
+#include "program/company_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/core_state.h"
+#include "core/heap.h"
+#include "dialogs/state.h"
+#include "program/program_state.h"
+#include "records/userfields_files.h"
+
+namespace vc::program {
+namespace {
+
+// Steps that write their names into a log; the failing step and the answers
+// are set per case.
+struct FakeSteps {
+    std::vector<std::string> log;
+    std::vector<bool> selections;  // the answers of company selection, in turn
+    std::string failing;           // the step that gives false
+    bool confirmAnswer = true;
+    bool escDuringConfirm = false;
+
+    CompanySteps Make() {
+        CompanySteps s;
+        auto flag = [this](const char* name) {
+            return [this, name] {
+                log.push_back(name);
+                TrackedAlloc(64);  // owned by the company's heap mark
+                return failing != name;
+            };
+        };
+        auto plain = [this](const char* name) {
+            return [this, name] { log.push_back(name); };
+        };
+        s.selectCompany = [this] {
+            const bool chosen = !selections.empty() && selections.front();
+            if (!selections.empty()) selections.erase(selections.begin());
+            log.push_back(chosen ? "select" : "leave");
+            return chosen;
+        };
+        s.paintDesktop = plain("desktop");
+        s.drawBanner = plain("banner");
+        s.setUpFileVariables = plain("variables");
+        s.loadDefinedFields = flag("fields");
+        s.reserveOptionalBlocks = flag("blocks");
+        s.loadSettings = plain("settings");
+        s.openTables = flag("tables");
+        s.loadTableParameters = plain("parameters");
+        s.openApplicationFiles = flag("open");
+        s.askCategoryMapping = flag("mapping");
+        s.confirm = [this] {
+            log.push_back("confirm");
+            escDuringConfirm = dialogs::State().escEndsInput;
+            return confirmAnswer;
+        };
+        s.updateItems = plain("update");
+        s.closeApplicationFiles = plain("close");
+        return s;
+    }
+};
+
+class CompanyLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetCore();
+        ResetProgram();
+        dialogs::ResetDialogsState();
+        records::ResetUserFields();
+    }
+};
+
+std::string Joined(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& x : v) s += (s.empty() ? "" : " ") + x;
+    return s;
+}
+
+TEST_F(CompanyLoop, EachStepRunsOnlyWhileTheOnesBeforeSucceededAndTheTurnAlwaysCloses) {
+    const std::string head = "select desktop banner variables fields";
+    struct Case {
+        const char* failing;
+        bool confirm;
+        std::string steps;
+    } cases[] = {
+        {"", true, head + " blocks settings tables parameters open mapping confirm update close"},
+        {"", false, head + " blocks settings tables parameters open mapping confirm close"},
+        {"mapping", true, head + " blocks settings tables parameters open mapping close"},
+        {"open", true, head + " blocks settings tables parameters open close"},
+        {"tables", true, head + " blocks settings tables close"},
+        {"blocks", true, head + " blocks close"},
+        {"fields", true, head + " close"},
+    };
+    for (const auto& c : cases) {
+        ResetCore();
+        FakeSteps fake;
+        fake.selections = {true};
+        fake.failing = c.failing;
+        fake.confirmAnswer = c.confirm;
+        const auto blocks = TrackedBlockCount();
+        EXPECT_TRUE(CompanyTurn(fake.Make())) << c.failing;
+        EXPECT_EQ(Joined(fake.log), c.steps) << c.failing;
+        EXPECT_EQ(Program().stepOk, std::string(c.failing).empty()) << c.failing;
+        // Everything allocated for the company went with its mark.
+        EXPECT_EQ(TrackedBlockCount(), blocks) << c.failing;
+        EXPECT_EQ(OpenMarkCount(), 0u) << c.failing;
+        EXPECT_FALSE(dialogs::State().escEndsInput) << c.failing;
+    }
+}
+
+TEST_F(CompanyLoop, ConfirmationIsAskedWithEscEndingInput) {
+    FakeSteps fake;
+    fake.selections = {true};
+    CompanyTurn(fake.Make());
+    EXPECT_TRUE(fake.escDuringConfirm);
+}
+
+TEST_F(CompanyLoop, LeavingSelectionEndsWithZeroAndEveryTurnStartsAfresh) {
+    FakeSteps fake;
+    fake.selections = {};
+    EXPECT_EQ(program::CompanyLoop(fake.Make()), 0);
+    EXPECT_EQ(Joined(fake.log), "leave");
+
+    // A failing first company does not hold back the second.
+    FakeSteps two;
+    two.selections = {true, true, false};
+    two.failing = "fields";
+    CompanySteps steps = two.Make();
+    steps.closeApplicationFiles = [&] {
+        two.log.push_back("close");
+        two.failing.clear();
+    };
+    EXPECT_EQ(program::CompanyLoop(steps), 0);
+    const std::string head = "select desktop banner variables fields";
+    EXPECT_EQ(Joined(two.log), head + " close " + head +
+                                   " blocks settings tables parameters open mapping confirm update close leave");
+    EXPECT_EQ(OpenMarkCount(), 0u);
+}
+
+}  // namespace
+}  // namespace vc::program
