@@ -86,22 +86,6 @@ void KeepForInspection(const std::string& dir, const std::string& path, Damage d
 
 const std::string kOnlineWarning = "Κάποιος σταθμός εργασίας κάνει Online ενημερώσεις";
 
-// The screen is dumped before every key, so that whatever the program waits
-// on can be seen even when it is stopped at the deadline.
-std::string WithDumps(const std::string& keys) {
-    std::string out;
-    for (std::size_t i = 0; i < keys.size();) {
-        std::size_t n = 1;
-        if (keys[i] == '{')
-            n = keys.find('}', i) - i + 1;
-        else
-            while (i + n < keys.size() && (static_cast<unsigned char>(keys[i + n]) & 0xC0) == 0x80) ++n;
-        out += "{Dump}" + keys.substr(i, n);
-        i += n;
-    }
-    return out;
-}
-
 std::string ConversionKeys() { return WithDumps(Login(1) + Mapping(7, 9) + "N{Enter}{Enter}{Esc}"); }
 
 TEST_F(DamagedFiles, EveryFileInEveryDamageEndsTheRunCleanly) {

@@ -98,6 +98,28 @@ std::string Damaged(const std::string& bytes, Damage d, std::uint32_t seed) {
     return bytes;
 }
 
+std::string WithDumps(const std::string& keys) {
+    std::string out;
+    for (std::size_t i = 0; i < keys.size();) {
+        std::size_t n = 1;
+        if (keys[i] == '{')
+            n = keys.find('}', i) - i + 1;
+        else
+            while (i + n < keys.size() && (static_cast<unsigned char>(keys[i + n]) & 0xC0) == 0x80) ++n;
+        out += "{Dump}" + keys.substr(i, n);
+        i += n;
+    }
+    return out;
+}
+
+std::string LastScreen(const std::string& screens) {
+    const std::size_t end = screens.rfind("----");
+    if (end == std::string::npos || end == 0) return screens;
+    const std::size_t prev = screens.rfind("----", end - 1);
+    const std::size_t start = prev == std::string::npos ? 0 : prev + 5;
+    return screens.substr(start, end - start);
+}
+
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;

@@ -32,6 +32,12 @@ inline const std::vector<Damage> kAllDamage = {Damage::Empty,    Damage::OneByte
 // The bytes damaged as d says, random bytes from seed.
 std::string Damaged(const std::string& bytes, Damage d, std::uint32_t seed);
 
+// The key script with the screen dumped before every key, so that whatever
+// the program waits on can be seen even when it is stopped at a deadline.
+std::string WithDumps(const std::string& keys);
+// The last screen of a file of dumped screens.
+std::string LastScreen(const std::string& screens);
+
 std::string ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::string& bytes);
 // Replaces the tree at to by a copy of the tree at from.
