@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <functional>
 #include <set>
 
 #include "admin/company.h"
@@ -13,7 +14,10 @@
 #include "appfiles/company_setup.h"
 #include "appfiles/creation_files.h"
 #include "appfiles/item_record.h"
+#include "core/environment.h"
 #include "platform/files.h"
+#include "records/tables.h"
+#include "records/file_check.h"
 #include "records/range.h"
 #include "records/records_state.h"
 #include "shell/company_data.h"
@@ -30,17 +34,19 @@ constexpr std::size_t kMaxKeyFaults = 50;
 
 using Entry = std::pair<std::string, std::int32_t>;
 
-std::vector<Entry> Expected(const std::vector<std::pair<std::int32_t, appfiles::ItemRecord>>& recs, int index) {
+// The keys a record of a file builds for one of its indexes.
+using KeysOf = std::function<void(const std::uint8_t* rec, int index, std::vector<std::string>& keys)>;
+
+void ItemKeys(const std::uint8_t* rec, int index, std::vector<std::string>& keys) {
     const std::size_t k = appfiles::ItemKeyLength(index);
-    std::vector<Entry> out;
-    for (const auto& [n, rec] : recs)
-        for (int kind = 1; kind <= appfiles::ItemKeyKinds(index); ++kind) {
-            const appfiles::KeyBuffer key = appfiles::BuildItemKey(rec, index, kind);
-            if (key == appfiles::KeyBuffer{}) continue;
-            out.emplace_back(std::string(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(k)), n);
-        }
-    std::sort(out.begin(), out.end());
-    return out;
+    for (int kind = 1; kind <= appfiles::ItemKeyKinds(index); ++kind) {
+        const appfiles::KeyBuffer key = appfiles::BuildItemKey(rec, index, kind);
+        if (key != appfiles::KeyBuffer{}) keys.emplace_back(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+}
+
+void TableKeys(const std::uint8_t* rec, int, std::vector<std::string>& keys) {
+    keys.emplace_back(reinterpret_cast<const char*>(rec), records::kTableKeyLength);
 }
 
 std::string Printable(const std::string& key) {
@@ -76,15 +82,43 @@ struct Report {
     void Add(const std::vector<std::string>& more) { faults.insert(faults.end(), more.begin(), more.end()); }
 };
 
-// The item file: structure, then its keys against its records.
-void CheckItems(const std::string& base, Report& report) {
+// Every live record of the data file, read through the record files.
+std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>> LiveRecords(const std::string& base, std::size_t size) {
+    appfiles::AppFile f;
+    if (appfiles::OpenAppFile(f, MultiUser() ? 1 : 0, base, 0) >= 0) {
+        appfiles::CloseAppFile(f);
+        throw AdminError("δεν ανοίγει το αρχείο " + records::UfFileName(base, 0) + " (" +
+                         std::to_string(records::UfStatus()) + ")");
+    }
+    std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>> out;
+    std::vector<std::uint8_t> rec(size);
+    std::int32_t n = 0;
+    records::UfScanRecords(f.DataH(), f.Data(), rec.data(), rec.size(), n, [&] { out.emplace_back(n, rec); },
+                           [] { return false; });
+    appfiles::CloseAppFile(f);
+    return out;
+}
+
+// A file whose key builder is known: its structure, then the keys of its
+// indexes against its records.
+void CheckWithKeys(const std::string& base, int indexCount, std::size_t recordSize, const KeysOf& keysOf, Report& report) {
     records::DataFileFacts facts;
     const std::size_t before = report.faults.size();
     report.Add(records::CheckDataFile(base, &facts));
-    std::vector<records::IndexEntry> live1, live2;
-    report.Add(records::CheckIndexFile(base, 1, &facts, &live1));
-    report.Add(records::CheckIndexFile(base, 2, &facts, &live2));
-    if (report.faults.size() == before) report.Add(CheckItemKeys(base, live1, live2));
+    std::vector<std::vector<records::IndexEntry>> live(static_cast<std::size_t>(indexCount) + 1);
+    for (int k = 1; k <= indexCount; ++k) report.Add(records::CheckIndexFile(base, k, &facts, &live[static_cast<std::size_t>(k)]));
+    if (report.faults.size() != before) return;
+    const auto recs = LiveRecords(base, recordSize);
+    for (int k = 1; k <= indexCount; ++k) {
+        std::vector<Entry> want;
+        for (const auto& [n, rec] : recs) {
+            std::vector<std::string> keys;
+            keysOf(rec.data(), k, keys);
+            for (auto& key : keys) want.emplace_back(std::move(key), n);
+        }
+        std::sort(want.begin(), want.end());
+        CompareKeys(records::UfFileName(base, k), want, AsEntries(live[static_cast<std::size_t>(k)]), report.faults);
+    }
 }
 
 void CheckCompany(int company, Report& report) {
@@ -100,7 +134,9 @@ void CheckCompany(int company, Report& report) {
         if (def.recordSize == 0 || e == 19 || e == 32 || def.path.size() == 0 || !appfiles::EntryExists(def)) continue;
         ++report.files;
         if (e == 2)
-            CheckItems(def.path.str(), report);
+            CheckWithKeys(def.path.str(), 2, appfiles::kItemRecordSize, ItemKeys, report);
+        else if (e == 15)
+            CheckWithKeys(def.path.str(), 1, records::kTableRecordSize, TableKeys, report);
         else
             report.Add(records::CheckRecordFile(def.path.view(), def.indexCount));
     }
@@ -113,7 +149,7 @@ void CheckMaster(Report& report) {
     SelectCompany(0);
     appfiles::BuildFileCatalogueFrom(cat, 1, kvt000.data(), kvt001.data(), "");
     ++report.files;
-    report.Add(records::CheckRecordFile(cat[15].path.view(), cat[15].indexCount));
+    CheckWithKeys(cat[15].path.str(), 1, records::kTableRecordSize, TableKeys, report);
 }
 
 std::vector<int> Companies() {
@@ -131,22 +167,6 @@ std::vector<int> Companies() {
 }
 
 }  // namespace
-
-std::vector<std::string> CheckItemKeys(const std::string& base, const std::vector<records::IndexEntry>& live1,
-                                       const std::vector<records::IndexEntry>& live2) {
-    appfiles::AppFile items;
-    OpenItemFile(items);
-    std::vector<std::pair<std::int32_t, appfiles::ItemRecord>> recs;
-    appfiles::ItemRecord rec;
-    std::int32_t n = 0;
-    records::UfScanRecords(items.DataH(), items.Data(), rec.data(), rec.bytes.size(), n,
-                           [&] { recs.emplace_back(n, rec); }, [] { return false; });
-    appfiles::CloseAppFile(items);
-    std::vector<std::string> faults;
-    CompareKeys(records::UfFileName(base, 1), Expected(recs, 1), AsEntries(live1), faults);
-    CompareKeys(records::UfFileName(base, 2), Expected(recs, 2), AsEntries(live2), faults);
-    return faults;
-}
 
 int CheckInstallation(const std::string& dir, int company) {
     EnterInstallation(dir, false);

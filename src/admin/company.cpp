@@ -1,6 +1,8 @@
 #include "admin/company.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "admin/session.h"
 #include "appfiles/catalogue.h"
@@ -9,6 +11,7 @@
 #include "appfiles/state.h"
 #include "console/file_spec.h"
 #include "console/message_box.h"
+#include "console/state.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
 #include "dialogs/dates.h"
@@ -18,6 +21,8 @@
 #include "shell/shell_files.h"
 
 namespace vc::admin {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -60,6 +65,24 @@ void WriteTables(const TablesContent& content) {
     FillTablesFile(cat[15].path.view(), TableRecords(content));
 }
 
+void MakeFiles(const CompanyOptions& options) {
+    WriteParameters(options.name);
+    WriteCompanyDataFile(console::Sys().CompanyNumber(), options.name);
+    WriteTables(options.tables);
+
+    appfiles::CompanySetup setup;
+    setup.itemCapacity = ItemRecordsFor(options.capacity, options.tables.warehouses);
+    setup.otherCount = kOtherFilesCapacity;
+    setup.warehouses = options.tables.warehouses;
+    setup.year.priceDecimals = 2;
+    setup.year.valueDecimals = 2;
+    setup.year.qtyADecimals = 3;
+    setup.year.qtyBDecimals = 3;
+    setup.year.specDecimals = 2;
+    if (!appfiles::CreateCompanyApplicationFiles(setup))
+        throw AdminError("η δημιουργία των αρχείων της εταιρίας απέτυχε");
+}
+
 }  // namespace
 
 std::int32_t ItemRecordsFor(std::int32_t items, int warehouses) {
@@ -81,26 +104,22 @@ void CreateCompany(const std::string& dir, int company, const CompanyOptions& op
     SelectCompany(company);
     if (platform::OsExists(ParameterPath(kDefinitionName)))
         throw AdminError("η εταιρία " + std::to_string(company) + " υπάρχει ήδη");
-    MakeDirectory(shell::CompanyDirectory(company));
-    WriteParameters(options.name);
-    WriteCompanyDataFile(company, options.name);
-    WriteTables(options.tables);
-
-    appfiles::CompanySetup setup;
-    setup.itemCapacity = ItemRecordsFor(options.capacity, options.tables.warehouses);
-    setup.otherCount = kOtherFilesCapacity;
-    setup.warehouses = options.tables.warehouses;
-    setup.year.priceDecimals = 2;
-    setup.year.valueDecimals = 2;
-    setup.year.qtyADecimals = 3;
-    setup.year.qtyBDecimals = 3;
-    setup.year.specDecimals = 2;
-    if (!appfiles::CreateCompanyApplicationFiles(setup))
-        throw AdminError("η δημιουργία των αρχείων της εταιρίας απέτυχε");
+    const std::string directory = shell::CompanyDirectory(company);
+    const bool fresh = !fs::exists(HostPathOf(directory));
+    MakeDirectory(directory);
+    try {
+        MakeFiles(options);
+    } catch (...) {
+        // A company that could not be made whole leaves nothing behind.
+        std::error_code ec;
+        if (fresh) fs::remove_all(HostPathOf(directory), ec);
+        throw;
+    }
     std::printf("Εταιρία %d \"%s\": %d είδη (%d εγγραφές), %d αποθήκ%s, %zu κατηγορίες ΦΠΑ, %zu κατηγορίες ειδών\n",
-                company, Utf8(options.name).c_str(), options.capacity, setup.itemCapacity, options.tables.warehouses,
-                options.tables.warehouses == 1 ? "η" : "ες", options.tables.vatRates.size(),
+                company, Utf8(options.name).c_str(), options.capacity, ItemRecordsFor(options.capacity, options.tables.warehouses),
+                options.tables.warehouses, options.tables.warehouses == 1 ? "η" : "ες", options.tables.vatRates.size(),
                 options.tables.categories.size());
 }
+
 
 }  // namespace vc::admin

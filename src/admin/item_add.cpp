@@ -36,4 +36,13 @@ std::int32_t AddItemRecord(appfiles::AppFile& items, const appfiles::ItemRecord&
     return n;
 }
 
+void RemoveItemRecord(appfiles::AppFile& items, std::int32_t n, const appfiles::ItemRecord& rec) {
+    for (int index = 1; index <= 2; ++index)
+        for (int kind = 1; kind <= appfiles::ItemKeyKinds(index); ++kind) {
+            const appfiles::KeyBuffer key = appfiles::BuildItemKey(rec, index, kind);
+            if (key != appfiles::KeyBuffer{}) UfDeleteKey(items.IndexH(index), items.Index(index), key.data(), n);
+        }
+    UfDeleteRec(items.DataH(), items.Data(), n);
+}
+
 }  // namespace vc::admin

@@ -15,4 +15,7 @@ namespace vc::admin {
 // The record number, or 0 with UfStatus telling why (nothing stays added).
 std::int32_t AddItemRecord(appfiles::AppFile& items, const appfiles::ItemRecord& rec);
 
+// Takes back a record added with AddItemRecord: its keys, then the record.
+void RemoveItemRecord(appfiles::AppFile& items, std::int32_t n, const appfiles::ItemRecord& rec);
+
 }  // namespace vc::admin

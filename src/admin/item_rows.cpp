@@ -119,10 +119,13 @@ std::string KeyOf(std::string_view code) {
     return std::string(k.begin(), k.end());
 }
 
+// At least two decimals, more when the value has them (up to six).
 std::string Number(double v) {
     char b[64];
-    std::snprintf(b, sizeof b, "%.2f", v);
-    return b;
+    std::snprintf(b, sizeof b, "%.6f", v);
+    std::string s = b;
+    while (s.size() > 3 && s.back() == '0' && s[s.size() - 3] != '.') s.pop_back();
+    return s;
 }
 
 std::string Trimmed(std::string_view fixed) {

@@ -127,16 +127,27 @@ int WriteItemRows(int company, const std::vector<ItemRow>& rows, const std::stri
         throw AdminError("δεν χωρούν " + std::to_string(rows.size()) + " είδη στο αρχείο ειδών (ελεύθερες εγγραφές: " +
                          std::to_string(room) + ")· δεν γράφτηκε τίποτα");
 
-    std::size_t written = 0;
+    // What this run added, so that a failure half-way (another workstation
+    // adding the same code meanwhile, the file filling up) takes it all back.
+    std::vector<std::pair<std::int32_t, appfiles::ItemRecord>> added;
+    added.reserve(rows.size() * static_cast<std::size_t>(perItem));
     for (const ItemRow& row : rows) {
         for (int w = 0; w < perItem; ++w) {
-            if (AddItemRecord(items.f, ItemRecordOf(row, w)) == 0)
-                throw AdminError("γραμμή " + std::to_string(row.line) + ": η εγγραφή δεν προστέθηκε (κατάσταση " +
-                                 std::to_string(records::UfStatus()) + ")· γράφτηκαν τα " + std::to_string(written) +
-                                 " πρώτα είδη");
+            const appfiles::ItemRecord rec = ItemRecordOf(row, w);
+            const std::int32_t n = AddItemRecord(items.f, rec);
+            if (n != 0) {
+                added.emplace_back(n, rec);
+                continue;
+            }
+            const int why = records::UfStatus();
+            for (auto it = added.rbegin(); it != added.rend(); ++it) RemoveItemRecord(items.f, it->first, it->second);
+            throw AdminError("γραμμή " + std::to_string(row.line) + ": η εγγραφή δεν προστέθηκε (" +
+                             (why == records::kUfDuplicate ? std::string("ο κωδικός προστέθηκε μόλις από άλλο σταθμό")
+                                                           : "κατάσταση " + std::to_string(why)) +
+                             ")· δεν γράφτηκε τίποτα");
         }
-        ++written;
     }
+    const std::size_t written = rows.size();
     std::printf("Εταιρία %d: εισήχθησαν %zu είδη (%zu εγγραφές) από %s\n", company, written,
                 written * static_cast<std::size_t>(perItem), source.c_str());
     return 0;

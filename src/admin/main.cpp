@@ -1,10 +1,18 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "admin/commands.h"
+#include "core/environment.h"
 #include "core/run_main.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return vc::RunMain([&] { return vc::admin::RunCommand(args); });
+    // The workstation environment is read as the program reads it; a TASK
+    // the program refuses (run-time error 240) is refused here with words.
+    if (vc::GetEnvNumber("TASK") > 99) {
+        std::fputs("vatconv-admin: το TASK ορίζει σταθμό εργασίας από 0 έως 99\n", stderr);
+        return 1;
+    }
+    return vc::RunMain([&] { return vc::admin::RunCommand(args); }) == 0 ? 0 : 1;
 }

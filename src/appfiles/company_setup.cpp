@@ -4,6 +4,7 @@
 #include "appfiles/creation_files.h"
 #include "appfiles/currency_file.h"
 #include "appfiles/state.h"
+#include "console/file_spec.h"
 #include "console/state.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
@@ -60,6 +61,13 @@ bool WriteAccountsYearData(const YearData& year) {
     return true;
 }
 
+bool CreateTablesFile(std::int32_t capacity) {
+    FileCatalogue cat;
+    BuildFileCatalogue(cat, App().yearNumber);
+    if (EntryExists(cat[15])) return true;
+    return CreateCatalogueEntry(cat, 15, capacity);
+}
+
 bool CreateCompanyApplicationFiles(const CompanySetup& setup) {
     App().yearNumber = 1;
     shell::OpenCompanyParameters("KVT000");
@@ -80,7 +88,8 @@ bool CreateCompanyApplicationFiles(const CompanySetup& setup) {
     shell::SetEuroData(shell::Shell().companyData, setup.euro.euroRate,
                        setup.euro.euroDate ? setup.euro.euroDate : dialogs::PackDate(1, 1, 102),
                        static_cast<std::uint8_t>(setup.euro.euroDecimals));
-    shell::WriteCompanyData();
+    if (shell::WriteCompanyDataFile(console::ResolveFileSpec(shell::kCompanyDataSpec), shell::Shell().companyData) != 0)
+        return false;
     return WriteAccountsYearData(setup.year);
 }
 

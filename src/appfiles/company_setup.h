@@ -36,6 +36,10 @@ CurrencyTable DefaultCurrencies();
 // company record and the year data of the accounts header.
 bool CreateCompanyApplicationFiles(const CompanySetup& setup);
 
+// Creates the company's tables file (catalogue entry 15) when it is missing;
+// its tables come from the installation's master file (records' TabCopyGroup).
+bool CreateTablesFile(std::int32_t capacity);
+
 // Writes the year data into the accounts header (the file closed).
 bool WriteAccountsYearData(const YearData& year);
 

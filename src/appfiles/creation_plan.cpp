@@ -81,6 +81,7 @@ int IncompletePair(const CreationPlan& plan) {
 }  // namespace vc::appfiles
 
 #include "appfiles/app_file.h"
+#include "appfiles/creation_files.h"
 #include "appfiles/messages.h"
 #include "console/file_spec.h"
 #include "platform/files.h"
@@ -90,24 +91,10 @@ int IncompletePair(const CreationPlan& plan) {
 
 namespace vc::appfiles {
 
-namespace {
-records::FileDefinition AsRecords(const FileDefinition& def) {
-    records::FileDefinition r;
-    r.path = def.path.str();
-    r.title = def.title.str();
-    r.recordSize = def.recordSize;
-    r.indexCount = def.indexCount;
-    for (int i = 0; i < kMaxIndexes; ++i) {
-        r.keyLength[static_cast<std::size_t>(i)] = def.keyLength[i];
-        r.keyKinds[static_cast<std::size_t>(i)] = def.keyKinds[i];
-    }
-    return r;
-}
-}  // namespace
 
 double FileSpaceFor(const FileDefinition& def, long count) {
     if (count <= 0) return 0;
-    return records::FileSetSpace(AsRecords(def), static_cast<std::int32_t>(count));
+    return records::FileSetSpace(ToRecordsDefinition(def), static_cast<std::int32_t>(count));
 }
 
 // The memo files of the memo editor are plain files of 512-byte records.

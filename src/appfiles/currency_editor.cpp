@@ -13,7 +13,9 @@
 #include "console/save_area.h"
 #include "console/screen.h"
 #include "console/status_line.h"
+#include "core/bytes.h"
 #include "core/cp737.h"
+#include "platform/files.h"
 #include "dialogs/dates.h"
 #include "dialogs/forms.h"
 #include "dialogs/line_editor.h"
@@ -72,6 +74,70 @@ bool FindTable(int number, records::TableRecord& rec, std::int32_t& at) {
     records::UfFindRead(t.dataHandle, t.data, t.indexHandle, t.index, key.data(), rec.data(), rec.size(), at, false, found);
     return found && records::UfStatus() == 0 && key == want;
 }
+
+// The rounding differences form (6300-2): eleven currencies a page.
+class RoundingForm {
+public:
+    RoundingForm(const CurrencyTable& names) : names_(names) {}
+
+    void Run() {
+        if (!ReadRoundingDifferences(diff_)) return;
+        dialogs::Form* form = nullptr;
+        if (!dialogs::LoadForm(6300, 2, form)) return;
+        console::SavedArea* under = console::SaveArea(0, 79, 0, 23);
+        int page = 0;
+        Show(form, page);
+        for (;;) {
+            const std::uint8_t key = dialogs::RunForm(form, Rec());
+            Store(page);
+            if (key == kc::kEsc) break;
+            if (key == kc::kPgDn || key == kc::kPgUp) {
+                page = (page + (key == kc::kPgDn ? 1 : kPages - 1)) % kPages;
+                Show(form, page);
+            } else if (key == kc::kF10) {
+                Write();
+                break;
+            }
+        }
+        console::RestoreArea(under);
+        console::FreeArea(under);
+    }
+
+private:
+    static constexpr int kRows = 11, kPages = 9;
+    dialogs::Record Rec() { return {rec_.data(), rec_.size()}; }
+    int Code(int page, int r) const { return page * kRows + r + 1; }
+
+    void Show(dialogs::Form* form, int page) {
+        rec_.fill(0);
+        for (int r = 0; r < kRows; ++r) {
+            const int n = Code(page, r);
+            const CurrencyRecord& c = names_[static_cast<std::size_t>(n - 1)];
+            PutI16(rec_.data(), 24 * static_cast<std::size_t>(r), static_cast<std::int16_t>(n));
+            std::memcpy(rec_.data() + 24 * r + 2, c.Name().data(), 12);
+            std::memcpy(rec_.data() + 24 * r + 16, diff_.data() + 8 * (n - 1), 8);
+            if (dialogs::FormField* f = dialogs::FindField(form, 3 * r + 3)) f->skip = c.Code() == n ? 0 : 1;
+        }
+        dialogs::ShowForm(form, Rec(), true, false);
+    }
+    void Store(int page) {
+        for (int r = 0; r < kRows; ++r)
+            std::memcpy(diff_.data() + 8 * (Code(page, r) - 1), rec_.data() + 24 * r + 16, 8);
+    }
+    void Write() {
+        platform::FileHandle h = 0;
+        std::uint16_t done = 0;
+        const bool ok = OpenRoundingDifferences(0, h) &&
+                        platform::OsWrite(h, diff_.data(), 0, done, static_cast<std::uint16_t>(diff_.size())) == 0;
+        platform::OsCloseGuarded(h);
+        if (!ok) console::StatusLine(console::kStatusWait, "Διαφ. Στρογγυλοποίησης Νομισμάτων (W)"_cp, 16);
+        else Currency().rounding = diff_;
+    }
+
+    const CurrencyTable& names_;
+    std::array<std::uint8_t, kRoundingFileSize> diff_{};
+    std::array<std::uint8_t, 24 * kRows> rec_{};
+};
 
 class Editor {
 public:
@@ -198,6 +264,10 @@ private:
                 else console::AlarmSound();
             } else if (key == kc::kPgDn || key == kc::kPgUp) {
                 pageNo_ = (pageNo_ + (key == kc::kPgDn ? 1 : kPages - 1)) % kPages;
+                Show(form);
+            } else if (key == kc::kF6) {
+                const CurrencyTable names = BySlot();
+                RoundingForm(names).Run();
                 Show(form);
             } else if (key == kc::kEsc) {
                 return false;

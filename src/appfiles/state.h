@@ -37,8 +37,6 @@ struct AppSettings {
     bool networkMode = false;
     std::string cashMovementsName;  // file name of entry 22, a company setting
     bool replacementCodes = false;
-    int countA = 6, countB = 125;   // the two clamped counts of the definition header
-    std::array<bool, 3> kvt001Bits{};
     std::uint8_t costElementsByte = 0;
     std::array<std::uint8_t, 20> itemHeaderBytes{};
     std::array<std::uint8_t, 2> accountsBytes{3, 3};

@@ -80,7 +80,7 @@ TEST(ItemRows, TheRecordOfARowForEachWarehouse) {
     row.description = "Περιγραφή"_cp;
     row.category = 42;
     row.vat = 9;
-    row.wholesale = 1.25;
+    row.wholesale = 1.255;
     row.retail = 2;
     for (int w : {0, 7}) {
         const appfiles::ItemRecord r = ItemRecordOf(row, w);
@@ -88,11 +88,11 @@ TEST(ItemRows, TheRecordOfARowForEachWarehouse) {
         EXPECT_EQ(r.Code(), "ΚΩΔ1        "_cp.str());
         EXPECT_EQ(r.Category(), 42);
         EXPECT_EQ(r.VatCategory(), 9);
-        EXPECT_DOUBLE_EQ(r.WholesalePrice(), 1.25);
+        EXPECT_DOUBLE_EQ(r.WholesalePrice(), 1.255);
         EXPECT_EQ(r.bytes[appfiles::item::kAltCode], 0) << "no alternative code: no kind-2 key";
         const auto fields = ExportFields(5, r);
         EXPECT_EQ(fields, (std::vector<std::string>{"5", w == 0 ? "00" : "07", "ΚΩΔ1", "Περιγραφή", "42", "9", "",
-                                                    "1.25", "2.00"}));
+                                                    "1.255", "2.00"}));
     }
 }
 

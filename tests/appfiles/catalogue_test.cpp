@@ -71,20 +71,20 @@ TEST_F(CatalogueTest, PathsOfBothYears) {
 TEST_F(CatalogueTest, SizesAndIndexesAsCreated) {
     FileCatalogue cat;
     BuildFileCatalogue(cat, 1);
-    EXPECT_EQ(cat[2].recordSize, 2240);
-    EXPECT_EQ(cat[2].indexCount, 2);
+    EXPECT_EQ(+cat[2].recordSize, 2240);
+    EXPECT_EQ(+cat[2].indexCount, 2);
     EXPECT_EQ(cat[2].keyLength[0], 16);
     EXPECT_EQ(cat[2].keyKinds[0], 2);
     EXPECT_EQ(cat[2].keyLength[1], 24);
     EXPECT_EQ(cat[2].keyKinds[1], 3);
-    EXPECT_EQ(cat[5].indexCount, 3);
+    EXPECT_EQ(+cat[5].indexCount, 3);
     EXPECT_EQ(cat[5].keyLength[2], 10);
-    EXPECT_EQ(cat[16].recordSize, 7168);
-    EXPECT_EQ(cat[16].indexCount, 0);
-    EXPECT_EQ(cat[24].recordSize, 0);
+    EXPECT_EQ(+cat[16].recordSize, 7168);
+    EXPECT_EQ(+cat[16].indexCount, 0);
+    EXPECT_EQ(+cat[24].recordSize, 0);
     EXPECT_EQ(cat[27].keyKinds[0], 9);
     for (int n = 1; n <= kCatalogueSize; ++n) {
-        EXPECT_EQ(cat[n].reserved, 0);
+        EXPECT_EQ(+cat[n].reserved, 0);
         EXPECT_EQ(cat[n].title.str(), FileTitle(n));
         for (int i = cat[n].indexCount; i < kMaxIndexes; ++i) EXPECT_EQ(cat[n].keyLength[i], 0) << n;
     }

@@ -77,6 +77,10 @@ TEST_F(OpeningTest, ACompanyWithAllFilesOpensAndCloses) {
         EXPECT_TRUE(HostExists(f)) << f;
     for (const char* f : {"@FFPIN.DAT", "@FFKIN.DAT", "@FFPART.DAT", "@FFPELM1.DAT"}) EXPECT_FALSE(HostExists(f)) << f;
     EXPECT_EQ(StoredVersion(), "(V.9.75)");
+    shell::ReadCompanyData();
+    EXPECT_EQ(shell::EuroRate(shell::Shell().companyData), 340.75);
+    ASSERT_TRUE(CreateTablesFile(100));
+    EXPECT_TRUE(HostExists("@FFPIN.IN1"));
     Keys("");
     EXPECT_TRUE(OpenApplicationFiles(0));
     EXPECT_TRUE(App().filesOpen);
@@ -375,6 +379,89 @@ TEST_F(OpeningTest, WithoutTheSpecialCurrenciesTheDefinitionIsAsked) {
     EXPECT_FALSE(OpenApplicationFiles(0));
     EXPECT_NE(Dumps().find(test::Utf8("Ορισμός Εθνικού Νομίσματος και Νομίσματος ΕΥΡΩ"_cp)), std::string::npos);
     EXPECT_TRUE(NothingOpen());
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+#include "appfiles/params_load.h"
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, SettingsOfTheDefinitionAndTheHeaders) {
+    MakeCompany();
+    shell::CompanyRecord kvt000{}, kvt001{};
+    FillDefaultSlots(kvt000, kvt001);
+    PutU16(kvt000.data(), 472, 0x0008);
+    shell::WriteParameterFile(Path("@KVT000.PGF"), kvt000);
+    AppFile items;
+    ASSERT_LT(OpenAppFile(items, 0, Path("@FFEID1"), 0), 0);
+    std::array<std::uint8_t, kItemHeaderSize> h{};
+    AppHeader(items, h.data(), h.size(), false);
+    for (int i = 0; i < 20; ++i) h[1285 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
+    AppHeader(items, h.data(), h.size(), true);
+    CloseAppFile(items);
+    WriteHostFile("@USERDATA.000", std::string("\x02", 1) + std::string(1023, '\0'));
+    App().yearNumber = 2;
+    Keys("");
+    LoadSettings();
+    EXPECT_EQ(App().yearNumber, 1);
+    EXPECT_TRUE(Settings().replacementCodes);
+    EXPECT_EQ(Settings().itemHeaderBytes[0], 1);
+    EXPECT_EQ(Settings().itemHeaderBytes[19], 20);
+    EXPECT_EQ(Settings().selectedWarehouse, 2);
+    EXPECT_EQ(Currency().year.bookCurrency, 1);
+    EXPECT_TRUE(HostExists("@VT39.PRM"));
+    EXPECT_NE(StatusText().find(std::string("Χρ:Τρέχ.  ΑΧ:02"_cp)), std::string::npos) << test::Utf8(StatusText());
+    // The replacement codes file is then part of the opening.
+    std::filesystem::remove(HostPath("@FFANT.DAT"));
+    Keys("{Dump}{Enter}");
+    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_NE(Dumps().find(test::Utf8("Κωδ. Αντικατάστασης"_cp)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, TheSizingFormWantsBothFilesOfADocumentPair) {
+    MakeCompany();
+    for (const char* f : {"@FFMEM1.DAT", "@FFPARP1.DAT", "@FFPARP1.IN1", "@FFGRPP1.DAT"})
+        std::filesystem::remove(HostPath(f));
+    // Documents 10, lines left 0: refused at the lines; then 20 lines.
+    Keys("10{Enter}{F10}{Dump}{Enter}20{Enter}{F10}{Enter}");
+    EXPECT_TRUE(OpenApplicationFiles(0));
+    CloseApplicationFiles();
+    EXPECT_NE(Dumps().find(test::Utf8("Ο αριθμός εγγραφών του αρχείου είναι ασυμπλήρωτος"_cp)), std::string::npos);
+    EXPECT_EQ(ReadHostFile("@FFPARP1.DAT").size(), 11u * 1384);
+    EXPECT_EQ(ReadHostFile("@FFGRPP1.DAT").size(), 21u * 484);
+}
+
+TEST_F(OpeningTest, EscLeavesTheSizingFormWithoutCreating) {
+    MakeCompany();
+    std::filesystem::remove(HostPath("@FFMEM1.DAT"));
+    Keys("{Esc}{Enter}");
+    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_FALSE(HostExists("@FFMEM1.DAT"));
+}
+
+}  // namespace
+}  // namespace vc::appfiles
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(OpeningTest, MissingEuroDataAreAskedWithTheCompanyForm) {
+    MakeCompany();
+    shell::SetEuroData(shell::Shell().companyData, 0, 0, 2);
+    Keys("{Dump}{F10}");
+    EXPECT_TRUE(OpenApplicationFiles(0));
+    CloseApplicationFiles();
+    EXPECT_NE(Dumps().find(test::Utf8("Στοιχεία ΕΥΡΩ Εταιρίας"_cp)), std::string::npos);
+    EXPECT_EQ(CompanyEuroData().euroRate, 340.75);
 }
 
 }  // namespace

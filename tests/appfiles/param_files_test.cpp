@@ -82,3 +82,63 @@ TEST_F(ParamFilesTest, SmallFilesAndLinkParameters) {
 
 }  // namespace
 }  // namespace vc::appfiles
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "appfiles/guarded.h"
+#include "core/core_state.h"
+#include "core/cp737.h"
+
+namespace vc::appfiles {
+namespace {
+
+// Another workstation holds the in-use lock of a guarded file for a while.
+class GuardedTest : public test::AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        Core().multiUser = true;
+        Core().sharedOpenMode = platform::kShareDenyNone;
+        Core().exclusiveOpenMode = platform::kShareExclusive;
+        WriteHostFile("@GUARD.PRM", std::string(64, 'g'));
+    }
+    pid_t HoldLock(int ms) {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            platform::FileHandle h = 0;
+            platform::OsOpen(h, Path("@GUARD.PRM"), platform::kShareDenyNone + platform::kAccessReadWrite, false);
+            const char c = platform::OsRelockGuarded(h) == 0 ? 'y' : 'n';
+            (void)!write(ready[1], &c, 1);
+            usleep(static_cast<useconds_t>(ms) * 1000);
+            _exit(0);
+        }
+        char c = 0;
+        EXPECT_EQ(read(ready[0], &c, 1), 1);
+        EXPECT_EQ(c, 'y');
+        return child;
+    }
+};
+
+TEST_F(GuardedTest, TheWaitEndsWhenTheLockComesFreeOrWithEsc) {
+    platform::FileHandle h = 0;
+    ASSERT_EQ(platform::OsOpen(h, Path("@GUARD.PRM"), platform::kShareDenyNone + platform::kAccessReadWrite, false), 0);
+    pid_t child = HoldLock(300);
+    EXPECT_TRUE(WaitGuardedLock(h));
+    waitpid(child, nullptr, 0);
+    platform::OsUnlockGuarded(h);
+
+    child = HoldLock(5000);
+    Keys("{Pause 200}{Esc}");
+    EXPECT_FALSE(WaitGuardedLock(h));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    platform::OsClose(h);
+    platform::FileHandle none = 0;
+    EXPECT_FALSE(WaitGuardedLock(none));
+}
+
+}  // namespace
+}  // namespace vc::appfiles

@@ -173,3 +173,25 @@ TEST_F(TablesFileTest, RecyclingFormulasAreChecked) {
 
 }  // namespace
 }  // namespace vc::appfiles
+
+namespace vc::appfiles {
+namespace {
+
+TEST_F(TableParamsTest, OptionalBlocksFollowTheOptions) {
+    SetUpFileVariables();
+    EXPECT_NE(App().itemKeyBuilder, nullptr);
+    ASSERT_TRUE(ReserveOptionalBlocks());
+    EXPECT_EQ(App().optional.controlBlocks, 19);
+    EXPECT_EQ(App().optional.tableHolder.size(), 9u);
+    EXPECT_NE(App().optional.roundingRecord, nullptr);
+    EXPECT_EQ(App().optional.memoBlock, nullptr);
+    SetUpFileVariables();
+    shell::Shell().appOptions = opt::kCash | opt::kLots | opt::kSerials;
+    ASSERT_TRUE(ReserveOptionalBlocks());
+    EXPECT_EQ(App().optional.controlBlocks, 19 + 1 + 5 + 5);
+    for (int t : {64, 5, 85, 88, 30, 68}) EXPECT_EQ(App().optional.tableHolder.count(t), 1u) << t;
+    EXPECT_NE(App().optional.memoBlock, nullptr);
+}
+
+}  // namespace
+}  // namespace vc::appfiles

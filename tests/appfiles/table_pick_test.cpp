@@ -12,6 +12,7 @@
 #include "appfiles/state.h"
 #include "appfiles/table_params.h"
 #include "console/state.h"
+#include "core/bytes.h"
 #include "core/cp737.h"
 #include "dialogs/fields.h"
 #include "records/file_create.h"
@@ -166,8 +167,13 @@ TEST_F(TablePickTest, TheCurrencyEditorKeepsItsRulesAndSavesTheTables) {
 
     ASSERT_TRUE(WriteCurrencyTable(DefaultCurrencies()));
     Add(Table(63, "Currencies"));
-    Keys("{Dump}{F10}{Enter}");
+    // F6: the rounding difference of currency 1, F10 there, then F10.
+    Keys("{Dump}{F6}{Dump}0.5{Enter}{F10}{F10}{Enter}");
     EXPECT_TRUE(EditCurrencies());
+    const std::string diffs = ReadHostFile("@FFCURD.DAT");
+    ASSERT_EQ(diffs.size(), 792u);
+    EXPECT_EQ(GetF64(diffs.data(), 0), 0.5);
+    EXPECT_NE(Dumps().find(test::Utf8("Διαφορές Στρογγυλοποίησης"_cp)), std::string::npos);
     EXPECT_NE(Dumps().find(test::Utf8("ΔΡΑΧΜΗ"_cp)), std::string::npos);
     ASSERT_TRUE(records::TabLookup(Files().tables, r, 6302));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data() + 4), 60),

@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 
 #include "admin_support.h"
+#include "dialogs/form_source.h"
 #include "platform/files.h"
 
 namespace vc::admin::test {
@@ -125,6 +128,31 @@ TEST_F(AdminTest, FourImportsAtOnceIntoOneCompanyLoseNothing) {
     EXPECT_EQ(check.rc, 0) << check.err;
 }
 
+TEST_F(AdminTest, TwoImportsAtOnceWithACodeInCommonAreEachWholeOrNothing) {
+    MakeCompany({"--capacity", "5000"});
+    constexpr int kPer = 600;
+    // The second file's last code is the first file's last code: whichever
+    // import comes second to it fails and takes back what it wrote.
+    for (const char* t : {"A", "B"}) {
+        std::string csv = "code,description,category,vat\n";
+        for (int i = 0; i < kPer; ++i) csv += std::string(t) + std::to_string(i) + ",Είδος,1,1\n";
+        csv += "LAST,Κοινό,1,1\n";
+        Write(std::string(t) + ".csv", csv);
+    }
+    const int a = StartAdmin({"import-items", Dir(), "1", File("A.csv")}, {"TASK=1"}, File("oa"), File("ea"));
+    const int b = StartAdmin({"import-items", Dir(), "1", File("B.csv")}, {"TASK=2"}, File("ob"), File("eb"));
+    const RunResult ra = WaitAdmin(a, File("oa"), File("ea")), rb = WaitAdmin(b, File("ob"), File("eb"));
+    EXPECT_EQ((ra.rc == 0) + (rb.rc == 0), 1) << ra.err << rb.err;
+    std::map<char, int> perFile;
+    const auto rows = Export();
+    for (std::size_t i = 1; i < rows.size(); ++i) perFile[rows[i][2][0]]++;
+    EXPECT_EQ(perFile['L'], 1);
+    EXPECT_EQ(perFile['A'] + perFile['B'], kPer);
+    EXPECT_TRUE(perFile['A'] == 0 || perFile['B'] == 0);
+    const RunResult check = RunAdmin({"check", Dir(), "1"});
+    EXPECT_EQ(check.rc, 0) << check.err;
+}
+
 TEST_F(AdminTest, WarehousesGetOneRecordEachBesideTheMainRecord) {
     MakeCompany({"--warehouses", "2", "--capacity", "10", "--vat", "4=24", "--category", "7=Ποτά"});
     Write("w.csv", "code,description,category,vat\nΚ1,Κρασί,7,4\nΚ2,Νερό,7,2\n");
@@ -161,20 +189,35 @@ TEST_F(AdminTest, AnItemFileHeldExclusivelyMakesTheImportFail) {
     EXPECT_EQ(Export().size(), 1u);
 }
 
-TEST_F(AdminTest, CheckFindsItemKeysThatDoNotMatchTheirRecords) {
-    MakeCompany();
-    Write("two.csv", "code,description,category,vat\nA1,Πρώτο,1,1\nA2,Δεύτερο,1,1\n");
-    ASSERT_EQ(RunAdmin({"import-items", Dir(), "1", File("two.csv")}).rc, 0);
-    // The code of record 2 changes behind the indexes' back.
-    {
-        std::fstream f(Dir() + "/DATA/001/FFEID1.DAT", std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(2 * 2240 + 2);
-        f.write("Z9", 2);
+TEST_F(AdminTest, CheckFindsKeysThatDoNotMatchTheirRecords) {
+    struct Case {
+        std::string file;  // under the installation
+        std::streamoff at;
+        std::string bytes, index, missing, stray;
+    };
+    // The code of item record 2, the number of the first table of the
+    // company and of the master, changed behind the indexes' back.
+    const std::vector<Case> cases = {
+        {"DATA/001/FFEID1.DAT", 2 * 2240 + 2, "Z9", "FFEID1.IN1", "key \"0100Z9", "stray key \"0100A2"},
+        {"DATA/001/FFPIN.DAT", 84, "0002", "FFPIN.IN1", "key \"0002\" of record 1 is missing", "stray key \"0001\""},
+        {"DATA/FFPIN.DAT", 84, "0003", "FFPIN.IN1", "key \"0003\" of record 1 is missing", "stray key \"0001\""},
+    };
+    for (const Case& c : cases) {
+        TearDown();  // a fresh installation for each case
+        SetUp();
+        MakeCompany();
+        Write("two.csv", "code,description,category,vat\nA1,Πρώτο,1,1\nA2,Δεύτερο,1,1\n");
+        ASSERT_EQ(RunAdmin({"import-items", Dir(), "1", File("two.csv")}).rc, 0);
+        ASSERT_EQ(RunAdmin({"check", Dir()}).rc, 0);
+        {
+            std::fstream f(Dir() + "/" + c.file, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(c.at);
+            f.write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+        }
+        const RunResult r = RunAdmin({"check", Dir()});
+        EXPECT_EQ(r.rc, 1) << c.file;
+        EXPECT_TRUE(Has(r.err, c.index) && Has(r.err, c.missing) && Has(r.err, c.stray)) << c.file << "\n" << r.err;
     }
-    const RunResult r = RunAdmin({"check", Dir()});
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(Has(r.err, "FFEID1.IN1") && Has(r.err, "0100Z9") && Has(r.err, "missing")) << r.err;
-    EXPECT_TRUE(Has(r.err, "stray key \"0100A2")) << r.err;
 }
 
 TEST_F(AdminTest, CommandLineMistakesGiveAMessageAndExitCode1) {
@@ -207,6 +250,9 @@ TEST_F(AdminTest, CommandLineMistakesGiveAMessageAndExitCode1) {
         EXPECT_TRUE(Has(r.out, std::string("vatconv-admin ") + cmd)) << r.out;
     }
     EXPECT_FALSE(fs::exists(Dir() + "/DATA/002")) << "a refused company leaves nothing";
+    const RunResult task = RunAdmin({"check", Dir()}, {"TASK=100"});
+    EXPECT_EQ(task.rc, 1);
+    EXPECT_TRUE(Has(task.err, "TASK")) << task.err;
 }
 
 TEST_F(AdminTest, DemoMakesACompanyWithSampleItemsAndPrintsTheKey) {
@@ -227,6 +273,25 @@ TEST_F(AdminTest, DemoMakesACompanyWithSampleItemsAndPrintsTheKey) {
     EXPECT_EQ(RunAdmin({"check", Dir()}).rc, 0);
     // The key printed is the key of operator 0: setting it again works.
     EXPECT_EQ(RunAdmin({"operator", Dir(), "0", "--key", key, "--name", "Γιώργος"}).rc, 0);
+}
+
+TEST_F(AdminTest, FormsDumpGivesSourcesThatCompileToTheSameFile) {
+    MakeCompany();
+    for (const char* frm : {"FLSTART.FRM", "FL00.FRM"}) {
+        const std::string path = Dir() + "/FORMS/" + frm, out = File(std::string(frm) + ".src");
+        const RunResult r = RunAdmin({"forms-dump", path, out});
+        ASSERT_EQ(r.rc, 0) << r.err;
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const dialogs::CompiledForms again = dialogs::CompileFormsDirectory(out);
+        EXPECT_TRUE(again.errors.empty()) << frm;
+        EXPECT_EQ(again.bytes, bytes) << frm;
+        const RunResult text = RunAdmin({"forms-dump", path});
+        EXPECT_EQ(text.rc, 0);
+        EXPECT_TRUE(Has(text.out, "=== ")) << text.out;
+    }
+    const RunResult bad = RunAdmin({"forms-dump", Dir() + "/SYSTEM.UIO"});
+    EXPECT_EQ(bad.rc, 1);
 }
 
 }  // namespace

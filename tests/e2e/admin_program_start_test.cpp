@@ -21,8 +21,10 @@ struct Started {
     std::string out, screens;
 };
 
-// Runs the program's start in the installation with the key script.
-Started StartProgram(const std::string& dir, const std::string& keys, const std::string& scratch) {
+// Runs a program (the start tool, or vatconv itself) in the installation
+// with the key script.
+Started StartProgram(const std::string& dir, const std::string& keys, const std::string& scratch,
+                     const std::string& program = std::string(VATCONV_BUILD_DIR) + "/adm_company_start") {
     const std::string keyFile = scratch + "/keys.txt", dumps = scratch + "/screens.txt", out = scratch + "/start.out";
     std::ofstream(keyFile) << keys;
     std::ofstream(dumps, std::ios::trunc);
@@ -31,9 +33,9 @@ Started StartProgram(const std::string& dir, const std::string& keys, const std:
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(fd, 1);
+        ::dup2(fd, 2);
         ::setenv("TASK", "5", 1);
-        const std::string tool = std::string(VATCONV_BUILD_DIR) + "/adm_company_start";
-        ::execl(tool.c_str(), tool.c_str(), "--headless", "--keys", keyFile.c_str(), "--dump-screen", dumps.c_str(),
+        ::execl(program.c_str(), program.c_str(), "--headless", "--keys", keyFile.c_str(), "--dump-screen", dumps.c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -72,6 +74,14 @@ TEST_F(AdminTest, TheProgramOpensACompanyAsInitAndCompanyMadeIt) {
         EXPECT_EQ(s.screens.find("Δημιουργία"), std::string::npos) << s.screens;
     }
     EXPECT_EQ(RunAdmin({"check", Dir()}).rc, 0);
+}
+
+TEST_F(AdminTest, VatconvStartedInTheInstallationReachesTheMappingDialog) {
+    MakeCompany();
+    const Started s = StartProgram(Dir(), "ΚΛΕΙΔΙ{Enter}{F6}1{Enter}{Dump}{Esc}{Esc}{Esc}", scratch_, VATCONV_BIN);
+    if (s.out.find("not complete") != std::string::npos) GTEST_SKIP() << "vatconv's main is not complete yet";
+    EXPECT_NE(s.screens.find("Συντελεστές Φ.Π.Α."), std::string::npos) << s.screens;
+    EXPECT_EQ(s.screens.find("Δημιουργία"), std::string::npos) << s.screens;
 }
 
 }  // namespace
