@@ -92,7 +92,12 @@ std::string Code(int i) {
 int Category(int i) { return 1 + i % 10; }
 int Vat(int i) { return i % 2 == 0 ? 7 : 3; }
 
-void Copy(const fs::path& from, const fs::path& to) { fs::copy_file(from, to, fs::copy_options::overwrite_existing); }
+// The copy is on disk before a timed run starts, so that its write-back
+// does not fall into the run.
+void Copy(const fs::path& from, const fs::path& to) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    ::sync();
+}
 
 double ProgramRun(const fs::path& inst, const fs::path& keys) {
     const std::vector<std::string> argv{VATCONV_BIN, "--headless", "--keys", keys.string()};
@@ -184,12 +189,19 @@ int main(int argc, char** argv) {
         const std::string login = "ΚΛΕΙΔΙ{Enter}{F6}1{Enter}7{Enter}9{Enter}{Enter}{Enter}{Enter}{Enter}";
         std::ofstream(work / "yes.keys") << login << "N{Enter}{Enter}{Esc}";
         std::ofstream(work / "no.keys") << login << "O{Enter}{Esc}";
+        // Category 2 is no item's: the pass reads every record and writes none.
+        std::ofstream(work / "none.keys")
+            << "ΚΛΕΙΔΙ{Enter}{F6}1{Enter}2{Enter}9{Enter}{Enter}{Enter}{Enter}{Enter}N{Enter}{Enter}{Esc}";
         const double whole = Best([&] {
             Copy(saved, itemFile);
             return ProgramRun(inst, work / "yes.keys");
         });
         const double without = Best([&] { return ProgramRun(inst, work / "no.keys"); });
         const double pass = whole - without;
+        const double readOnly = Best([&] {
+            ::sync();
+            return ProgramRun(inst, work / "none.keys");
+        }) - without;
         const double floor = Best([&] { return SequentialRead(itemFile); });
 
         const fs::path db = work / "items.db", dbSaved = work / "items.db.saved";
@@ -208,11 +220,13 @@ int main(int argc, char** argv) {
         std::printf("(a) vatconv --headless, whole run        %8.1f ms\n", whole * 1e3);
         std::printf("    the same run answering no            %8.1f ms\n", without * 1e3);
         std::printf("    the pass alone                       %8.1f ms\n", pass * 1e3);
+        std::printf("    the pass when no item matches        %8.1f ms\n", readOnly * 1e3);
         std::printf("(b) sequential read of the item file     %8.1f ms\n", floor * 1e3);
         std::printf("(c) SQLite UPDATE, default settings      %8.1f ms\n", sqlite * 1e3);
         std::printf("    SQLite UPDATE, no sync, memory log   %8.1f ms\n", sqliteFast * 1e3);
         std::printf("pass / (b) = %.2f (goal <= 1.5); pass / (c) = %.2f, whole run / (c) = %.2f (goal < 1)\n",
                     pass / floor, pass / sqlite, whole / sqlite);
+        std::printf("pass with no match / (b) = %.2f\n", readOnly / floor);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_conversion: %s\n", e.what());
         fs::remove_all(work);
