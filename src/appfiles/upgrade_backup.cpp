@@ -18,6 +18,7 @@
 #include "appfiles/upgrade_chain.h"
 #include "console/file_spec.h"
 #include "console/message_box.h"
+#include "console/status_line.h"
 #include "core/cp737.h"
 #include "platform/files.h"
 #include "platform/host_path.h"
@@ -183,7 +184,10 @@ std::vector<UpgradeFile> UpgradeFilesFrom(std::string_view storedTag) {
         if (CompareVersionTags(storedTag, s.version) >= 0) continue;
         for (int e : s.entries)
             if (e != 0) addEntry(e);
-        if (s.currency) add(console::ResolveFileSpec("@FFCURR.DAT"));
+        if (s.currency) {
+            add(console::ResolveFileSpec("@FFCURR.DAT"));
+            add(console::ResolveFileSpec("@FFCURD.DAT"));
+        }
         if (s.printForm) add(console::ResolveFileSpec("@KVT061.pgf"));
         if (s.companyData) add(console::ResolveFileSpec(shell::kCompanyDataSpec));
     }
@@ -200,10 +204,15 @@ bool EnsureUpgradeBackup() {
     RemoveUnfinishedCopies();
     const std::string tag = MemoryVersion(App().memory.data());
     const std::vector<UpgradeFile> files = UpgradeFilesFrom(tag);
+    console::StatusLine(console::kStatusMessage, "- Αντίγραφα Αρχείων πριν τη μετατροπή..."_cp, 18);
     bool ok = WriteList(NewListPath(), tag, files);
-    for (const UpgradeFile& f : files)
+    for (const UpgradeFile& f : files) {
         if (ok && f.existed) ok = CopyWhole(f.path, CopyName(f.path));
+        console::StatusLine(console::kStatusSpinner, {}, 0);
+    }
     if (ok) ok = platform::OsRename(NewListPath(), ListPath()) == 0;
+    console::StatusLine(console::kStatusSpinnerOff, {}, 0);
+    console::StatusLine(console::kStatusClear, {}, 0);
     if (!ok) {
         DeleteCopies(files);
         platform::OsDelete(NewListPath());
