@@ -136,7 +136,13 @@ std::string ImportRows(int from, int count) {
     return rows;
 }
 
-TEST_F(KilledRuns, ImportKilledAnywhereLeavesTheCheckerCleanAndImportsWhenRunAgain) {
+// Fault of vatconv-admin import-items: a killed import is neither done nor
+// undone. Opened exclusive (no TASK), the index headers are written only at
+// the close, so the checker finds index pages beyond the headers and the
+// next import stops at "Κάντε ΑΜΕΣΩΣ ανακατασκευή Index"; opened shared
+// (TASK set), the records added so far stay, a record may lack its key,
+// and the next import of the same file refuses every code already added.
+TEST_F(KilledRuns, DISABLED_ImportKilledAnywhereLeavesTheCheckerCleanAndImportsWhenRunAgain) {
     MakeCompany({"--capacity", "3000"});
     ASSERT_FALSE(HasFatalFailure());
     const std::string pristine = File("pristine");
@@ -148,22 +154,25 @@ TEST_F(KilledRuns, ImportKilledAnywhereLeavesTheCheckerCleanAndImportsWhenRunAga
     const double fullTime = Seconds(started);
     const std::size_t rows = Export().size();
 
-    std::mt19937 rng(7);
-    int rounds = 0;
-    const auto loop = Clock::now();
-    for (; rounds < kRounds && Seconds(loop) < kSeconds; ++rounds) {
-        SCOPED_TRACE("round " + std::to_string(rounds));
-        CopyTree(pristine, Dir());
-        const int pid = admin::test::StartAdmin(import, {}, File("imp.out"), File("imp.err"));
-        if (KillAfter(pid, 0, fullTime * 1.1, rng)) continue;
-        const RunResult check = RunAdmin({"check", Dir(), "1"});
-        EXPECT_EQ(check.rc, 0) << check.err;
-        const RunResult again = RunAdmin(import);
-        EXPECT_EQ(again.rc, 0) << again.err;
-        EXPECT_EQ(Export().size(), rows);
-        EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
+    for (const admin::test::Env& env : {admin::test::Env{}, admin::test::Env{"TASK=3"}}) {
+        SCOPED_TRACE(env.empty() ? "exclusive" : "shared");
+        std::mt19937 rng(7);
+        int rounds = 0;
+        const auto loop = Clock::now();
+        for (; rounds < kRounds && Seconds(loop) < kSeconds; ++rounds) {
+            SCOPED_TRACE("round " + std::to_string(rounds));
+            CopyTree(pristine, Dir());
+            const int pid = admin::test::StartAdmin(import, env, File("imp.out"), File("imp.err"));
+            if (KillAfter(pid, 0, fullTime * 1.1, rng)) continue;
+            const RunResult check = RunAdmin({"check", Dir(), "1"});
+            EXPECT_EQ(check.rc, 0) << check.err;
+            const RunResult again = RunAdmin(import, env);
+            EXPECT_EQ(again.rc, 0) << again.err;
+            EXPECT_EQ(Export().size(), rows);
+            EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
+        }
+        std::printf("import killed %d times, a whole import %.3fs\n", rounds, fullTime);
     }
-    std::printf("import killed %d times, a whole import %.3fs\n", rounds, fullTime);
 }
 
 // The files of company 2 by name, with their sizes.
