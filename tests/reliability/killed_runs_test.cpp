@@ -183,6 +183,13 @@ std::map<std::string, std::uintmax_t> FilesOf(const std::string& dir) {
     return files;
 }
 
+// The checker looks at record files: data files and their indexes, not the
+// company data file and the small parameter files.
+bool IsRecordFile(const std::string& name) {
+    if (name == "CMPEXTRA.DAT") return false;
+    return name.ends_with(".DAT") || name.find(".IN") != std::string::npos;
+}
+
 class KilledCreation : public KilledRuns {
 protected:
     void SetUp() override {
@@ -223,10 +230,12 @@ protected:
 TEST_F(KilledCreation, NoFileCutShortPassesTheChecker) {
     KillRounds(11, [&] {
         const auto now = FilesOf(company2);
-        bool cut = false;
-        for (const auto& [name, size] : now) cut |= whole.count(name) && whole.at(name) != size;
-        if (cut) {
-            EXPECT_EQ(RunAdmin({"check", Dir(), "2"}).rc, 1) << "a file cut short passed the checker";
+        std::string cut;
+        for (const auto& [name, size] : now)
+            if (IsRecordFile(name) && whole.count(name) && whole.at(name) != size)
+                cut += " " + name + " (" + std::to_string(size) + " of " + std::to_string(whole.at(name)) + ")";
+        if (!cut.empty()) {
+            EXPECT_EQ(RunAdmin({"check", Dir(), "2"}).rc, 1) << "files cut short passed the checker:" << cut;
         }
     });
 }
