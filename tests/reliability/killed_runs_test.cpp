@@ -70,7 +70,14 @@ protected:
         const ChildEnd first = WaitWithin(Start("{Dump}" + kConvert, 5, "again"), 60);
         const std::string screens = ScreensSoFar("again");
         if (screens.substr(0, screens.find("----")).find(kNotNormal) == std::string::npos) return first;
+        CopyTree(File("killed"), Dir());
         return WaitWithin(Start("{Enter}" + kConvert, 5, "again"), 60);
+    }
+    // A first turn at company 1 left at the mapping dialog: the program makes
+    // the files it makes on a company's first use.
+    void FirstUse() {
+        const ChildEnd end = WaitWithin(Start(Login(1) + "{Esc}{Esc}", 5, "first"), 60);
+        ASSERT_TRUE(end.finished && end.code == 0) << end.Describe();
     }
     static double Seconds(Clock::time_point since) {
         return std::chrono::duration<double>(Clock::now() - since).count();
@@ -84,6 +91,7 @@ TEST_F(KilledRuns, ConversionKilledAnywhereLeavesWholeRecordsAndFinishesWhenRunA
     MakeCompany({"--capacity", std::to_string(kItemCount), "--vat", "7=17", "--vat", "9=24"});
     ASSERT_FALSE(HasFatalFailure());
     ImportItems(1, ItemRows());
+    FirstUse();
     ASSERT_FALSE(HasFatalFailure());
     const std::string pristine = File("pristine");
     CopyTree(Dir(), pristine);
@@ -118,6 +126,7 @@ TEST_F(KilledRuns, ConversionKilledAnywhereLeavesWholeRecordsAndFinishesWhenRunA
         if (converted > 0 && kept > 0) ++midway;
         const RunResult check = RunAdmin({"check", Dir(), "1"});
         EXPECT_EQ(check.rc, 0) << check.err;
+        CopyTree(Dir(), File("killed"));
         const ChildEnd again = RunAgain();
         EXPECT_TRUE(again.finished && again.code == 0) << again.Describe() << "\n" << ReadAll(File("again.err"));
         const std::string finished = ItemFile();
@@ -128,6 +137,31 @@ TEST_F(KilledRuns, ConversionKilledAnywhereLeavesWholeRecordsAndFinishesWhenRunA
     }
     std::printf("conversion killed %d times (%d in the middle of the pass), a whole run %.3fs\n", rounds, midway,
                 fullTime);
+}
+
+// Fault of appfiles ReadLinkParameters: on a company's first use it creates
+// "@FFANAL" + year + ".PRM" and then writes its records; a run killed in
+// between leaves the file empty, and every later run shows "Το αρχείο
+// Παραμέτρων Σύνδεσης Αναλ.Λογιστικής είναι κατεστραμμένο" at every company
+// turn. The file should come into place whole (written aside and renamed).
+TEST_F(KilledRuns, DISABLED_FirstUseKilledAnywhereLeavesNoDamagedParameterFile) {
+    MakeCompany({"--vat", "7=17", "--vat", "9=24"});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string pristine = File("pristine");
+    CopyTree(Dir(), pristine);
+    const auto started = Clock::now();
+    FirstUse();
+    const double fullTime = Seconds(started);
+    std::mt19937 rng(5);
+    int rounds = 0;
+    const auto loop = Clock::now();
+    for (; rounds < kRounds && Seconds(loop) < kSeconds; ++rounds) {
+        SCOPED_TRACE("round " + std::to_string(rounds));
+        CopyTree(pristine, Dir());
+        if (KillAfter(Start(Login(1) + "{Esc}{Esc}", 5, "killed"), 0, fullTime * 1.1, rng)) continue;
+        const std::string link = Dir() + "/DATA/001/FFANAL1.PRM";
+        EXPECT_TRUE(!fs::exists(link) || fs::file_size(link) > 0) << "an empty link parameter file was left";
+    }
 }
 
 std::string ImportRows(int from, int count) {
@@ -183,11 +217,11 @@ std::map<std::string, std::uintmax_t> FilesOf(const std::string& dir) {
     return files;
 }
 
-// The checker looks at record files: data files and their indexes, not the
-// company data file and the small parameter files.
-bool IsRecordFile(const std::string& name) {
-    if (name == "CMPEXTRA.DAT") return false;
-    return name.ends_with(".DAT") || name.find(".IN") != std::string::npos;
+// Keyed record files: the indexes and the data files that have one (the
+// checker's ground; the fixed files and the company data file are not).
+bool IsKeyedFile(const std::string& name, const std::map<std::string, std::uintmax_t>& whole) {
+    if (name.find(".IN") != std::string::npos) return true;
+    return name.ends_with(".DAT") && whole.count(name.substr(0, name.size() - 4) + ".IN1");
 }
 
 class KilledCreation : public KilledRuns {
@@ -232,7 +266,7 @@ TEST_F(KilledCreation, NoFileCutShortPassesTheChecker) {
         const auto now = FilesOf(company2);
         std::string cut;
         for (const auto& [name, size] : now)
-            if (IsRecordFile(name) && whole.count(name) && whole.at(name) != size)
+            if (IsKeyedFile(name, whole) && whole.count(name) && whole.at(name) != size)
                 cut += " " + name + " (" + std::to_string(size) + " of " + std::to_string(whole.at(name)) + ")";
         if (!cut.empty()) {
             EXPECT_EQ(RunAdmin({"check", Dir(), "2"}).rc, 1) << "files cut short passed the checker:" << cut;
