@@ -54,7 +54,9 @@ struct Files {
 // What one workstation tells at its end, one value a line.
 struct Report {
     std::map<std::string, std::int32_t> mine;  // its live keys and records
-    long increments = 0, operations = 0, lockRetries = 0, waitBoxes = 0, warnings = 0;
+    long increments = 0, operations = 0, lockRetries = 0, waitBoxes = 0, warnings = 0, problems = 0;
+    std::string firstProblem;                 // the first problem box's text, blanks as '_'
+
     double longestWait = 0;                   // seconds, one operation
     int failure = 0;                          // the step that went wrong, 0 none
 };
@@ -62,7 +64,8 @@ struct Report {
 std::string Encode(const Report& r) {
     std::ostringstream out;
     out << r.failure << ' ' << r.increments << ' ' << r.operations << ' ' << r.lockRetries << ' ' << r.waitBoxes << ' '
-        << r.warnings << ' ' << r.longestWait << '\n';
+        << r.warnings << ' ' << r.longestWait << ' ' << r.problems << ' ' << (r.firstProblem.empty() ? "-" : r.firstProblem)
+        << '\n';
     for (const auto& [k, n] : r.mine) out << k << ' ' << n << '\n';
     return out.str();
 }
@@ -70,7 +73,9 @@ std::string Encode(const Report& r) {
 Report Decode(const std::string& text) {
     Report r;
     std::istringstream in(text);
-    in >> r.failure >> r.increments >> r.operations >> r.lockRetries >> r.waitBoxes >> r.warnings >> r.longestWait;
+    in >> r.failure >> r.increments >> r.operations >> r.lockRetries >> r.waitBoxes >> r.warnings >> r.longestWait >>
+        r.problems >> r.firstProblem;
+    if (r.firstProblem == "-") r.firstProblem.clear();
     std::string k;
     std::int32_t n;
     while (in >> k >> n) r.mine[k] = n;
@@ -89,6 +94,16 @@ Report Work(const std::string& base, int station, std::int32_t common, Clock::ti
     RecordUi& ui = Records().ui;
     ui.openWaitBox = [&](std::string_view) { ++rep.waitBoxes; };
     ui.closeWaitBox = [] {};
+    ui.warning = [&](std::string_view text) {
+        if (rep.problems++ == 0)
+            for (char c : text) rep.firstProblem += c == ' ' || c == '\n' ? '_' : c;
+    };
+    ui.message = [](int, std::string_view, bool) {};
+    ui.resetIndicators = [] {};
+    ui.alarmSound = [] {};
+    ui.errorSound = [] {};
+    ui.spinner = [] {};
+    ui.messageClear = [] {};
     ui.onlineWarning = [&](std::string_view) {
         ++rep.warnings;
         return 13;
@@ -186,7 +201,12 @@ TEST_F(Soak, EightWorkstationsLoseNothingAndWaitWithinTheLockProtocol) {
             ResetRecords();
             Records().ui.fatal = [](std::string_view, int point) { ::_exit(100 + point); };
             UseWorkstation(s);
-            const std::string text = Encode(Work(base, s, common, deadline));
+            std::string text;
+            try {
+                text = Encode(Work(base, s, common, deadline));
+            } catch (...) {
+                ::_exit(8);
+            }
             const bool written = ::write(fd[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
             ::_exit(written ? 0 : 9);
         }
@@ -204,6 +224,7 @@ TEST_F(Soak, EightWorkstationsLoseNothingAndWaitWithinTheLockProtocol) {
         ::close(pipes[i]);
         const Report r = Decode(text);
         EXPECT_EQ(r.failure, 0) << "workstation " << i + 1;
+        EXPECT_EQ(r.problems, 0) << "workstation " << i + 1 << " was shown " << r.firstProblem;
         for (const auto& [k, n] : r.mine) EXPECT_TRUE(expect.emplace(k, n).second) << "record " << n << " twice";
         all.increments += r.increments;
         all.operations += r.operations;
