@@ -11,7 +11,7 @@ vc_need_packages
 dir=${1:-$top/demo}
 case "$dir" in /*) ;; *) dir=$here/$dir ;; esac
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+vc_configure
 cmake --build build -j "$(vc_jobs)" --target vatconv vatconv-admin forms >/dev/null
 
 if [ ! -f "$dir/SYSTEM.UIO" ]; then

@@ -29,3 +29,10 @@ vc_need_packages() {
 }
 
 vc_jobs() { nproc 2>/dev/null || echo 2; }
+
+# The build both scripts share: optimised enough for the tests and the
+# benchmarks of a whole pass, without debug information, which doubles the
+# build time on a small machine.
+vc_configure() {
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DVATCONV_WERROR=ON "$@" >/dev/null
+}

@@ -20,13 +20,12 @@ vc_need_packages "${extra[@]}"
 
 if [ $sanitize -eq 1 ]; then
     dir=build-sanitize
-    opts=(-DCMAKE_BUILD_TYPE=Debug -DVATCONV_SANITIZE=ON)
+    cmake -S . -B "$dir" -G Ninja -DVATCONV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DVATCONV_SANITIZE=ON >/dev/null
 else
     dir=build
-    opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    vc_configure
 fi
 
-cmake -S . -B "$dir" -G Ninja -DVATCONV_WERROR=ON "${opts[@]}" >/dev/null
 cmake --build "$dir" -j "$(vc_jobs)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 
@@ -77,15 +78,28 @@ int Company(const Parsed& p) {
     return WholeNumber(p.words.at(1), 1, 999, "αριθμός εταιρίας");
 }
 
+// The operator key of --key. "--key -" reads it from the first line of
+// standard input, so that the key stays out of the list of processes.
+std::optional<std::string> KeyArgument(const Parsed& p) {
+    auto key = p.One("--key");
+    if (key && *key == "-") {
+        std::string line;
+        if (!std::getline(std::cin, line)) throw AdminError("δεν δόθηκε κλειδί στην είσοδο");
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        key = line;
+    }
+    return key;
+}
+
 int RunInit(const Parsed& p) {
-    const auto key = p.One("--key");
+    const auto key = KeyArgument(p);
     if (!key) throw AdminError("το init θέλει --key KEY");
     InitInstallation(p.words[0], *key);
     return 0;
 }
 
 int RunOperator(const Parsed& p) {
-    const auto key = p.One("--key");
+    const auto key = KeyArgument(p);
     if (!key) throw AdminError("το operator θέλει --key KEY");
     SetOperator(p.words[0], WholeNumber(p.words[1], 0, 7, "αριθμός χειριστή"), *key, p.One("--name"));
     return 0;
@@ -122,10 +136,10 @@ int RunCheck(const Parsed& p) {
 const std::map<std::string, Command>& Commands() {
     static const std::map<std::string, Command> commands = {
         {"init",
-         {"DIR --key KEY", "νέα εγκατάσταση στον DIR: SYSTEM.UIO, SYS\\ (KVT.APL, KVT.SYS), FORMS\\, DATA\\ (πίνακες, ορισμοί)",
+         {"DIR --key KEY|-", "νέα εγκατάσταση στον DIR: SYSTEM.UIO, SYS\\ (KVT.APL, KVT.SYS), FORMS\\, DATA\\ (πίνακες, ορισμοί)",
           {"--key"}, 1, 1, RunInit}},
         {"operator",
-         {"DIR N --key KEY [--name NAME]", "κλειδί (και όνομα) του χειριστή N (0-7)", {"--key", "--name"}, 2, 2, RunOperator}},
+         {"DIR N --key KEY|- [--name NAME]", "κλειδί (και όνομα) του χειριστή N (0-7)· με - το κλειδί διαβάζεται από την είσοδο", {"--key", "--name"}, 2, 2, RunOperator}},
         {"company",
          {"DIR N [--name NAME] [--capacity ITEMS] [--warehouses W] [--vat C=RATE]... [--category N=NAME]...",
           "εταιρία N με όλα τα αρχεία της τρέχουσας χρήσης (προεπιλογές: 10000 είδη, 1 αποθήκη, ΦΠΑ 1=6.5 2=13 3=23)",

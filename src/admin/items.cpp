@@ -7,7 +7,6 @@
 
 #include "admin/company.h"
 #include "admin/csv.h"
-#include "admin/item_add.h"
 #include "admin/item_rows.h"
 #include "admin/session.h"
 #include "appfiles/catalogue.h"
@@ -134,13 +133,13 @@ int WriteItemRows(int company, const std::vector<ItemRow>& rows, const std::stri
     for (const ItemRow& row : rows) {
         for (int w = 0; w < perItem; ++w) {
             const appfiles::ItemRecord rec = ItemRecordOf(row, w);
-            const std::int32_t n = AddItemRecord(items.f, rec);
+            const std::int32_t n = appfiles::AddItem(items.f, rec);
             if (n != 0) {
                 added.emplace_back(n, rec);
                 continue;
             }
             const int why = records::UfStatus();
-            for (auto it = added.rbegin(); it != added.rend(); ++it) RemoveItemRecord(items.f, it->first, it->second);
+            for (auto it = added.rbegin(); it != added.rend(); ++it) appfiles::RemoveItem(items.f, it->first, it->second);
             throw AdminError("γραμμή " + std::to_string(row.line) + ": η εγγραφή δεν προστέθηκε (" +
                              (why == records::kUfDuplicate ? std::string("ο κωδικός προστέθηκε μόλις από άλλο σταθμό")
                                                            : "κατάσταση " + std::to_string(why)) +

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "admin/session.h"
+#include "appfiles/table_records.h"
 #include "core/cp737.h"
 #include "records/records_state.h"
 #include "records/uf_index.h"
@@ -22,30 +23,15 @@ constexpr int kFormulaAt = 20, kFormulaLength = 30;
 // Record offsets of the descriptors this file fills besides 44 and 56.
 constexpr int kFormulaDescriptorAt = 52;
 
-TableRecord NewRecord(int number) {
-    TableRecord r{};
-    const auto key = records::TabCodeKey(number);
-    for (int i = 0; i < records::kTableKeyLength; ++i) r[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(key[static_cast<std::size_t>(i)]);
-    for (std::size_t i = records::kTableDataAt; i < r.size(); ++i) r[i] = ' ';
-    return r;
-}
-
-void PutText(TableRecord& r, int dataOffset, int width, std::string_view text) {
-    for (int i = 0; i < width; ++i)
-        r[static_cast<std::size_t>(records::kTableDataAt + dataOffset + i)] =
-            static_cast<std::uint8_t>(i < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(i)] : ' ');
-}
-
 void PutDescriptor(TableRecord& r, int recordOffset, std::uint8_t type, int dataOffset, int length, int decimals) {
-    r[static_cast<std::size_t>(recordOffset)] = type;
-    r[static_cast<std::size_t>(recordOffset + 1)] = static_cast<std::uint8_t>(dataOffset);
-    r[static_cast<std::size_t>(recordOffset + 2)] = static_cast<std::uint8_t>(length);
-    r[static_cast<std::size_t>(recordOffset + 3)] = static_cast<std::uint8_t>(decimals);
+    appfiles::PutTableDescriptor(r, recordOffset,
+                                 {type, static_cast<std::uint8_t>(dataOffset), static_cast<std::uint8_t>(length),
+                                  static_cast<std::uint8_t>(decimals)});
 }
 
 TableRecord GroupDefinition(int group, std::string_view title) {
-    TableRecord r = NewRecord(group);
-    PutText(r, 0, kTitleLength, title);
+    TableRecord r = appfiles::NewTableRecord(group);
+    appfiles::PutTableText(r, 0, kTitleLength, title);
     for (int at : {records::kMainFieldDescriptorAt, 48, kFormulaDescriptorAt, records::kSecondVatFieldDescriptorAt})
         PutDescriptor(r, at, 0, 0, 0, 0);
     PutDescriptor(r, records::kMainFieldDescriptorAt, 3, 0, kNameLength, 0);
@@ -84,20 +70,20 @@ std::vector<TableRecord> TableRecords(const TablesContent& content) {
     out.push_back(GroupDefinition(68, "Κατηγορίες Εξόδων"_cp));
 
     for (const auto& [c, rate] : content.vatRates) {
-        TableRecord r = NewRecord(100 + c);
-        PutText(r, 0, kNameLength, "Φ.Π.Α. "_cp.str() + RateText(rate, 0) + "%");
-        PutText(r, kRateAt, kRateLength, RateText(rate, kRateLength));
-        PutText(r, kVatValueAt, kVatValueLength, std::to_string(c));
+        TableRecord r = appfiles::NewTableRecord(100 + c);
+        appfiles::PutTableText(r, 0, kNameLength, "Φ.Π.Α. "_cp.str() + RateText(rate, 0) + "%");
+        appfiles::PutTableText(r, kRateAt, kRateLength, RateText(rate, kRateLength));
+        appfiles::PutTableText(r, kVatValueAt, kVatValueLength, std::to_string(c));
         out.push_back(r);
     }
     for (int w = 1; w <= content.warehouses; ++w) {
-        TableRecord r = NewRecord(2300 + w);
-        PutText(r, 0, kNameLength, "Αποθήκη "_cp.str() + std::to_string(w));
+        TableRecord r = appfiles::NewTableRecord(2300 + w);
+        appfiles::PutTableText(r, 0, kNameLength, "Αποθήκη "_cp.str() + std::to_string(w));
         out.push_back(r);
     }
     for (const auto& [n, name] : content.categories) {
-        TableRecord r = NewRecord(2500 + n);
-        PutText(r, 0, kNameLength, name);
+        TableRecord r = appfiles::NewTableRecord(2500 + n);
+        appfiles::PutTableText(r, 0, kNameLength, name);
         out.push_back(r);
     }
     return out;

@@ -1,5 +1,7 @@
 #include "appfiles/currency_editor.h"
 
+#include "appfiles/table_records.h"
+
 #include <array>
 #include <cstring>
 
@@ -81,7 +83,7 @@ public:
     RoundingForm(const CurrencyTable& names) : names_(names) {}
 
     void Run() {
-        if (!ReadRoundingDifferences(diff_)) return;
+        if (!ReadRoundingDifferences(diff_, "Διαφ. Στρογγυλοποίησης Νομισμάτων (R)"_cp)) return;
         dialogs::Form* form = nullptr;
         if (!dialogs::LoadForm(6300, 2, form)) return;
         console::SavedArea* under = console::SaveArea(0, 79, 0, 23);
@@ -227,11 +229,7 @@ private:
             std::int32_t at = 0;
             const bool exists = FindTable(6300 + n, rec, at);
             if (!exists && r.Code() != n) continue;
-            if (!exists) {
-                std::memset(rec.data() + 4, ' ', 80);
-                const auto key = records::TabCodeKey(6300 + n);
-                std::memcpy(rec.data(), key.data(), 4);
-            }
+            if (!exists) rec = NewTableRecord(6300 + n);
             const std::string line = CurrencyTableLine(r);
             std::memcpy(rec.data() + 4, line.data(), 60);
             if (exists) records::UfWriteRec(tf.dataHandle, tf.data, at, rec.data(), rec.size(), false);

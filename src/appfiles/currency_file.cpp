@@ -100,12 +100,16 @@ bool OpenRoundingDifferences(int mode, FileHandle& h) {
 }
 
 bool ReadRoundingDifferences(std::array<std::uint8_t, kRoundingFileSize>& buf) {
+    return ReadRoundingDifferences(buf, "Διαφ. Στρογγυλοποίησης Νομισμάτων"_cp);
+}
+
+bool ReadRoundingDifferences(std::array<std::uint8_t, kRoundingFileSize>& buf, std::string_view title) {
     buf.fill(0);
     FileHandle h = 0;
     if (!OpenRoundingDifferences(1, h)) return false;
     std::uint16_t done = 0;
     if (OsRead(h, buf.data(), 0, done, kRoundingFileSize) != 0 && !Currency().quiet)
-        console::StatusLine(console::kStatusWait, "Διαφ. Στρογγυλοποίησης Νομισμάτων"_cp, 16);
+        console::StatusLine(console::kStatusWait, title, 16);
     OsClose(h);
     return true;
 }

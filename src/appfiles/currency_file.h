@@ -17,7 +17,11 @@ bool ReadCurrency(CurrencyRecord& rec, int n, bool report);
 bool WriteCurrency(const CurrencyRecord& rec, int n);
 
 bool OpenRoundingDifferences(int mode, platform::FileHandle& h);
+// Reads the 792 bytes (zero when the file is short); a failed read shows
+// standard message 16 with the title and still gives true. False when the
+// file can't be opened.
 bool ReadRoundingDifferences(std::array<std::uint8_t, kRoundingFileSize>& buf);
+bool ReadRoundingDifferences(std::array<std::uint8_t, kRoundingFileSize>& buf, std::string_view title);
 
 // Reads the whole table (a record not in use stays zero).
 CurrencyTable ReadCurrencyTable();

@@ -13,10 +13,13 @@ namespace vc::appfiles {
 // UfStatus after each: 0 on success.
 void ReadItem(AppFile& items, std::int32_t n, ItemRecord& rec);
 void RewriteItem(AppFile& items, std::int32_t n, const ItemRecord& rec);
-// Adds the record and every key it has in both indexes (unique keys);
-// gives the record number, or 0 with UfStatus telling why (a key that is
-// taken already removes the record again).
+// Adds the record and every key it has: the codes of index 1 unique, the
+// texts of index 2 with repeats allowed. Gives the record number, or 0 with
+// UfStatus telling why (a code that is taken already, a full index): the
+// keys inserted so far and the record are removed again.
 std::int32_t AddItem(AppFile& items, const ItemRecord& rec);
+// Takes back a record added with AddItem: its keys, then the record.
+void RemoveItem(AppFile& items, std::int32_t n, const ItemRecord& rec);
 // Finds a record by index 1, kind 1 (code and warehouse); 0 when missing.
 std::int32_t FindItem(AppFile& items, std::string_view code, int warehouse, ItemRecord& rec);
 

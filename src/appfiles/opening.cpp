@@ -11,6 +11,7 @@
 #include "appfiles/messages.h"
 #include "appfiles/param_files.h"
 #include "appfiles/state.h"
+#include "appfiles/upgrade_backup.h"
 #include "appfiles/upgrade_chain.h"
 #include "appfiles/year_data.h"
 #include "console/file_spec.h"
@@ -155,6 +156,8 @@ void CheckVersion(int mode) {
     if (stored != kSystemVersion) {
         if (!RunUpgradeChain(stored, mode)) Fail(0);
         StampSystemVersion();
+        // The whole chain has succeeded: its safety copies are not needed.
+        DiscardUpgradeBackup();
         return;
     }
     LoadCurrencyParameters();

@@ -90,6 +90,17 @@ struct OptionalBlocks {
     void* roundingRecord = nullptr;
 };
 
+// The program-wide values of the version steps.
+struct UpgradeState {
+    // The currency definition that step 9.20 asks for (DefineCurrencies in
+    // its upgrade form unless replaced).
+    std::function<bool()> defineCurrencies;
+    // The list of copies this program made for the chain that runs now and
+    // the last version it ran, so that a new walk is told from the same one.
+    std::string ownManifest;
+    std::string lastVersion;
+};
+
 struct AppFilesState {
     int yearNumber = 1;
     bool filesOpen = false;
@@ -103,9 +114,7 @@ struct AppFilesState {
     // The item file's key builder, registered by the file-variable set-up.
     KeyBuffer (*itemKeyBuilder)(const std::uint8_t*, int, int) = nullptr;
     bool tablesOpen = false;
-    // The reformatting of the charge tables of the version steps, run by
-    // the table parameter loading when installed.
-    std::function<void()> reformatChargeTables;
+    UpgradeState upgrade;
 };
 
 AppFilesState& App();

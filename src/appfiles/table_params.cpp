@@ -81,6 +81,7 @@ void LoadWarehouses(const TableWalk& walk) {
 
 #include "appfiles/currency_file.h"
 #include "appfiles/param_files.h"
+#include "appfiles/upgrade_steps.h"
 #include "console/message_box.h"
 #include "console/status_line.h"
 #include "core/cp737.h"
@@ -146,7 +147,7 @@ void LoadTableParameters() {
     const TableWalk walk = TablesFileWalk(Files().tables);
     ProgressStart("Φόρτωμα Παραμέτρων Πινάκων..."_cp, 99);
     LoadTableCopies(walk, [] { ProgressStep(1); });
-    if (App().reformatChargeTables) App().reformatChargeTables();
+    ReformatChargeTables();
     ProgressStart("Φόρτωμα Παραμέτρων Επιβαρύνσεων..."_cp, 99);
     LoadCharges(walk);
     ProgressStart("Φόρτωμα Παραμέτρων ΦΠΑ..."_cp, 9);

@@ -1,5 +1,7 @@
 #include "appfiles/table_pick.h"
 
+#include "appfiles/table_records.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -123,8 +125,7 @@ private:
 
     int Add() {
         records::TableRecord rec = heading_;
-        const auto key = records::TabCodeKey(g_ * 100 + Number());
-        std::memcpy(rec.data(), key.data(), 4);
+        SetTableNumber(rec, g_ * 100 + Number());
         std::memcpy(rec.data() + 4, buf_.data() + kInsLine, 60);
         records::TablesFile& t = Files().tables;
         std::int32_t n = 0;

@@ -15,11 +15,6 @@
 
 namespace vc::appfiles {
 
-UpgradeState& Upgrade() {
-    static UpgradeState s;
-    return s;
-}
-
 void ResetUpgradeState() { Upgrade() = UpgradeState{}; }
 
 std::string MemoryPath() { return AppFilePath("@FFMEM", App().yearNumber, true); }

@@ -13,21 +13,14 @@
 
 #include "appfiles/app_file.h"
 #include "appfiles/catalogue.h"
+#include "appfiles/state.h"
 #include "records/tables.h"
 
 namespace vc::appfiles {
 
-// The program-wide values of the version steps.
-struct UpgradeState {
-    // The currency definition that step 9.20 asks for (DefineCurrencies in
-    // its upgrade form unless replaced).
-    std::function<bool()> defineCurrencies;
-    // The list of copies this program made for the chain that runs now and
-    // the last version it ran, so that a new walk is told from the same one.
-    std::string ownManifest;
-    std::string lastVersion;
-};
-UpgradeState& Upgrade();
+// The program-wide values of the version steps live in App().upgrade
+// (state.h), reset with the rest of the folder by ResetAppFiles().
+inline UpgradeState& Upgrade() { return App().upgrade; }
 void ResetUpgradeState();
 
 struct StepSpec {

@@ -1,5 +1,7 @@
 #include "appfiles/upgrade_tables.h"
 
+#include "appfiles/table_records.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -96,10 +98,7 @@ std::set<int> VatGroupNumbers(TablesFile& t) {
 }
 
 TableRecord NewGroup13Table(int n) {
-    TableRecord r;
-    r.fill(' ');
-    const auto key = records::TabCodeKey(1300 + n);
-    std::memcpy(r.data(), key.data(), key.size());
+    TableRecord r = NewTableRecord(1300 + n);
     for (int at : {4, 14, 20, 59}) r[static_cast<std::size_t>(records::kTableDataAt + at)] = '0';
     return r;
 }

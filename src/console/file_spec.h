@@ -8,9 +8,9 @@
 
 namespace vc::console {
 
-// The full path of a specification, at most 80 characters.
+// The full path of a file specifier, at most 80 characters.
 std::string ResolveFileSpec(std::string_view spec);
-// The bare file name of a specification.
+// The bare file name of a file specifier.
 std::string FileSpecName(std::string_view spec);
 // A path made absolute against the current directory, "." and ".."
 // resolved, with "\" as the separator.

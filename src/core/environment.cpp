@@ -65,6 +65,12 @@ std::uint8_t DefaultFileMode() { return Core().defaultFileMode; }
 
 void StartupEnvironment() {
     auto& s = Core();
+    // Every value starts from its default, so that a second reading gives
+    // what a fresh program would.
+    const CoreState fresh;
+    s.barcodePrefix = fresh.barcodePrefix;
+    s.sharedOpenMode = fresh.sharedOpenMode;
+    s.exclusiveOpenMode = fresh.exclusiveOpenMode;
     const auto b = static_cast<std::int16_t>(GetEnvNumber("BARCODEP"));
     if (b > 0) s.barcodePrefix = static_cast<std::uint8_t>(b);
     const auto t = static_cast<std::int16_t>(GetEnvNumber("TASK"));

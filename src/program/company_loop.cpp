@@ -1,11 +1,14 @@
 #include "program/company_loop.h"
 
 #include "accessories/calculator.h"
+#include "appfiles/app_hooks.h"
 #include "appfiles/catalogue.h"
 #include "appfiles/guarded.h"
 #include "appfiles/opening.h"
 #include "appfiles/params_load.h"
 #include "appfiles/table_params.h"
+#include "appfiles/upgrade_backup.h"
+#include "appfiles/upgrade_steps.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/startup.h"
@@ -33,14 +36,12 @@ constexpr auto kConfirmQuestion = "Μετατροπή Κατηγοριών Φ.Π
 constexpr int kExclusive = 0;
 constexpr int kShared = 1;
 
-// The call-backs the lower libraries leave to the program.
+// The call-backs the lower libraries leave to the program, and the version
+// upgrade steps of the application files.
 void InstallHooks() {
     console::State().hooks.registerFunctions = [] { expr::RegisterLibrary(); };
     accessories::InstallCalculator();
-    records::ResetUserFields();  // the field files' default hooks
-    auto& fieldHooks = records::UserFields().hooks;
-    fieldHooks.waitGuardedLock = [](platform::FileHandle& h) { return appfiles::WaitGuardedLock(h); };
-    fieldHooks.catalogueTitle = [](int entry) { return appfiles::FileTitle(entry); };
+    appfiles::InstallAppFilesHooks();  // field-file hooks and the version steps
 }
 
 }  // namespace
@@ -54,6 +55,7 @@ CompanySteps CompanyStepsOfProgram() {
     s.loadDefinedFields = [] { return records::LoadDefinedFields(); };
     s.reserveOptionalBlocks = [] { return appfiles::ReserveOptionalBlocks(); };
     s.loadSettings = [] { appfiles::LoadSettings(); };
+    s.recoverUpgrade = [] { appfiles::RecoverInterruptedUpgrade(); };
     s.openTables = [] { return appfiles::OpenCompanyTables(kShared); };
     s.loadTableParameters = [] { appfiles::LoadTableParameters(); };
     s.openApplicationFiles = [] { return appfiles::OpenApplicationFiles(kExclusive); };
@@ -91,6 +93,7 @@ bool CompanyTurn(const CompanySteps& steps) {
     p.stepOk = definedFieldsOk && steps.reserveOptionalBlocks();
     if (p.stepOk) {
         steps.loadSettings();
+        steps.recoverUpgrade();
         p.stepOk = steps.openTables();
     }
     if (p.stepOk) steps.loadTableParameters();

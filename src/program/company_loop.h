@@ -17,6 +17,7 @@ struct CompanySteps {
     std::function<bool()> loadDefinedFields;
     std::function<bool()> reserveOptionalBlocks;
     std::function<void()> loadSettings;
+    std::function<void()> recoverUpgrade;       // files of an upgrade that did not end put back
     std::function<bool()> openTables;           // the tables file, shared; true for UfStatus 0
     std::function<void()> loadTableParameters;
     std::function<bool()> openApplicationFiles; // exclusive

@@ -1,13 +1,17 @@
 // Conversion of a data file to a new record size. The file is copied to a
-// backup before it is touched; a conversion that fails puts the copy back,
-// and one that is cut short leaves the copy beside the file, where the next
-// conversion of that file finds it and refuses to go on.
+// backup before it is touched; a conversion that fails puts the copy back.
+// One that is cut short (the program killed, the machine stopped) leaves the
+// copy beside the file; the next conversion of that file puts it back first
+// and starts again from the file as it was. The copy is written under a
+// name of its own and renamed only once it is whole, so a copy that was
+// still being written is never taken for one.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/cp737.h"
 #include "core/labels.h"
+#include "records/index_sizing.h"
 #include "records/file_create.h"
 #include "records/uf_file.h"
 
@@ -46,12 +50,12 @@ struct Conversion {
         RaiseLabel("xadjust");
     }
 
-    // A complete copy of the file under the backup name: written to a new
-    // file first and renamed once it is whole.
+    // A complete copy of the file under the backup name: written to a file
+    // of its own first and renamed once it is whole.
     void MakeBackup() {
-        std::string temp = path;
+        const std::string temp = ConversionCopyName(path);
         UfHandle b = 0;
-        if (platform::OsCreateTemp(b, temp) != 0) Exit(23);
+        if (platform::OsOpen(b, temp, 2, true) != 0) Exit(23);
         const bool ok = CopyBytes(h, b, oldLength);
         platform::OsClose(b);
         if (!ok || platform::OsRename(temp, backupName) != 0) {
@@ -59,6 +63,32 @@ struct Conversion {
             Exit(23);
         }
         backupMade = true;
+    }
+
+    // A backup left by a conversion that was cut short. The record size in
+    // the header is the last thing a conversion writes: while it is still
+    // the backup's, the file may be partly rewritten and the backup (the
+    // file as it was) goes back; once it differs the conversion had ended
+    // and only its backup was left to delete. A backup that is not a data
+    // file of this file's capacity is left alone and stops the conversion.
+    void RecoverInterrupted() {
+        platform::OsDelete(ConversionCopyName(path));  // a copy never completed
+        if (!platform::OsExists(backupName)) return;
+        UfHandle b = 0;
+        if (platform::OsOpen(b, backupName, 0, false) != 0) Exit(80);
+        std::uint8_t saved[kHeaderSize], now[kHeaderSize];
+        std::uint32_t savedLength = 0;
+        const bool readable = platform::OsSize(b, savedLength) == 0 && savedLength >= kHeaderSize &&
+                              IoRead(b, saved, 0, kHeaderSize) == 0 && IoRead(h, now, 0, kHeaderSize) == 0;
+        if (!readable || GetU16(saved, 10) < kHeaderSize || GetI32(saved, 4) != GetI32(now, 4)) {
+            platform::OsClose(b);
+            Exit(80);
+        }
+        bool ok = true;
+        if (GetU16(saved, 10) == GetU16(now, 10))
+            ok = CopyBytes(b, h, savedLength) && platform::OsTruncate(h, static_cast<std::int32_t>(savedLength)) == 0;
+        platform::OsClose(b);
+        if (!ok || platform::OsDelete(backupName) != 0) Exit(80);
     }
 
     void RestoreBackup() {
@@ -78,6 +108,7 @@ struct Conversion {
             Exit(2);
         }
         if (newSize < 24) Exit(245);
+        RecoverInterrupted();
         std::uint8_t header[kHeaderSize];
         if (IoRead(h, header, 0, kHeaderSize) != 0) Exit(23);
         const std::uint16_t r = GetU16(header, 10);
@@ -86,8 +117,7 @@ struct Conversion {
         if (newSize == r) Exit(0);
         if (r < kHeaderSize || capacity < 0 || count < 0 || count > capacity) Exit(23);
         const std::int64_t newLength = static_cast<std::int64_t>(newSize) * (static_cast<std::int64_t>(capacity) + 1);
-        if (newLength > kMaxDataBytes) Exit(252);
-        if (platform::OsExists(backupName)) Exit(80);
+        if (newLength > kMaxDataBytes || !LockAreaFits(capacity, newSize, true)) Exit(252);
         if (platform::OsSize(h, oldLength) != 0) Exit(23);
         std::vector<std::uint8_t> buf(std::max(newSize, r), 0);
         const std::string text = "Μετατροπή Αρχείου: "_cp.str() + WithoutDirectory(dataName) + " " + std::to_string(newSize);
@@ -146,6 +176,7 @@ struct Conversion {
 }  // namespace
 
 std::string ConversionBackupName(std::string_view path) { return std::string(path) + ".CNV"; }
+std::string ConversionCopyName(std::string_view path) { return std::string(path) + ".CN$"; }
 
 void ConvertRecordSize(std::string_view path, std::string_view title, std::uint16_t newSize) {
     Conversion c{std::string(path), std::string(title), UfFileName(path, 0), ConversionBackupName(path), newSize};

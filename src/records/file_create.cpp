@@ -71,6 +71,7 @@ double FileSetSpace(const FileDefinition& def, std::int32_t n) {
 void CreateDataFile(std::string_view path, std::uint16_t recordSize, std::int32_t count) {
     UfStatus() = kUfFileFull;
     if (count < 1 || static_cast<std::int64_t>(count) * recordSize > kMaxDataBytes) return;
+    if (!LockAreaFits(count, recordSize, true)) return;
     if (recordSize < 24) RunError(kRunErrorRecordTooShort);
     std::uint8_t header[kHeaderSize] = {};
     PutU16(header, 8, kFormatBits);
@@ -94,6 +95,7 @@ void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKin
     if (index == 0 || count <= 0) return;
     const IndexSize s = SizeIndex(keyLength, count, keyKinds);
     if (s.pages == 0) return;
+    if (!LockAreaFits(s.pages, static_cast<std::uint16_t>(keyLength + 256 * s.maxEntries), false)) return;
     IndexPage block0;
     PutI32(block0.b, 0, s.height);
     PutI32(block0.b, 4, s.pages);

@@ -38,13 +38,17 @@ bool DeleteFileSet(const FileDefinition& def, bool noConfirmation);
 // The file layer's error of deleting the data file (index 0) or index k.
 std::uint16_t DeleteFilePart(std::string_view path, int index);
 
-// Rewrites path + ".DAT" with records of newSize bytes. UfStatus receives 0
-// or the failure code: 2 (not opened), 23 (read or write failed; the file
-// is put back as it was), 80 (a backup of an earlier interrupted conversion
-// is still there), 202, 245 (new size below 24), 252 (not extended).
+// Rewrites path + ".DAT" with records of newSize bytes. A backup left by an
+// earlier conversion that was cut short is put back first (or deleted when
+// that conversion had ended). UfStatus receives 0 or the failure code: 2
+// (not opened), 23 (read or write failed; the file is put back as it was),
+// 80 (a backup is there that is not a copy of this file, or it cannot be
+// put back), 202, 245 (new size below 24), 252 (not extended; put back).
 void ConvertRecordSize(std::string_view path, std::string_view title, std::uint16_t newSize);
 
 // Name of the copy ConvertRecordSize keeps while it works: path + ".CNV".
 std::string ConversionBackupName(std::string_view path);
+// Name under which that copy is written until it is whole: path + ".CN$".
+std::string ConversionCopyName(std::string_view path);
 
 }  // namespace vc::records

@@ -30,4 +30,10 @@ std::int32_t LockBase(std::int32_t capacity, std::uint16_t w) {
     return static_cast<std::int32_t>(l);
 }
 
+bool LockAreaFits(std::int32_t capacity, std::uint16_t w, bool recordLocks) {
+    const std::int64_t area = static_cast<std::int64_t>(capacity) * w;
+    const std::int64_t last = area + 1024000 + (recordLocks ? area : 1);
+    return capacity >= 0 && last <= INT32_MAX;
+}
+
 }  // namespace vc::records

@@ -20,4 +20,11 @@ IndexSize SizeIndex(int keyLength, std::int32_t records, int keyKinds);
 // every workstation of the suite computes it.
 std::int32_t LockBase(std::int32_t capacity, std::uint16_t w);
 
+// True when every lock offset of a file lies in the positive 32-bit range
+// that lock calls take: up to L + 1 for an index, up to L + capacity × w for
+// the record locks of a data file. Past it an offset would turn negative and
+// be taken as "the current position", so two workstations would no longer
+// exclude each other; such files are not created.
+bool LockAreaFits(std::int32_t capacity, std::uint16_t w, bool recordLocks);
+
 }  // namespace vc::records

@@ -47,10 +47,11 @@ StopCallback& DefaultStopCallback() {
 bool UfScanRecords(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size, std::int32_t& rec,
                    const RecordCallback& perRecord, const StopCallback& stop) {
     const std::int32_t n = d.Count();
+    UfPassReader reader(h, d);
     try {
         for (std::int32_t r = 1; r <= n; ++r) {
             rec = r;
-            UfReadRec(h, d, r, buffer, size, false);
+            reader.Read(r, buffer, size);
             if (stop()) return false;
             if (UfStatus() == kUfOk) perRecord();
         }

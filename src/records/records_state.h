@@ -33,6 +33,9 @@ struct RecordsState {
     std::int16_t ufStatus = 0;
     UsageCounters usage;
     RecordUi ui = RecordUiDefaults();
+    // Counts every write of the record files, so that a read-ahead block
+    // of a pass can tell that it may be stale.
+    std::uint64_t writeGeneration = 0;
     // The millisecond tick the lock wait measures with (tests speed it up).
     std::function<std::uint32_t()> tickCount = [] { return platform::TickCount(); };
 };

@@ -166,7 +166,7 @@ void UfFlush(UfHandle& h, UfDescriptor& d) {
 
 void UfFatal(std::string_view text, int point) {
     Records().ui.fatal(text, point);
-    throw RunTimeError(1);  // the fatal hook always ends the program
+    EndProgram(1);  // a fatal hook that returns still ends the program, quietly
 }
 
 void UfFatalIo(std::uint16_t error, int point) {

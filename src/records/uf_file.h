@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/bytes.h"
 #include "records/index_page.h"
@@ -88,6 +89,34 @@ template <class T>
 void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const T& rec) {
     UfAddRec(h, d, n, &rec, sizeof rec);
 }
+
+// The record reads of one pass over a data file in record-number order,
+// each as UfReadRec(h, d, n, buffer, size, false) gives it. A file opened in
+// exclusive mode is held alone, so nobody else can change it while the pass
+// runs: its records come from blocks of up to 0xFE00 bytes read at once.
+// Any write of the record files, and any change of the descriptor's handle,
+// record size or count, drops the block, so that what the pass itself
+// writes is read back from the file. A shared file is read record by
+// record. One object lives for one pass; nothing is kept between passes.
+class UfPassReader {
+public:
+    UfPassReader(UfHandle& h, UfDescriptor& d) : h_(h), d_(d) {}
+    void Read(std::int32_t n, void* buffer, std::size_t size);
+
+private:
+    bool Holds(std::int32_t n) const;
+    bool Fill(std::int32_t n);
+
+    UfHandle& h_;
+    UfDescriptor& d_;
+    std::vector<std::uint8_t> block_;
+    std::int32_t first_ = 0, last_ = -1;  // records held
+    UfHandle handle_ = 0;
+    std::uint16_t recordSize_ = 0;
+    std::int32_t count_ = 0;
+    std::uint64_t generation_ = 0;
+    bool failed_ = false;
+};
 
 // --- shared with the index and the other record-file routines -------------
 

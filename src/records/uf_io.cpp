@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "records/records_state.h"
+
 namespace vc::records {
 
 namespace {
@@ -27,6 +29,7 @@ std::uint16_t IoRead(UfHandle& h, void* buffer, std::int64_t offset, std::size_t
 }
 
 std::uint16_t IoWrite(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count) {
+    ++Records().writeGeneration;
     const auto* p = static_cast<const std::uint8_t*>(buffer);
     while (count > 0) {
         if (offset < 0 || offset + static_cast<std::int64_t>(count) > kMaxOffset)

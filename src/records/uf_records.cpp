@@ -64,15 +64,12 @@ bool IsFreedMarker(const std::uint8_t* m) { return GetU16(m, 0) == 0 && GetI32(m
 
 }  // namespace
 
-void UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, void* buffer, std::size_t size, bool lock) {
-    if (n < 0 || n > d.Capacity()) {
-        UfStatus() = kUfRange;
-        return;
-    }
-    UfTakeLocks(h, d, lock, true);
-    if (n > d.Count()) UfRefreshHeader(h, d);
-    ReadRecord(h, d, n, buffer, size, 10);
-    const bool firstByteZero = size == 0 || d.RecordSize() == 0 || static_cast<std::uint8_t*>(buffer)[0] == 0;
+namespace {
+
+// The status of a record just read into buffer, and the usage counters.
+void ReadStatus(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size, bool lock) {
+    const bool firstByteZero =
+        size == 0 || d.RecordSize() == 0 || static_cast<const std::uint8_t*>(buffer)[0] == 0;
     if (n > d.Count())
         UfStatus() = kUfRange;
     else if (firstByteZero)
@@ -85,7 +82,58 @@ void UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, void* buffer, std::
         Records().usage.reads++;
         Records().usage.bytesRead += d.RecordSize();
     }
+}
+
+}  // namespace
+
+void UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, void* buffer, std::size_t size, bool lock) {
+    if (n < 0 || n > d.Capacity()) {
+        UfStatus() = kUfRange;
+        return;
+    }
+    UfTakeLocks(h, d, lock, true);
+    if (n > d.Count()) UfRefreshHeader(h, d);
+    ReadRecord(h, d, n, buffer, size, 10);
+    ReadStatus(h, d, n, buffer, size, lock);
     UfReleaseLocks(h, d, lock, true);
+}
+
+bool UfPassReader::Holds(std::int32_t n) const {
+    return n >= first_ && n <= last_ && handle_ == h_ && recordSize_ == d_.RecordSize() && count_ == d_.Count() &&
+           generation_ == Records().writeGeneration;
+}
+
+bool UfPassReader::Fill(std::int32_t n) {
+    last_ = -1;
+    const std::size_t r = d_.RecordSize();
+    const std::int32_t fit = static_cast<std::int32_t>(std::max<std::size_t>(1, 0xFE00 / r));
+    const std::int32_t m = std::min(fit, d_.Count() - n + 1);
+    block_.resize(static_cast<std::size_t>(m) * r);
+    if (IoRead(h_, block_.data(), RecordOffset(d_, n), block_.size()) != 0) {
+        failed_ = true;  // the rest of the pass reads record by record
+        return false;
+    }
+    first_ = n;
+    last_ = n + m - 1;
+    handle_ = h_;
+    recordSize_ = d_.RecordSize();
+    count_ = d_.Count();
+    generation_ = Records().writeGeneration;
+    return true;
+}
+
+void UfPassReader::Read(std::int32_t n, void* buffer, std::size_t size) {
+    const bool alone = d_.open && d_.mode == 0 && d_.RecordSize() > 0 && !failed_;
+    // Records beyond the count, and a block that cannot be read (a file
+    // shorter than its header says), go the single-record way with its
+    // status and its fatal stop.
+    if (!alone || n < 1 || n > d_.Count() || n > d_.Capacity() || (!Holds(n) && !Fill(n))) {
+        UfReadRec(h_, d_, n, buffer, size, false);
+        return;
+    }
+    const std::size_t r = d_.RecordSize();
+    std::memcpy(buffer, block_.data() + static_cast<std::size_t>(n - first_) * r, std::min(size, r));
+    ReadStatus(h_, d_, n, buffer, size, false);
 }
 
 void UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size,

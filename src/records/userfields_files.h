@@ -62,6 +62,10 @@ struct UserFieldsHooks {
     std::function<bool()> escPressed;
 };
 
+// The hooks a fresh program starts with: the guarded-lock wait of the file
+// layer, no serial numbers, no catalogue titles, the default stop test.
+UserFieldsHooks DefaultUserFieldsHooks();
+
 struct UserFieldsState {
     bool definedFieldsOk = false;
     std::array<std::string, kFieldNameCount> fieldNames;  // at most 15 characters each
@@ -69,7 +73,7 @@ struct UserFieldsState {
     // The field list in memory and the file code it was loaded for (0: none).
     int fieldListCode = 0;
     std::vector<FieldListEntry> fieldList;
-    UserFieldsHooks hooks;
+    UserFieldsHooks hooks = DefaultUserFieldsHooks();
 };
 
 UserFieldsState& UserFields();

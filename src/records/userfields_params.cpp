@@ -159,7 +159,7 @@ int LoadFieldParams(std::string_view name, bool all, bool progress, std::vector<
     if (platform::OsOpen(h, userfields::FieldParamPath(name), SharedOpenMode(), false) != 0 ||
         platform::OsSize(h, size) != 0) {
         platform::OsClose(h);
-        ui.message(3, std::string("Παραμέτρων Πεδίων "_cp) + std::string(name), true);
+        ui.message(3, std::string("Παραμέτρων Πεδίων "_cp) + std::string(name), false);
         return 0;
     }
     ItemReader reader(h, size);
@@ -189,7 +189,7 @@ bool UpdateFieldParamNames() {
         const FieldParamFile& file = FieldParamFileOf(code);
         FileHandle h = 0;
         if (platform::OsOpenGuarded(h, userfields::FieldParamPath(file.name)) != 0) {
-            ui.message(3, std::string("Παραμέτρων Πεδίων "_cp) + file.name, true);
+            ui.message(3, std::string("Παραμέτρων Πεδίων "_cp) + file.name, false);
             continue;
         }
         ui.message(18, std::string("- Ενημέρωση "_cp) + file.name + " (" +

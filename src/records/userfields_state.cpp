@@ -8,9 +8,14 @@ namespace vc::records {
 
 namespace {
 
-UserFieldsState g_userFields;
+UserFieldsState& Instance() {
+    static UserFieldsState s;
+    return s;
+}
 
-UserFieldsHooks DefaultHooks() {
+}  // namespace
+
+UserFieldsHooks DefaultUserFieldsHooks() {
     UserFieldsHooks h;
     h.waitGuardedLock = [](platform::FileHandle& f) { return f != 0 && platform::OsRelockGuarded(f) == 0; };
     h.keepsSerialNumbers = [] { return false; };
@@ -18,8 +23,6 @@ UserFieldsHooks DefaultHooks() {
     h.escPressed = [] { return DefaultStopCallback()(); };
     return h;
 }
-
-}  // namespace
 
 std::array<std::uint8_t, 5> FieldListEntry::Bytes() const {
     return {type, static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF),
@@ -31,12 +34,9 @@ std::string Accumulator::Name() const {
     return std::string(reinterpret_cast<const char*>(name.data()) + 1, n);
 }
 
-UserFieldsState& UserFields() { return g_userFields; }
+UserFieldsState& UserFields() { return Instance(); }
 
-void ResetUserFields() {
-    g_userFields = UserFieldsState{};
-    g_userFields.hooks = DefaultHooks();
-}
+void ResetUserFields() { Instance() = UserFieldsState{}; }
 
 const FieldParamFile& FieldParamFileOf(int code) {
     static const FieldParamFile files[31] = {

@@ -16,6 +16,7 @@
 #include "core/core_state.h"
 #include "dialogs/state.h"
 #include "records/records_state.h"
+#include "records/userfields_files.h"
 #include "core/cp737.h"
 #include "platform/headless_console.h"
 #include "platform/key_script.h"
@@ -39,6 +40,7 @@ void AppFixture::SetUp() {
     console::ResetConsoleState();
     dialogs::ResetDialogsState();
     records::ResetRecords();
+    records::ResetUserFields();
     shell::ResetShell();
     ResetAppFiles();
     ResetVersionSteps();

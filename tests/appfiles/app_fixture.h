@@ -19,7 +19,7 @@ protected:
 
     // Replaces the console with one that types the script (DESIGN key syntax).
     void Keys(std::string_view script);
-    // The suite path of a company file specification ("@FFCURR.DAT").
+    // The suite path of a company file specifier ("@FFCURR.DAT").
     std::string Path(std::string_view spec) const;
     // The host path of the same.
     std::string HostPath(std::string_view spec) const;

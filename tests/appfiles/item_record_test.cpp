@@ -153,6 +153,7 @@ TEST_F(ItemRecordTest, NewHeaderClearsTheSetAreaAndFillsBothSets) {
 #include "appfiles/creation_files.h"
 #include "appfiles/item_file.h"
 #include "records/records_state.h"
+#include "records/uf_index.h"
 
 namespace vc::appfiles {
 namespace {
@@ -225,6 +226,69 @@ TEST_F(ItemFileTest, RewritingChangesOnlyTheVatCategory) {
     }
     EXPECT_EQ(Host("@ITEMS.IN1"), in1);
     EXPECT_EQ(Host("@ITEMS.IN2"), in2);
+}
+
+// Every live entry of an index as (record number, key).
+std::vector<std::pair<std::int32_t, std::string>> IndexEntries(AppFile& items, int index) {
+    std::vector<std::pair<std::int32_t, std::string>> out;
+    KeyBuffer key{};
+    bool found = false;
+    std::int32_t n = 0;
+    records::UfFindKey(items.IndexH(index), items.Index(index), key.data(), found, n);
+    while (records::UfStatus() == 0 && n > 0) {
+        out.emplace_back(n, std::string(reinterpret_cast<const char*>(key.data()), index == 1 ? 16 : 24));
+        records::UfNextKey(items.IndexH(index), items.Index(index), key.data(), found, n);
+    }
+    return out;
+}
+
+TEST_F(ItemFileTest, DescriptionsRepeatCodesDoNotAndARefusedAddLeavesNothing) {
+    FileDefinition def;
+    def.path = Path("@ITEMS");
+    def.recordSize = kItemRecordSize;
+    def.indexCount = 2;
+    def.keyLength[0] = 16;
+    def.keyKinds[0] = 2;
+    def.keyLength[1] = 24;
+    def.keyKinds[1] = 3;
+    std::int32_t count = 10;
+    ASSERT_TRUE(records::CreateFileSet(ToRecordsDefinition(def), count));
+    AppFile items;
+    ASSERT_LT(OpenAppFile(items, 0, Path("@ITEMS"), 2), 0);
+    auto item = [](std::string_view code, std::string_view alt) {
+        ItemRecord r;
+        r.SetWarehouse(0);
+        r.SetCode(code);
+        r.SetAltCode(alt);
+        r.SetIndexText1("Same description");
+        r.SetIndexText2("Same second text");
+        r.SetIndexText3("");
+        return r;
+    };
+    const ItemRecord a = item("A-1", ""), b = item("A-2", "ALT-2");
+    const std::int32_t na = AddItem(items, a), nb = AddItem(items, b);
+    ASSERT_NE(na, 0);
+    ASSERT_NE(nb, 0) << records::UfStatus();
+    const auto in1 = IndexEntries(items, 1), in2 = IndexEntries(items, 2);
+    EXPECT_EQ(in2.size(), 6u);  // the three texts of each of the two items
+    const std::int32_t live = items.Data().Count() - items.Data().FreeCount();
+
+    // A taken code of either kind refuses the item and leaves nothing behind.
+    for (const ItemRecord& refused : {item("A-1", "NEW-ALT"), item("A-9", "ALT-2")}) {
+        EXPECT_EQ(AddItem(items, refused), 0) << refused.Code();
+        EXPECT_EQ(records::UfStatus(), records::kUfDuplicate) << refused.Code();
+        EXPECT_EQ(IndexEntries(items, 1), in1) << refused.Code();
+        EXPECT_EQ(IndexEntries(items, 2), in2) << refused.Code();
+        EXPECT_EQ(items.Data().Count() - items.Data().FreeCount(), live) << refused.Code();
+    }
+
+    // Taking an item back removes its keys and its record.
+    RemoveItem(items, nb, b);
+    ASSERT_EQ(records::UfStatus(), 0);
+    ItemRecord r;
+    EXPECT_EQ(FindItem(items, "A-2", 0, r), 0);
+    for (const auto& [n, key] : IndexEntries(items, 2)) EXPECT_NE(n, nb);
+    CloseAppFile(items);
 }
 
 }  // namespace

@@ -236,6 +236,7 @@ TEST_F(OpeningTest, AnItemFileHeldByAnotherProcess) {
 
 #include "appfiles/currency_file.h"
 #include "appfiles/indicative_prices.h"
+#include "appfiles/messages.h"
 #include "appfiles/item_file.h"
 
 namespace vc::appfiles {
@@ -268,6 +269,37 @@ TEST_F(OpeningTest, IndicativePricesOfEveryWarehouseRecord) {
         EXPECT_DOUBLE_EQ(r.AltWholesalePrice(), w == 0 ? 2.93 : w == 1 ? 5.87 : 8.8) << w;
         EXPECT_DOUBLE_EQ(r.AltRetailPrice(), 7.5);  // no retail price: kept
     }
+    CloseApplicationFiles();
+}
+
+TEST_F(OpeningTest, AMissingWarehouseRecordStopsThePricesWithTheRebuildMessage) {
+    MakeCompany(2);
+    Params().warehouseList[0] = 1;
+    Params().warehouseList[1] = 2;
+    Keys("");
+    ASSERT_TRUE(OpenApplicationFiles(0));
+    shell::SetEuroData(shell::Shell().companyData, 340.75, dialogs::PackDate(1, 1, 102), 2);
+    Currency().year.bookCurrency = 2;
+    LoadCurrencyParameters();
+    for (int w : {0, 1}) {  // the record of warehouse 2 is missing
+        ItemRecord r;
+        r.SetWarehouse(w);
+        r.SetCode("P-1");
+        r.SetIndexText1("Item");
+        r.SetWholesalePrice(1000);
+        ASSERT_NE(AddItem(Files().items, r), 0);
+    }
+    Keys("{Enter}{Dump}{Enter}");
+    EXPECT_FALSE(UpdateIndicativePrices());
+    // Every line of the box that asks for the item file's index rebuild.
+    const std::string box = RebuildIndexText(2);
+    for (std::size_t from = 0; from <= box.size();) {
+        const std::size_t bar = std::min(box.find('|', from), box.size());
+        const std::string line = box.substr(from, bar - from);
+        EXPECT_NE(Dumps().find(test::Utf8(line.substr(0, line.find_last_not_of(' ') + 1))), std::string::npos) << test::Utf8(line);
+        from = bar + 1;
+    }
+    EXPECT_NE(box.find(FileTitle(2).substr(7)), std::string::npos);
     CloseApplicationFiles();
 }
 
@@ -314,6 +346,31 @@ TEST_F(OpeningTest, TheCreationPlanSeesWhatIsOnDisk) {
 namespace vc::appfiles {
 namespace {
 
+TEST_F(OpeningTest, ACountBeyondTheFreeSpaceIsRefusedAndSetBackToZero) {
+    MakeCompany();
+    for (const char* f : {"@FFMEM1.DAT", "@FFEID1.DAT", "@FFEID1.IN1", "@FFEID1.IN2"})
+        std::filesystem::remove(HostPath(f));
+    FileCatalogue cat;
+    BuildFileCatalogue(cat, 1);
+    shell::CompanyRecord kvt000{}, kvt001{};
+    FillDefaultSlots(kvt000, kvt001);
+    CreationPlan plan;
+    ASSERT_EQ(ExaminePlan(cat, kvt001.data(), plan), PlanOutcome::Ready);
+    if (FileSpaceFor(cat[2], 99999999) < 2 * plan.freeSpace) GTEST_SKIP() << "the disk is too large to fill";
+    // Twice the free space of item records: refused, then Esc creates nothing.
+    const long count = static_cast<long>(2 * plan.freeSpace / kItemRecordSize);
+    Keys("{Dump}" + std::to_string(count) + "{Enter}{Dump}{Enter}{Dump}{Esc}{Enter}");
+    EXPECT_FALSE(OpenApplicationFiles(0));
+    const std::string d = Dumps();
+    const std::size_t refused = d.find(test::Utf8("Προσοχή : Δεν Υπάρχει Διαθέσιμος Χώρος"_cp));
+    ASSERT_NE(refused, std::string::npos) << d;
+    // The page drawn after the box shows the item count back at 0.
+    const std::size_t zero = d.rfind(test::Utf8("Ειδών Αποθήκης"_cp) + std::string(22, ' ') + "[       0]");
+    EXPECT_TRUE(zero != std::string::npos && zero > refused) << d;
+    EXPECT_FALSE(HostExists("@FFEID1.DAT"));
+    EXPECT_FALSE(HostExists("@FFMEM1.DAT"));
+}
+
 TEST_F(OpeningTest, AMissingSharedMemoryFileInTheCurrentYearOffersTheCreation) {
     MakeCompany();
     std::filesystem::remove(HostPath("@FFMEM1.DAT"));
@@ -328,7 +385,6 @@ TEST_F(OpeningTest, AMissingSharedMemoryFileInTheCurrentYearOffersTheCreation) {
     EXPECT_TRUE(HostExists("@FFMEM1.DAT"));
     EXPECT_EQ(ReadHostFile("@FFSXOL1.DAT").size(), 26u * 192);
     EXPECT_EQ(StoredVersion(), "(V.9.75)");
-    std::ofstream("/tmp/appfiles_creation_dump.txt") << d;
 }
 
 }  // namespace

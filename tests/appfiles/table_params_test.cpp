@@ -143,17 +143,26 @@ TEST_F(TablesFileTest, ParametersFromTheCompanyTables) {
     Add(VatDefinition());
     for (const Record& r : {Table(105, "Zero         0.00"), Table(101, "Normal      23.00  17"),
                             Table(102, "Reduced     13,00   3"), Table(2301, "A"), Table(2305, "B"),
-                            Table(2302, "C"), Table(4399, "X")})
+                            Table(2302, "C"), Table(43, ""), Table(4300, ""),
+                            Table(4301, std::string(43, ' ') + "     12"), Table(4399, "X")})
         Add(r);
     Keys("");
     LoadTableParameters();
+    // The charge tables were brought to four decimals once, and marked.
+    records::TableRecord charge{}, def43{};
+    ASSERT_TRUE(records::TabLookup(Files().tables, charge, 4301));
+    const std::string column(reinterpret_cast<const char*>(charge.data()) + 47, 7);
+    EXPECT_EQ(column.substr(0, 2) + column.substr(3), "120000") << column;
+    ASSERT_TRUE(records::TabLookup(Files().tables, def43, 43));
+    EXPECT_EQ(def43[59], 4);
+    EXPECT_EQ(Params().tableCopy.at(43)[59], 4);
     const double expect[10] = {0, 23, 13, -1, -1, 0, -1, -1, -1, -1};
     for (int c = 0; c < 10; ++c) EXPECT_DOUBLE_EQ(Params().vatRate[c], expect[c]) << c;
     EXPECT_EQ(Params().warehouseCount, 3);
     EXPECT_EQ(Params().warehouseList[0], 1);
     EXPECT_EQ(Params().warehouseList[1], 2);
     EXPECT_EQ(Params().warehouseList[2], 5);
-    EXPECT_EQ(Params().chargeCount, 1);
+    EXPECT_EQ(Params().chargeCount, 2);
     EXPECT_EQ(Params().tableCopy.count(1), 1u);
 }
 

@@ -183,6 +183,19 @@ TEST_F(TablePickTest, TheCurrencyEditorKeepsItsRulesAndSavesTheTables) {
     EXPECT_EQ(r[42] & 1, 1);  // no more on-line insertion by operator 0
 }
 
+TEST_F(TablePickTest, AShortRoundingFileIsReportedByTheEditorAsItsRead) {
+    ASSERT_TRUE(WriteCurrencyTable(DefaultCurrencies()));
+    Add(Table(63, "Currencies"));
+    WriteHostFile("@FFCURD.DAT", std::string(8, '\0'));
+    // F6: the read's message waits for a key, then the form opens anyway.
+    Keys("{F6}{Dump}{Enter}{Dump}{Esc}{Esc}");
+    EditCurrencies();
+    const std::string d = Dumps();
+    EXPECT_NE(d.find(test::Utf8("Διαφ. Στρογγυλοποίησης Νομισμάτων (R)"_cp)), std::string::npos) << d;
+    EXPECT_NE(d.find(test::Utf8("Διαφορές Στρογγυλοποίησης"_cp)), std::string::npos);
+    EXPECT_EQ(ReadHostFile("@FFCURD.DAT").size(), 8u);  // Esc wrote nothing
+}
+
 TEST_F(TablePickTest, EditableCurrencyColumns) {
     CurrencyRecord r;
     EXPECT_TRUE(CurrencyColumnEditable(r, 0));

@@ -10,6 +10,7 @@
 #include "appfiles/upgrade_backup.h"
 #include "appfiles/upgrade_steps.h"
 #include "appfiles/upgrade_frame.h"
+#include "console/message_box.h"
 #include "core/bytes.h"
 #include "records/records_state.h"
 #include "core/cp737.h"
@@ -64,7 +65,8 @@ TEST_F(UpgradeWalkTest, FilesAt945AreAskedFirstAt970AndARefusalLeavesThemAsTheyW
     MakeCompanyAt("(V.9.45)");
     const auto before = Snapshot();
     RegisterUpgradeSteps();
-    EXPECT_FALSE(OpenCompany("{Enter}{Enter}O{Enter}"));
+    EXPECT_FALSE(OpenCompany("{Enter}{Enter}{Dump}O{Enter}"));
+    EXPECT_NE(Dumps().find(Utf8("Θα γίνει μια χρονοβόρα μετατροπή Αρχείων σε (V.9.70)"_cp)), std::string::npos);
     EXPECT_EQ(StoredVersion(), "(V.9.45)");
     // The walk stopped after three steps had written: the next opening
     // finds their copies first and puts the files back.
@@ -85,9 +87,13 @@ TEST_F(UpgradeWalkTest, FilesAt945AreAskedFirstAt970AndARefusalLeavesThemAsTheyW
     EXPECT_EQ(item[2224], 0);
     EXPECT_EQ(GetI32(item.data(), 2225), 1);
     EXPECT_EQ(Header(kAccounts).substr(593, 24), std::string(24, '\0'));
-    // The copies go once the files carry the system's tag.
-    EXPECT_FALSE(RecoverInterruptedUpgrade());
+    // The opening that stored the system's tag removed the copies and lists.
     EXPECT_FALSE(UpgradeBackupExists());
+    for (const auto& [name, bytes] : Snapshot()) {
+        EXPECT_EQ(name.find(".UPG"), std::string::npos) << name;
+        EXPECT_EQ(name.find("@UPGRADE."), std::string::npos) << name;
+    }
+    EXPECT_FALSE(RecoverInterruptedUpgrade());
 }
 
 // Runs the opening in a child process after setUp; gives its exit status.
@@ -122,6 +128,19 @@ TEST_F(UpgradeWalkTest, ADiskThatFillsDuringAStepPutsTheFilesBackAtOnce) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
     EXPECT_NE(Dumps().find(Utf8("Τα αρχεία της εταιρίας επανήλθαν"_cp)), std::string::npos);
+    EXPECT_FALSE(UpgradeBackupExists());
+    EXPECT_EQ(Differences(before, Snapshot()), "");
+}
+
+TEST_F(UpgradeWalkTest, AnErrorThatEndsTheProgramInAStepPutsTheFilesBackFirst) {
+    MakeCompanyAt("(V.9.45)");
+    const auto before = Snapshot();
+    RegisterUpgradeSteps();
+    // A fatal error half-way through the conversion of the item file.
+    records::Records().ui.progressStep = [n = 0](std::int32_t) mutable {
+        if (++n == 8) throw console::FatalErrorExit("disk");
+    };
+    EXPECT_THROW(OpenCompany("{Enter}{Enter}"), console::FatalErrorExit);
     EXPECT_FALSE(UpgradeBackupExists());
     EXPECT_EQ(Differences(before, Snapshot()), "");
 }

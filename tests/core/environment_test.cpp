@@ -95,6 +95,29 @@ TEST_F(Environment, StartUpValues) {
     }
 }
 
+TEST_F(Environment, ReadingAgainStartsFromTheDefaults) {
+    struct Run {
+        const char* task;
+        const char* barcodep;
+        int shared, exclusive, defaultMode, prefix;
+    } runs[] = {
+        {nullptr, "27", 0, 0, 2, 27},
+        {"3", nullptr, 64, 16, 66, 7},
+        {nullptr, nullptr, 0, 0, 2, 7},
+        {"0", nullptr, 64, 16, 66, 7},
+    };
+    for (const auto& r : runs) {  // no reset between the readings
+        Set("TASK", r.task);
+        Set("BARCODEP", r.barcodep);
+        StartupEnvironment();
+        const std::string at = std::string("TASK=") + (r.task ? r.task : "(none)");
+        EXPECT_EQ(SharedOpenMode(), r.shared) << at;
+        EXPECT_EQ(ExclusiveOpenMode(), r.exclusive) << at;
+        EXPECT_EQ(DefaultFileMode(), r.defaultMode) << at;
+        EXPECT_EQ(BarcodePrefix(), r.prefix) << at;
+    }
+}
+
 TEST_F(Environment, WorkstationAbove99StopsWithRunTimeError240) {
     for (const char* task : {"100", "32767"}) {
         ResetCore();

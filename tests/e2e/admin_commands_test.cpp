@@ -2,6 +2,7 @@
 // bad input, several imports at once, a held item file, the checker.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -218,6 +219,20 @@ TEST_F(AdminTest, CheckFindsKeysThatDoNotMatchTheirRecords) {
         EXPECT_EQ(r.rc, 1) << c.file;
         EXPECT_TRUE(Has(r.err, c.index) && Has(r.err, c.missing) && Has(r.err, c.stray)) << c.file << "\n" << r.err;
     }
+}
+
+TEST_F(AdminTest, KeyFromStandardInputStaysOutOfTheCommandLine) {
+    ASSERT_EQ(RunAdmin({"init", File("a"), "--key", "ΚΛΕΙΔΙ"}).rc, 0);
+    const std::string admin = VATCONV_ADMIN_BIN;
+    const std::string piped = "printf 'ΚΛΕΙΔΙ\\r\\n' | " + admin + " init " + File("b") + " --key - >/dev/null 2>&1";
+    ASSERT_EQ(std::system(piped.c_str()), 0);
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(File("a") + "/SYS/KVT.SYS"), bytes(File("b") + "/SYS/KVT.SYS"));
+    const std::string empty = admin + " operator " + File("b") + " 1 --key - </dev/null >/dev/null 2>&1";
+    EXPECT_NE(std::system(empty.c_str()), 0);
 }
 
 TEST_F(AdminTest, CommandLineMistakesGiveAMessageAndExitCode1) {

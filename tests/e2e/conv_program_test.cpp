@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -155,6 +156,23 @@ TEST_F(ConvRun, EachCompanyOfARunStartsWithAClearedMapping) {
     EXPECT_NE(run.screens[1].find("Νέος    :  0 "), std::string::npos) << run.screens[1];
     EXPECT_EQ(Vats(1), (std::vector<std::string>{"9", "9", "9", "3", "9", "9", "1"}));
     EXPECT_EQ(Vats(2), (std::vector<std::string>{"7"}));
+}
+
+TEST_F(ConvRun, ACompanyWhoseStepFailsIsClosedAndTheNextOneConverts) {
+    MakeItems(kItems);
+    ASSERT_EQ(RunAdmin({"company", Dir(), "2", "--capacity", "200", "--vat", "7=17", "--vat", "9=24"}).rc, 0);
+    ImportItems(2, "X100,other,1,7\n");
+    // Company 1 has lost its tables file: its turn ends after the message.
+    std::filesystem::remove(Dir() + "/DATA/001/FFPIN.DAT");
+    std::filesystem::remove(Dir() + "/DATA/001/FFPIN.IN1");
+    const std::string before = ItemFile(1);
+    const ProgramRun run = Run(Login(1) + "{Dump}{Enter}" + Login(2) + Mapping(7, 9) + kYes);
+    EXPECT_EQ(run.rc, 0) << run.err;
+    ASSERT_GE(run.screens.size(), 2u);
+    EXPECT_NE(run.screens[0].find("Το Αρχείο Πινάκων δεν υπάρχει"), std::string::npos) << run.screens[0];
+    EXPECT_NE(run.screens[1].find(kDone), std::string::npos) << run.screens[1];
+    EXPECT_EQ(ItemFile(1), before);
+    EXPECT_EQ(Vats(2), (std::vector<std::string>{"9"}));
 }
 
 TEST_F(ConvRun, ASecondWorkstationFindsTheItemFileTakenDuringTheConversion) {

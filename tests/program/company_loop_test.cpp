@@ -47,6 +47,7 @@ struct FakeSteps {
         s.loadDefinedFields = flag("fields");
         s.reserveOptionalBlocks = flag("blocks");
         s.loadSettings = plain("settings");
+        s.recoverUpgrade = plain("recover");
         s.openTables = flag("tables");
         s.loadTableParameters = plain("parameters");
         s.openApplicationFiles = flag("open");
@@ -85,11 +86,11 @@ TEST_F(CompanyLoop, EachStepRunsOnlyWhileTheOnesBeforeSucceededAndTheTurnAlwaysC
         bool confirm;
         std::string steps;
     } cases[] = {
-        {"", true, head + " blocks settings tables parameters open mapping confirm update close"},
-        {"", false, head + " blocks settings tables parameters open mapping confirm close"},
-        {"mapping", true, head + " blocks settings tables parameters open mapping close"},
-        {"open", true, head + " blocks settings tables parameters open close"},
-        {"tables", true, head + " blocks settings tables close"},
+        {"", true, head + " blocks settings recover tables parameters open mapping confirm update close"},
+        {"", false, head + " blocks settings recover tables parameters open mapping confirm close"},
+        {"mapping", true, head + " blocks settings recover tables parameters open mapping close"},
+        {"open", true, head + " blocks settings recover tables parameters open close"},
+        {"tables", true, head + " blocks settings recover tables close"},
         {"blocks", true, head + " blocks close"},
         {"fields", true, head + " close"},
     };
@@ -135,7 +136,7 @@ TEST_F(CompanyLoop, LeavingSelectionEndsWithZeroAndEveryTurnStartsAfresh) {
     EXPECT_EQ(program::CompanyLoop(steps), 0);
     const std::string head = "select desktop banner variables fields";
     EXPECT_EQ(Joined(two.log), head + " close " + head +
-                                   " blocks settings tables parameters open mapping confirm update close leave");
+                                   " blocks settings recover tables parameters open mapping confirm update close leave");
     EXPECT_EQ(OpenMarkCount(), 0u);
 }
 

@@ -150,6 +150,29 @@ TEST_F(FileCreateTest, DataFileLimits) {
     EXPECT_EQ(UfStatus(), kUfFileFull);
     EXPECT_THROW(CreateDataFile(Path("SHORT"), 23, 10), RunTimeError);
     EXPECT_FALSE(fs::exists(Path("BIG.DAT")));
+    // 480 000 items of 2240 bytes fit in 2 GiB, but the record locks of the
+    // upper records would lie past 2^31 - 1.
+    CreateDataFile(Path("LOCKS"), 2240, 480000);
+    EXPECT_EQ(UfStatus(), kUfFileFull);
+    EXPECT_FALSE(fs::exists(Path("LOCKS.DAT")));
+}
+
+TEST(LockArea, EveryLockOffsetStaysPositive) {
+    struct Case {
+        std::int32_t capacity;
+        std::uint16_t w;
+        bool recordLocks;
+        bool fits;
+    } cases[] = {
+        {2000, 84, true, true},
+        {479000, 2240, true, true},     // last record lock 2 146 944 000
+        {480000, 2240, true, false},    // last record lock 2 151 424 000
+        {137000, 15620, false, true},   // an index: only L and L + 1
+        {137500, 15620, false, false},
+        {0, 100, true, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LockAreaFits(c.capacity, c.w, c.recordLocks), c.fits) << c.capacity << " x " << c.w;
 }
 
 TEST_F(FileCreateTest, DeleteNeedsTheFileUnused) {
@@ -251,13 +274,43 @@ TEST_F(ConvertTest, FailureHalfWayPutsTheFileBack) {
     EXPECT_FALSE(fs::exists(ConversionBackupName(base)));
 }
 
-TEST_F(ConvertTest, BackupOfAnInterruptedConversionStopsTheNextOne) {
+TEST_F(ConvertTest, BackupThatIsNoCopyOfTheFileStopsTheConversion) {
     WriteText(ConversionBackupName(base), "the copy of an earlier run");
     ConvertRecordSize(base, "Αρχείο"_cp, 120);
     EXPECT_EQ(UfStatus(), 80);
     EXPECT_EQ(FileText(base + ".DAT"), original);
     EXPECT_EQ(FileText(ConversionBackupName(base)), "the copy of an earlier run");
     EXPECT_EQ(log.warnings.size(), 1u);
+}
+
+TEST_F(ConvertTest, BackupOfAConversionCutShortIsHandledFirst) {
+    ConvertRecordSize(base, "Αρχείο"_cp, 120);
+    ASSERT_EQ(UfStatus(), 0);
+    const std::string grown = FileText(base + ".DAT");
+    std::string torn = original;  // records 3 to 5 already rewritten
+    torn.replace(300, 300, grown.substr(360, 300));
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"cut short half-way: the backup goes back", torn},
+        {"cut short after the header: only the backup is left", grown},
+        {"a copy never completed is ignored", original},
+    };
+    for (const auto& c : cases) {
+        log = {};
+        WriteText(base + ".DAT", c.file);
+        if (c.file == original)
+            WriteText(ConversionCopyName(base), original.substr(0, 333));
+        else
+            WriteText(ConversionBackupName(base), original);
+        ConvertRecordSize(base, "Αρχείο"_cp, 120);
+        EXPECT_EQ(UfStatus(), 0) << c.what;
+        EXPECT_EQ(FileText(base + ".DAT"), grown) << c.what;
+        EXPECT_FALSE(fs::exists(ConversionBackupName(base))) << c.what;
+        EXPECT_FALSE(fs::exists(ConversionCopyName(base))) << c.what;
+        EXPECT_TRUE(log.warnings.empty()) << c.what;
+    }
 }
 
 }  // namespace

@@ -144,3 +144,92 @@ TEST_F(ScanTest, DefaultStopIsTheEscKey) {
 
 }  // namespace
 }  // namespace vc::records::testing
+
+namespace vc::records::testing {
+namespace {
+
+// A record pass sees what it writes itself, in either open mode: records
+// rewritten, freed and added ahead of it, and a file shorter than its
+// header says stops at the same record with the same fatal point.
+class PassModesTest : public RecordsTest {
+protected:
+    struct Seen {
+        std::vector<std::pair<std::int32_t, int>> records;  // number, tag
+        int fatalPoint = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    static int TagOf(const std::uint8_t* r) { return GetI32(r, 4); }
+    static void Tagged(std::uint8_t* r, int tag) {
+        std::memset(r, 0, 32);
+        r[0] = 'R';
+        PutI32(r, 4, tag);
+    }
+    Seen Pass(int mode, bool cutShort) {
+        const std::string base = Path("PASS" + std::to_string(mode) + (cutShort ? "C" : ""));
+        CreateDataFile(base, 32, 3000);
+        UfHandle h = 0;
+        UfDescriptor d;
+        UfOpen(h, d, mode, base, 0);
+        std::uint8_t r[32];
+        for (int i = 1; i <= 2500; ++i) {
+            Tagged(r, i);
+            std::int32_t n = 0;
+            UfAddRec(h, d, n, r, sizeof r);
+        }
+        if (cutShort) {
+            UfClose(h, d);
+            std::filesystem::resize_file(base + ".DAT", 32 * 2100 + 7);
+            UfOpen(h, d, mode, base, 0);
+        }
+        Seen seen;
+        std::int32_t n = 0;
+        std::uint8_t buf[32];
+        try {
+            UfScanRecords(
+                h, d, buf, sizeof buf, n,
+                [&] {
+                    seen.records.emplace_back(n, TagOf(buf));
+                    std::uint8_t w[32];
+                    if (n == 1) {
+                        Tagged(w, 9200);
+                        UfWriteRec(h, d, 200, w, sizeof w, false);
+                        UfWriteRec(h, d, 2050, w, sizeof w, false);
+                    } else if (n == 2) {
+                        UfDeleteRec(h, d, 150);
+                    } else if (n == 3) {
+                        Tagged(w, 9150);
+                        std::int32_t added = 0;
+                        UfAddRec(h, d, added, w, sizeof w);
+                    }
+                },
+                [] { return false; });
+        } catch (const FatalSeen& f) {
+            seen.fatalPoint = f.point;
+        }
+        UfClose(h, d);
+        return seen;
+    }
+};
+
+TEST_F(PassModesTest, WritesAheadOfThePassAreSeenInBothModes) {
+    for (const bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort ? "file cut short" : "whole file");
+        const Seen exclusive = Pass(0, cutShort), shared = Pass(1, cutShort);
+        EXPECT_EQ(exclusive, shared);
+        const auto tagAt = [&](std::int32_t rec) {
+            for (const auto& [n, tag] : exclusive.records)
+                if (n == rec) return tag;
+            return 0;
+        };
+        EXPECT_EQ(tagAt(150), 9150);  // freed, then added again
+        EXPECT_EQ(tagAt(200), 9200);
+        EXPECT_EQ(tagAt(2099), 2099);
+        EXPECT_EQ(tagAt(2050), 9200);
+        EXPECT_EQ(exclusive.fatalPoint, cutShort ? 10 : 0);
+        EXPECT_EQ(exclusive.records.size(), cutShort ? 2099u : 2500u);
+    }
+}
+
+}  // namespace
+}  // namespace vc::records::testing
+

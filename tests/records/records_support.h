@@ -35,8 +35,6 @@ struct UiLog {
 
 // TASK set to a number gives multi-user mode; a negative one single-user.
 inline void UseWorkstation(int task) {
-    Core().sharedOpenMode = 0x40;  // the values a fresh program starts from
-    Core().exclusiveOpenMode = 0x10;
     if (task >= 0)
         ::setenv("TASK", std::to_string(task).c_str(), 1);
     else

@@ -146,6 +146,18 @@ TEST_F(UserFieldsTest, NoDefinitionFilesLoadsEmptyTables) {
     EXPECT_TRUE(warnings.empty());
 }
 
+TEST_F(UserFieldsTest, AFreshStateCarriesTheDefaultHooks) {
+    // The state as a program starts with it, nobody having wired a hook.
+    UserFields() = UserFieldsState{};
+    const UserFieldsHooks& h = UserFields().hooks;
+    ASSERT_TRUE(h.waitGuardedLock && h.keepsSerialNumbers && h.catalogueTitle && h.escPressed);
+    EXPECT_FALSE(h.keepsSerialNumbers());
+    EXPECT_EQ(h.catalogueTitle(2), "");
+    Write("FNAMES.DAT", NamesFile(kFieldNameCount, "N"));
+    EXPECT_TRUE(LoadDefinedFields());
+    EXPECT_EQ(UserFields().fieldNames[0], "N1");
+}
+
 TEST_F(UserFieldsTest, OlderFieldNamesFileIsRebuiltFromTheDefaults) {
     const Bytes old = NamesFile(kOldFieldNameCount, "N");
     const Bytes defaults = NamesFile(kFieldNameCount, "D");
