@@ -46,19 +46,27 @@ bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     return done();
 }
 
-struct Stop {
-    const char* dialog;
-    std::vector<std::string> keys;  // tmux send-keys arguments, in turn
-    const char* shows;              // what the dialog shows once it waits
+// One step of the keys to a dialog: tmux send-keys arguments and what the
+// screen shows once the program has taken them (keys typed ahead of a
+// prompt may be flushed, so each step waits for its screen).
+struct Step {
+    std::string keys;
+    const char* shows;
 };
 
+struct Stop {
+    const char* dialog;
+    std::vector<Step> steps;  // the last one shows the dialog waiting
+};
+
+const Step kKey{"-l " + Quote("ΚΛΕΙΔΙ"), ""};  // the key field shows no letters
+const Step kLogin{"Enter F6 1 Enter", "Συντελεστές Φ.Π.Α."};
 const Stop kStops[] = {
-    {"login", {}, "Κλειδί Χρήστη"},
-    {"company", {"-l " + Quote("ΚΛΕΙΔΙ"), "Enter F6"}, "Εταιρία"},
-    {"mapping", {"-l " + Quote("ΚΛΕΙΔΙ"), "Enter F6 1 Enter"}, "Συντελεστές Φ.Π.Α."},
+    {"login", {{"", "Κλειδί Χρήστη"}}},
+    {"company", {kKey, {"Enter F6", "Εταιρία"}}},
+    {"mapping", {kKey, kLogin}},
     {"confirmation",
-     {"-l " + Quote("ΚΛΕΙΔΙ"), "Enter F6 1 Enter", "7 Enter 9 Enter Enter Enter Enter Enter"},
-     "(N/O)"},
+     {kKey, kLogin, {"7 Enter", "17.00"}, {"9 Enter", "24.00"}, {"Enter Enter Enter Enter", "(N/O)"}}},
 };
 
 class TerminalSignals : public ConvRun {
@@ -115,11 +123,13 @@ TEST_F(TerminalSignals, TermAndHangupInEveryDialogLeaveTheTerminalUsable) {
                 Tmux("send-keys Enter");
                 ASSERT_TRUE(Shows("Κλειδί Χρήστη")) << Screen();
             }
-            for (const std::string& k : stop.keys) {
-                Tmux("send-keys " + k);
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            for (const Step& step : stop.steps) {
+                if (!step.keys.empty()) Tmux("send-keys " + step.keys);
+                if (*step.shows)
+                    ASSERT_TRUE(Shows(step.shows)) << Screen();
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
             }
-            ASSERT_TRUE(Shows(stop.shows)) << Screen();
             const int pid = std::atoi(Line("pid").c_str());
             ASSERT_GT(pid, 0);
             ASSERT_EQ(::kill(pid, sig), 0);
