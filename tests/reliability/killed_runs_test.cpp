@@ -1,0 +1,294 @@
+// vatconv and vatconv-admin killed (SIGKILL) at random moments, many times:
+// the item file holds every record either as before or as converted, never
+// torn; the checker is clean; running the job again finishes it. A killed
+// import or file creation leaves nothing that later passes as whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "core/bytes.h"
+#include "e2e/conv_support.h"
+#include "rel_support.h"
+
+namespace vc::reliability {
+namespace {
+
+using admin::test::ConvRun;
+using admin::test::Login;
+using admin::test::Mapping;
+using admin::test::RunAdmin;
+using admin::test::RunResult;
+using Clock = std::chrono::steady_clock;
+
+namespace fs = std::filesystem;
+
+constexpr int kItemCount = 3000;
+// Bounds of every kill loop: rounds and seconds, whichever comes first.
+constexpr int kRounds = 40;
+constexpr double kSeconds = 15;
+
+std::string ItemRows() {
+    std::string rows;
+    for (int i = 0; i < kItemCount; ++i)
+        rows += "I" + std::to_string(10000 + i) + ",item " + std::to_string(i) + "," + std::to_string(i % 9 + 1) +
+                "," + (i % 3 ? "7" : "9") + "\n";
+    return rows;
+}
+
+const std::string kConvert = Login(1) + Mapping(7, 9) + "N{Enter}{Enter}{Esc}";
+
+const std::string kNotNormal = "δεν τερματίστηκε κανονικά";
+
+class KilledRuns : public ConvRun {
+protected:
+    void SetUp() override {
+        ConvRun::SetUp();
+        SetSanitizerExitCode();
+    }
+    // Kills pid after a random delay between from and to seconds; gives
+    // whether it had ended by itself.
+    static bool KillAfter(int pid, double from, double to, std::mt19937& rng) {
+        const auto delay = std::chrono::duration<double>(std::uniform_real_distribution<double>(from, to)(rng));
+        std::this_thread::sleep_for(delay);
+        const bool ended = ::waitpid(pid, nullptr, WNOHANG) == pid;
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        return ended;
+    }
+    // The conversion run again. A run killed after the login leaves the
+    // workstation's mark: the next run first tells that the previous one
+    // did not end normally, and takes one Enter for it.
+    ChildEnd RunAgain() {
+        const ChildEnd first = WaitWithin(Start("{Dump}" + kConvert, 5, "again"), 60);
+        const std::string screens = ScreensSoFar("again");
+        if (screens.substr(0, screens.find("----")).find(kNotNormal) == std::string::npos) return first;
+        CopyTree(File("killed"), Dir());
+        return WaitWithin(Start("{Enter}" + kConvert, 5, "again"), 60);
+    }
+    // A first turn at company 1 left at the mapping dialog: the program makes
+    // the files it makes on a company's first use.
+    void FirstUse() {
+        const ChildEnd end = WaitWithin(Start(Login(1) + "{Esc}{Esc}", 5, "first"), 60);
+        ASSERT_TRUE(end.finished && end.code == 0) << end.Describe();
+    }
+    static double Seconds(Clock::time_point since) {
+        return std::chrono::duration<double>(Clock::now() - since).count();
+    }
+};
+
+// Record n of a file of records of size r (record 0 is the header).
+std::string RecordOf(const std::string& file, std::size_t r, std::size_t n) { return file.substr(n * r, r); }
+
+TEST_F(KilledRuns, ConversionKilledAnywhereLeavesWholeRecordsAndFinishesWhenRunAgain) {
+    MakeCompany({"--capacity", std::to_string(kItemCount), "--vat", "7=17", "--vat", "9=24"});
+    ASSERT_FALSE(HasFatalFailure());
+    ImportItems(1, ItemRows());
+    FirstUse();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string pristine = File("pristine");
+    CopyTree(Dir(), pristine);
+    const std::string before = ItemFile();
+    const auto started = Clock::now();
+    const ChildEnd full = WaitWithin(Start(kConvert, 5, "full"), 60);
+    const double fullTime = Seconds(started);
+    ASSERT_TRUE(full.finished && full.code == 0) << full.Describe();
+    const std::string after = ItemFile();
+    ASSERT_EQ(after.size(), before.size());
+    const std::size_t r = GetU16(reinterpret_cast<const std::uint8_t*>(before.data()), 10);
+    ASSERT_GT(r, 0u);
+    const std::size_t records = before.size() / r;
+
+    std::mt19937 rng(20261222);
+    int rounds = 0, midway = 0;
+    const auto loop = Clock::now();
+    for (; rounds < kRounds && Seconds(loop) < kSeconds; ++rounds) {
+        SCOPED_TRACE("round " + std::to_string(rounds));
+        CopyTree(pristine, Dir());
+        if (KillAfter(Start(kConvert, 5, "killed"), fullTime * 0.2, fullTime * 1.1, rng)) continue;
+        const std::string now = ItemFile();
+        ASSERT_EQ(now.size(), before.size());
+        std::size_t converted = 0, kept = 0;
+        for (std::size_t n = 1; n < records; ++n) {
+            const std::string rec = RecordOf(now, r, n);
+            const bool old = rec == RecordOf(before, r, n), conv = rec == RecordOf(after, r, n);
+            ASSERT_TRUE(old || conv) << "record " << n << " is neither as before nor converted";
+            if (old && !conv) ++kept;
+            if (conv && !old) ++converted;
+        }
+        if (converted > 0 && kept > 0) ++midway;
+        const RunResult check = RunAdmin({"check", Dir(), "1"});
+        EXPECT_EQ(check.rc, 0) << check.err;
+        CopyTree(Dir(), File("killed"));
+        const ChildEnd again = RunAgain();
+        EXPECT_TRUE(again.finished && again.code == 0) << again.Describe() << "\n" << ReadAll(File("again.err"));
+        const std::string finished = ItemFile();
+        std::size_t left = 0;
+        for (std::size_t n = 1; n < records; ++n) left += RecordOf(finished, r, n) != RecordOf(after, r, n);
+        EXPECT_EQ(left, 0u) << "records the run after the kill left unconverted; its last screen:\n"
+                            << LastScreen(ScreensSoFar("again"));
+    }
+    std::printf("conversion killed %d times (%d in the middle of the pass), a whole run %.3fs\n", rounds, midway,
+                fullTime);
+}
+
+// Fault of appfiles ReadLinkParameters: on a company's first use it creates
+// "@FFANAL" + year + ".PRM" and then writes its records; a run killed in
+// between leaves the file empty, and every later run shows "Το αρχείο
+// Παραμέτρων Σύνδεσης Αναλ.Λογιστικής είναι κατεστραμμένο" at every company
+// turn. The file should come into place whole (written aside and renamed).
+TEST_F(KilledRuns, DISABLED_FirstUseKilledAnywhereLeavesNoDamagedParameterFile) {
+    MakeCompany({"--vat", "7=17", "--vat", "9=24"});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string pristine = File("pristine");
+    CopyTree(Dir(), pristine);
+    const auto started = Clock::now();
+    FirstUse();
+    const double fullTime = Seconds(started);
+    std::mt19937 rng(5);
+    int rounds = 0;
+    const auto loop = Clock::now();
+    for (; rounds < kRounds && Seconds(loop) < kSeconds; ++rounds) {
+        SCOPED_TRACE("round " + std::to_string(rounds));
+        CopyTree(pristine, Dir());
+        if (KillAfter(Start(Login(1) + "{Esc}{Esc}", 5, "killed"), 0, fullTime * 1.1, rng)) continue;
+        const std::string link = Dir() + "/DATA/001/FFANAL1.PRM";
+        EXPECT_TRUE(!fs::exists(link) || fs::file_size(link) > 0) << "an empty link parameter file was left";
+    }
+}
+
+std::string ImportRows(int from, int count) {
+    std::string rows = "code,description,category,vat\n";
+    for (int i = from; i < from + count; ++i) rows += "N" + std::to_string(i) + ",new " + std::to_string(i) + ",1,7\n";
+    return rows;
+}
+
+// Fault of vatconv-admin import-items: a killed import is neither done nor
+// undone. Opened exclusive (no TASK), the index headers are written only at
+// the close, so the checker finds index pages beyond the headers and the
+// next import stops at "Κάντε ΑΜΕΣΩΣ ανακατασκευή Index"; opened shared
+// (TASK set), the records added so far stay, a record may lack its key,
+// and the next import of the same file refuses every code already added.
+TEST_F(KilledRuns, DISABLED_ImportKilledAnywhereLeavesTheCheckerCleanAndImportsWhenRunAgain) {
+    MakeCompany({"--capacity", "3000"});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string pristine = File("pristine");
+    CopyTree(Dir(), pristine);
+    Write("new.csv", ImportRows(50000, 2000));
+    const std::vector<std::string> import{"import-items", Dir(), "1", File("new.csv")};
+    const auto started = Clock::now();
+    ASSERT_EQ(RunAdmin(import).rc, 0);
+    const double fullTime = Seconds(started);
+    const std::size_t rows = Export().size();
+
+    for (const admin::test::Env& env : {admin::test::Env{}, admin::test::Env{"TASK=3"}}) {
+        SCOPED_TRACE(env.empty() ? "exclusive" : "shared");
+        std::mt19937 rng(7);
+        int rounds = 0;
+        const auto loop = Clock::now();
+        for (; rounds < kRounds && Seconds(loop) < kSeconds; ++rounds) {
+            SCOPED_TRACE("round " + std::to_string(rounds));
+            CopyTree(pristine, Dir());
+            const int pid = admin::test::StartAdmin(import, env, File("imp.out"), File("imp.err"));
+            if (KillAfter(pid, 0, fullTime * 1.1, rng)) continue;
+            const RunResult check = RunAdmin({"check", Dir(), "1"});
+            EXPECT_EQ(check.rc, 0) << check.err;
+            const RunResult again = RunAdmin(import, env);
+            EXPECT_EQ(again.rc, 0) << again.err;
+            EXPECT_EQ(Export().size(), rows);
+            EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
+        }
+        std::printf("import killed %d times, a whole import %.3fs\n", rounds, fullTime);
+    }
+}
+
+// The files of company 2 by name, with their sizes.
+std::map<std::string, std::uintmax_t> FilesOf(const std::string& dir) {
+    std::map<std::string, std::uintmax_t> files;
+    if (fs::exists(dir))
+        for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename()] = e.file_size();
+    return files;
+}
+
+// Keyed record files: the indexes and the data files that have one (the
+// checker's ground; the fixed files and the company data file are not).
+bool IsKeyedFile(const std::string& name, const std::map<std::string, std::uintmax_t>& whole) {
+    if (name.find(".IN") != std::string::npos) return true;
+    return name.ends_with(".DAT") && whole.count(name.substr(0, name.size() - 4) + ".IN1");
+}
+
+class KilledCreation : public KilledRuns {
+protected:
+    void SetUp() override {
+        KilledRuns::SetUp();
+        create = {"company", Dir(), "2", "--capacity", "2000"};
+        company2 = Dir() + "/DATA/002";
+        MakeCompany();
+        ASSERT_FALSE(HasFatalFailure());
+        pristine = File("pristine");
+        CopyTree(Dir(), pristine);
+        const auto started = Clock::now();
+        ASSERT_EQ(RunAdmin(create).rc, 0);
+        fullTime = Seconds(started);
+        whole = FilesOf(company2);
+    }
+    // Runs the creation again and again, killed at random moments; body
+    // looks at what each kill left.
+    template <class Body>
+    void KillRounds(std::uint32_t seed, Body body) {
+        std::mt19937 rng(seed);
+        int rounds = 0;
+        const auto loop = Clock::now();
+        for (; rounds < kRounds && Seconds(loop) < kSeconds; ++rounds) {
+            SCOPED_TRACE("round " + std::to_string(rounds));
+            CopyTree(pristine, Dir());
+            const int pid = admin::test::StartAdmin(create, {}, File("c.out"), File("c.err"));
+            if (KillAfter(pid, 0, fullTime * 1.1, rng)) continue;
+            body();
+        }
+        std::printf("creation killed %d times, a whole creation %.3fs\n", rounds, fullTime);
+    }
+    std::vector<std::string> create;
+    std::string pristine, company2;
+    double fullTime = 0;
+    std::map<std::string, std::uintmax_t> whole;
+};
+
+TEST_F(KilledCreation, NoFileCutShortPassesTheChecker) {
+    KillRounds(11, [&] {
+        const auto now = FilesOf(company2);
+        std::string cut;
+        for (const auto& [name, size] : now)
+            if (IsKeyedFile(name, whole) && whole.count(name) && whole.at(name) != size)
+                cut += " " + name + " (" + std::to_string(size) + " of " + std::to_string(whole.at(name)) + ")";
+        if (!cut.empty()) {
+            EXPECT_EQ(RunAdmin({"check", Dir(), "2"}).rc, 1) << "files cut short passed the checker:" << cut;
+        }
+    });
+}
+
+// Fault of vatconv-admin: a company whose creation was killed keeps only
+// the files made so far; `check DIR N` passes it (it checks the files that
+// are there, not the ones the catalogue asks for), and `company DIR N`
+// then refuses it as existing, so the half-made company stays for good.
+TEST_F(KilledCreation, DISABLED_HalfMadeCompanyIsSeenAndCanBeMadeAgain) {
+    KillRounds(12, [&] {
+        if (FilesOf(company2) != whole) {
+            EXPECT_EQ(RunAdmin({"check", Dir(), "2"}).rc, 1);
+        }
+        const RunResult again = RunAdmin(create);
+        EXPECT_EQ(again.rc, 0) << again.err;
+        EXPECT_EQ(FilesOf(company2), whole);
+        EXPECT_EQ(RunAdmin({"check", Dir(), "2"}).rc, 0);
+    });
+}
+
+}  // namespace
+}  // namespace vc::reliability
