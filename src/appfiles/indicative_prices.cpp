@@ -70,7 +70,8 @@ bool ShowNotice() {
     console::FillBox(' ', 7, 72, 5, 21, 2);
     console::DrawFrame(7, 72, 5, 21, 2);
     const CurrencyState& st = Currency().state;
-    const std::string title = std::string(" ΠΡΟΣΟΧΗ : Ενημέρωση Ενδεικτικών Τιμών (Β' Νόμισμα - "_cp) + st.secondName + ") ";
+    // .str(), not std::string(...): clang 14 crashes on the conversion here.
+    const std::string title = (" ΠΡΟΣΟΧΗ : Ενημέρωση Ενδεικτικών Τιμών (Β' Νόμισμα - "_cp).str() + st.secondName + ") ";
     console::WriteText(title, 40 - static_cast<int>(title.size()) / 2, 7, 2);
     const std::string lines[] = {
         "Θα ενημερωθούν οι τιμές Χονδρικής / Λιανικής στο νόμισμα"_cp,

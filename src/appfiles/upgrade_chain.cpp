@@ -66,7 +66,8 @@ bool RunUpgradeChain(std::string_view stored, int mode) {
         if (needed && ok) ok = RunStep(e.version, mode);
     }
     if (CompareVersionTags(kSystemVersion, stored) < 0) {
-        const std::string text = std::string("Εκδοση εφαρμογής (V.9.75) ασύμβατη με αρχεία "_cp) + std::string(stored);
+        // .str(), not std::string(...): clang 14 crashes on the conversion here.
+        const std::string text = ("Εκδοση εφαρμογής (V.9.75) ασύμβατη με αρχεία "_cp).str() + std::string(stored);
         if (console::Sys().AccessLevel() >= 0) console::FatalError(text, 0);
         console::MessageBox(text);
     }

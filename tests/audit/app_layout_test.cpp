@@ -275,9 +275,11 @@ TEST_F(AppLayoutTest, CatalogueSizesKeysTitlesAndYearDigits) {
         for (const CatalogueRow& row : CatalogueRows()) {
             SCOPED_TRACE(row.no);
             const appfiles::FileDefinition& e = cat[row.no];
-            EXPECT_EQ(e.recordSize, row.size);
+            // Copies: the packed layout leaves indexCount unaligned.
+            const std::uint16_t recordSize = e.recordSize, indexCount = e.indexCount;
+            EXPECT_EQ(recordSize, row.size);
             EXPECT_EQ(e.reserved, 0);
-            EXPECT_EQ(e.indexCount, row.keys.size());
+            EXPECT_EQ(indexCount, row.keys.size());
             for (int i = 0; i < 8; ++i) {
                 const std::size_t u = static_cast<std::size_t>(i);
                 EXPECT_EQ(e.keyLength[i], u < row.keys.size() ? row.keys[u].first : 0) << i;
