@@ -33,10 +33,9 @@ bool WaitGuardedLock(FileHandle& h) {
     return taken;
 }
 
-std::uint16_t CreateWholeFile(std::string_view path, const void* data, std::uint32_t size) {
-    FileHandle h = 0;
-    std::uint16_t err = OsOpen(h, path, static_cast<std::uint16_t>(ExclusiveOpenMode() + kAccessReadWrite), true);
-    if (err != 0) return err;
+namespace {
+std::uint16_t WriteWhole(FileHandle& h, const void* data, std::uint32_t size) {
+    std::uint16_t err = 0;
     const auto* p = static_cast<const std::uint8_t*>(data);
     for (std::uint32_t off = 0; off < size && err == 0;) {
         const auto chunk = static_cast<std::uint16_t>(std::min<std::uint32_t>(size - off, 0x7E00));
@@ -44,8 +43,33 @@ std::uint16_t CreateWholeFile(std::string_view path, const void* data, std::uint
         err = OsWrite(h, p + off, static_cast<std::int32_t>(off), done, chunk);
         off += chunk;
     }
+    return err;
+}
+}  // namespace
+
+std::uint16_t CreateWholeFile(std::string_view path, const void* data, std::uint32_t size) {
+    FileHandle h = 0;
+    std::uint16_t err = OsOpen(h, path, static_cast<std::uint16_t>(ExclusiveOpenMode() + kAccessReadWrite), true);
+    if (err != 0) return err;
+    err = WriteWhole(h, data, size);
     OsClose(h);
     if (err != 0) OsDelete(path);
+    return err;
+}
+
+std::uint16_t PlaceWholeFile(std::string_view path, const void* data, std::uint32_t size) {
+    std::string temp(path.substr(0, path.find_last_of("\\/") + 1));
+    FileHandle h = 0;
+    std::uint16_t err = OsCreateTemp(h, temp);
+    if (err != 0) return err;
+    err = WriteWhole(h, data, size);
+    OsClose(h);
+    if (err == 0) {
+        err = OsRename(temp, path);
+        // Another workstation put its own whole file there first.
+        if (err != 0 && OsExists(path)) err = 0;
+    }
+    if (OsExists(temp)) OsDelete(temp);
     return err;
 }
 

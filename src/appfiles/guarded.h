@@ -16,6 +16,10 @@ bool WaitGuardedLock(platform::FileHandle& h);
 // Creates the file at the path with the given bytes (a failure deletes the
 // partial file). 0 or the error number.
 std::uint16_t CreateWholeFile(std::string_view path, const void* data, std::uint32_t size);
+// The same for a file that must never be seen half written: the bytes go
+// to a new file in the same directory, renamed into place. When another
+// workstation placed the file first, its file stays and the result is 0.
+std::uint16_t PlaceWholeFile(std::string_view path, const void* data, std::uint32_t size);
 
 // Reads up to size bytes from offset 0 of the file opened shared; gives the
 // count read, or -1 when the file can't be opened.

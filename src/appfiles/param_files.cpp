@@ -135,7 +135,7 @@ bool ReadLinkParameters(FileHandle& h, std::uint8_t* buf, int n, bool closeAfter
     if (openedHere) {
         if (!OsExists(path)) {
             const std::string data = NewLinkParameters();
-            if (CreateWholeFile(path, data.data(), static_cast<std::uint32_t>(data.size())) != 0) {
+            if (PlaceWholeFile(path, data.data(), static_cast<std::uint32_t>(data.size())) != 0) {
                 console::StatusLine(console::kStatusWait, "Δεν υπάρχει χώρος στον Δίσκο"_cp, 0);
                 code = 3;
             }

@@ -105,7 +105,7 @@ TableWalk TablesFileWalk(records::TablesFile& t) {
         records::TableRecord rec{};
         std::int32_t n = 0;
         records::UfScanKeyRange(t.dataHandle, t.indexHandle, t.data, t.index, rec.data(), rec.size(), a.data(),
-                                b.data(), mask, [] { return false; }, [&] { visit(rec.data()); }, n);
+                                b.data(), mask, static_cast<int>(sizeof mask), [] { return false; }, [&] { visit(rec.data()); }, n);
     };
 }
 

@@ -65,7 +65,19 @@ bool UfScanRecords(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size,
 bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& id, void* buffer,
                     std::size_t size, const void* from, const void* to, const void* mask,
                     const StopCallback& stop, const RecordCallback& perRecord, std::int32_t& rec) {
+    return UfScanKeyRange(dh, ih, dd, id, buffer, size, from, to, mask, IndexHeaderView{id.header}.KeyLength(),
+                          stop, perRecord, rec);
+}
+
+bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& id, void* buffer,
+                    std::size_t size, const void* from, const void* to, const void* mask, int keyLength,
+                    const StopCallback& stop, const RecordCallback& perRecord, std::int32_t& rec) {
     const int k = IndexHeaderView{id.header}.KeyLength();
+    if (k != keyLength || k < 1 || k > kMaxKey) {
+        UfRebuildWarning(id.fileName);
+        UfStatus() = kUfUnavailable;
+        return false;
+    }
     std::uint8_t key[kMaxKey] = {};
     UfRangeStart(key, from, to, mask, k);
     bool found = false;

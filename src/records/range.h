@@ -36,5 +36,12 @@ bool UfScanRecords(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size,
 bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& id, void* buffer,
                     std::size_t size, const void* from, const void* to, const void* mask,
                     const StopCallback& stop, const RecordCallback& perRecord, std::int32_t& rec);
+// The same for a caller whose from, to and mask hold keyLength bytes: an
+// index whose header gives another key length is damaged; it gets the
+// rebuild warning, status kUfUnavailable and false, and no key byte beyond
+// keyLength is read.
+bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& id, void* buffer,
+                    std::size_t size, const void* from, const void* to, const void* mask, int keyLength,
+                    const StopCallback& stop, const RecordCallback& perRecord, std::int32_t& rec);
 
 }  // namespace vc::records

@@ -3,6 +3,7 @@
 #include "records/uf_file.h"
 
 #include "records/uf_index.h"
+#include "records/index_sizing.h"
 
 #include <string>
 
@@ -92,6 +93,14 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
         if (probe == 0) platform::OsLockRegion(h, true, kHeaderSize, 1);
     }
     ReadHeader(h, d);
+    if (!LockAreaFits(d.Capacity(), d.RecordSize(), !d.isIndex)) {
+        // Lock offsets past 2 GB would overlap: a damaged header.
+        UfProblem(d, 1);
+        platform::OsClose(h);
+        UfReset(h, d);
+        UfStatus() = kUfUnavailable;
+        return;
+    }
     UfTakeLocks(h, d, false, true);
     ReadHeader(h, d);
     if ((d.Flags() & kFormatMask) != kFormatBits) UfProblem(d, 1);

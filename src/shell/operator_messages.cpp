@@ -129,18 +129,23 @@ struct DueMessage {
 
 // Takes the messages of one record that are due, marks them received and
 // tidies the record, all under the file's update lock; gives them to show.
+// ok turns false when the record could not be read or written back.
 std::vector<DueMessage> TakeDueMessages(records::UfHandle& h, records::UfDescriptor& d, int n, int op,
-                                        std::uint16_t today, std::uint16_t now) {
+                                        std::uint16_t today, std::uint16_t now, bool& ok) {
     std::vector<DueMessage> due;
     std::vector<std::uint8_t> rec(kMessageRecordSize);
     records::UfLockUpdate(h, d, true);
     records::UfReadRec(h, d, n, rec.data(), rec.size(), false);
     const auto status = records::UfStatus();
-    if (status == records::kUfOk || status == records::kUfFree) {
+    ok = status == records::kUfOk || status == records::kUfFree;
+    if (ok) {
         const bool changed = DeliverMessages(rec.data(), op, today, now, [&](const std::uint8_t* s) {
             due.push_back({MessageBoxText(s), s[slot::kUrgent] != 0});
         });
-        if (changed) records::UfWriteRec(h, d, n, rec.data(), rec.size(), false);
+        if (changed) {
+            records::UfWriteRec(h, d, n, rec.data(), rec.size(), false);
+            ok = records::UfStatus() == records::kUfOk;
+        }
     }
     records::UfLockUpdate(h, d, false);
     return due;
@@ -194,9 +199,10 @@ void ShowOperatorMessages() {
     const int op = level < 0 ? 0 : level;
     const std::uint16_t today = dialogs::PackDate(clock.day, clock.month, clock.year - 1900);
     const auto now = static_cast<std::uint16_t>(clock.hour * 60 + clock.minute);
-    for (int n = 1; n <= kMessageRecords; ++n) {
+    bool ok = true;
+    for (int n = 1; ok && n <= kMessageRecords; ++n) {
         for (int i = 0; i < kSlotsPerRecord; ++i) console::StatusLine(console::kStatusSpinner, "", 0);
-        for (const DueMessage& m : TakeDueMessages(h, d, n, op, today, now)) {
+        for (const DueMessage& m : TakeDueMessages(h, d, n, op, today, now, ok)) {
             std::string text = m.text;
             if (m.urgent)
                 for (int k = 0; k < 3; ++k) console::AlarmSound();

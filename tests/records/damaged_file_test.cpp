@@ -80,7 +80,7 @@ TEST_F(DamagedFileTest, DataFileDamage) {
              Poke(p, 4, 0x7FFFFFF0);
              Poke(p, 0, 0x7FFFFF00);
          },
-         [](auto& h, auto& d, auto* b) { UfReadRec(h, d, 0x7FFFFF00, b, 84, false); }, 0, 10, 0},
+         [](auto& h, auto& d, auto* b) { UfReadRec(h, d, 0x7FFFFF00, b, 84, false); }, 1, -1, kUfUnavailable},
         {"shorter than its header", [](auto& p) { std::filesystem::resize_file(p, 10); }, [](auto&, auto&, auto*) {},
          0, 1, 0},
         {"record size larger than the buffer",
@@ -97,8 +97,9 @@ TEST_F(DamagedFileTest, DataFileDamage) {
         std::string fatalText;
         try {
             Reopen();
-            ASSERT_EQ(UfStatus(), kUfOk);
-            c.act(h, d, buf);
+            // A header whose lock offsets overlap is refused at the open.
+            ASSERT_EQ(UfStatus(), c.status == kUfUnavailable ? kUfUnavailable : kUfOk);
+            if (d.open) c.act(h, d, buf);
         } catch (const FatalSeen& f) {
             fatal = f.point;
             fatalText = f.text;

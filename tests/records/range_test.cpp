@@ -93,6 +93,30 @@ TEST_F(ScanTest, KeyPassFollowsTheMaskPrefix) {
     EXPECT_EQ(asked, 0);
 }
 
+// A caller whose keys are shorter or longer than the index header's key
+// length: the scan refuses the index with the rebuild warning and reads no
+// key byte; with the right length the same pass goes on.
+TEST_F(ScanTest, KeyPassRefusesAnIndexOfAnotherKeyLength) {
+    Add("AB01");
+    const char from[4] = {0, 0, 0, 0}, to[4] = {'\xFF', '\xFF', '\xFF', '\xFF'}, mask[4] = {'*', '*', '*', '*'};
+    std::int32_t n = 0;
+    int seen = 0;
+    for (int expected : {3, 8}) {
+        SCOPED_TRACE(expected);
+        log = {};
+        EXPECT_FALSE(UfScanKeyRange(
+            dh, ix.h, dd, ix.d, rec, sizeof rec, from, to, mask, expected, [] { return false; }, [&] { ++seen; },
+            n));
+        EXPECT_EQ(UfStatus(), kUfUnavailable);
+        ASSERT_EQ(log.warnings.size(), 1u);
+        EXPECT_NE(log.warnings[0].find("SCAN.IN1"), std::string::npos);
+    }
+    EXPECT_EQ(seen, 0);
+    EXPECT_TRUE(UfScanKeyRange(
+        dh, ix.h, dd, ix.d, rec, sizeof rec, from, to, mask, 4, [] { return false; }, [&] { ++seen; }, n));
+    EXPECT_EQ(seen, 1);
+}
+
 TEST_F(ScanTest, RecordPass) {
     std::int32_t n = 0;
     int calls = 0;

@@ -106,11 +106,10 @@ void ForEachCase(const std::string& pristine, Visit visit) {
     }
 }
 
-// Cases that meet a fault not mended yet; they run in the disabled test.
+// Cases that met a fault once; they run in a test of their own.
 //  - FFPIN.IN1 (the tables file's index) with a random head: its key length
-//    is taken from the damaged header, and appfiles TablesFileWalk hands
-//    UfScanKeyRange keys of 4 bytes: UfRangeStart reads past them (a stack
-//    buffer overflow in the sanitizer build).
+//    came from the damaged header while TablesFileWalk hands UfScanKeyRange
+//    keys of 4 bytes, so the range start read past them.
 bool KnownFault(const Target& t, Damage d) {
     return std::string(t.path) == "DATA/001/FFPIN.IN1" && d == Damage::RandomHead;
 }
@@ -162,7 +161,7 @@ TEST_F(DamagedFiles, EveryFileInEveryDamageEndsTheRunCleanly) {
     std::printf("exit codes of the damaged runs:%s\n", summary.c_str());
 }
 
-TEST_F(DamagedFiles, DISABLED_KnownFaultsEndTheRunCleanly) {
+TEST_F(DamagedFiles, KnownFaultsEndTheRunCleanly) {
     const std::string pristine = Pristine();
     ASSERT_FALSE(HasFatalFailure());
     Tally tally;

@@ -139,12 +139,10 @@ TEST_F(KilledRuns, ConversionKilledAnywhereLeavesWholeRecordsAndFinishesWhenRunA
                 fullTime);
 }
 
-// Fault of appfiles ReadLinkParameters: on a company's first use it creates
-// "@FFANAL" + year + ".PRM" and then writes its records; a run killed in
-// between leaves the file empty, and every later run shows "Το αρχείο
-// Παραμέτρων Σύνδεσης Αναλ.Λογιστικής είναι κατεστραμμένο" at every company
-// turn. The file should come into place whole (written aside and renamed).
-TEST_F(KilledRuns, DISABLED_FirstUseKilledAnywhereLeavesNoDamagedParameterFile) {
+// On a company's first use the link parameter file "@FFANAL" + year +
+// ".PRM" is made; a run killed at any point must not leave it empty, or
+// every later run calls it damaged at every company turn.
+TEST_F(KilledRuns, FirstUseKilledAnywhereLeavesNoDamagedParameterFile) {
     MakeCompany({"--vat", "7=17", "--vat", "9=24"});
     ASSERT_FALSE(HasFatalFailure());
     const std::string pristine = File("pristine");

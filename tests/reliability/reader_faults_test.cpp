@@ -29,17 +29,14 @@ TEST(ReaderFaults, DISABLED_RegistryNumberBeyondRangeReadsAsBad) {
 using records::testing::RecordsTest;
 using records::testing::UseWorkstation;
 
-// records UfTakeLocks: the lock base L = C × W + 1 024 000 of a header whose
-// capacity makes L reach 2 GB is taken as a negative offset, which
-// OsLockRegion reads as "the current position"; the update byte L and the
-// access byte L + 1 then fall on one byte, and a workstation that holds the
-// update lock waits on its own access lock for ever, with the lock
-// protocol's warning every 10 seconds (met on a damaged GALARMS.DAT under
-// the operator messages). The open should refuse such a header, or the lock
-// offsets be taken as the unsigned 32-bit values they are.
+// A header whose capacity puts the lock base L = C × W + 1 024 000 past
+// 2 GB would give negative lock offsets, read as "the current position":
+// the update byte L and the access byte L + 1 fall on one byte and a
+// workstation holding the update lock waits on its own access lock for
+// ever. The open refuses such a header as a damaged file instead.
 class LockBase : public RecordsTest {};
 
-TEST_F(LockBase, DISABLED_HeaderWithLockAreaBeyondTwoGigabytesDoesNotWaitOnItself) {
+TEST_F(LockBase, HeaderWithLockAreaBeyondTwoGigabytesIsRefusedAtOpen) {
     const std::string base = Path("BIG");
     records::CreateDataFile(base, 64, 10);
     {
@@ -58,15 +55,15 @@ TEST_F(LockBase, DISABLED_HeaderWithLockAreaBeyondTwoGigabytesDoesNotWaitOnItsel
     records::UfHandle h = 0;
     records::UfDescriptor d;
     records::UfReset(h, d);
-    records::UfOpen(h, d, 1, base, 0);
-    std::uint8_t rec[64];
     try {
-        records::UfLockUpdate(h, d, true);
-        records::UfReadRec(h, d, 1, rec, sizeof rec, false);
-        records::UfLockUpdate(h, d, false);
+        records::UfOpen(h, d, 1, base, 0);
     } catch (const records::testing::FatalSeen& f) {
         ADD_FAILURE() << "fatal stop: " << f.text;
     }
+    EXPECT_EQ(records::UfStatus(), records::kUfUnavailable);
+    EXPECT_FALSE(d.open);
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_NE(log.warnings[0].find(records::testing::ProblemMark(1)), std::string::npos);
     EXPECT_EQ(warnings, 0) << "the workstation waited on its own lock";
     records::UfClose(h, d);
 }
