@@ -135,7 +135,7 @@ bool UpgradeStep908(int mode) {
         std::int32_t n = 0;
         const bool done = records::UfScanKeyRange(
             a.DataH(), a.IndexH(1), a.Data(), a.Index(1), rec.data(), rec.size(), from, to, mask,
-            records::DefaultStopCallback(),
+            static_cast<int>(sizeof mask), records::DefaultStopCallback(),
             [&] {
                 ProgressStep(1);
                 if (rec.size() <= 1279 || rec[1279] == 3) return;

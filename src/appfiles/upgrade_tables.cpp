@@ -118,7 +118,7 @@ bool TabRewriteGroup(int group, const std::function<void(std::uint8_t*)>& routin
     std::int32_t n = 0;
     return records::UfScanKeyRange(
         t.dataHandle, t.indexHandle, t.data, t.index, rec.data(), rec.size(), from.data(), to.data(), mask,
-        records::DefaultStopCallback(),
+        static_cast<int>(sizeof mask), records::DefaultStopCallback(),
         [&] {
             routine(rec.data());
             records::UfWriteRec(t.dataHandle, t.data, n, rec.data(), rec.size(), false);
