@@ -115,9 +115,8 @@ private:
 // An exclusive import is all or nothing: the files are copied first and
 // put back on any failure, a fatal stop of the record layer included.
 int WriteItemRowsWhole(int company, const std::vector<ItemRow>& rows, const std::string& source) {
+    RestoreInterruptedImport();
     ImportCopies copies(ItemFilePath());
-    if (copies.RestoreLeftover())
-        std::fprintf(stderr, "vatconv-admin: το αρχείο ειδών επανήλθε όπως ήταν πριν από μια διακομμένη εισαγωγή\n");
     try {
         copies.Take();
     } catch (const std::filesystem::filesystem_error& e) {
@@ -148,6 +147,11 @@ void LoadCompanyParameters(const std::string& dir, int company) {
 
 std::string ItemFilePath() {
     return appfiles::AppFilePath(appfiles::DefinitionSlot(shell::Shell().parameters.data(), 2), 1, true);
+}
+
+void RestoreInterruptedImport() {
+    if (ImportCopies(ItemFilePath()).RestoreLeftover())
+        std::fprintf(stderr, "vatconv-admin: το αρχείο ειδών επανήλθε όπως ήταν πριν από μια διακομμένη εισαγωγή\n");
 }
 
 void OpenItemFile(appfiles::AppFile& items) {
