@@ -127,6 +127,7 @@ void CheckCompany(int company, Report& report) {
     shell::OpenCompanyParameters(kSecondDefinitionName);
     const shell::CompanyRecord kvt001 = shell::Shell().parameters;
     shell::OpenCompanyParameters(kDefinitionName);
+    RestoreInterruptedImport();
     appfiles::FileCatalogue cat;
     appfiles::BuildFileCatalogueFrom(cat, 1, shell::Shell().parameters.data(), kvt001.data(), "");
     for (int e = 1; e <= appfiles::kCatalogueSize; ++e) {

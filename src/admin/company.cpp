@@ -99,22 +99,58 @@ void RequireCompany(int company) {
         throw AdminError("η εταιρία " + std::to_string(company) + " δεν υπάρχει");
 }
 
+namespace {
+
+// The company's directory on the host, without a trailing separator.
+fs::path HostDirectoryOf(int company) {
+    fs::path p = fs::path(HostPathOf(shell::CompanyDirectory(company))).lexically_normal();
+    if (p.filename().empty()) p = p.parent_path();
+    return p;
+}
+
+// Makes the company's files inside `building` (the directory beside the
+// company's own, NNN.NEW): the base directory points into it while the
+// files are made, so that the company's directory is NNN.NEW/NNN.
+void MakeFilesInside(const fs::path& building, const CompanyOptions& options) {
+    auto& sys = console::Sys();
+    const std::string base(sys.BaseDirectory());
+    sys.SetBaseDirectory(shell::WithSeparator(base) + building.filename().string() + "\\");
+    try {
+        MakeDirectory(shell::CompanyDirectory(sys.CompanyNumber()));
+        MakeFiles(options);
+    } catch (...) {
+        sys.SetBaseDirectory(base);
+        throw;
+    }
+    sys.SetBaseDirectory(base);
+}
+
+}  // namespace
+
 void CreateCompany(const std::string& dir, int company, const CompanyOptions& options) {
     EnterInstallation(dir, false);
     SelectCompany(company);
     if (platform::OsExists(ParameterPath(kDefinitionName)))
         throw AdminError("η εταιρία " + std::to_string(company) + " υπάρχει ήδη");
-    const std::string directory = shell::CompanyDirectory(company);
-    const bool fresh = !fs::exists(HostPathOf(directory));
-    MakeDirectory(directory);
+    const fs::path target = HostDirectoryOf(company);
+    std::error_code ec;
+    if (fs::exists(target, ec) && !fs::is_empty(target, ec))
+        throw AdminError("ο κατάλογος " + target.string() + " υπάρχει ήδη και δεν είναι κενός");
+    // The company is made whole beside its place and moved in as the last
+    // step; what a killed run left there is thrown away first.
+    const fs::path building = target.string() + ".NEW";
+    fs::remove_all(building, ec);
     try {
-        MakeFiles(options);
+        MakeFilesInside(building, options);
+        fs::rename(building / target.filename(), target);
+    } catch (const fs::filesystem_error& e) {
+        fs::remove_all(building, ec);
+        throw AdminError("δεν μπορώ να μεταφέρω την εταιρία στον κατάλογο " + target.string() + ": " + e.what());
     } catch (...) {
-        // A company that could not be made whole leaves nothing behind.
-        std::error_code ec;
-        if (fresh) fs::remove_all(HostPathOf(directory), ec);
+        fs::remove_all(building, ec);
         throw;
     }
+    fs::remove_all(building, ec);
     std::printf("Εταιρία %d \"%s\": %d είδη (%d εγγραφές), %d αποθήκ%s, %zu κατηγορίες ΦΠΑ, %zu κατηγορίες ειδών\n",
                 company, Utf8(options.name).c_str(), options.capacity, ItemRecordsFor(options.capacity, options.tables.warehouses),
                 options.tables.warehouses, options.tables.warehouses == 1 ? "η" : "ες", options.tables.vatRates.size(),

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "core/cp737.h"
 #include "core/environment.h"
 #include "records/range.h"
+#include "records/uf_file.h"
 #include "records/records_state.h"
 #include "records/uf_index.h"
 #include "shell/company_data.h"
@@ -68,6 +70,73 @@ int ReportProblems(const std::vector<RowProblem>& problems, const std::string& f
     return 1;
 }
 
+// Copies of the item file's data and index files (NAME.IMP beside each)
+// taken before an exclusive import, so that a failed or killed import is
+// undone as a whole. A copy is written as NAME.IMT and renamed when whole,
+// so a leftover NAME.IMP is always complete.
+class ImportCopies {
+public:
+    explicit ImportCopies(const std::string& base) {
+        for (int k = 0; k <= 9; ++k) {
+            const std::string name = HostPathOf(records::UfFileName(base, k));
+            if (std::filesystem::exists(name)) files_.push_back(name);
+        }
+    }
+    // Puts back what a killed import left; true when there was something.
+    bool RestoreLeftover() {
+        bool any = false;
+        for (const auto& f : files_) any = std::filesystem::exists(f + ".IMP") || any;
+        if (any) Restore();
+        return any;
+    }
+    void Take() {
+        for (const auto& f : files_) {
+            std::filesystem::copy_file(f, f + ".IMT", std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::rename(f + ".IMT", f + ".IMP");
+        }
+    }
+    void Restore() {
+        for (const auto& f : files_)
+            if (std::filesystem::exists(f + ".IMP")) std::filesystem::rename(f + ".IMP", f);
+        Discard();
+    }
+    void Discard() {
+        std::error_code ec;
+        for (const auto& f : files_) {
+            std::filesystem::remove(f + ".IMP", ec);
+            std::filesystem::remove(f + ".IMT", ec);
+        }
+    }
+
+private:
+    std::vector<std::string> files_;
+};
+
+// An exclusive import is all or nothing: the files are copied first and
+// put back on any failure, a fatal stop of the record layer included.
+int WriteItemRowsWhole(int company, const std::vector<ItemRow>& rows, const std::string& source) {
+    RestoreInterruptedImport();
+    ImportCopies copies(ItemFilePath());
+    try {
+        copies.Take();
+    } catch (const std::filesystem::filesystem_error& e) {
+        copies.Discard();
+        throw AdminError(std::string("δεν γράφεται αντίγραφο του αρχείου ειδών (") + e.what() + ")· δεν γράφτηκε τίποτα");
+    }
+    int rc = 1;
+    try {
+        rc = WriteItemRows(company, rows, source);
+    } catch (...) {
+        copies.Restore();
+        throw;
+    }
+    if (rc == 0)
+        copies.Discard();
+    else
+        copies.Restore();
+    return rc;
+}
+
 void LoadCompanyParameters(const std::string& dir, int company) {
     EnterInstallation(dir, false);
     RequireCompany(company);
@@ -78,6 +147,11 @@ void LoadCompanyParameters(const std::string& dir, int company) {
 
 std::string ItemFilePath() {
     return appfiles::AppFilePath(appfiles::DefinitionSlot(shell::Shell().parameters.data(), 2), 1, true);
+}
+
+void RestoreInterruptedImport() {
+    if (ImportCopies(ItemFilePath()).RestoreLeftover())
+        std::fprintf(stderr, "vatconv-admin: το αρχείο ειδών επανήλθε όπως ήταν πριν από μια διακομμένη εισαγωγή\n");
 }
 
 void OpenItemFile(appfiles::AppFile& items) {
@@ -111,6 +185,7 @@ int ImportItems(const std::string& dir, int company, const std::string& file) {
     if (!problems.empty()) return ReportProblems(problems, file);
 
     LoadCompanyParameters(dir, company);
+    if (!MultiUser()) return WriteItemRowsWhole(company, rows, file);
     return WriteItemRows(company, rows, file);
 }
 

@@ -25,6 +25,8 @@ int ImportItems(const std::string& dir, int company, const std::string& file);
 
 // Adds checked rows to the current company (its parameters loaded), after
 // checking that no code is in the item file already. The exit code.
+// Puts back the item file copies a killed exclusive import left.
+void RestoreInterruptedImport();
 int WriteItemRows(int company, const std::vector<ItemRow>& rows, const std::string& source);
 
 // `export-items DIR N`: CSV on standard output.

@@ -1,6 +1,7 @@
 #include "shell/app_definition.h"
 
 #include <cstdlib>
+#include <limits>
 
 #include "dialogs/text_pad.h"
 #include "shell/shell_files.h"
@@ -36,6 +37,10 @@ long ReadNumber(std::string& line) {
     char* end = nullptr;
     const double v = std::strtod(run.c_str(), &end);
     if (end != run.c_str() + run.size()) return 0;
+    // A number beyond the range of long is a bad number like any other.
+    if (!(v > static_cast<double>(std::numeric_limits<long>::min()) &&
+          v < static_cast<double>(std::numeric_limits<long>::max())))
+        return 0;
     return static_cast<long>(v);
 }
 

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 const std::string kFsize = std::string(VATCONV_BUILD_DIR) + "/rel_fsize";
 const std::string kNoSpace = "Δεν υπάρχει χώρος στον δίσκο";
+const std::string kNoCopy = "δεν γράφεται αντίγραφο του αρχείου ειδών";
 const std::string kDiskFatal = "Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE) αριθμός : 112";
 
 std::map<std::string, std::uintmax_t> FilesOf(const std::string& dir) {
@@ -84,12 +85,10 @@ TEST_F(FullDisk, CompanyCreationFailsWithTheMessageAndLeavesNoCompany) {
     EXPECT_EQ(RunAdmin({"check", Dir(), "2"}).rc, 0);
 }
 
-// Fault of vatconv-admin import-items: a write that fails in the middle of
-// the import (error 112) ends it through the record layer's fatal box, and
-// the records and keys added so far stay: the item file is half-imported
-// and the checker finds its indexes out of step. The import should take
-// back what it added, as it does when a code turns up twice.
-TEST_F(FullDisk, DISABLED_ImportFailsWithTheMessageAndTakesBackWhatItWrote) {
+// import-items on a full disk: the exclusive import works on copies of the
+// item files put back on failure (the record layer's fatal box included),
+// so the item file is as before and the checker finds it clean.
+TEST_F(FullDisk, ImportFailsWithTheMessageAndTakesBackWhatItWrote) {
     MakeCompany({"--capacity", "3000"});
     ASSERT_FALSE(HasFatalFailure());
     std::string csv = "code,description,category,vat\n";
@@ -105,7 +104,9 @@ TEST_F(FullDisk, DISABLED_ImportFailsWithTheMessageAndTakesBackWhatItWrote) {
         const std::string before = ReadAll(items);
         const RunResult r = Limited(limit, {"import-items", Dir(), "1", File("items.csv")});
         EXPECT_EQ(r.rc, 1);
-        EXPECT_NE(r.err.find(kDiskFatal), std::string::npos) << r.err;
+        // The limit stops either the copies taken before the import or the
+        // import's own writes; either way nothing stays.
+        EXPECT_TRUE(r.err.find(kDiskFatal) != std::string::npos || r.err.find(kNoCopy) != std::string::npos) << r.err;
         EXPECT_TRUE(ReadAll(items) == before) << "the failed import left records in the item file";
         const RunResult check = RunAdmin({"check", Dir(), "1"});
         EXPECT_EQ(check.rc, 0) << check.err;

@@ -272,15 +272,17 @@ TEST_F(KilledCreation, NoFileCutShortPassesTheChecker) {
     });
 }
 
-// Fault of vatconv-admin: a company whose creation was killed keeps only
-// the files made so far; `check DIR N` passes it (it checks the files that
-// are there, not the ones the catalogue asks for), and `company DIR N`
-// then refuses it as existing, so the half-made company stays for good.
-TEST_F(KilledCreation, DISABLED_HalfMadeCompanyIsSeenAndCanBeMadeAgain) {
+// A company whose creation was killed is either whole or not there at all
+// (it is made beside its place and moved in last); `check DIR N` refuses
+// anything else, and `company DIR N` makes it again.
+TEST_F(KilledCreation, HalfMadeCompanyIsSeenAndCanBeMadeAgain) {
     KillRounds(12, [&] {
-        if (FilesOf(company2) != whole) {
-            EXPECT_EQ(RunAdmin({"check", Dir(), "2"}).rc, 1);
+        if (FilesOf(company2) == whole) {
+            // Killed after the move: the company is whole and stays.
+            EXPECT_EQ(RunAdmin({"check", Dir(), "2"}).rc, 0);
+            return;
         }
+        EXPECT_EQ(RunAdmin({"check", Dir(), "2"}).rc, 1);
         const RunResult again = RunAdmin(create);
         EXPECT_EQ(again.rc, 0) << again.err;
         EXPECT_EQ(FilesOf(company2), whole);

@@ -14,10 +14,9 @@ namespace vc::reliability {
 namespace {
 
 // shell ReadNumber turns the digits of the registry's number line into long
-// through double without a range check: 20 nines is undefined behaviour
-// (the sanitizer build stops) and gives a negative count on x86. A number
-// beyond range should read as a bad number (0), like any other malformed one.
-TEST(ReaderFaults, DISABLED_RegistryNumberBeyondRangeReadsAsBad) {
+// through double: a number beyond the range of long (20 nines) reads as a
+// bad number (0), like any other malformed one.
+TEST(ReaderFaults, RegistryNumberBeyondRangeReadsAsBad) {
     for (std::string line : {"99999999999999999999", "1 99999999999999999999999"}) {
         SCOPED_TRACE(line);
         long v = 0;
