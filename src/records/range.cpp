@@ -52,9 +52,13 @@ bool UfScanRecords(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size,
         for (std::int32_t r = 1; r <= n; ++r) {
             rec = r;
             reader.Read(r, buffer, size);
-            if (stop()) return false;
+            if (stop()) {
+                reader.Finish();
+                return false;
+            }
             if (UfStatus() == kUfOk) perRecord();
         }
+        reader.Finish();
     } catch (...) {
         CatchLabel("x");
         return false;

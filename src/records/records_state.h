@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "records/record_ui.h"
@@ -39,12 +41,19 @@ struct RecordsState {
     std::uint64_t writeGeneration = 0;
     // The read-ahead block of the pass under way, if any: a write through
     // its handle is copied into it, so that rewriting the records of a pass
-    // does not throw the block away.
+    // does not throw the block away. With holdWrites (a file held alone and
+    // not written through) a write that lies inside the block goes only
+    // into the block, and the ranges in held reach the file together when
+    // the block is let go, or before any other write of the record files
+    // and any read of the block's bytes, so that the order of writes that
+    // reach the file is kept.
     struct ReadAhead {
         std::int32_t handle = 0;
         std::int64_t offset = 0;
         std::uint8_t* data = nullptr;
         std::size_t size = 0;
+        bool holdWrites = false;
+        std::vector<std::pair<std::int64_t, std::int64_t>> held;  // [from, to) within data
     };
     ReadAhead* readAhead = nullptr;
     // The millisecond tick the lock wait measures with (tests speed it up).

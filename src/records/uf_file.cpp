@@ -112,6 +112,8 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
 void UfClose(UfHandle& h, UfDescriptor& d) {
     if (d.open && h != 0) {
         if (d.headerPending) UfWriteHeader(h, d);
+        const std::uint16_t e = IoWriteHeld();
+        if (e != 0) UfFatalIo(e, 11);
         platform::OsClose(h);
     }
     h = 0;

@@ -94,10 +94,13 @@ void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const T& rec) {
 // each as UfReadRec(h, d, n, buffer, size, false) gives it. A file opened in
 // exclusive mode is held alone, so nobody else can change it while the pass
 // runs: its records come from blocks of up to 0xFE00 bytes read at once.
-// Any write of the record files, and any change of the descriptor's handle,
-// record size or count, drops the block, so that what the pass itself
-// writes is read back from the file. A shared file is read record by
-// record. One object lives for one pass; nothing is kept between passes.
+// What the pass writes through the same handle inside the block goes into
+// the block; unless the file is written through, it reaches the file when
+// the pass moves to the next block or ends (Finish), or before any other
+// write of the record files. Any other write, and any change of the
+// descriptor's handle, record size or count, drops the block, so that it
+// is read again from the file. A shared file is read record by record. One
+// object lives for one pass; nothing is kept between passes.
 class UfPassReader {
 public:
     UfPassReader(UfHandle& h, UfDescriptor& d) : h_(h), d_(d) {}
@@ -105,6 +108,8 @@ public:
     UfPassReader(const UfPassReader&) = delete;
     UfPassReader& operator=(const UfPassReader&) = delete;
     void Read(std::int32_t n, void* buffer, std::size_t size);
+    // Writes what the block holds back; a failure is the fatal stop of a write.
+    void Finish();
 
 private:
     bool Holds(std::int32_t n) const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "records/records_state.h"
 
@@ -28,22 +30,76 @@ std::uint16_t MoveInChunks(Byte* p, std::int64_t offset, std::size_t count,
     }
     return 0;
 }
-}  // namespace
 
-std::uint16_t IoRead(UfHandle& h, void* buffer, std::int64_t offset, std::size_t count) {
-    return MoveInChunks(static_cast<std::uint8_t*>(buffer), offset, count, platform::kErrReadShort,
-                        [&h](std::uint8_t* p, std::int32_t at, std::uint16_t n) {
+using ReadAhead = RecordsState::ReadAhead;
+constexpr std::int64_t kPage = 4096;
+
+std::uint16_t WriteToFile(UfHandle& h, const std::uint8_t* buffer, std::int64_t offset, std::size_t count) {
+    return MoveInChunks(buffer, offset, count, platform::kErrWriteShort,
+                        [&h](const std::uint8_t* p, std::int32_t at, std::uint16_t n) {
                             std::uint16_t done = 0;
-                            return platform::OsRead(h, p, at, done, n);
+                            return platform::OsWrite(h, p, at, done, n);
                         });
 }
 
-namespace {
+bool Overlaps(const ReadAhead& ra, std::int64_t offset, std::size_t count) {
+    return offset < ra.offset + static_cast<std::int64_t>(ra.size) &&
+           ra.offset < offset + static_cast<std::int64_t>(count);
+}
+
+bool Inside(const ReadAhead& ra, std::int64_t offset, std::size_t count) {
+    return offset >= ra.offset && offset + static_cast<std::int64_t>(count) <= ra.offset + static_cast<std::int64_t>(ra.size);
+}
+
+// The held ranges in file order, joined where they meet or where the bytes
+// between them fill no whole page: those pages are written anyway, and no
+// page without a written byte is.
+std::vector<std::pair<std::int64_t, std::int64_t>> JoinedRuns(ReadAhead& ra) {
+    std::sort(ra.held.begin(), ra.held.end());
+    std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+    for (const auto& r : ra.held) {
+        if (!runs.empty()) {
+            auto& last = runs.back();
+            const std::int64_t firstWholePage = (ra.offset + last.second + kPage - 1) / kPage * kPage;
+            if (ra.offset + r.first < firstWholePage + kPage) {
+                last.second = std::max(last.second, r.second);
+                continue;
+            }
+        }
+        runs.push_back(r);
+    }
+    return runs;
+}
+
+void Hold(ReadAhead& ra, const void* buffer, std::int64_t offset, std::size_t count) {
+    const std::int64_t from = offset - ra.offset, to = from + static_cast<std::int64_t>(count);
+    std::memcpy(ra.data + from, buffer, count);
+    if (!ra.held.empty() && from <= ra.held.back().second && to >= ra.held.back().first) {
+        ra.held.back() = {std::min(from, ra.held.back().first), std::max(to, ra.held.back().second)};
+        return;
+    }
+    ra.held.emplace_back(from, to);
+    if (ra.held.size() > 1024) ra.held = JoinedRuns(ra);
+}
+
+std::uint16_t WriteHeld(ReadAhead& ra) {
+    if (ra.held.empty()) return 0;
+    const auto runs = JoinedRuns(ra);
+    ra.held.clear();
+    UfHandle h = ra.handle;
+    for (const auto& [from, to] : runs) {
+        const std::uint16_t e =
+            WriteToFile(h, ra.data + from, ra.offset + from, static_cast<std::size_t>(to - from));
+        if (e != 0) return e;
+    }
+    return 0;
+}
+
 // Copies what was written into the pass's read-ahead block where the two
 // overlap. Gives false when the block is of another handle (it may hold the
 // same file), so that the caller marks it stale.
 bool TakeIntoReadAhead(UfHandle h, const void* buffer, std::int64_t offset, std::size_t count) {
-    RecordsState::ReadAhead* ra = Records().readAhead;
+    ReadAhead* ra = Records().readAhead;
     if (ra == nullptr || ra->size == 0) return true;
     if (ra->handle != h) return false;
     const std::int64_t from = std::max(offset, ra->offset);
@@ -56,13 +112,32 @@ bool TakeIntoReadAhead(UfHandle h, const void* buffer, std::int64_t offset, std:
 }
 }  // namespace
 
+std::uint16_t IoRead(UfHandle& h, void* buffer, std::int64_t offset, std::size_t count) {
+    const ReadAhead* ra = Records().readAhead;
+    if (ra != nullptr && ra->handle == h && !ra->held.empty() && Overlaps(*ra, offset, count)) {
+        const std::uint16_t e = IoWriteHeld();
+        if (e != 0) return e;
+    }
+    return MoveInChunks(static_cast<std::uint8_t*>(buffer), offset, count, platform::kErrReadShort,
+                        [&h](std::uint8_t* p, std::int32_t at, std::uint16_t n) {
+                            std::uint16_t done = 0;
+                            return platform::OsRead(h, p, at, done, n);
+                        });
+}
+
+std::uint16_t IoWriteHeld() {
+    ReadAhead* ra = Records().readAhead;
+    return ra == nullptr ? 0 : WriteHeld(*ra);
+}
+
 std::uint16_t IoWrite(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count) {
-    const std::uint16_t e =
-        MoveInChunks(static_cast<const std::uint8_t*>(buffer), offset, count, platform::kErrWriteShort,
-                     [&h](const std::uint8_t* p, std::int32_t at, std::uint16_t n) {
-                         std::uint16_t done = 0;
-                         return platform::OsWrite(h, p, at, done, n);
-                     });
+    ReadAhead* ra = Records().readAhead;
+    if (ra != nullptr && ra->holdWrites && ra->handle == h && Inside(*ra, offset, count)) {
+        Hold(*ra, buffer, offset, count);
+        return 0;
+    }
+    std::uint16_t e = IoWriteHeld();
+    if (e == 0) e = WriteToFile(h, static_cast<const std::uint8_t*>(buffer), offset, count);
     if (e != 0 || !TakeIntoReadAhead(h, buffer, offset, count)) ++Records().writeGeneration;
     return e;
 }

@@ -105,12 +105,26 @@ bool UfPassReader::Holds(std::int32_t n) const {
 
 UfPassReader::~UfPassReader() {
     if (Records().readAhead != &shown_) return;
+    // Leaving by a fatal stop: what the pass wrote still reaches the file,
+    // as far as it can.
+    IoWriteHeld();
     // An outer pass, if any, no longer sees the writes: it reads afresh.
     Records().readAhead = nullptr;
     ++Records().writeGeneration;
 }
 
+void UfPassReader::Finish() {
+    if (Records().readAhead != &shown_) return;
+    const std::uint16_t e = IoWriteHeld();
+    if (e != 0) UfFatalIo(e, 11);
+}
+
 bool UfPassReader::Fill(std::int32_t n) {
+    // The block held so far, or an outer pass's, gives its writes to the file.
+    if (Records().readAhead != nullptr) {
+        const std::uint16_t e = IoWriteHeld();
+        if (e != 0) UfFatalIo(e, 11);
+    }
     last_ = -1;
     shown_ = {};
     const std::size_t r = d_.RecordSize();
@@ -123,7 +137,7 @@ bool UfPassReader::Fill(std::int32_t n) {
     }
     first_ = n;
     last_ = n + m - 1;
-    shown_ = {h_, RecordOffset(d_, n), block_.data(), block_.size()};
+    shown_ = {h_, RecordOffset(d_, n), block_.data(), block_.size(), !d_.writeThrough, {}};
     Records().readAhead = &shown_;
     handle_ = h_;
     recordSize_ = d_.RecordSize();

@@ -1,3 +1,6 @@
+#include <fstream>
+#include <functional>
+
 #include "core/labels.h"
 #include "index_support.h"
 #include "records/range.h"
@@ -146,6 +149,86 @@ TEST_F(ScanTest, RecordPass) {
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(UfScanRecords(dh, dd, rec, sizeof rec, n, [] { RaiseLabel("X"); }, never));
     EXPECT_THROW(UfScanRecords(dh, dd, rec, sizeof rec, n, [] { RaiseLabel("xproc"); }, never), EJmp);
+}
+
+// A pass over a file held alone keeps its writes in the block it reads and
+// gives them to the file when it moves on or ends. Seen from outside (the
+// file's bytes read past the file layer), every write is there by the end
+// of the pass, however it ends, and before any later write of the record
+// files; inside the pass a record reads back as written.
+TEST_F(ScanTest, WritesOfAPassReachTheFileBeforeAnyLaterWriteAndAtEveryEnd) {
+    constexpr std::uint16_t kSize = 4000;  // 16 records to a block
+    constexpr std::int32_t kRecords = 40;
+    const std::string big = Path("BIG");
+    CreateDataFile(big, kSize, kRecords);
+    UfHandle bh = 0;
+    UfDescriptor bd;
+    UfReset(bh, bd);
+    UfOpen(bh, bd, 0, big, 0);  // exclusive
+    std::vector<std::uint8_t> r(kSize, 'o');
+    for (std::int32_t i = 1; i <= kRecords; ++i) {
+        std::int32_t n = 0;
+        UfAddRec(bh, bd, n, r.data(), r.size());
+    }
+    const auto onDisk = [&](std::int32_t n) {
+        std::ifstream f(big + ".DAT", std::ios::binary);
+        f.seekg(static_cast<std::streamoff>(n) * kSize + 7);
+        return static_cast<char>(f.get());
+    };
+    const auto written = [&] {
+        std::string s;
+        for (std::int32_t n = 1; n <= kRecords; ++n) s += onDisk(n);
+        return s;
+    };
+    const auto pass = [&](char mark, const std::function<void(std::int32_t)>& after,
+                          const std::function<bool(std::int32_t)>& stopAt) {
+        std::int32_t n = 0;
+        return UfScanRecords(
+            bh, bd, r.data(), r.size(), n,
+            [&] {
+                if (n % 2 == 0) return;
+                r[7] = mark;
+                UfWriteRec(bh, bd, n, r.data(), r.size(), false);
+                after(n);
+            },
+            [&] { return stopAt(n); });
+    };
+    const auto nothing = [](std::int32_t) {};
+    const auto never = [](std::int32_t) { return false; };
+    const auto expect = [&](char mark, std::int32_t upTo) {
+        std::string s;
+        for (std::int32_t n = 1; n <= kRecords; ++n) s += n % 2 == 1 && n < upTo ? mark : 'o';
+        return s;
+    };
+
+    EXPECT_TRUE(pass('a', nothing, never));
+    EXPECT_EQ(written(), expect('a', kRecords + 1));
+
+    EXPECT_FALSE(pass('b', nothing, [](std::int32_t n) { return n == 25; }));
+    EXPECT_EQ(written().substr(0, 24), expect('b', 25).substr(0, 24));
+    EXPECT_EQ(written().substr(24), expect('a', kRecords + 1).substr(24));
+
+    EXPECT_FALSE(pass('c', [](std::int32_t n) { if (n == 21) RaiseLabel("x"); }, never));
+    EXPECT_EQ(written().substr(0, 21), expect('c', 22).substr(0, 21));
+
+    std::string seenAtOtherWrite, readBack;
+    EXPECT_TRUE(pass(
+        'd',
+        [&](std::int32_t n) {
+            if (n == 19) {
+                std::uint8_t other[32] = {'Z'};
+                UfWriteRec(dh, dd, 1, other, sizeof other, false);  // another file
+                seenAtOtherWrite = written();
+            }
+            std::vector<std::uint8_t> again(kSize);
+            UfReadRec(bh, bd, n, again.data(), again.size(), false);
+            readBack += static_cast<char>(again[7]);
+        },
+        never));
+    EXPECT_EQ(readBack, std::string(kRecords / 2, 'd'));
+    EXPECT_EQ(seenAtOtherWrite.substr(0, 19), expect('d', 20).substr(0, 19));
+    EXPECT_EQ(written(), expect('d', kRecords + 1));
+    UfClose(bh, bd);
 }
 
 }  // namespace
