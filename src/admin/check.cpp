@@ -8,6 +8,7 @@
 #include <set>
 
 #include "admin/company.h"
+#include "admin/import_undo.h"
 #include "admin/items.h"
 #include "admin/session.h"
 #include "appfiles/catalogue.h"
@@ -127,7 +128,11 @@ void CheckCompany(int company, Report& report) {
     shell::OpenCompanyParameters(kSecondDefinitionName);
     const shell::CompanyRecord kvt001 = shell::Shell().parameters;
     shell::OpenCompanyParameters(kDefinitionName);
-    RestoreInterruptedImport();
+    try {
+        RecoverInterruptedImport();
+    } catch (const AdminError& e) {
+        std::fprintf(stderr, "vatconv-admin: %s\n", e.what());
+    }
     appfiles::FileCatalogue cat;
     appfiles::BuildFileCatalogueFrom(cat, 1, shell::Shell().parameters.data(), kvt001.data(), "");
     for (int e = 1; e <= appfiles::kCatalogueSize; ++e) {

@@ -8,6 +8,7 @@
 
 #include "admin/company.h"
 #include "admin/csv.h"
+#include "admin/import_undo.h"
 #include "admin/item_rows.h"
 #include "admin/session.h"
 #include "appfiles/catalogue.h"
@@ -70,71 +71,59 @@ int ReportProblems(const std::vector<RowProblem>& problems, const std::string& f
     return 1;
 }
 
-// Copies of the item file's data and index files (NAME.IMP beside each)
-// taken before an exclusive import, so that a failed or killed import is
-// undone as a whole. A copy is written as NAME.IMT and renamed when whole,
-// so a leftover NAME.IMP is always complete.
-class ImportCopies {
-public:
-    explicit ImportCopies(const std::string& base) {
-        for (int k = 0; k <= 9; ++k) {
-            const std::string name = HostPathOf(records::UfFileName(base, k));
-            if (std::filesystem::exists(name)) files_.push_back(name);
-        }
-    }
-    // Puts back what a killed import left; true when there was something.
-    bool RestoreLeftover() {
-        bool any = false;
-        for (const auto& f : files_) any = std::filesystem::exists(f + ".IMP") || any;
-        if (any) Restore();
-        return any;
-    }
-    void Take() {
-        for (const auto& f : files_) {
-            std::filesystem::copy_file(f, f + ".IMT", std::filesystem::copy_options::overwrite_existing);
-            std::filesystem::rename(f + ".IMT", f + ".IMP");
-        }
-    }
-    void Restore() {
-        for (const auto& f : files_)
-            if (std::filesystem::exists(f + ".IMP")) std::filesystem::rename(f + ".IMP", f);
-        Discard();
-    }
-    void Discard() {
-        std::error_code ec;
-        for (const auto& f : files_) {
-            std::filesystem::remove(f + ".IMP", ec);
-            std::filesystem::remove(f + ".IMT", ec);
-        }
-    }
-
-private:
-    std::vector<std::string> files_;
-};
-
-// An exclusive import is all or nothing: the files are copied first and
-// put back on any failure, a fatal stop of the record layer included.
+// An exclusive import is all or nothing: with the item file open, its files
+// are copied first and put back on any failure, a fatal stop of the record
+// layer included.
 int WriteItemRowsWhole(int company, const std::vector<ItemRow>& rows, const std::string& source) {
-    RestoreInterruptedImport();
+    ImportJournal running;  // notes nothing: it marks the import as under way
     ImportCopies copies(ItemFilePath());
-    try {
-        copies.Take();
-    } catch (const std::filesystem::filesystem_error& e) {
-        copies.Discard();
-        throw AdminError(std::string("δεν γράφεται αντίγραφο του αρχείου ειδών (") + e.what() + ")· δεν γράφτηκε τίποτα");
-    }
+    bool taken = false;
     int rc = 1;
     try {
-        rc = WriteItemRows(company, rows, source);
+        ScopedItems items;
+        copies.Take();
+        taken = true;
+        rc = WriteItemRows(items.f, company, rows, source, nullptr);
     } catch (...) {
-        copies.Restore();
+        if (taken) copies.Restore();
         throw;
     }
     if (rc == 0)
         copies.Discard();
     else
         copies.Restore();
+    running.Finish();
     return rc;
+}
+
+// A shared import keeps a journal of the records it adds, so that one that
+// is killed or stopped is taken back by the next import or check.
+int WriteItemRowsShared(int company, const std::vector<ItemRow>& rows, const std::string& source) {
+    ScopedItems items;
+    ImportJournal journal;
+    const int rc = WriteItemRows(items.f, company, rows, source, &journal);
+    journal.Finish();
+    return rc;
+}
+
+// Adds one record; with a journal, the number it will get is noted first,
+// under the data file's update lock so that nobody adds in between.
+std::int32_t AddNoted(appfiles::AppFile& items, const appfiles::ItemRecord& rec, ImportJournal* journal) {
+    if (journal == nullptr) return appfiles::AddItem(items, rec);
+    records::UfHandle& h = items.DataH();
+    records::UfDescriptor& d = items.Data();
+    records::UfLockUpdate(h, d, true);
+    struct Release {
+        records::UfHandle& h;
+        records::UfDescriptor& d;
+        ~Release() { records::UfLockUpdate(h, d, false); }
+    } release{h, d};
+    records::UfRefreshHeader(h, d);
+    const std::int32_t next = d.FreeHead() != 0 ? d.FreeHead() : d.Count() + 1;
+    journal->Note(next, rec);
+    const std::int32_t n = appfiles::AddItem(items, rec);
+    if (n != 0 && n != next) journal->Note(n, rec);  // a damaged free chain was passed by
+    return n;
 }
 
 void LoadCompanyParameters(const std::string& dir, int company) {
@@ -147,11 +136,6 @@ void LoadCompanyParameters(const std::string& dir, int company) {
 
 std::string ItemFilePath() {
     return appfiles::AppFilePath(appfiles::DefinitionSlot(shell::Shell().parameters.data(), 2), 1, true);
-}
-
-void RestoreInterruptedImport() {
-    if (ImportCopies(ItemFilePath()).RestoreLeftover())
-        std::fprintf(stderr, "vatconv-admin: το αρχείο ειδών επανήλθε όπως ήταν πριν από μια διακομμένη εισαγωγή\n");
 }
 
 void OpenItemFile(appfiles::AppFile& items) {
@@ -185,18 +169,24 @@ int ImportItems(const std::string& dir, int company, const std::string& file) {
     if (!problems.empty()) return ReportProblems(problems, file);
 
     LoadCompanyParameters(dir, company);
+    RecoverInterruptedImport();
     if (!MultiUser()) return WriteItemRowsWhole(company, rows, file);
-    return WriteItemRows(company, rows, file);
+    return WriteItemRowsShared(company, rows, file);
 }
 
 int WriteItemRows(int company, const std::vector<ItemRow>& rows, const std::string& source) {
-    std::vector<RowProblem> problems;
     ScopedItems items;
-    CheckAgainstFile(items.f, rows, problems);
+    return WriteItemRows(items.f, company, rows, source, nullptr);
+}
+
+int WriteItemRows(appfiles::AppFile& items, int company, const std::vector<ItemRow>& rows, const std::string& source,
+                  ImportJournal* journal) {
+    std::vector<RowProblem> problems;
+    CheckAgainstFile(items, rows, problems);
     if (!problems.empty()) return ReportProblems(problems, source);
-    const int warehouses = ItemFileWarehouses(items.f);
+    const int warehouses = ItemFileWarehouses(items);
     const std::int32_t perItem = ItemRecordsFor(1, warehouses);
-    const std::int32_t room = items.f.Data().Capacity() - items.f.Data().Count() + items.f.Data().FreeCount();
+    const std::int32_t room = items.Data().Capacity() - items.Data().Count() + items.Data().FreeCount();
     if (static_cast<std::int64_t>(rows.size()) * perItem > room)
         throw AdminError("δεν χωρούν " + std::to_string(rows.size()) + " είδη στο αρχείο ειδών (ελεύθερες εγγραφές: " +
                          std::to_string(room) + ")· δεν γράφτηκε τίποτα");
@@ -208,13 +198,14 @@ int WriteItemRows(int company, const std::vector<ItemRow>& rows, const std::stri
     for (const ItemRow& row : rows) {
         for (int w = 0; w < perItem; ++w) {
             const appfiles::ItemRecord rec = ItemRecordOf(row, w);
-            const std::int32_t n = appfiles::AddItem(items.f, rec);
+            const std::int32_t n = AddNoted(items, rec, journal);
             if (n != 0) {
                 added.emplace_back(n, rec);
                 continue;
             }
             const int why = records::UfStatus();
-            for (auto it = added.rbegin(); it != added.rend(); ++it) appfiles::RemoveItem(items.f, it->first, it->second);
+            for (auto it = added.rbegin(); it != added.rend(); ++it) appfiles::RemoveItem(items, it->first, it->second);
+            if (journal != nullptr) journal->Finish();
             throw AdminError("γραμμή " + std::to_string(row.line) + ": η εγγραφή δεν προστέθηκε (" +
                              (why == records::kUfDuplicate ? std::string("ο κωδικός προστέθηκε μόλις από άλλο σταθμό")
                                                            : "κατάσταση " + std::to_string(why)) +

@@ -17,10 +17,6 @@ void RewriteItem(AppFile& items, std::int32_t n, const ItemRecord& rec) {
     UfWriteRec(items.DataH(), items.Data(), n, rec.data(), kItemRecordSize, false);
 }
 
-namespace {
-// Item codes identify an item on its warehouse; the texts may repeat.
-constexpr bool UniqueIndex(int index) { return index == 1; }
-}  // namespace
 
 std::int32_t AddItem(AppFile& items, const ItemRecord& rec) {
     std::int32_t n = 0;
@@ -32,7 +28,7 @@ std::int32_t AddItem(AppFile& items, const ItemRecord& rec) {
         for (int kind = 1; kind <= ItemKeyKinds(index); ++kind) {
             const KeyBuffer key = BuildItemKey(rec, index, kind);
             if (key == KeyBuffer{}) continue;
-            UfInsertKey(items.IndexH(index), items.Index(index), key.data(), n, UniqueIndex(index));
+            UfInsertKey(items.IndexH(index), items.Index(index), key.data(), n, UniqueItemIndex(index));
             if (UfStatus() != 0) {
                 const std::int16_t why = UfStatus();
                 for (const Done& d : done) UfDeleteKey(items.IndexH(d.index), items.Index(d.index), d.key.data(), n);

@@ -10,6 +10,10 @@
 
 namespace vc::appfiles {
 
+// Item codes identify an item on its warehouse (index 1); the texts of
+// index 2 may repeat.
+constexpr bool UniqueItemIndex(int index) { return index == 1; }
+
 // UfStatus after each: 0 on success.
 void ReadItem(AppFile& items, std::int32_t n, ItemRecord& rec);
 void RewriteItem(AppFile& items, std::int32_t n, const ItemRecord& rec);

@@ -168,28 +168,28 @@ std::string ImportRows(int from, int count) {
     return rows;
 }
 
-// Fault of vatconv-admin import-items: a killed import is neither done nor
-// undone. Opened exclusive (no TASK), the index headers are written only at
-// the close, so the checker finds index pages beyond the headers and the
-// next import stops at "Κάντε ΑΜΕΣΩΣ ανακατασκευή Index"; opened shared
-// (TASK set), the records added so far stay, a record may lack its key,
-// and the next import of the same file refuses every code already added.
-TEST_F(KilledRuns, DISABLED_ImportKilledAnywhereLeavesTheCheckerCleanAndImportsWhenRunAgain) {
+// A killed import is undone by the next check or import: an exclusive one
+// (no TASK) from the copies it took of the item file, a shared one (TASK
+// set) from its journal of the records it added, after which the indexes
+// are built afresh. Either way the checker is clean and the import runs
+// again to the end.
+TEST_F(KilledRuns, ImportKilledAnywhereLeavesTheCheckerCleanAndImportsWhenRunAgain) {
     MakeCompany({"--capacity", "3000"});
     ASSERT_FALSE(HasFatalFailure());
     const std::string pristine = File("pristine");
     CopyTree(Dir(), pristine);
-    Write("new.csv", ImportRows(50000, 2000));
-    const std::vector<std::string> import{"import-items", Dir(), "1", File("new.csv")};
-    const auto started = Clock::now();
-    ASSERT_EQ(RunAdmin(import).rc, 0);
-    const double fullTime = Seconds(started);
-    const std::size_t rows = Export().size();
-
-    for (const admin::test::Env& env : {admin::test::Env{}, admin::test::Env{"TASK=3"}}) {
+    // A shared import writes through: fewer rows give it as many rounds.
+    for (const auto& [env, added] : {std::pair{admin::test::Env{}, 2000}, std::pair{admin::test::Env{"TASK=3"}, 200}}) {
         SCOPED_TRACE(env.empty() ? "exclusive" : "shared");
+        Write("new.csv", ImportRows(50000, added));
+        const std::vector<std::string> import{"import-items", Dir(), "1", File("new.csv")};
+        CopyTree(pristine, Dir());
+        const auto started = Clock::now();
+        ASSERT_EQ(RunAdmin(import, env).rc, 0);
+        const double fullTime = Seconds(started);
+        const std::size_t rows = Export().size();
         std::mt19937 rng(7);
-        int rounds = 0;
+        int rounds = 0, done = 0;
         const auto loop = Clock::now();
         for (; rounds < kRounds && Seconds(loop) < kSeconds; ++rounds) {
             SCOPED_TRACE("round " + std::to_string(rounds));
@@ -198,12 +198,49 @@ TEST_F(KilledRuns, DISABLED_ImportKilledAnywhereLeavesTheCheckerCleanAndImportsW
             if (KillAfter(pid, 0, fullTime * 1.1, rng)) continue;
             const RunResult check = RunAdmin({"check", Dir(), "1"});
             EXPECT_EQ(check.rc, 0) << check.err;
+            // Killed on its way out, the import had done its work.
+            const std::size_t left = Export().size();
+            if (left == rows) {
+                ++done;
+                continue;
+            }
+            EXPECT_EQ(left, rows - static_cast<std::size_t>(added));
             const RunResult again = RunAdmin(import, env);
             EXPECT_EQ(again.rc, 0) << again.err;
             EXPECT_EQ(Export().size(), rows);
             EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
         }
-        std::printf("import killed %d times, a whole import %.3fs\n", rounds, fullTime);
+        std::printf("import killed %d times (%d after it had done its work), a whole import %.3fs\n", rounds, done,
+                    fullTime);
+    }
+}
+
+// A check run while an import is under way leaves that import alone: the
+// copies of a running exclusive import and the journal of a running shared
+// one are not taken for an interrupted import's.
+TEST_F(KilledRuns, CheckDuringAnImportLeavesItsCopiesAndJournalAlone) {
+    MakeCompany({"--capacity", "3000"});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string pristine = File("pristine");
+    CopyTree(Dir(), pristine);
+    for (const auto& [env, added] : {std::pair{admin::test::Env{}, 2000}, std::pair{admin::test::Env{"TASK=3"}, 300}}) {
+        SCOPED_TRACE(env.empty() ? "exclusive" : "shared");
+        CopyTree(pristine, Dir());
+        const std::size_t before = Export().size();
+        Write("new.csv", ImportRows(60000, added));
+        const int pid = admin::test::StartAdmin({"import-items", Dir(), "1", File("new.csv")}, env, File("imp.out"),
+                                                File("imp.err"));
+        int status = 0, checks = 0;
+        for (; checks < 20 && ::waitpid(pid, &status, WNOHANG) == 0; ++checks) {
+            RunAdmin({"check", Dir(), "1"}, env);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (checks == 20) ::waitpid(pid, &status, 0);
+        EXPECT_GT(checks, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(File("imp.err"));
+        EXPECT_EQ(Export().size(), before + static_cast<std::size_t>(added));
+        const RunResult check = RunAdmin({"check", Dir(), "1"});
+        EXPECT_EQ(check.rc, 0) << check.err;
     }
 }
 
