@@ -9,8 +9,10 @@
 //   (c) SQLite doing the same selection and UPDATE on a table of the same
 //       200 000 rows (code, category, vat, and the rest of the record as a
 //       blob of the same size), in one transaction.
-// Each figure is the best of three runs; the item file and the database
-// are put back before each. Goal: the pass within 1.5 x (b), faster than (c).
+// (a) and (b) are taken in rounds, one of each in turn, and their medians
+// given, with the median of the rounds' ratios; (c) is the best of three
+// runs. The item file and the database are put back before each run.
+// Goal: the pass within 1.5 x (b), faster than (c).
 //
 //   bench_conversion [ITEMS]
 #include <fcntl.h>
@@ -37,11 +39,17 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRecordSize = 2240;
 constexpr int kRestSize = kRecordSize - 12 - 1 - 1;
 constexpr int kRepeats = 3;
+constexpr int kRounds = 7;
 
 double Best(const std::function<double()>& run) {
     double best = 1e30;
     for (int i = 0; i < kRepeats; ++i) best = std::min(best, run());
     return best;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 double Timed(const std::function<void()>& work) {
@@ -192,18 +200,22 @@ int main(int argc, char** argv) {
         // Category 2 is no item's: the pass reads every record and writes none.
         std::ofstream(work / "none.keys")
             << "ΚΛΕΙΔΙ{Enter}{F6}1{Enter}2{Enter}9{Enter}{Enter}{Enter}{Enter}{Enter}N{Enter}{Enter}{Esc}";
-        const double whole = Best([&] {
+        // The runs of one round follow each other closely, so that the ratio
+        // of a round compares figures taken under the same load; the figures
+        // given are the medians over the rounds.
+        std::vector<double> wholes, withouts, passes, readOnlys, floors, ratios;
+        for (int round = 0; round < kRounds; ++round) {
             Copy(saved, itemFile);
-            return ProgramRun(inst, work / "yes.keys");
-        });
-        const double without = Best([&] { return ProgramRun(inst, work / "no.keys"); });
-        const double pass = whole - without;
-        const double readOnly = Best([&] {
+            wholes.push_back(ProgramRun(inst, work / "yes.keys"));
+            withouts.push_back(ProgramRun(inst, work / "no.keys"));
             ::sync();
-            return ProgramRun(inst, work / "none.keys");
-        }) - without;
-        const double floor = Best([&] { return SequentialRead(itemFile); });
-
+            readOnlys.push_back(ProgramRun(inst, work / "none.keys") - withouts.back());
+            floors.push_back(SequentialRead(itemFile));
+            passes.push_back(wholes.back() - withouts.back());
+            ratios.push_back(passes.back() / floors.back());
+        }
+        const double whole = Median(wholes), without = Median(withouts), pass = Median(passes);
+        const double readOnly = Median(readOnlys), floor = Median(floors);
         const fs::path db = work / "items.db", dbSaved = work / "items.db.saved";
         BuildDatabase(dbSaved, items);
         const double sqlite = Best([&] {
@@ -224,8 +236,10 @@ int main(int argc, char** argv) {
         std::printf("(b) sequential read of the item file     %8.1f ms\n", floor * 1e3);
         std::printf("(c) SQLite UPDATE, default settings      %8.1f ms\n", sqlite * 1e3);
         std::printf("    SQLite UPDATE, no sync, memory log   %8.1f ms\n", sqliteFast * 1e3);
-        std::printf("pass / (b) = %.2f (goal <= 1.5); pass / (c) = %.2f, whole run / (c) = %.2f (goal < 1)\n",
-                    pass / floor, pass / sqlite, whole / sqlite);
+        std::printf("pass / (b) = %.2f (goal <= 1.5; rounds from %.2f to %.2f); pass / (c) = %.2f, "
+                    "whole run / (c) = %.2f (goal < 1)\n",
+                    Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()), pass / sqlite, whole / sqlite);
         std::printf("pass with no match / (b) = %.2f\n", readOnly / floor);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_conversion: %s\n", e.what());

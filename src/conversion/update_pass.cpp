@@ -22,8 +22,22 @@ int FindMappingPair(std::uint8_t vatCategory) {
     return 0;
 }
 
+namespace {
+// The whole range (from all 0x00, to all 0xFF) under a mask of wildcards
+// holds every code, so the code's key need not be made.
+bool HoldsEveryCode(const ConversionState& c) {
+    for (int i = 0; i < kCodeLength; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (c.itemCodeFrom[at] != 0x00 || c.itemCodeTo[at] != 0xFF || c.itemCodeMask[at] != records::kMaskWildcard)
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
 bool ItemIsSelected(const appfiles::ItemRecord& rec) {
     const auto& c = Conversion();
+    if (HoldsEveryCode(c)) return c.itemCategorySet.Has(rec.Category());
     const ItemCodeKey key = appfiles::ItemCodeKey(rec.Code());
     bool mayContinue = false;
     return records::UfRangeTest(key.data(), c.itemCodeMask.data(), c.itemCodeFrom.data(), c.itemCodeTo.data(),

@@ -2,11 +2,6 @@
 
 namespace vc::records {
 
-RecordsState& Records() {
-    static RecordsState state;
-    return state;
-}
-
 void ResetRecords() { Records() = RecordsState{}; }
 
 }  // namespace vc::records

@@ -60,7 +60,11 @@ struct RecordsState {
     std::function<std::uint32_t()> tickCount = [] { return platform::TickCount(); };
 };
 
-RecordsState& Records();
+// Inline: every record operation asks for it several times.
+inline RecordsState& Records() {
+    static RecordsState state;
+    return state;
+}
 void ResetRecords();
 
 inline std::int16_t& UfStatus() { return Records().ufStatus; }
