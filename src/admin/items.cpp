@@ -86,6 +86,7 @@ int WriteItemRowsWhole(int company, const std::vector<ItemRow>& rows, const std:
         rc = WriteItemRows(items.f, company, rows, source, nullptr);
     } catch (...) {
         if (taken) copies.Restore();
+        running.Finish();
         throw;
     }
     if (rc == 0)

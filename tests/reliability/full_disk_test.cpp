@@ -40,7 +40,7 @@ protected:
         SetSanitizerExitCode();
     }
     // Runs vatconv-admin through rel_fsize.
-    RunResult Limited(std::uintmax_t bytes, const std::vector<std::string>& args) {
+    RunResult Limited(std::uintmax_t bytes, const std::vector<std::string>& args, const char* task = nullptr) {
         const std::string out = File("lim.out"), err = File("lim.err");
         std::vector<std::string> argv{std::to_string(bytes), VATCONV_ADMIN_BIN};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -50,7 +50,10 @@ protected:
             const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(o, 1);
             ::dup2(e, 2);
-            ::unsetenv("TASK");
+            if (task)
+                ::setenv("TASK", task, 1);
+            else
+                ::unsetenv("TASK");
             std::vector<char*> v{const_cast<char*>(kFsize.c_str())};
             for (const std::string& a : argv) v.push_back(const_cast<char*>(a.c_str()));
             v.push_back(nullptr);
@@ -111,6 +114,30 @@ TEST_F(FullDisk, ImportFailsWithTheMessageAndTakesBackWhatItWrote) {
         const RunResult check = RunAdmin({"check", Dir(), "1"});
         EXPECT_EQ(check.rc, 0) << check.err;
     }
+}
+
+// A shared import cannot copy a file others work with: the record layer's
+// fatal stop ends it with the records added so far in place, and its
+// journal lets the next check take them back.
+TEST_F(FullDisk, SharedImportStoppedByAFullDiskIsTakenBackByTheNextCheck) {
+    MakeCompany({"--capacity", "3000"});
+    ASSERT_FALSE(HasFatalFailure());
+    std::string csv = "code,description,category,vat\n";
+    for (int i = 0; i < 300; ++i) csv += "S" + std::to_string(i) + ",item " + std::to_string(i) + ",1,7\n";
+    Write("items.csv", csv);
+    const std::size_t before = Export().size();
+    // Record 150 of 2 240 bytes lies past this limit.
+    const RunResult r = Limited(150 * 2240, {"import-items", Dir(), "1", File("items.csv")}, "3");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE)"), std::string::npos) << r.err;
+    EXPECT_GT(Export().size(), before) << "the stop came before any record was added";
+    const RunResult check = RunAdmin({"check", Dir(), "1"}, {"TASK=3"});
+    EXPECT_EQ(check.rc, 0) << check.err;
+    EXPECT_NE(check.err.find("αναιρέθηκαν"), std::string::npos) << check.err;
+    EXPECT_EQ(Export().size(), before);
+    const RunResult again = RunAdmin({"import-items", Dir(), "1", File("items.csv")}, {"TASK=3"});
+    EXPECT_EQ(again.rc, 0) << again.err;
+    EXPECT_EQ(Export().size(), before + 300);
 }
 
 }  // namespace
