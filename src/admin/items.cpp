@@ -108,23 +108,29 @@ int WriteItemRowsShared(int company, const std::vector<ItemRow>& rows, const std
 }
 
 // Adds one record; with a journal, the number it will get is noted first,
-// under the data file's update lock so that nobody adds in between.
+// under the data file's update lock so that nobody adds in between. The
+// keys are inserted after the lock is let go, as other workstations insert
+// theirs.
 std::int32_t AddNoted(appfiles::AppFile& items, const appfiles::ItemRecord& rec, ImportJournal* journal) {
     if (journal == nullptr) return appfiles::AddItem(items, rec);
     records::UfHandle& h = items.DataH();
     records::UfDescriptor& d = items.Data();
-    records::UfLockUpdate(h, d, true);
-    struct Release {
-        records::UfHandle& h;
-        records::UfDescriptor& d;
-        ~Release() { records::UfLockUpdate(h, d, false); }
-    } release{h, d};
-    records::UfRefreshHeader(h, d);
-    const std::int32_t next = d.FreeHead() != 0 ? d.FreeHead() : d.Count() + 1;
-    journal->Note(next, rec);
-    const std::int32_t n = appfiles::AddItem(items, rec);
-    if (n != 0 && n != next) journal->Note(n, rec);  // a damaged free chain was passed by
-    return n;
+    std::int32_t n = 0;
+    {
+        records::UfLockUpdate(h, d, true);
+        struct Release {
+            records::UfHandle& h;
+            records::UfDescriptor& d;
+            ~Release() { records::UfLockUpdate(h, d, false); }
+        } release{h, d};
+        records::UfRefreshHeader(h, d);
+        const std::int32_t next = d.FreeHead() != 0 ? d.FreeHead() : d.Count() + 1;
+        journal->Note(next, rec);
+        records::UfAddRec(h, d, n, rec.data(), appfiles::kItemRecordSize);
+        if (records::UfStatus() != records::kUfOk) return 0;
+        if (n != next) journal->Note(n, rec);  // a damaged free chain was passed by
+    }
+    return appfiles::AddItemKeys(items, n, rec) ? n : 0;
 }
 
 void LoadCompanyParameters(const std::string& dir, int company) {

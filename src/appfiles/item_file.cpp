@@ -22,6 +22,10 @@ std::int32_t AddItem(AppFile& items, const ItemRecord& rec) {
     std::int32_t n = 0;
     UfAddRec(items.DataH(), items.Data(), n, rec.data(), kItemRecordSize);
     if (UfStatus() != 0) return 0;
+    return AddItemKeys(items, n, rec) ? n : 0;
+}
+
+bool AddItemKeys(AppFile& items, std::int32_t n, const ItemRecord& rec) {
     struct Done { int index; KeyBuffer key; };
     std::vector<Done> done;
     for (int index = 1; index <= 2; ++index) {
@@ -34,12 +38,12 @@ std::int32_t AddItem(AppFile& items, const ItemRecord& rec) {
                 for (const Done& d : done) UfDeleteKey(items.IndexH(d.index), items.Index(d.index), d.key.data(), n);
                 UfDeleteRec(items.DataH(), items.Data(), n);
                 UfStatus() = why;
-                return 0;
+                return false;
             }
             done.push_back({index, key});
         }
     }
-    return n;
+    return true;
 }
 
 void RemoveItem(AppFile& items, std::int32_t n, const ItemRecord& rec) {

@@ -22,6 +22,9 @@ void RewriteItem(AppFile& items, std::int32_t n, const ItemRecord& rec);
 // UfStatus telling why (a code that is taken already, a full index): the
 // keys inserted so far and the record are removed again.
 std::int32_t AddItem(AppFile& items, const ItemRecord& rec);
+// The keys part of AddItem, for record n added already; false as AddItem
+// gives 0, the record removed again.
+bool AddItemKeys(AppFile& items, std::int32_t n, const ItemRecord& rec);
 // Takes back a record added with AddItem: its keys, then the record.
 void RemoveItem(AppFile& items, std::int32_t n, const ItemRecord& rec);
 // Finds a record by index 1, kind 1 (code and warehouse); 0 when missing.
