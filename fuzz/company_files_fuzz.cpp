@@ -8,7 +8,8 @@
 // stop, never a crash, a leak or a hang, and leave no file open that it
 // opened for itself.
 // The first byte: bits 0-2 pick the file (the small ones by bits 3-5),
-// bit 7 raw bytes instead of changes to a sound file.
+// bit 6 a network workstation (shared opens and the guarded locks), bit 7
+// raw bytes instead of changes to a sound file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -58,8 +59,9 @@ std::string Host(const std::string& spec) {
     return p;
 }
 
-void FreshProgram() {
+void FreshProgram(bool network = false) {
     ResetCore();
+    fuzz::UseWorkstation(network);
     platform::ResetPlatform();
     console::ResetConsoleState();
     dialogs::ResetDialogsState();
@@ -234,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
 
-    FreshProgram();
+    FreshProgram(data[0] & 0x40);
     for (std::size_t i = 0; i < templates.size(); ++i) {
         std::string bytes = templates[i].bytes;
         if (i == index) {

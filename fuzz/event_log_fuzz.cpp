@@ -4,8 +4,9 @@
 // (marking them received and tidying the records), must end with the entries
 // written, a message or a refusal, never a crash, a leak or a hang, and
 // leave no file open.
-// The first byte: bit 0 picks the file, bits 1-3 the operator; the rest are
-// changes to a sound file.
+// The first byte: bit 0 picks the file, bits 1-3 the operator, bit 4 a
+// network workstation (the log's lock, the message file's update lock); the
+// rest are changes to a sound file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,8 +41,9 @@ constexpr std::uint16_t Date(int d, int m, int y) {
 
 const std::string& Dir() { return vc::fuzz::Scratch("event_log"); }
 
-void FreshProgram(int op) {
+void FreshProgram(int op, bool network = false) {
     ResetCore();
+    fuzz::UseWorkstation(network);
     platform::ResetPlatform();
     console::ResetConsoleState();
     dialogs::ResetDialogsState();
@@ -122,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::ApplyChanges(bytes, data + 1, size - 1);
     fuzz::WriteAll(Dir() + (log ? std::string(kLogFileName) : std::string(kMessagesFile) + ".DAT"), bytes);
 
-    FreshProgram(op);
+    FreshProgram(op, data[0] & 0x10);
     fuzz::Expected([&] {
         if (log) {
             for (int i = 0; i < 3; ++i) LogEvent("ΑΛΛΑΓΗ ΚΑΤΗΓΟΡΙΑΣ ΦΠΑ"_cp, 9999, i);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "console/message_box.h"
+#include "core/environment.h"
 #include "core/labels.h"
 #include "core/run_error.h"
 #include "platform/console_device.h"
@@ -59,6 +61,16 @@ inline void ApplyChanges(std::string& bytes, const std::uint8_t* data, std::size
         else
             bytes[at] = static_cast<char>(data[i + 2]);
     }
+}
+
+// A workstation of a network installation (TASK 3: shared opens, locks,
+// writes through to the disk) or the single-user one; after ResetCore.
+inline void UseWorkstation(bool network) {
+    if (network)
+        ::setenv("TASK", "3", 1);
+    else
+        ::unsetenv("TASK");
+    vc::StartupEnvironment();
 }
 
 // Runs a reader; a labelled exit, a run-time error, a fatal stop or the

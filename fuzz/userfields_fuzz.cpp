@@ -6,9 +6,9 @@
 // never a crash, a leak, a hang or a file left open.
 // The first byte picks the file that takes the changes (bits 0-2), the names
 // update after the load (bit 3), serial numbers (bit 4) and, when bits 5-7
-// are all set, FNAMES.DAT / FADDER.DAT of the older size (their rebuild
-// writes every entry through to the disk, so it gets one input in eight);
-// the rest are changes to that file.
+// are all set and bit 3 is clear, FNAMES.DAT / FADDER.DAT of the older size
+// (their rebuild writes every entry through to the disk, so it gets one
+// input in sixteen); the rest are changes to that file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& dir = fuzz::Scratch("userfields");
     std::filesystem::remove_all(dir);  // rebuilt files and their leftovers
     std::filesystem::create_directories(dir + "FORMS");
-    FileSet files = Template((data[0] & 0xE0) == 0xE0);
+    FileSet files = Template((data[0] & 0xE8) == 0xE0);
     std::string& target = files[(data[0] & 7) % files.size()].second;
     fuzz::ApplyChanges(target, data + 1, size - 1);
     for (const auto& [name, bytes] : files) fuzz::WriteAll(dir + name, bytes);
