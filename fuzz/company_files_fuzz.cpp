@@ -251,10 +251,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 1: ReadCurrencies(); break;
             case 2: ReadRounding(); break;
             case 3: ReadCompany(); break;
-            case 4:
+            case 4: {
                 shell::OpenCompanyParameters(kDefinition);
+                const shell::ShellState& sh = shell::Shell();
+                if (shell::ParameterCompanyName(sh.parameters) != shell::CompanyName(sh.companyData))
+                    std::abort();  // the same company name in both
                 (void)shell::LastWorkingDate(true);
                 break;
+            }
             default: ReadSmallFiles(small);
         }
         if (platform::OpenHandleCount() != 0) std::abort();  // every file is closed again

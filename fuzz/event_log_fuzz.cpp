@@ -3,7 +3,7 @@
 // cut, and showing the operator the messages due from a damaged message file
 // (marking them received and tidying the records), must end with the entries
 // written, a message or a refusal, never a crash, a leak or a hang, and
-// leave no file open.
+// leave no file open. Entries go into the ring, the header naming the last.
 // The first byte: bit 0 picks the file, bits 1-3 the operator, bit 4 a
 // network workstation (the log's lock, the message file's update lock); the
 // rest are changes to a sound file.
@@ -110,6 +110,17 @@ std::string MessagesTemplate() {
     return bytes;
 }
 
+// After the appends the header names a slot of the ring that holds the last
+// entry made.
+void CheckLastEntry() {
+    const std::string log = fuzz::ReadAll(Dir() + std::string(kLogFileName));
+    if (log.size() < kLogRecordSize) std::abort();
+    const std::uint16_t last = GetU16(log.data(), 6);
+    const std::size_t at = std::size_t{last} * kLogRecordSize;
+    if (last < 1 || last > kLogRingSize || log.size() < at + kLogRecordSize) std::abort();
+    if (GetI16(log.data(), at + 28) != 9999 || GetI32(log.data(), at + 30) != 2) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -128,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Expected([&] {
         if (log) {
             for (int i = 0; i < 3; ++i) LogEvent("ΑΛΛΑΓΗ ΚΑΤΗΓΟΡΙΑΣ ΦΠΑ"_cp, 9999, i);
+            CheckLastEntry();
         } else {
             ShowOperatorMessages();
         }

@@ -3,11 +3,13 @@
 // shell start-up that takes the key translation table must not crash, leak
 // or hang, nor may what then runs on the record: a message box, the status
 // line, keys folded through its key tables and translated, file specifiers
-// and collation.
+// and collation. The record in memory must be the file's bytes over the
+// built-in record.
 // The first byte: bit 0 picks the file; bit 1 raw bytes or changes to the
 // built-in record (for SYSTEM.TAB, to a table that translates every byte).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -56,6 +58,19 @@ void UseRecord() {
     (void)console::CompareCollated("ΑΛΦΑ"_cp, "ΒΗΤΑ"_cp);
 }
 
+// The record after the start-up: the file's bytes over the built-in record,
+// and, when the file has no alarm tone, the desktop and tone bytes of the
+// built-in record again.
+void CheckLoaded(const std::string& file) {
+    const console::SystemRecord built = console::SystemRecord::BuiltIn();
+    console::SystemRecord want = built;
+    std::copy_n(file.begin(), std::min(file.size(), console::kSystemRecordSize), want.bytes.begin());
+    if (want.U16(console::sysoff::kAlarmFreq) == 0)
+        for (std::size_t off : {console::sysoff::kDesktopChar, console::sysoff::kAlarmFreq})
+            std::copy_n(&built.bytes[off], 8, &want.bytes[off]);
+    if (console::Sys().bytes != want.bytes) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,9 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console::ResetConsoleState();
     shell::ResetShell();
     platform::InstallHeadlessConsole("{Enter}a\xce\xb1{F2}{C-Home}{A-x}{Esc}");
-    fuzz::Expected([] {
+    fuzz::Expected([&] {
         shell::ShellStartup();
         console::ConsoleStartup();
+        if (!table) CheckLoaded(bytes);
         UseRecord();
     });
     console::ResetConsoleState();
