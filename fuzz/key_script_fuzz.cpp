@@ -37,28 +37,35 @@ DeviceClock FakeClock() {
     return c;
 }
 
-std::size_t KeyCount(const std::vector<ScriptItem>& items) {
-    std::size_t n = 0;
-    for (const ScriptItem& it : items) n += it.kind == ScriptItem::Kind::Key;
-    return n;
+std::vector<KeyEvent> Keys(const std::vector<ScriptItem>& items) {
+    std::vector<KeyEvent> keys;
+    for (const ScriptItem& it : items)
+        if (it.kind == ScriptItem::Kind::Key) keys.push_back(it.key);
+    return keys;
 }
 
-// Every key the device gives, with a timeout of -1, 0 or 25 ms by turns.
-void PlayOnDevice(HeadlessConsole& dev, std::size_t keys, std::uint8_t timeouts) {
+bool Same(const KeyEvent& a, const KeyEvent& b) {
+    return a.keyDown == b.keyDown && a.virtualKey == b.virtualKey && a.scanCode == b.scanCode && a.ch == b.ch &&
+           a.controlState == b.controlState;
+}
+
+// Every key the device gives, with a timeout of -1, 0 or 25 ms by turns:
+// the script's keys, each once and in order.
+void PlayOnDevice(HeadlessConsole& dev, const std::vector<KeyEvent>& keys, std::uint8_t timeouts) {
     std::size_t given = 0;
-    for (int round = 0; round < 4 * static_cast<int>(keys) + 8; ++round) {
+    for (int round = 0; round < 4 * static_cast<int>(keys.size()) + 8; ++round) {
         (void)dev.PendingEvents();
         const int pick = (timeouts >> ((round % 3) * 2)) & 3;
         const int timeout = pick == 0 ? 0 : pick == 1 ? 25 : -1;
         InputEvent ev;
         try {
-            if (dev.ReadEvent(ev, timeout)) ++given;
+            if (dev.ReadEvent(ev, timeout) && (given >= keys.size() || !Same(ev.key, keys[given++])))
+                std::abort();
         } catch (const ScriptExhausted&) {
             break;
         }
         clockMs += 3;
     }
-    if (given > keys) std::abort();  // a key given twice
 }
 
 void PlayOnConsole(std::size_t keys) {
@@ -88,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (e.line() < 1 || e.column() < 1) std::abort();  // the text was there to be read
         return 0;
     }
-    const std::size_t keys = KeyCount(items);
+    const std::vector<KeyEvent> keys = Keys(items);
     clockMs = 0;
     ResetCore();
     ResetPlatform();
@@ -97,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HeadlessConsole& dev = *device;
     SetConsole(std::move(device));
     if (data[0] & 2)
-        PlayOnConsole(keys);
+        PlayOnConsole(keys.size());
     else
         PlayOnDevice(dev, keys, data[0] >> 2);
     console::ResetConsoleState();
