@@ -2,9 +2,9 @@
 // the upgrade of a record of the older layout or of a short file) and the
 // shell start-up that takes the key translation table must not crash, leak
 // or hang, nor may what then runs on the record: a message box, the status
-// line, keys folded through its key tables and translated, file specifiers
-// and collation. The record in memory must be the file's bytes over the
-// built-in record.
+// line, keys folded through its key tables and translated, file specifiers,
+// collation and numbers with its separators. The record in memory must be
+// the file's bytes over the built-in record.
 // The first byte: bit 0 picks the file; bit 1 raw bytes or changes to the
 // built-in record (for SYSTEM.TAB, to a table that translates every byte).
 #include <unistd.h>
@@ -22,6 +22,7 @@
 #include "console/status_line.h"
 #include "core/core_state.h"
 #include "core/cp737.h"
+#include "dialogs/numbers.h"
 #include "fuzz_support.h"
 #include "platform/files.h"
 #include "platform/platform_state.h"
@@ -56,6 +57,7 @@ void UseRecord() {
     std::string text = "ΑΒΓ abc"_cp;
     console::CollateText(text);
     (void)console::CompareCollated("ΑΛΦΑ"_cp, "ΒΗΤΑ"_cp);
+    (void)dialogs::FormatNumber(-1234567.891, 2, true);
 }
 
 // The record after the start-up: the file's bytes over the built-in record,
