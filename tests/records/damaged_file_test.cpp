@@ -233,5 +233,20 @@ TEST_F(DamagedIndexTest, PagesAndHeadersThatCannotBeRight) {
     }
 }
 
+// A header that claims two thousand million pages: the check looks only at
+// the pages the file holds (the pages the header did not count are then
+// unreachable ones), and ends.
+TEST_F(DamagedIndexTest, PagesInUseBeyondTheFileEndTheCheckAtTheFile) {
+    Make();
+    const auto pages = static_cast<std::int32_t>(std::filesystem::file_size(File()) / 512 - 1);
+    Poke(File(), 0, 0x7B000000);  // pages in use
+    Poke(File(), 4, 0x7B000010);  // capacity
+    const auto faults = CheckIndexFile(ix.base, 1);
+    ASSERT_GE(faults.size(), 2u);
+    EXPECT_LE(faults.size(), static_cast<std::size_t>(pages) + 2);
+    EXPECT_NE(faults[1].find("pages in use 2063597568 beyond the " + std::to_string(pages) + " pages"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace vc::records::testing
