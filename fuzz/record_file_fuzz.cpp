@@ -126,7 +126,7 @@ void Exercise(const std::string& base) {
     UfReset(ih, id);
     try {
         UfOpen(dh, dd, 0, base, 0);
-        UfOpen(ih, id, 0, base, 1);
+        UfOpen(ih, id, 0, base, 1, kKeyLength);
         if (dd.open) {
             std::uint8_t rec[kRecordSize];
             for (std::int32_t n = 0; n <= 70; ++n) UfReadRec(dh, dd, n, rec, sizeof rec, false);

@@ -1,5 +1,6 @@
 #include "records/file_check.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -237,10 +238,19 @@ std::vector<std::string> CheckIndexFile(std::string_view base, int index, const 
     if (!faults.list.empty()) return faults.list;
     const std::int64_t expect = (static_cast<std::int64_t>(v.Capacity()) + 1) * kPageSize;
     if (f.size != expect) faults.Add("is " + std::to_string(f.size) + " bytes, expected " + std::to_string(expect));
+    // Pages past the end of the file are no part of the tree: the walk and
+    // the search for unreachable pages end at the last page the file holds.
+    std::int32_t inUse = v.PagesInUse();
+    const auto inFile = static_cast<std::int32_t>(f.size / kPageSize) - 1;
+    if (inUse > inFile) {
+        faults.Add("pages in use " + std::to_string(inUse) + " beyond the " + std::to_string(std::max(inFile, 0)) +
+                   " pages of the file");
+        inUse = std::max(inFile, 0);
+    }
     std::unique_ptr<ReadOnlyFile> dataFile;
     if (data && data->readable) dataFile = std::make_unique<ReadOnlyFile>(UfFileName(base, 0));
-    IndexWalk walk{f, faults, k, v.MaxEntries(), v.Height(), v.PagesInUse(), data, dataFile.get(), live, {}, {}, {}, {}, false};
-    walk.seen.assign(static_cast<std::size_t>(v.PagesInUse()) + 1, false);
+    IndexWalk walk{f, faults, k, v.MaxEntries(), v.Height(), inUse, data, dataFile.get(), live, {}, {}, {}, {}, false};
+    walk.seen.assign(static_cast<std::size_t>(inUse) + 1, false);
     walk.levels.resize(static_cast<std::size_t>(v.Height()) + 1);
     walk.Visit(1, 1);
     walk.CheckLinks();

@@ -62,7 +62,7 @@ double ParseTableNumber(std::string_view s) {
 
 void TabOpen(TablesFile& t, std::string_view path, int mode) {
     UfOpen(t.dataHandle, t.data, mode, path, 0);
-    if (UfStatus() == kUfOk) UfOpen(t.indexHandle, t.index, mode, path, 1);
+    if (UfStatus() == kUfOk) UfOpen(t.indexHandle, t.index, mode, path, 1, kTableKeyLength);
     if (UfStatus() == kUfOk) return;
     const std::int16_t failed = UfStatus();
     UfClose(t.dataHandle, t.data);

@@ -2,6 +2,7 @@
 // the record files.
 #include "records/uf_file.h"
 
+#include "records/index_page.h"
 #include "records/uf_index.h"
 #include "records/index_sizing.h"
 
@@ -70,7 +71,7 @@ void UfReset(UfHandle& h, UfDescriptor& d) {
     d.open = false;
 }
 
-void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index) {
+void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index, int keyLength) {
     if (h != 0 || d.open)
         UfFatal("Το αρχείο "_cp.str() + console::FileNamePart(base) + " είναι ΗΔΗ ανοικτό."_cp.str(), 0);
     const std::string name = UfFileName(base, index);
@@ -93,8 +94,10 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
         if (probe == 0) platform::OsLockRegion(h, true, kHeaderSize, 1);
     }
     ReadHeader(h, d);
-    if (!LockAreaFits(d.Capacity(), d.RecordSize(), !d.isIndex)) {
-        // Lock offsets past 2 GB would overlap: a damaged header.
+    const bool otherKeys = d.isIndex && keyLength > 0 && IndexHeaderView{d.header}.KeyLength() != keyLength;
+    if (otherKeys || !LockAreaFits(d.Capacity(), d.RecordSize(), !d.isIndex)) {
+        // Keys of another length, or lock offsets past 2 GB that would
+        // overlap: a damaged header.
         UfProblem(d, 1);
         platform::OsClose(h);
         UfReset(h, d);

@@ -59,7 +59,11 @@ std::string UfFileName(std::string_view base, int index);
 
 void UfReset(UfHandle& h, UfDescriptor& d);
 // mode 1 shared, 0 exclusive; index 0 is the data file. 0, 254 or 255.
-void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index);
+// keyLength, for an index, is the length of the caller's key buffers: an
+// index whose header gives another length is refused as damaged (the
+// problem box, status 254), so that no key operation reads or writes past
+// them. 0 leaves it unchecked.
+void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index, int keyLength = 0);
 void UfClose(UfHandle& h, UfDescriptor& d);
 
 // Record n into buffer (size bytes; the record's R bytes when size is R).

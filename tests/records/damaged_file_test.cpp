@@ -7,6 +7,7 @@
 #include "core/cp737.h"
 #include "index_support.h"
 #include "records/file_check.h"
+#include "records/index_page.h"
 
 namespace vc::records::testing {
 namespace {
@@ -231,6 +232,40 @@ TEST_F(DamagedIndexTest, PagesAndHeadersThatCannotBeRight) {
         platform::ResetPlatform();
         std::filesystem::remove(File());
     }
+}
+
+// An index whose header gives keys longer than the caller's buffers: the
+// open refuses it instead of key operations running past the buffers.
+TEST_F(DamagedIndexTest, KeysOfAnotherLengthThanTheCallersAreRefusedAtOpen) {
+    Make();
+    UfHandle h = 0;
+    UfDescriptor d;
+    UfReset(h, d);
+    UfOpen(h, d, 0, ix.base, 1, 8);
+    ASSERT_EQ(UfStatus(), kUfOk);
+    UfClose(h, d);
+    Poke(File(), 10, 78, 1);
+    Poke(File(), 11, MaxEntriesFor(78), 1);
+    UfOpen(h, d, 0, ix.base, 1, 8);
+    EXPECT_EQ(UfStatus(), kUfUnavailable);
+    EXPECT_FALSE(d.open);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(log.warnings.size(), 1u);
+}
+
+// A header that claims two thousand million pages: the check looks only at
+// the pages the file holds (the pages the header did not count are then
+// unreachable ones), and ends.
+TEST_F(DamagedIndexTest, PagesInUseBeyondTheFileEndTheCheckAtTheFile) {
+    Make();
+    const auto pages = static_cast<std::int32_t>(std::filesystem::file_size(File()) / 512 - 1);
+    Poke(File(), 0, 0x7B000000);  // pages in use
+    Poke(File(), 4, 0x7B000010);  // capacity
+    const auto faults = CheckIndexFile(ix.base, 1);
+    ASSERT_GE(faults.size(), 2u);
+    EXPECT_LE(faults.size(), static_cast<std::size_t>(pages) + 2);
+    EXPECT_NE(faults[1].find("pages in use 2063597568 beyond the " + std::to_string(pages) + " pages"),
+              std::string::npos);
 }
 
 }  // namespace
