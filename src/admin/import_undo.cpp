@@ -121,7 +121,7 @@ bool ReadJournal(const std::string& path, std::vector<JournalEntry>& entries) {
 struct ExclusiveItems {
     appfiles::AppFile f;
     ExclusiveItems() {
-        if (appfiles::OpenAppFile(f, 0, ItemFilePath(), 2) < 0) return;
+        if (appfiles::OpenAppFile(f, 0, ItemFilePath(), 2, appfiles::ItemKeyLength) < 0) return;
         appfiles::CloseAppFile(f);
         throw AdminError("το αρχείο ειδών " + ItemFilePath() +
                          " το χρησιμοποιεί άλλο πρόγραμμα· μια διακομμένη εισαγωγή αναιρείται μόνο όταν κανείς "

@@ -147,7 +147,7 @@ std::string ItemFilePath() {
 
 void OpenItemFile(appfiles::AppFile& items) {
     const int mode = MultiUser() ? 1 : 0;
-    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), 2) < 0) return;
+    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), 2, appfiles::ItemKeyLength) < 0) return;
     const int why = records::UfStatus();
     appfiles::CloseAppFile(items);
     if (why == records::kUfMissing) throw AdminError("το αρχείο ειδών " + ItemFilePath() + " δεν υπάρχει");

@@ -6,7 +6,7 @@ namespace vc::appfiles {
 
 using namespace records;
 
-void OpenIfNeeded(UfHandle& h, UfDescriptor& d, int mode, std::string_view path, int part) {
+void OpenIfNeeded(UfHandle& h, UfDescriptor& d, int mode, std::string_view path, int part, int keyLength) {
     if (d.open && h != 0) {
         if (d.mode == mode) {
             UfStatus() = 0;
@@ -14,12 +14,13 @@ void OpenIfNeeded(UfHandle& h, UfDescriptor& d, int mode, std::string_view path,
         }
         UfClose(h, d);
     }
-    UfOpen(h, d, mode, path, part);
+    UfOpen(h, d, mode, path, part, keyLength);
 }
 
-int OpenAppFile(AppFile& f, int mode, std::string_view path, int indexes) {
+int OpenAppFile(AppFile& f, int mode, std::string_view path, int indexes, KeyLengthOf keyLength) {
     for (int part = 0; part <= indexes && part <= kMaxAppIndexes; ++part) {
-        OpenIfNeeded(f.h[static_cast<std::size_t>(part)], f.d[static_cast<std::size_t>(part)], mode, path, part);
+        const int k = part > 0 && keyLength != nullptr ? static_cast<int>(keyLength(part)) : 0;
+        OpenIfNeeded(f.h[static_cast<std::size_t>(part)], f.d[static_cast<std::size_t>(part)], mode, path, part, k);
         if (UfStatus() != 0) return part;
     }
     return -1;

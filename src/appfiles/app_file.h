@@ -25,13 +25,20 @@ struct AppFile {
 };
 
 // When the part is open in the mode, status 0 and nothing else; open in the
-// other mode, it is closed first; then opened. The outcome is in UfStatus.
-void OpenIfNeeded(records::UfHandle& h, records::UfDescriptor& d, int mode, std::string_view path, int part);
+// other mode, it is closed first; then opened. keyLength, for an index, is
+// the length of the caller's keys (0: not checked; see UfOpen). The
+// outcome is in UfStatus.
+void OpenIfNeeded(records::UfHandle& h, records::UfDescriptor& d, int mode, std::string_view path, int part,
+                  int keyLength = 0);
 
-// The data part and indexes 1 to n, each only while the ones before opened.
+// The key length callers of a file use for index k.
+using KeyLengthOf = std::size_t (*)(int index);
+
+// The data part and indexes 1 to n, each only while the ones before opened;
+// with keyLength, an index whose keys are of another length is refused.
 // Gives the first failing part (0 for the data part) or -1 when all opened;
 // UfStatus holds the outcome.
-int OpenAppFile(AppFile& f, int mode, std::string_view path, int indexes);
+int OpenAppFile(AppFile& f, int mode, std::string_view path, int indexes, KeyLengthOf keyLength = nullptr);
 
 // Closes every open part (a part that is not open is skipped).
 void CloseAppFile(AppFile& f);

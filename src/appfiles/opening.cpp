@@ -85,8 +85,8 @@ void CloseMainGroup() {
     RaiseLabel(kExitLabel);
 }
 
-void Open(AppFile& f, int mode, const std::string& path, int indexes, int code) {
-    if (OpenAppFile(f, mode, path, indexes) >= 0) Fail(code);
+void Open(AppFile& f, int mode, const std::string& path, int indexes, int code, KeyLengthOf keyLength = nullptr) {
+    if (OpenAppFile(f, mode, path, indexes, keyLength) >= 0) Fail(code);
     Spin();
 }
 
@@ -120,7 +120,7 @@ bool OpenAccounts(int mode) {
 
 void OpenItems(int mode) {
     AppFile& items = Files().items;
-    Open(items, mode, SlotPath(2), 2, 2);
+    Open(items, mode, SlotPath(2), 2, 2, ItemKeyLength);
     std::array<std::uint8_t, kItemHeaderSize> header{};
     AppHeader(items, header.data(), header.size(), false);
     if (header[itemhdr::kPeriodCount] == 0) Fail(90);

@@ -8,6 +8,9 @@
 
 #include "console/state.h"
 #include "appfiles/state.h"
+#include "appfiles/item_index_rebuild.h"
+#include "records/file_check.h"
+#include "records/file_create.h"
 #include "core/cp737.h"
 
 namespace vc::appfiles {
@@ -288,6 +291,58 @@ TEST_F(ItemFileTest, DescriptionsRepeatCodesDoNotAndARefusedAddLeavesNothing) {
     ItemRecord r;
     EXPECT_EQ(FindItem(items, "A-2", 0, r), 0);
     for (const auto& [n, key] : IndexEntries(items, 2)) EXPECT_NE(n, nb);
+    CloseAppFile(items);
+}
+
+// Both indexes made afresh from the records give the entries the adds and
+// removals had left; an index of another key length than the item keys is
+// refused at open.
+TEST_F(ItemFileTest, IndexesRebuiltFromTheRecordsAndOthersKeysRefused) {
+    FileDefinition def;
+    def.path = Path("@ITEMS");
+    def.recordSize = kItemRecordSize;
+    def.indexCount = 2;
+    def.keyLength[0] = 16;
+    def.keyKinds[0] = 2;
+    def.keyLength[1] = 24;
+    def.keyKinds[1] = 3;
+    std::int32_t count = 10;
+    ASSERT_TRUE(records::CreateFileSet(ToRecordsDefinition(def), count));
+    AppFile items;
+    ASSERT_LT(OpenAppFile(items, 0, Path("@ITEMS"), 2, ItemKeyLength), 0);
+    std::vector<std::int32_t> added;
+    for (const char* code : {"B-1", "B-2", "B-3"}) {
+        ItemRecord r;
+        r.SetWarehouse(0);
+        r.SetCode(code);
+        r.SetAltCode(std::string("ALT") + code);
+        r.SetIndexText1(std::string("text of ") + code);
+        added.push_back(AddItem(items, r));
+        ASSERT_NE(added.back(), 0);
+    }
+    ItemRecord second;
+    ReadItem(items, added[1], second);
+    RemoveItem(items, added[1], second);
+    const auto in1 = IndexEntries(items, 1), in2 = IndexEntries(items, 2);
+    CloseAppFile(items);
+    for (int i = 1; i <= 2; ++i)
+        records::CreateIndexFile(Path("@ITEMS"), i, def.keyLength[i - 1], def.keyKinds[i - 1], count);
+    ASSERT_LT(OpenAppFile(items, 0, Path("@ITEMS"), 2, ItemKeyLength), 0);
+    ASSERT_TRUE(IndexEntries(items, 1).empty());
+    EXPECT_TRUE(RebuildItemIndexes(items, Path("@ITEMS")));
+    CloseAppFile(items);
+    ASSERT_LT(OpenAppFile(items, 0, Path("@ITEMS"), 2, ItemKeyLength), 0);
+    EXPECT_EQ(IndexEntries(items, 1), in1);
+    EXPECT_EQ(IndexEntries(items, 2), in2);
+    CloseAppFile(items);
+    EXPECT_TRUE(records::CheckRecordFile(Path("@ITEMS"), 2).empty());
+
+    records::CreateIndexFile(Path("@ITEMS"), 2, 40, 3, count);
+    int problems = 0;
+    records::Records().ui.warning = [&](std::string_view) { ++problems; };
+    EXPECT_EQ(OpenAppFile(items, 0, Path("@ITEMS"), 2, ItemKeyLength), 2);
+    EXPECT_EQ(records::UfStatus(), records::kUfUnavailable);
+    EXPECT_EQ(problems, 1);
     CloseAppFile(items);
 }
 
