@@ -189,11 +189,18 @@ std::vector<std::string> CheckDataFile(std::string_view base, DataFileFacts* fac
     if (f.size != expect)
         faults.Add("is " + std::to_string(f.size) + " bytes, expected " + std::to_string(expect));
     if (facts) *facts = {true, count, capacity, r};
-    std::vector<bool> chained(static_cast<std::size_t>(capacity) + 1, false);
+    // Records the file holds: a header may claim far more than are there.
+    const std::int32_t held =
+        static_cast<std::int32_t>(std::min<std::int64_t>(capacity, std::max<std::int64_t>(0, f.size / r - 1)));
+    std::vector<bool> chained(static_cast<std::size_t>(held) + 1, false);
     std::int32_t at = head, steps = 0;
     while (at != 0) {
         if (at < 1 || at > capacity) {
             faults.Add("free chain points at record " + std::to_string(at) + " outside the file");
+            break;
+        }
+        if (at > held) {
+            faults.Add("free record " + std::to_string(at) + " cannot be read");
             break;
         }
         if (chained[static_cast<std::size_t>(at)]) {
