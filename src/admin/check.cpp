@@ -39,11 +39,8 @@ using Entry = std::pair<std::string, std::int32_t>;
 using KeysOf = std::function<void(const std::uint8_t* rec, int index, std::vector<std::string>& keys)>;
 
 void ItemKeys(const std::uint8_t* rec, int index, std::vector<std::string>& keys) {
-    const std::size_t k = appfiles::ItemKeyLength(index);
-    for (int kind = 1; kind <= appfiles::ItemKeyKinds(index); ++kind) {
-        const appfiles::KeyBuffer key = appfiles::BuildItemKey(rec, index, kind);
-        if (key != appfiles::KeyBuffer{}) keys.emplace_back(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(k));
-    }
+    const auto k = static_cast<std::ptrdiff_t>(appfiles::ItemKeyLength(index));
+    for (const appfiles::KeyBuffer& key : appfiles::ItemKeysOf(rec, index)) keys.emplace_back(key.begin(), key.begin() + k);
 }
 
 void TableKeys(const std::uint8_t* rec, int, std::vector<std::string>& keys) {

@@ -17,7 +17,6 @@ void RewriteItem(AppFile& items, std::int32_t n, const ItemRecord& rec) {
     UfWriteRec(items.DataH(), items.Data(), n, rec.data(), kItemRecordSize, false);
 }
 
-
 std::int32_t AddItem(AppFile& items, const ItemRecord& rec) {
     std::int32_t n = 0;
     UfAddRec(items.DataH(), items.Data(), n, rec.data(), kItemRecordSize);
@@ -29,9 +28,7 @@ bool AddItemKeys(AppFile& items, std::int32_t n, const ItemRecord& rec) {
     struct Done { int index; KeyBuffer key; };
     std::vector<Done> done;
     for (int index = 1; index <= 2; ++index) {
-        for (int kind = 1; kind <= ItemKeyKinds(index); ++kind) {
-            const KeyBuffer key = BuildItemKey(rec, index, kind);
-            if (key == KeyBuffer{}) continue;
+        for (const KeyBuffer& key : ItemKeysOf(rec.data(), index)) {
             UfInsertKey(items.IndexH(index), items.Index(index), key.data(), n, UniqueItemIndex(index));
             if (UfStatus() != 0) {
                 const std::int16_t why = UfStatus();
@@ -48,10 +45,8 @@ bool AddItemKeys(AppFile& items, std::int32_t n, const ItemRecord& rec) {
 
 void RemoveItem(AppFile& items, std::int32_t n, const ItemRecord& rec) {
     for (int index = 1; index <= 2; ++index)
-        for (int kind = 1; kind <= ItemKeyKinds(index); ++kind) {
-            const KeyBuffer key = BuildItemKey(rec, index, kind);
-            if (key != KeyBuffer{}) UfDeleteKey(items.IndexH(index), items.Index(index), key.data(), n);
-        }
+        for (const KeyBuffer& key : ItemKeysOf(rec.data(), index))
+            UfDeleteKey(items.IndexH(index), items.Index(index), key.data(), n);
     UfDeleteRec(items.DataH(), items.Data(), n);
 }
 

@@ -52,10 +52,9 @@ struct FreshIndexes {
         UfScanRecords(
             items.DataH(), items.Data(), rec.data(), kItemRecordSize, n,
             [&] {
-                for (int i = 1; i <= kItemIndexes && failed == kUfOk; ++i)
-                    for (int kind = 1; kind <= ItemKeyKinds(i) && failed == kUfOk; ++kind) {
-                        const KeyBuffer key = BuildItemKey(rec, i, kind);
-                        if (key == KeyBuffer{}) continue;
+                for (int i = 1; i <= kItemIndexes; ++i)
+                    for (const KeyBuffer& key : ItemKeysOf(rec.data(), i)) {
+                        if (failed != kUfOk) return;
                         UfInsertKey(h[i], d[i], key.data(), n, UniqueItemIndex(i));
                         failed = UfStatus();
                     }

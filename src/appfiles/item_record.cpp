@@ -83,6 +83,15 @@ KeyBuffer BuildItemKey(const std::uint8_t* record, int index, int kind) {
     return key;
 }
 
+std::vector<KeyBuffer> ItemKeysOf(const std::uint8_t* record, int index) {
+    std::vector<KeyBuffer> keys;
+    for (int kind = 1; kind <= ItemKeyKinds(index); ++kind) {
+        const KeyBuffer key = BuildItemKey(record, index, kind);
+        if (key != KeyBuffer{}) keys.push_back(key);
+    }
+    return keys;
+}
+
 KeyBuffer ItemKeyFromText(int index, int kind, int warehouse, std::string_view text) {
     KeyBuffer key{};
     const std::size_t len = ItemKeyLength(index);

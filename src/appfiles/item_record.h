@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace vc::appfiles {
 
@@ -93,6 +94,9 @@ KeyBuffer BuildItemKey(const std::uint8_t* record, int index, int kind);
 inline KeyBuffer BuildItemKey(const ItemRecord& r, int index, int kind) {
     return BuildItemKey(r.data(), index, kind);
 }
+// The keys the record has in the index: one for each kind it has an entry
+// of, in kind order.
+std::vector<KeyBuffer> ItemKeysOf(const std::uint8_t* record, int index);
 
 // A key from typed text: "0" + kind digit + two warehouse digits + the text,
 // padded with blanks or cut to the key length, positions 4 on collated.
