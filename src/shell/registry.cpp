@@ -120,7 +120,12 @@ std::string CollatedKey(const std::string& line) {
 }
 }  // namespace
 
-std::string_view StartRefusedText() { return "Η Εφαρμογή δεν ξεκίνησε"_cp; }
+std::string_view StartRefusedText() {
+    // The literal's bytes live in an object of its own; a view of a
+    // temporary would outlive it.
+    static constexpr auto kText = "Η Εφαρμογή δεν ξεκίνησε"_cp;
+    return kText;
+}
 
 bool SelectApplicationCompany(std::string_view appParameter, bool /*skipMenu*/) {
     LoginScreens screens;
