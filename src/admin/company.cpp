@@ -18,7 +18,9 @@
 #include "platform/files.h"
 #include "platform/clock.h"
 #include "shell/company_data.h"
+#include "shell/installation_file.h"
 #include "shell/shell_files.h"
+#include "shell/shell_state.h"
 
 namespace vc::admin {
 
@@ -125,10 +127,21 @@ void MakeFilesInside(const fs::path& building, const CompanyOptions& options) {
     sys.SetBaseDirectory(base);
 }
 
+// The installation's option word, as the program takes it at the login:
+// the files a company needs depend on it.
+void TakeInstallationOptions() {
+    shell::InstallationRecord record;
+    if (!shell::ReadInstallationFile(record))
+        throw AdminError("το αρχείο εγκατάστασης " + HostPathOf(shell::InstallationPath()) +
+                         " λείπει ή είναι κατεστραμμένο· η εταιρία δεν δημιουργήθηκε");
+    shell::Shell().appOptions = record.AppOptions();
+}
+
 }  // namespace
 
 void CreateCompany(const std::string& dir, int company, const CompanyOptions& options) {
     EnterInstallation(dir, false);
+    TakeInstallationOptions();
     SelectCompany(company);
     if (platform::OsExists(ParameterPath(kDefinitionName)))
         throw AdminError("η εταιρία " + std::to_string(company) + " υπάρχει ήδη");

@@ -4,15 +4,33 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "conv_support.h"
+#include "shell/installation.h"
 
 namespace vc::admin::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class AdminMade : public ConvRun {};
+class AdminMade : public ConvRun {
+protected:
+    std::string InstallationFile() const { return Dir() + "/SYS/KVT.SYS"; }
+    // Sets the option word of the installation record, balanced as the
+    // program expects it.
+    void SetOptions(std::uint16_t options) const {
+        std::ifstream in(InstallationFile(), std::ios::binary);
+        const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        shell::InstallationRecord r;
+        ASSERT_TRUE(shell::DecodeInstallation(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size(), r));
+        r.SetAppOptions(options);
+        const auto bytes = shell::EncodeInstallation(r);
+        std::ofstream(InstallationFile(), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+};
 
 // The base directory is written "DATA\" (no drive): the sizing form
 // measures the free space of that directory, and F10 creates the files.
@@ -29,6 +47,30 @@ TEST_F(AdminMade, FirstTimeCreationIsAcceptedWithTheBaseDirectoryWrittenWithoutA
     EXPECT_NE(run.screens[2].find("Συντελεστές Φ.Π.Α."), std::string::npos) << run.screens[2];
     EXPECT_TRUE(fs::exists(memory));
     EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
+}
+
+// Lots, serial numbers, import folders and cost elements switched on in the
+// installation: the company gets their files, and the program opens it.
+TEST_F(AdminMade, CompanyGetsTheFilesTheInstallationsOptionsAskFor) {
+    ASSERT_EQ(RunAdmin({"init", Dir(), "--key", "ΚΛΕΙΔΙ"}).rc, 0);
+    SetOptions(0x1B20);
+    const RunResult made = RunAdmin({"company", Dir(), "1"});
+    ASSERT_EQ(made.rc, 0) << made.err;
+    for (const char* name : {"FFPART.DAT", "FFTPART.DAT", "FFSER.DAT", "FFTSER.DAT", "FFSMEM.DAT", "FFAKOST1.DAT",
+                             "FFFOLD1.DAT", "FFPREX1.DAT", "FFCARS.DAT", "FFCJOB.DAT"})
+        EXPECT_TRUE(fs::exists(Dir() + "/DATA/001/" + name)) << name;
+    const ProgramRun run = Run(Login(1) + "{Dump}{Esc}{Esc}{Esc}{Esc}");
+    EXPECT_EQ(run.rc, 0) << run.err;
+    ASSERT_FALSE(run.screens.empty());
+    EXPECT_NE(run.screens[0].find("Συντελεστές Φ.Π.Α."), std::string::npos) << run.screens[0];
+    EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
+
+    // Without a readable installation record no company is made on guesses.
+    std::ofstream(InstallationFile(), std::ios::binary | std::ios::trunc) << "damaged";
+    const RunResult refused = RunAdmin({"company", Dir(), "2"});
+    EXPECT_EQ(refused.rc, 1);
+    EXPECT_NE(refused.err.find("KVT.SYS"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(Dir() + "/DATA/002"));
 }
 
 }  // namespace
