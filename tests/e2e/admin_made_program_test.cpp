@@ -73,5 +73,23 @@ TEST_F(AdminMade, CompanyGetsTheFilesTheInstallationsOptionsAskFor) {
     EXPECT_FALSE(fs::exists(Dir() + "/DATA/002"));
 }
 
+// F6 in the list of VAT categories opens the on-line insertion with the
+// group's heading; the new category is typed into the prompt with its rate.
+TEST_F(AdminMade, F6InTheVatCategoryListAddsACategory) {
+    MakeCompany();
+    const ProgramRun run = Run(Login(1) + "{F7}{F6}{Dump}4{Enter}Φ.Π.Α. 24%          24    4{Enter}{F10}{Dump}" +
+                               "{Esc}{Esc}{Esc}{Esc}{Esc}");
+    EXPECT_EQ(run.rc, 0) << run.err;
+    ASSERT_GE(run.screens.size(), 2u);
+    EXPECT_NE(run.screens[0].find("Καταχώρηση Νέου Πίνακα"), std::string::npos) << run.screens[0];
+    EXPECT_NE(run.screens[0].find("Περιγραφή            Συντ.Κωδ"), std::string::npos) << run.screens[0];
+    EXPECT_NE(run.screens[1].find("Παλαιός :  4  24.00"), std::string::npos) << run.screens[1];
+    EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
+    // The next run finds the category in the tables file.
+    const ProgramRun next = Run(Login(1) + "4{Enter}{Dump}{Esc}{Esc}{Esc}{Esc}");
+    ASSERT_FALSE(next.screens.empty());
+    EXPECT_NE(next.screens[0].find("Παλαιός :  4  24.00"), std::string::npos) << next.screens[0];
+}
+
 }  // namespace
 }  // namespace vc::admin::test
