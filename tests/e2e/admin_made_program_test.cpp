@@ -91,5 +91,17 @@ TEST_F(AdminMade, F6InTheVatCategoryListAddsACategory) {
     EXPECT_NE(next.screens[0].find("Παλαιός :  4  24.00"), std::string::npos) << next.screens[0];
 }
 
+// F1 in a form of the program (here the insertion form): the help pages,
+// with the application title and the program's version under them.
+TEST_F(AdminMade, HelpPagesShowTheApplicationTitleAndTheVersion) {
+    MakeCompany();
+    const ProgramRun run = Run(Login(1) + "{F7}{F6}{F1}{Dump}{Esc}{Esc}{Esc}{Esc}{Esc}{Esc}");
+    EXPECT_EQ(run.rc, 0) << run.err;
+    ASSERT_FALSE(run.screens.empty());
+    const std::string& help = run.screens[0];
+    EXPECT_NE(help.find("Βοήθεια - Πλήκτρα φόρμας"), std::string::npos) << help;
+    EXPECT_NE(help.find("Διαχείριση Αποθήκης (V.9.75) (◄─┘ για Συνέχεια)"), std::string::npos) << help;
+}
+
 }  // namespace
 }  // namespace vc::admin::test
