@@ -3,6 +3,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/state.h"
+#include "console/system_record.h"
 #include "console/window.h"
 #include "dialogs/state.h"
 
@@ -105,6 +106,20 @@ void ShowTyped(char c, int col, int row) {
     console::WriteText(s, col, row, -static_cast<int>(console::ReadAttribute(col, row)));
 }
 
+// A key without a character that the key tables do not fold (F3, F4, F8,
+// F11, F12, Alt-letters, Shift-Tab, Ctrl-arrows): its code is its bare scan
+// code, which may equal a character (F3 is "=") or a control code (Alt-A
+// and Home are both 30). Such a key types nothing and does nothing here.
+bool BareScanKey(const console::Key& k) {
+    const std::uint16_t word = console::LastKeyWord();
+    if (!k.control || (word & 0xFF) != 0) return false;
+    const std::uint8_t scan = static_cast<std::uint8_t>(word >> 8);
+    const console::SystemRecord& sys = console::Sys();
+    for (std::size_t i = 0; i < console::sysoff::kKeyTableSize; ++i)
+        if (sys.Byte(console::sysoff::kScanTable + i) == scan) return false;
+    return true;
+}
+
 // The reaction of both editors to the control codes they share; false when
 // the key was refused.
 enum class Act { Done, Refused, Ends, Ignored };
@@ -163,7 +178,11 @@ void EditLine(std::string_view prompt, std::string& text, int col, int row, int 
         console::GotoXY(f + l.p - 1, row);
         const console::Key k = console::ReadKey();
         code = k.code;
-        if (literal || allowed.Has(code)) {
+        if (BareScanKey(k)) {
+            literal = false;
+            continue;
+        }
+        if (literal || (!k.control && allowed.Has(code))) {
             literal = false;
             if (l.p > l.maximum) {
                 console::RefusalSound();
@@ -260,7 +279,11 @@ void EditScrollingLine(std::string_view prompt, std::string& text, int col, int 
             exitKey = true;
             break;
         }
-        if (literal || allowed.Has(code)) {
+        if (BareScanKey(k)) {
+            literal = false;
+            continue;
+        }
+        if (literal || (!k.control && allowed.Has(code))) {
             literal = false;
             if (l.p > l.maximum) {
                 console::RefusalSound();

@@ -65,6 +65,34 @@ TEST_F(Editors, BaseEditorKeys) {
     }
 }
 
+// Function keys, Alt-letters and the other keys that make no character
+// type nothing in either editor, and Alt-A is not Home although both have
+// the code 30.
+TEST_F(Editors, KeysWithoutACharacterTypeNothing) {
+    struct Case {
+        const char* name;
+        const char* keys;
+        std::string want;
+    } cases[] = {
+        {"function keys", "a{F3}b{F4}c{F8}d{F11}e{F12}{Enter}", "abcde"},
+        {"Alt-letters", "abc{A-a}{A-x}{A-z}{Enter}", "abc"},
+        {"Shift-Tab and Ctrl-arrows", "x{S-Tab}{C-Left}{C-Right}y{Enter}", "xy"},
+        {"a literal key without a character", "{C-a}{F3}z{Enter}", "z"},
+        {"Home is still Home", "ab{Home}{Enter}", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Keys(c.keys);
+        std::string text;
+        EditLine("", text, 2, 5, 12, PrintableChars(), true);
+        EXPECT_EQ(text, c.want);
+        Keys(c.keys);
+        text.clear();
+        EditScrollingLine("", text, 2, 5, 12, 12, PrintableChars(), CharSet{}, true, false);
+        EXPECT_EQ(text, c.want);
+    }
+}
+
 TEST_F(Editors, BaseEditorScreen) {
     Keys("ab{Dump}{C-a}{C-m}{Enter}");
     std::string text;
