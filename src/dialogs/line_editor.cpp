@@ -51,6 +51,7 @@ struct Line {
     int maximum = 0;
     std::string startBuf;
     int startLen = 0;
+    int typedTo = 0;  // the last position written by typing
     char fill = '_';
 
     void Init(const std::string& text, int max, bool keep) {
@@ -87,11 +88,13 @@ struct Line {
         buf.assign(static_cast<std::size_t>(maximum), fill);
         len = 0;
         p = 1;
+        typedTo = 0;
     }
     void Restore() {
         buf = startBuf;
         len = startLen;
         p = 1;
+        typedTo = 0;
     }
     // The end of an edit: the text emptied when aborted, zero bytes after it.
     void Finish(bool aborted) {
@@ -190,6 +193,7 @@ void EditLine(std::string_view prompt, std::string& text, int col, int row, int 
             }
             l.buf[static_cast<std::size_t>(l.p - 1)] = static_cast<char>(code);
             l.len = std::max(l.len, l.p);
+            l.typedTo = std::max(l.typedTo, l.p);
             ShowTyped(static_cast<char>(code), f + l.p - 1, row);
             ++l.p;
             continue;
@@ -218,6 +222,7 @@ void EditLine(std::string_view prompt, std::string& text, int col, int row, int 
     }
     EndInput(code);
     l.Finish(State().inputAborted);
+    State().lastTypedTo = std::min(l.typedTo, l.len);
     draw(1);
     text = l.Text();
     PopupFieldWindow(col, row, 0, false);

@@ -301,6 +301,12 @@ TEST_F(Editors, DatesWithTwoDigitYearsAndTheWorkingDate) {
         {"{Enter}", PackDate(15, 3, 115), true, true, PackDate(15, 3, 115), 0, "Κυ  15/03/15"},
         {"{End}{Enter}", PackDate(15, 3, 115), true, false, 0, 0, "00/00/00"},
         {"16{Enter}", PackDate(15, 3, 115), true, true, PackDate(16, 3, 115), 0, "Δε  16/03/15"},
+        // Eight digits are a four-digit year; six typed over a kept date
+        // leave its old year digits behind them, which are not read.
+        {"15032015{Enter}", 0, false, false, PackDate(15, 3, 115), 0, "15/03/15"},
+        {"311214{Enter}", PackDate(15, 3, 115), true, false, PackDate(31, 12, 114), 0, "31/12/14"},
+        {"15032015{Enter}", PackDate(1, 1, 115), true, false, PackDate(15, 3, 115), 0, "15/03/15"},
+        {"15032030{Enter}{End}150320{Enter}", 0, false, false, PackDate(15, 3, 120), 1, "15/03/20"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
