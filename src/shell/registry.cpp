@@ -107,6 +107,8 @@ bool ChooseCompanyStep() {
         sys.SetCompanyNumber(0);
     } else {
         if (sys.CompanyNumber() < 1) sys.SetCompanyNumber(1);
+        // The hints of the login (the working date's F6) end with it.
+        console::StatusLine(console::kStatusClear, "", 0);
         if (!ChooseCompany()) return false;
     }
     AcceptCompany();

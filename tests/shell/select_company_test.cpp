@@ -106,6 +106,17 @@ TEST_F(SelectCompanyTest, F6PutsTodayAsTheWorkingDate) {
     EXPECT_EQ(console::Sys().WorkDate(), dialogs::PackDate(16, 3, 115));
 }
 
+TEST_F(SelectCompanyTest, TheCompanyPromptShowsNoHintOfTheLogin) {
+    for (const char* keys : {"MAIN{Enter}{Enter}{Dump}{Enter}", "MAIN{Enter}{F6}{Dump}{Enter}"}) {
+        SetUp();
+        EXPECT_TRUE(Run(keys)) << keys;
+        const std::string d = Dumps();
+        EXPECT_TRUE(Has(d, "Α/Α Εταιρίας")) << d;
+        EXPECT_FALSE(Has(d, "(F6 για σημερινή)")) << d;
+        TearDown();
+    }
+}
+
 TEST_F(SelectCompanyTest, GreetingAndAccessOnTheStatusLine) {
     EXPECT_TRUE(Run("OPER2{Enter}{Enter}{Enter}"));
     const std::string d = Screen();
