@@ -128,12 +128,22 @@ void MakeFilesInside(const fs::path& building, const CompanyOptions& options) {
 }
 
 // The installation's option word, as the program takes it at the login:
-// the files a company needs depend on it.
+// the files a company needs depend on it. Without the record the program
+// does not start; with a wrong check sum it takes no options, and neither
+// does the company made here.
 void TakeInstallationOptions() {
+    const std::string path = shell::InstallationPath();
+    if (!platform::OsExists(path))
+        throw AdminError("λείπει το αρχείο εγκατάστασης " + HostPathOf(path) + "· η εταιρία δεν δημιουργήθηκε");
     shell::InstallationRecord record;
-    if (!shell::ReadInstallationFile(record))
-        throw AdminError("το αρχείο εγκατάστασης " + HostPathOf(shell::InstallationPath()) +
-                         " λείπει ή είναι κατεστραμμένο· η εταιρία δεν δημιουργήθηκε");
+    if (!shell::ReadInstallationFile(record)) {
+        std::fprintf(stderr,
+                     "προσοχή: το αρχείο εγκατάστασης %s είναι κατεστραμμένο (άθροισμα ελέγχου)· οι επιλογές της "
+                     "εφαρμογής δεν λαμβάνονται υπόψη, όπως και από το πρόγραμμα\n",
+                     HostPathOf(path).c_str());
+        shell::Shell().appOptions = 0;
+        return;
+    }
     shell::Shell().appOptions = record.AppOptions();
 }
 

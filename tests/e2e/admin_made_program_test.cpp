@@ -65,12 +65,19 @@ TEST_F(AdminMade, CompanyGetsTheFilesTheInstallationsOptionsAskFor) {
     EXPECT_NE(run.screens[0].find("Συντελεστές Φ.Π.Α."), std::string::npos) << run.screens[0];
     EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
 
-    // Without a readable installation record no company is made on guesses.
+    // A record whose check sum is wrong gives no options, to the program as
+    // to the tool, which says so; without the record no company is made.
     std::ofstream(InstallationFile(), std::ios::binary | std::ios::trunc) << "damaged";
-    const RunResult refused = RunAdmin({"company", Dir(), "2"});
+    const RunResult damaged = RunAdmin({"company", Dir(), "2"});
+    EXPECT_EQ(damaged.rc, 0) << damaged.err;
+    EXPECT_NE(damaged.err.find("KVT.SYS"), std::string::npos) << damaged.err;
+    EXPECT_TRUE(fs::exists(Dir() + "/DATA/002/FFEID1.DAT"));
+    EXPECT_FALSE(fs::exists(Dir() + "/DATA/002/FFPART.DAT"));
+    fs::remove(InstallationFile());
+    const RunResult refused = RunAdmin({"company", Dir(), "3"});
     EXPECT_EQ(refused.rc, 1);
     EXPECT_NE(refused.err.find("KVT.SYS"), std::string::npos) << refused.err;
-    EXPECT_FALSE(fs::exists(Dir() + "/DATA/002"));
+    EXPECT_FALSE(fs::exists(Dir() + "/DATA/003"));
 }
 
 // F6 in the list of VAT categories opens the on-line insertion with the
