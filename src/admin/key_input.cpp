@@ -33,8 +33,6 @@ std::string WithoutEol(std::string line) {
 }
 
 std::string AskWithoutEcho(const char* prompt) {
-    std::fputs(prompt, stderr);
-    std::fflush(stderr);
     struct termios quiet;
     if (::tcgetattr(STDIN_FILENO, &gSaved) != 0) throw AdminError("δεν ρυθμίζεται το τερματικό για το κλειδί");
     quiet = gSaved;
@@ -47,6 +45,9 @@ std::string AskWithoutEcho(const char* prompt) {
     ::sigaction(SIGHUP, &on, &oldHup);
     gEchoOff = 1;
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    // The prompt comes once echo is off and what was typed ahead is gone.
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
     std::string line;
     const bool got = static_cast<bool>(std::getline(std::cin, line));
     RestoreEcho();
