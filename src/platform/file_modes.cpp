@@ -59,12 +59,10 @@ void FollowInstallationModes() {
     ::umask(IsGroupDirectory(".") ? 007 : start);
 }
 
-namespace detail {
 void FollowDirectoryMode(int fd, const std::string& hostPath) {
     unsigned gid = 0;
     if (IsGroupDirectory(ParentOf(hostPath), &gid)) GiveGroupAndMode(fd, gid, kGroupFileMode);
 }
-}  // namespace detail
 
 std::uint16_t OsCreateDirectory(std::string_view path) {
     while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);

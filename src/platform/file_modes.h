@@ -56,10 +56,9 @@ enum class AdminFile {
 // file's owner in every case where the file was found.
 AdminFile ReadAdminFile(std::string_view path, std::string& text, unsigned* owner = nullptr);
 
-namespace detail {
 // Gives a file just made (or truncated) by this process the mode and group
-// of its directory; used by the create path of every open.
+// of its directory (host path). The create path of every open calls it;
+// code that makes files with host calls of its own calls it too.
 void FollowDirectoryMode(int fd, const std::string& hostPath);
-}  // namespace detail
 
 }  // namespace vc::platform
