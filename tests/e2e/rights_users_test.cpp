@@ -169,6 +169,8 @@ const std::string kYes = "N{Enter}{Dump}{Enter}{Esc}";
 
 TEST_F(GroupInstallation, TwoMembersWorkInTurnAndNobodyElseOpensAnything) {
     if (::geteuid() != 0) GTEST_SKIP() << "making the test's users and group needs root";
+    for (const char* tool : {"useradd", "userdel", "groupadd", "groupdel"})
+        if (::access(Tool(tool).c_str(), X_OK) != 0) GTEST_SKIP() << "no " << tool << " on this machine";
     const std::string id = std::to_string(::getpid() % 1000000);
     Accounts accounts;
     Account anna, babis, costas;
