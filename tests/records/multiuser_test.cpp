@@ -250,6 +250,56 @@ TEST_F(MultiUserTest, WalkGoesOnInOrderPastKeysAddedBehindItsPage) {
     }
 }
 
+// A walk of records by key reaches an entry of its loaded page whose key
+// another workstation has since taken away with its record: the record
+// reads as free, and that is no index to rebuild. A key left behind by a
+// freed record still is.
+TEST_F(MultiUserTest, RecordFreedWithItsKeyDuringAWalkIsNoDamage) {
+    UseWorkstation(1);
+    const struct {
+        const char* what;
+        bool keyToo;
+        bool warned;
+    } cases[] = {{"key deleted with the record", true, false}, {"key left behind", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log = {};
+        const std::string name = Path(c.keyToo ? "FREED1" : "FREED2");
+        CreateDataFile(name, kRecordSize, 100);
+        CreateIndexFile(name, 1, kKeyLength, 1, 100);
+        Shared reader, writer;
+        writer.Open(name);
+        reader.Open(name);
+        std::uint8_t rec[kRecordSize] = {};
+        for (int i = 1; i <= 5; ++i) {
+            const std::string key = KeyOf(0, i);
+            std::memcpy(rec, key.data(), kKeyLength);
+            std::int32_t n = 0;
+            UfAddKeyed(writer.dh, writer.dd, writer.ih, writer.id, n, rec, sizeof rec, true, key.data());
+            ASSERT_EQ(UfStatus(), kUfOk);
+        }
+        std::string key = KeyOf(0, 1);
+        bool found = false;
+        std::int32_t n = 0;
+        UfFindRead(reader.dh, reader.dd, reader.ih, reader.id, key.data(), rec, sizeof rec, n, false, found);
+        ASSERT_EQ(UfStatus(), kUfOk);
+        UfLockUpdate(writer.dh, writer.dd, true);
+        UfDeleteRec(writer.dh, writer.dd, 3);
+        if (c.keyToo) UfDeleteKey(writer.ih, writer.id, KeyOf(0, 3).data(), 3);
+        UfLockUpdate(writer.dh, writer.dd, false);
+        std::vector<std::int16_t> statuses;
+        for (;;) {
+            UfNextRead(reader.dh, reader.dd, reader.ih, reader.id, key.data(), found, n, rec, sizeof rec, false);
+            if (!found) break;
+            statuses.push_back(UfStatus());
+        }
+        EXPECT_EQ(statuses, (std::vector<std::int16_t>{kUfOk, kUfFree, kUfOk, kUfOk}));
+        EXPECT_EQ(log.warnings.size(), c.warned ? 1u : 0u) << ::testing::PrintToString(log.warnings);
+        reader.Close();
+        writer.Close();
+    }
+}
+
 // A pipe pair for telling a child when to go on.
 struct Signal {
     int fd[2] = {-1, -1};
