@@ -123,8 +123,8 @@ bool TextToDate(std::string_view text, PackedDate& date) {
     for (char& c : t)
         if (c == ',' || c == '-' || c == '.' || c == ':' || c == '\\') c = '/';
     if (t.find('/') == std::string::npos && t.size() > 4) {
-        t.insert(2, "/");
-        t.insert(5, "/");
+        t.insert(t.begin() + 2, '/');
+        t.insert(t.begin() + 5, '/');
         if (t.size() > 8) t.resize(8);
     }
     t += '/';

@@ -107,7 +107,7 @@ TEST_F(AdminTest, FourImportsAtOnceIntoOneCompanyLoseNothing) {
     for (int t = 1; t <= 4; ++t) {
         std::string csv = "code,description,category,vat\n";
         for (int i = 0; i < kPer; ++i)
-            csv += "T" + std::to_string(t) + "-" + std::to_string(i) + ",Είδος σταθμού " + std::to_string(t) + "," +
+            csv += 'T' + std::to_string(t) + "-" + std::to_string(i) + ",Είδος σταθμού " + std::to_string(t) + "," +
                    std::to_string(i % 99 + 1) + "," + std::to_string(i % 9 + 1) + "\n";
         Write("t" + std::to_string(t) + ".csv", csv);
     }
@@ -166,7 +166,7 @@ TEST_F(AdminTest, WarehousesGetOneRecordEachBesideTheMainRecord) {
     EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
     // 10 items of 3 records: 28 more items do not fit.
     std::string csv = "code,description,category,vat\n";
-    for (int i = 0; i < 9; ++i) csv += "X" + std::to_string(i) + ",Χ,1,1\n";
+    for (int i = 0; i < 9; ++i) csv += 'X' + std::to_string(i) + ",Χ,1,1\n";
     Write("full.csv", csv);
     const RunResult full = RunAdmin({"import-items", Dir(), "1", File("full.csv")});
     EXPECT_EQ(full.rc, 1);

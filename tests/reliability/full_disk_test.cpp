@@ -95,7 +95,7 @@ TEST_F(FullDisk, ImportFailsWithTheMessageAndTakesBackWhatItWrote) {
     MakeCompany({"--capacity", "3000"});
     ASSERT_FALSE(HasFatalFailure());
     std::string csv = "code,description,category,vat\n";
-    for (int i = 0; i < 2000; ++i) csv += "L" + std::to_string(i) + ",item " + std::to_string(i) + ",1,7\n";
+    for (int i = 0; i < 2000; ++i) csv += 'L' + std::to_string(i) + ",item " + std::to_string(i) + ",1,7\n";
     Write("items.csv", csv);
     const std::string items = Dir() + "/DATA/001/FFEID1.DAT";
     const std::string pristine = File("pristine");
@@ -123,7 +123,7 @@ TEST_F(FullDisk, SharedImportStoppedByAFullDiskIsTakenBackByTheNextCheck) {
     MakeCompany({"--capacity", "3000"});
     ASSERT_FALSE(HasFatalFailure());
     std::string csv = "code,description,category,vat\n";
-    for (int i = 0; i < 300; ++i) csv += "S" + std::to_string(i) + ",item " + std::to_string(i) + ",1,7\n";
+    for (int i = 0; i < 300; ++i) csv += 'S' + std::to_string(i) + ",item " + std::to_string(i) + ",1,7\n";
     Write("items.csv", csv);
     const std::size_t before = Export().size();
     // Record 150 of 2 240 bytes lies past this limit.
