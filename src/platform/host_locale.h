@@ -1,0 +1,25 @@
+// What the host's locale says: the language of the programs' own words on
+// the command line (Greek or English) and the character encoding of the
+// terminal.
+#pragma once
+
+#include <string>
+
+namespace vc::platform {
+
+// True when the locale of messages (LC_ALL, else LC_MESSAGES, else LANG)
+// is Greek ("el", "el_GR.UTF-8", "el_CY"...). Anything else is English.
+bool MessagesInGreek();
+
+// greek or english, by MessagesInGreek().
+const char* Words(const char* greek, const char* english);
+std::string Words(const std::string& greek, const std::string& english);
+
+// The character encoding of the locale's character type (LC_ALL, else
+// LC_CTYPE, else LANG), as the C library names it ("UTF-8", "ISO-8859-7",
+// "CP737"), without changing the program's own locale. A locale that is
+// not installed gives the encoding its name carries ("el_GR.ISO-8859-7"
+// gives "ISO-8859-7"); none at all gives "".
+std::string LocaleCodeset();
+
+}  // namespace vc::platform
