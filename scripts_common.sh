@@ -9,6 +9,10 @@ vc_need_packages() {
     command -v python3 >/dev/null 2>&1 || need+=(python3)
     [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
     [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+    # terminfo (libtinfo) for what the terminal can do
+    [ -f /usr/include/term.h ] || need+=(libncurses-dev)
+    # locale sources, so that the tests can make a Greek locale of their own
+    [ -f /usr/share/i18n/locales/el_GR ] || need+=(locales)
     for p in "$@"; do
         case "$p" in
             clang) command -v clang++ >/dev/null 2>&1 || need+=(clang) ;;
