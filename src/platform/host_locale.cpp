@@ -25,10 +25,8 @@ bool MessagesInGreek() {
     return l.size() >= 2 && l.compare(0, 2, "el") == 0 && (l.size() == 2 || l[2] == '_' || l[2] == '.' || l[2] == '@');
 }
 
-const char* Words(const char* greek, const char* english) { return MessagesInGreek() ? greek : english; }
-
-std::string Words(const std::string& greek, const std::string& english) {
-    return MessagesInGreek() ? greek : english;
+std::string Words(std::string_view greek, std::string_view english) {
+    return std::string(MessagesInGreek() ? greek : english);
 }
 
 std::string LocaleCodeset() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vc::platform {
 
@@ -12,8 +13,7 @@ namespace vc::platform {
 bool MessagesInGreek();
 
 // greek or english, by MessagesInGreek().
-const char* Words(const char* greek, const char* english);
-std::string Words(const std::string& greek, const std::string& english);
+std::string Words(std::string_view greek, std::string_view english);
 
 // The character encoding of the locale's character type (LC_ALL, else
 // LC_CTYPE, else LANG), as the C library names it ("UTF-8", "ISO-8859-7",

@@ -20,14 +20,17 @@ bool TakeValue(std::vector<std::string>& args, std::size_t i, std::string_view n
     const std::string& a = args[i];
     if (a == name) {
         if (i + 1 >= args.size() || args[i + 1].empty())
-            throw OptionError("η επιλογή " + std::string(name) + " θέλει όνομα αρχείου");
+            throw OptionError(Words("η επιλογή ", "the option ") + std::string(name) +
+                              Words(" θέλει όνομα αρχείου", " needs a file name"));
         value = args[i + 1];
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
         return true;
     }
     if (a.size() > name.size() && a.compare(0, name.size(), name) == 0 && a[name.size()] == '=') {
         value = a.substr(name.size() + 1);
-        if (value.empty()) throw OptionError("η επιλογή " + std::string(name) + " θέλει όνομα αρχείου");
+        if (value.empty())
+            throw OptionError(Words("η επιλογή ", "the option ") + std::string(name) +
+                              Words(" θέλει όνομα αρχείου", " needs a file name"));
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
         return true;
     }

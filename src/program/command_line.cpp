@@ -1,10 +1,28 @@
 #include "program/command_line.h"
 
+#include "platform/host_locale.h"
 #include "program/program_state.h"
 
 namespace vc::program {
 
+using platform::Words;
+
 std::string UsageText() {
+    if (platform::MessagesInGreek())
+        return "χρήση: vatconv [--headless] [--keys ΑΡΧΕΙΟ] [--dump-screen ΑΡΧΕΙΟ]\n"
+               "       vatconv --help | --version\n"
+               "\n"
+               "  --headless            χωρίς τερματικό: η οθόνη στη μνήμη· πλήκτρα μόνο από το --keys\n"
+               "  --keys ΑΡΧΕΙΟ         πλήκτρα από αρχείο πλήκτρων, μετά από το πληκτρολόγιο· με το\n"
+               "                        --headless το πρόγραμμα τελειώνει με κωδικό 2 όταν τα πλήκτρα\n"
+               "                        τελειώσουν ενώ περιμένει πλήκτρο\n"
+               "  --dump-screen ΑΡΧΕΙΟ  οι οθόνες του {Dump} και η οθόνη στο τέλος προστίθενται στο\n"
+               "                        ΑΡΧΕΙΟ (με --headless χωρίς ΑΡΧΕΙΟ: στην έξοδο)\n"
+               "\n"
+               "Εκτελείται στον κατάλογο της εγκατάστασης, εκεί που βρίσκεται το SYSTEM.UIO.\n"
+               "Κωδικός εξόδου: 0 όταν ο χειριστής βγει από την είσοδο· 1 μετά από σοβαρό σφάλμα ή όταν\n"
+               "κλείσει το τερματικό· 2 για λάθος επιλογή, τερματικό που δεν δείχνει οθόνες ή πλήκτρα\n"
+               "που τελείωσαν· αλλιώς ο αριθμός του σφάλματος εκτέλεσης. Σελίδα οδηγιών: man vatconv.\n";
     return "usage: vatconv [--headless] [--keys FILE] [--dump-screen FILE]\n"
            "       vatconv --help | --version\n"
            "\n"
@@ -15,7 +33,10 @@ std::string UsageText() {
            "  --dump-screen FILE  screens of {Dump} and the screen at exit appended to FILE\n"
            "                      (with --headless and no FILE: standard output)\n"
            "\n"
-           "Run it in the installation directory, where SYSTEM.UIO lies.\n";
+           "Run it in the installation directory, where SYSTEM.UIO lies.\n"
+           "Exit code: 0 when the operator leaves the login; 1 after a fatal error or when the\n"
+           "terminal closes; 2 for a bad option, a terminal that cannot show screens or keys\n"
+           "that ran out; otherwise the number of the run-time error. Manual: man vatconv.\n";
 }
 
 CommandLine ParseCommandLine(std::vector<std::string> args) {
@@ -40,7 +61,7 @@ CommandLine ParseCommandLine(std::vector<std::string> args) {
         return c;
     }
     if (!args.empty()) {
-        c.err = "vatconv: unknown option " + args.front() + "\n" + UsageText();
+        c.err = "vatconv: " + Words("άγνωστη επιλογή ", "unknown option ") + args.front() + "\n" + UsageText();
         c.exitNow = kUsageExit;
     }
     return c;

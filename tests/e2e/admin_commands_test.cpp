@@ -270,6 +270,39 @@ TEST_F(AdminTest, CommandLineMistakesGiveAMessageAndExitCode1) {
     EXPECT_TRUE(Has(task.err, "TASK")) << task.err;
 }
 
+// Help and the words of the command line in the locale's language: Greek
+// for a Greek locale, English for any other.
+TEST_F(AdminTest, HelpAndCommandLineErrorsInTheLocalesLanguage) {
+    struct Case {
+        const char* locale;
+        std::vector<std::string> args;
+        int rc;
+        const char* out;  // in standard output
+        const char* err;  // in standard error
+    } cases[] = {
+        {"LANG=el_GR.UTF-8", {"--help"}, 0, "χρήση: vatconv-admin ΕΝΤΟΛΗ", ""},
+        {"LANG=en_US.UTF-8", {"--help"}, 0, "usage: vatconv-admin COMMAND", ""},
+        {"LANG=fr_FR.UTF-8", {"--help"}, 0, "checks every file and index", ""},
+        {"LC_ALL=C", {"demo", "--help"}, 0, "usage: vatconv-admin demo DIR", ""},
+        {"LC_MESSAGES=el_GR.UTF-8", {"demo", "--help"}, 0, "χρήση: vatconv-admin demo DIR", ""},
+        {"LANG=C.UTF-8", {"frobnicate"}, 1, "", "unknown command \"frobnicate\""},
+        {"LANG=el_GR.UTF-8", {"frobnicate"}, 1, "", "άγνωστη εντολή \"frobnicate\""},
+        {"LANG=C.UTF-8", {"company", "/nowhere", "1", "--bogus", "1"}, 1, "", "unknown option --bogus"},
+        {"LANG=C.UTF-8", {"company", "/nowhere", "x"}, 1, "", "company number: a whole number from 1 to 999"},
+        {"LANG=C.UTF-8", {"init", "/nowhere"}, 1, "", "init needs --key KEY"},
+        {"LANG=el_GR.UTF-8", {"init", "/nowhere"}, 1, "", "το init θέλει --key KEY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.args[0]);
+        const RunResult r = RunAdmin(c.args, {c.locale});
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_TRUE(Has(r.out, c.out)) << r.out;
+        EXPECT_TRUE(Has(r.err, c.err)) << r.err;
+    }
+    const RunResult task = RunAdmin({"check", Dir()}, {"TASK=100", "LANG=C"});
+    EXPECT_TRUE(Has(task.err, "TASK names a workstation")) << task.err;
+}
+
 TEST_F(AdminTest, DemoMakesACompanyWithSampleItemsAndPrintsTheKey) {
     const RunResult r = RunAdmin({"demo", Dir()});
     ASSERT_EQ(r.rc, 0) << r.err;

@@ -17,7 +17,8 @@ struct RunResult {
 // Environment additions of a run, as NAME=value.
 using Env = std::vector<std::string>;
 
-// Starts vatconv-admin with the arguments (and env), without waiting.
+// Starts vatconv-admin with the arguments (and env), without waiting. It
+// runs in a Greek locale (LC_ALL) unless env names a locale setting.
 int StartAdmin(const std::vector<std::string>& args, const Env& env, const std::string& outFile,
                const std::string& errFile);
 // Waits for a started run.
