@@ -1,6 +1,7 @@
 // vatconv-admin end to end: an installation from nothing, items in and out,
 // bad input, several imports at once, a held item file, the checker.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -321,6 +322,18 @@ TEST_F(AdminTest, DemoMakesACompanyWithSampleItemsAndPrintsTheKey) {
     EXPECT_EQ(RunAdmin({"check", Dir()}).rc, 0);
     // The key printed is the key of operator 0: setting it again works.
     EXPECT_EQ(RunAdmin({"operator", Dir(), "0", "--key", key, "--name", "Γιώργος"}).rc, 0);
+    // It is kept in a file only the owner can read, and differs from one
+    // installation to the next.
+    struct stat st{};
+    ASSERT_EQ(::stat((Dir() + "/DEMO-KEY.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ifstream keyFile(Dir() + "/DEMO-KEY.TXT");
+    std::string kept;
+    std::getline(keyFile, kept);
+    EXPECT_EQ(kept, key);
+    const RunResult other = RunAdmin({"demo", scratch_ + "/other"});
+    ASSERT_EQ(other.rc, 0) << other.err;
+    EXPECT_FALSE(Has(other.out, "Κλειδί χειριστή 0: " + key));
 }
 
 TEST_F(AdminTest, FormsDumpGivesSourcesThatCompileToTheSameFile) {
