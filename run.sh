@@ -47,7 +47,7 @@ if [ -r "$keyfile" ]; then
 else
     echo " $(vc_words "Το κλειδί του χειριστή 0 τυπώθηκε όταν φτιάχτηκε η εγκατάσταση· νέο κλειδί:" \
                       "The key of operator 0 was printed when the installation was made; a new one:")"
-    echo "   $build/vatconv-admin operator $dir 0 --key -"
+    echo "   $build/vatconv-admin operator $dir 0   $(vc_words "(το ρωτά χωρίς ηχώ)" "(asks for it without echo)")"
 fi
 vc_words " Στο «Κλειδί Χρήστη» γράψτε το κλειδί και Enter, στην ημερομηνία F6 (σήμερα) και
  Enter, στην εταιρία 1 και Enter. Το κλειδί ζητείται ξανά σε κάθε εταιρία.

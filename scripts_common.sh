@@ -13,6 +13,7 @@ vc_need_packages() {
     [ -f /usr/include/term.h ] || need+=(libncurses-dev)
     # locale sources, so that the tests can make a Greek locale of their own
     [ -f /usr/share/i18n/locales/el_GR ] || need+=(locales)
+    [ -f /usr/include/crypt.h ] || need+=(libcrypt-dev)
     for p in "$@"; do
         case "$p" in
             clang) command -v clang++ >/dev/null 2>&1 || need+=(clang) ;;

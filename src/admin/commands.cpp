@@ -1,10 +1,12 @@
 #include "admin/commands.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "admin/check.h"
 #include "admin/company.h"
@@ -12,6 +14,8 @@
 #include "admin/forms_dump.h"
 #include "admin/install.h"
 #include "admin/items.h"
+#include "admin/key_input.h"
+#include "admin/service_key.h"
 #include "admin/session.h"
 #include "admin/text_args.h"
 #include "appfiles/item_record.h"
@@ -32,6 +36,7 @@ using platform::Words;
 struct Parsed {
     std::vector<std::string> words;
     std::multimap<std::string, std::string> options;
+    std::set<std::string> flags;
     bool help = false;
 
     std::optional<std::string> One(const std::string& name) const {
@@ -55,7 +60,8 @@ struct Command {
     std::size_t words;                  // positional words, the last optional when minWords is less
     std::size_t minWords;
     std::function<int(const Parsed&)> run;
-    std::string whatEnglish;  // what, in English (none: the Greek)
+    std::vector<std::string> flags = {};  // the options it takes without a value
+    std::string whatEnglish = {};         // what, in English (none: the Greek)
 
     const std::string& What() const { return whatEnglish.empty() || platform::MessagesInGreek() ? what : whatEnglish; }
 };
@@ -66,6 +72,8 @@ Parsed Parse(const std::vector<std::string>& args, const Command& cmd) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             p.help = true;
+        } else if (std::find(cmd.flags.begin(), cmd.flags.end(), a) != cmd.flags.end()) {
+            p.flags.insert(a);
         } else if (a.rfind("--", 0) == 0) {
             bool known = false;
             for (const auto& o : cmd.options) known = known || o == a;
@@ -88,33 +96,24 @@ int Company(const Parsed& p) {
     return WholeNumber(p.words.at(1), 1, 999, Words("αριθμός εταιρίας", "company number"));
 }
 
-// The operator key of --key. "--key -" reads it from the first line of
-// standard input, so that the key stays out of the list of processes.
-std::optional<std::string> KeyArgument(const Parsed& p) {
-    auto key = p.One("--key");
-    if (key && *key == "-") {
-        std::string line;
-        if (!std::getline(std::cin, line))
-            throw AdminError(Words("δεν δόθηκε κλειδί στην είσοδο", "no key was given on standard input"));
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        key = line;
-    }
-    return key;
-}
-
 int RunInit(const Parsed& p) {
-    const auto key = KeyArgument(p);
-    if (!key) throw AdminError(Words("το init θέλει --key KEY", "init needs --key KEY"));
-    InitInstallation(p.words[0], *key);
+    InitInstallation(p.words[0], KeyFromOption(p.One("--key"), "init"), p.One("--group"));
     return 0;
 }
 
 int RunOperator(const Parsed& p) {
-    const auto key = KeyArgument(p);
-    if (!key) throw AdminError(Words("το operator θέλει --key KEY", "operator needs --key KEY"));
-    SetOperator(p.words[0], WholeNumber(p.words[1], 0, 7, Words("αριθμός χειριστή", "operator number")), *key,
-                p.One("--name"));
+    const int n = WholeNumber(p.words[1], 0, 7, Words("αριθμός χειριστή", "operator number"));
+    SetOperator(p.words[0], n, KeyFromOption(p.One("--key"), "operator"), p.One("--name"));
     return 0;
+}
+
+int RunServiceKey(const Parsed& p) {
+    ServiceKeyRequest r;
+    if (p.words.size() > 1) r.key = WholeNumber(p.words[1], 1, 3, "αριθμός κλειδιού υπηρεσίας");
+    if (const auto s = p.One("--set")) r.set = WholeNumber(*s, 1, 2, "--set");
+    r.keyOption = p.One("--key");
+    r.remove = p.flags.count("--remove") > 0;
+    return ServiceKeyCommand(p.words[0], r);
 }
 
 int RunCompany(const Parsed& p) {
@@ -149,34 +148,50 @@ int RunCheck(const Parsed& p) {
 const std::map<std::string, Command>& Commands() {
     static const std::map<std::string, Command> commands = {
         {"init",
-         {"DIR --key KEY|-", "νέα εγκατάσταση στον DIR: SYSTEM.UIO, SYS\\ (KVT.APL, KVT.SYS), FORMS\\, DATA\\ (πίνακες, ορισμοί)",
-          {"--key"}, 1, 1, RunInit,
-          "a new installation in DIR: SYSTEM.UIO, SYS\\ (KVT.APL, KVT.SYS), FORMS\\, DATA\\ (tables, definitions)"}},
+         {"DIR [--key -] [--group G]",
+          "νέα εγκατάσταση στον DIR: SYSTEM.UIO, SYS\\ (KVT.APL, KVT.SYS), FORMS\\, DATA\\ (πίνακες, ορισμοί)· με --group "
+          "ανήκει στην ομάδα G (κατάλογοι 2770, αρχεία 0660)· το κλειδί του χειριστή 0 ερωτάται χωρίς ηχώ, ή με --key - "
+          "διαβάζεται από την είσοδο",
+          {"--key", "--group"}, 1, 1, RunInit, {},
+          "a new installation in DIR: SYSTEM.UIO, SYS\\ (KVT.APL, KVT.SYS), FORMS\\, DATA\\ (tables, definitions); with "
+          "--group it belongs to the group G (directories 2770, files 0660); the key of operator 0 is asked without "
+          "echo, or read from standard input with --key -"}},
         {"operator",
-         {"DIR N --key KEY|- [--name NAME]", "κλειδί (και όνομα) του χειριστή N (0-7)· με - το κλειδί διαβάζεται από την είσοδο", {"--key", "--name"}, 2, 2, RunOperator,
-          "key (and name) of operator N (0-7); with - the key is read from standard input"}},
+         {"DIR N [--key -] [--name NAME]",
+          "κλειδί (και όνομα) του χειριστή N (0-7)· το κλειδί ερωτάται χωρίς ηχώ, ή με --key - διαβάζεται από την είσοδο",
+          {"--key", "--name"}, 2, 2, RunOperator, {},
+          "key (and name) of operator N (0-7); the key is asked without echo, or read from standard input with --key -"}},
+        {"service-key",
+         {"DIR [N [--set S] [--key -] [--remove]]",
+          "κλειδιά υπηρεσίας (χειριστές -1 έως -3) στο αρχείο του διαχειριστή SYS\\SERVICE.KEY, ως hash: χωρίς N "
+          "δείχνει ποια υπάρχουν· με N ορίζει (ή με --remove αφαιρεί) το κλειδί N του συνόλου S (1-2, προεπιλογή "
+          "όποιο ορίζει το KVT.SYS)· μόνο ο root ή ο κάτοχος της εγκατάστασης",
+          {"--set", "--key"}, 2, 1, RunServiceKey, {"--remove"},
+          "service keys (operators -1 to -3) in the administrator's file SYS\\SERVICE.KEY, as hashes: without N shows "
+          "which are set; with N sets (or with --remove removes) key N of set S (1-2, by default the one KVT.SYS names); "
+          "root or the installation's owner only"}},
         {"company",
          {"DIR N [--name NAME] [--capacity ITEMS] [--warehouses W] [--vat C=RATE]... [--category N=NAME]...",
           "εταιρία N με όλα τα αρχεία της τρέχουσας χρήσης (προεπιλογές: 10000 είδη, 1 αποθήκη, ΦΠΑ 1=6.5 2=13 3=23)",
-          {"--name", "--capacity", "--warehouses", "--vat", "--category"}, 2, 2, RunCompany,
+          {"--name", "--capacity", "--warehouses", "--vat", "--category"}, 2, 2, RunCompany, {},
           "company N with every file of the current year (defaults: 10000 items, 1 warehouse, VAT 1=6.5 2=13 3=23)"}},
         {"import-items",
          {"DIR N FILE", "είδη από CSV (UTF-8) με στήλες code,description,category,vat[,alt_code,wholesale,retail]", {}, 3, 3,
-          [](const Parsed& p) { return ImportItems(p.words[0], Company(p), p.words[2]); },
+          [](const Parsed& p) { return ImportItems(p.words[0], Company(p), p.words[2]); }, {},
           "items from a CSV file (UTF-8) with the columns code,description,category,vat[,alt_code,wholesale,retail]"}},
         {"export-items",
          {"DIR N", "τα είδη σε CSV: record,warehouse,code,description,category,vat,alt_code,wholesale,retail", {}, 2, 2,
-          [](const Parsed& p) { return ExportItems(p.words[0], Company(p)); },
+          [](const Parsed& p) { return ExportItems(p.words[0], Company(p)); }, {},
           "the items as CSV: record,warehouse,code,description,category,vat,alt_code,wholesale,retail"}},
-        {"check", {"DIR [N]", "έλεγχος όλων των αρχείων και ευρετηρίων της εγκατάστασης ή της εταιρίας N", {}, 2, 1, RunCheck,
+        {"check", {"DIR [N]", "έλεγχος όλων των αρχείων και ευρετηρίων της εγκατάστασης ή της εταιρίας N", {}, 2, 1, RunCheck, {},
                    "checks every file and index of the installation or of company N"}},
         {"demo", {"DIR", "εγκατάσταση με την εταιρία 1 και 2000 είδη· τυπώνει το κλειδί του χειριστή 0 και το γράφει "
                          "στο DIR/DEMO-KEY.TXT (μόνο για τον κάτοχο)", {}, 1, 1,
-                  [](const Parsed& p) { return MakeDemo(p.words[0]); },
+                  [](const Parsed& p) { return MakeDemo(p.words[0]); }, {},
                   "an installation with company 1 and 2000 items; prints the key of operator 0 and writes it to "
                   "DIR/DEMO-KEY.TXT (for its owner only)"}},
         {"forms-dump", {"FILE.FRM [DIR]", "οι φόρμες ενός αρχείου .FRM ως κείμενο (στον DIR ή στην έξοδο)", {}, 2, 1,
-                        [](const Parsed& p) { return DumpForms(p.words[0], p.words.size() > 1 ? p.words[1] : ""); },
+                        [](const Parsed& p) { return DumpForms(p.words[0], p.words.size() > 1 ? p.words[1] : ""); }, {},
                         "the forms of a .FRM file as text (into DIR, or on standard output)"}},
     };
     return commands;

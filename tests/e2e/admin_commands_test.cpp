@@ -290,8 +290,8 @@ TEST_F(AdminTest, HelpAndCommandLineErrorsInTheLocalesLanguage) {
         {"LANG=el_GR.UTF-8", {"frobnicate"}, 1, "", "άγνωστη εντολή \"frobnicate\""},
         {"LANG=C.UTF-8", {"company", "/nowhere", "1", "--bogus", "1"}, 1, "", "unknown option --bogus"},
         {"LANG=C.UTF-8", {"company", "/nowhere", "x"}, 1, "", "company number: a whole number from 1 to 999"},
-        {"LANG=C.UTF-8", {"init", "/nowhere"}, 1, "", "init needs --key KEY"},
-        {"LANG=el_GR.UTF-8", {"init", "/nowhere"}, 1, "", "το init θέλει --key KEY"},
+        {"LANG=C.UTF-8", {"init", "/nowhere"}, 1, "", "init needs a key: --key -"},
+        {"LANG=el_GR.UTF-8", {"init", "/nowhere"}, 1, "", "το init θέλει κλειδί: --key -"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.args[0]);
