@@ -7,7 +7,7 @@
 #   docs/screens.sh [BUILD_DIR] > screens.txt
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-${VATCONV_BUILD_DIR:-build}}
+build=$(cd "${1:-${VATCONV_BUILD_DIR:-build}}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/vatconv-admin" demo "$work/demo" >/dev/null
@@ -24,6 +24,6 @@ run=(
 cd "$work/demo"
 for keys in "${run[@]}"; do
     printf '%s' "$keys" > "$work/keys"
-    VATCONV_CLOCK="2026-03-02 10:15" "$OLDPWD/$build/vatconv" --headless --keys "$work/keys" --dump-screen "$work/screens" >/dev/null
+    "$build/vatconv" --headless --keys "$work/keys" --dump-screen "$work/screens" >/dev/null
 done
 cat "$work/screens"
