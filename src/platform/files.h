@@ -62,6 +62,13 @@ inline constexpr std::size_t kMaxPath = 255;
 
 enum SeekMethod : int { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
 
+// Byte offsets, positions and sizes. The suite's calls take 32-bit offsets;
+// the layer takes 64-bit ones, so that every byte of every file the record
+// format allows (a data file passes 2^31 bytes by up to one record, an
+// index of many pages passes 4 GiB) and every lock offset beyond it is
+// reached. Callers holding 32-bit offsets pass them unchanged.
+using FileOffset = std::int64_t;
+
 // Create set: created or truncated, read and write access, no sharing; the
 // mode only decides write-through. Create clear: a missing file gives 2,
 // else opened with the access and sharing of the mode. A conflicting open
@@ -79,19 +86,27 @@ bool OsExists(std::string_view path);
 // path ("" = the current directory); path receives the name.
 std::uint16_t OsCreateTemp(FileHandle& h, std::string& path);
 
+std::uint16_t OsSeek(FileHandle& h, FileOffset distance, int method, FileOffset& newPos);
+std::uint16_t OsPosition(FileHandle& h, FileOffset& pos);
+std::uint16_t OsSize(FileHandle& h, FileOffset& size);
+// The 32-bit forms: a position or size that does not fit 32 bits is
+// refused with 87 (the pointer does not move), as the Windows calls without
+// their high words refuse it.
 std::uint16_t OsSeek(FileHandle& h, std::int32_t distance, int method, std::uint32_t& newPos);
 std::uint16_t OsPosition(FileHandle& h, std::uint32_t& pos);
 std::uint16_t OsSize(FileHandle& h, std::uint32_t& size);
-std::uint16_t OsTruncate(FileHandle& h, std::int32_t offset);
+std::uint16_t OsTruncate(FileHandle& h, FileOffset offset);
 // offset >= 0 is sought first; a negative offset means the current position.
 // Handle 0 gives 6, a short transfer 100 (read) or 101 (write).
-std::uint16_t OsRead(FileHandle& h, void* buf, std::int32_t offset, std::uint16_t& done, std::uint16_t count);
-std::uint16_t OsWrite(FileHandle& h, const void* buf, std::int32_t offset, std::uint16_t& done, std::uint16_t count);
+std::uint16_t OsRead(FileHandle& h, void* buf, FileOffset offset, std::uint16_t& done, std::uint16_t count);
+std::uint16_t OsWrite(FileHandle& h, const void* buf, FileOffset offset, std::uint16_t& done, std::uint16_t count);
 // Exclusive, non-blocking byte-range lock (or unlock). A range overlapping
 // one locked through any handle, this one included, fails with 33. An
 // unlock frees whatever part of the range this handle holds and always
-// gives 0. A negative offset means the current position.
-std::uint16_t OsLockRegion(FileHandle& h, bool unlock, std::int32_t offset, std::uint32_t length);
+// gives 0. A negative offset means the current position. Offsets past
+// 2^31 are locked where they are (the suite's 32-bit calls cannot reach
+// them; see the record files' lock area).
+std::uint16_t OsLockRegion(FileHandle& h, bool unlock, FileOffset offset, std::uint32_t length);
 // Does nothing: shared files are written through.
 std::uint16_t OsFlush(FileHandle& h);
 
