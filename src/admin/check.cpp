@@ -15,12 +15,14 @@
 #include "appfiles/company_setup.h"
 #include "appfiles/creation_files.h"
 #include "appfiles/item_record.h"
+#include "console/file_spec.h"
 #include "core/environment.h"
 #include "platform/files.h"
 #include "records/tables.h"
 #include "records/file_check.h"
 #include "records/range.h"
 #include "records/records_state.h"
+#include "records/uf_file.h"
 #include "shell/company_data.h"
 #include "shell/shell_files.h"
 #include "shell/shell_state.h"
@@ -119,6 +121,14 @@ void CheckWithKeys(const std::string& base, int indexCount, std::size_t recordSi
     }
 }
 
+// A file whose locks lie past the reach of the suite's other programs is
+// used all the same; the check says so.
+void NoteLockArea(const std::string& base, int indexCount) {
+    for (int k = 0; k <= indexCount; ++k)
+        if (records::UfLockAreaPassesSuite(base, k))
+            records::UfLockAreaNotice(console::FileNamePart(records::UfFileName(base, k)));
+}
+
 void CheckCompany(int company, Report& report) {
     RequireCompany(company);
     shell::OpenCompanyParameters(kDefinitionName);
@@ -136,6 +146,7 @@ void CheckCompany(int company, Report& report) {
         const appfiles::FileDefinition& def = cat[e];
         if (def.recordSize == 0 || e == 19 || e == 32 || def.path.size() == 0 || !appfiles::EntryExists(def)) continue;
         ++report.files;
+        NoteLockArea(def.path.str(), def.indexCount);
         if (e == 2)
             CheckWithKeys(def.path.str(), 2, appfiles::kItemRecordSize, ItemKeys, report);
         else if (e == 15)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -26,11 +27,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A code page 737 notice on standard error, one line per "|" part.
+void PrintNotice(std::string_view text) {
+    std::string out = "vatconv-admin: ";
+    for (char c : Utf8(text)) out += c == '|' ? std::string("\n               ") : std::string(1, c);
+    std::fprintf(stderr, "%s\n", out.c_str());
+}
+
 void FreshState() {
     platform::SetConsole(std::make_unique<platform::HeadlessConsole>(platform::ParseKeyScript(""), platform::DumpSink{}));
     console::ResetConsoleState();
     dialogs::ResetDialogsState();
     records::ResetRecords();
+    // A notice of the record files does not stop the work: it is printed.
+    records::Records().ui.notice = [](std::string_view text) { PrintNotice(text); };
     records::ResetUserFields();
     shell::ResetShell();
     appfiles::ResetAppFiles();

@@ -67,7 +67,6 @@ double FileSetSpace(const FileDefinition& def, std::int32_t n) {
 void CreateDataFile(std::string_view path, std::uint16_t recordSize, std::int32_t count) {
     UfStatus() = kUfFileFull;
     if (count < 1 || static_cast<std::int64_t>(count) * recordSize > kMaxDataBytes) return;
-    if (!LockAreaFits(count, recordSize, true)) return;
     if (recordSize < 24) RunError(kRunErrorRecordTooShort);
     std::uint8_t header[kHeaderSize] = {};
     PutU16(header, 8, kFormatBits);
@@ -83,7 +82,9 @@ void CreateDataFile(std::string_view path, std::uint16_t recordSize, std::int32_
     ui.progressStart(text, count + 1);
     bool ok = WriteZeros(h, 0, static_cast<std::int64_t>(count) + 1, recordSize);
     ok = ok && IoWrite(h, header, 0, kHeaderSize) == 0;
-    if (FinishCreated(h, name, ok)) UfStatus() = kUfOk;
+    if (!FinishCreated(h, name, ok)) return;
+    UfStatus() = kUfOk;
+    if (LockAreaPassesSuite(count, recordSize, true)) UfLockAreaNotice(console::FileNamePart(name));
 }
 
 void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKinds, std::int32_t count) {
@@ -91,7 +92,6 @@ void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKin
     if (index == 0 || count <= 0) return;
     const IndexSize s = SizeIndex(keyLength, count, keyKinds);
     if (s.pages == 0) return;
-    if (!LockAreaFits(s.pages, static_cast<std::uint16_t>(keyLength + 256 * s.maxEntries), false)) return;
     IndexPage block0;
     PutI32(block0.b, 0, s.height);
     PutI32(block0.b, 4, s.pages);
@@ -120,7 +120,10 @@ void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKin
         ok = IoWrite(h, p.b, static_cast<std::int64_t>(i) * kPageSize, kPageSize) == 0;
     }
     ok = ok && WriteZeros(h, static_cast<std::int64_t>(s.height + 1) * kPageSize, s.pages - s.height, kPageSize);
-    if (FinishCreated(h, name, ok)) UfStatus() = kUfOk;
+    if (!FinishCreated(h, name, ok)) return;
+    UfStatus() = kUfOk;
+    if (LockAreaPassesSuite(s.pages, static_cast<std::uint16_t>(keyLength + 256 * s.maxEntries), false))
+        UfLockAreaNotice(console::FileNamePart(name));
 }
 
 bool CreateFileSet(const FileDefinition& def, std::int32_t& count) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include <functional>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,6 +58,8 @@ struct RecordsState {
         std::vector<std::pair<std::int64_t, std::int64_t>> held;  // [from, to) within data
     };
     ReadAhead* readAhead = nullptr;
+    // Files whose lock-area notice was given in this run.
+    std::set<std::string> lockAreaNoticed;
     // The millisecond tick the lock wait measures with (tests speed it up).
     std::function<std::uint32_t()> tickCount = [] { return platform::TickCount(); };
 };
