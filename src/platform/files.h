@@ -34,6 +34,9 @@ inline constexpr std::uint16_t kErrNegativeSeek = 131;
 inline constexpr std::uint16_t kErrDirNotEmpty = 145;
 inline constexpr std::uint16_t kErrAlreadyExists = 183;
 inline constexpr std::uint16_t kErrFilenameTooLong = 206;
+// A symbolic link where the layer does not follow one (the Windows number
+// for a name that cannot be resolved).
+inline constexpr std::uint16_t kErrLinkRefused = 1921;
 inline constexpr std::uint16_t kErrReadShort = 100;       // a read gave fewer bytes than asked
 inline constexpr std::uint16_t kErrWriteShort = 101;      // a write wrote fewer bytes than asked
 
@@ -46,6 +49,9 @@ inline constexpr std::uint16_t kShareExclusive = 0x10;
 inline constexpr std::uint16_t kShareDenyWrite = 0x20;
 inline constexpr std::uint16_t kShareDenyRead = 0x30;
 inline constexpr std::uint16_t kShareDenyNone = 0x40;
+// The layer's own bit of the mode word, outside the DOS layout: OsOpen does
+// not follow a symbolic link as the last component of the path (1921).
+inline constexpr std::uint16_t kOpenNoFollow = 0x0100;
 
 // Windows desired access and share mode of an open-mode word.
 inline constexpr std::uint32_t kGenericRead = 0x80000000u;
@@ -85,6 +91,12 @@ bool OsExists(std::string_view path);
 // Creates a new file named by eight hexadecimal digits in the directory of
 // path ("" = the current directory); path receives the name.
 std::uint16_t OsCreateTemp(FileHandle& h, std::string& path);
+// Creates the file new, read and write access and no sharing as OsOpen's
+// create (the mode only decides write-through): 80 when the name exists already, as a
+// file, a directory or a symbolic link (which is never followed), so that
+// nothing but a file of this run is written under it. For temporary and
+// copy files beside the files they belong to.
+std::uint16_t OsCreateNew(FileHandle& h, std::string_view path, std::uint16_t mode);
 
 std::uint16_t OsSeek(FileHandle& h, FileOffset distance, int method, FileOffset& newPos);
 std::uint16_t OsPosition(FileHandle& h, FileOffset& pos);
@@ -119,8 +131,14 @@ std::uint16_t OsUnlockGuarded(FileHandle& h);
 
 // Free bytes of the drive named by the path's "X:" prefix; -1 without one.
 double OsDiskFree(std::string_view path);
-// Copies a file; on failure no destination is left behind.
+// Copies a file; on failure no destination is left behind. Neither end is
+// followed through a symbolic link: a link as the source or as the
+// destination is refused (1921) and nothing is written. An existing
+// destination file is replaced.
 std::uint16_t OsCopyFile(std::string_view source, std::string_view dest);
+// The same into a destination that must not exist yet (80 when it does,
+// a link included): for copies made afresh.
+std::uint16_t OsCopyFileNew(std::string_view source, std::string_view dest);
 
 // Called with the directory (suite form, trailing backslash), the entry's
 // name, its size and whether it is a directory; false stops the walk.
