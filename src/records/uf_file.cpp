@@ -4,6 +4,7 @@
 
 #include "records/file_create.h"
 #include "records/index_page.h"
+#include "records/os_error_text.h"
 #include "records/uf_index.h"
 #include "records/index_sizing.h"
 
@@ -83,6 +84,7 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
     }
     d = UfDescriptor{};
     d.fileName = console::FileNamePart(name).substr(0, 13);
+    Records().openNames[h] = d.fileName;
     d.mode = mode == 1 ? 1 : 0;
     d.isIndex = index != 0;
     d.open = true;
@@ -100,6 +102,7 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
         // would be taken as "the current position"), or more records than
         // a data file can hold: a damaged header.
         UfProblem(d, 1);
+        Records().openNames.erase(h);
         platform::OsClose(h);
         UfReset(h, d);
         UfStatus() = kUfUnavailable;
@@ -121,6 +124,7 @@ void UfClose(UfHandle& h, UfDescriptor& d) {
         if (e != 0) UfFatalIo(e, 11);
         platform::OsClose(h);
     }
+    Records().openNames.erase(h);
     h = 0;
     d.open = false;
     d.accessDepth = 0;
@@ -181,8 +185,14 @@ void UfFatal(std::string_view text, int point) {
     EndProgram(1);  // a fatal hook that returns still ends the program, quietly
 }
 
-void UfFatalIo(std::uint16_t error, int point) {
-    UfFatal("Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE) αριθμός : "_cp.str() + std::to_string(error), point);
+void UfFatalIo(std::uint16_t error, int point) { UfFatalIo(error, point, 0); }
+
+void UfFatalIo(std::uint16_t error, int point, UfHandle h) {
+    std::string text = "Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE) αριθμός : "_cp.str() + std::to_string(error);
+    if (const std::string words = OsErrorWords(error); !words.empty()) text += " (" + words + ")";
+    const auto name = Records().openNames.find(h);
+    if (h != 0 && name != Records().openNames.end()) text += " " + name->second;
+    UfFatal(text, point);
 }
 
 void UfProblem(const UfDescriptor& d, int problem) {
@@ -223,12 +233,12 @@ void UfRebuildWarning(std::string_view fileName) {
 
 void UfReadAt(UfHandle& h, void* buffer, std::int64_t offset, std::size_t count, int point) {
     const std::uint16_t e = IoRead(h, buffer, offset, count);
-    if (e != 0) UfFatalIo(e, point);
+    if (e != 0) UfFatalIo(e, point, h);
 }
 
 void UfWriteAt(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count, int point) {
     const std::uint16_t e = IoWrite(h, buffer, offset, count);
-    if (e != 0) UfFatalIo(e, point);
+    if (e != 0) UfFatalIo(e, point, h);
 }
 
 }  // namespace vc::records

@@ -147,8 +147,11 @@ void UfHeaderChanged(UfHandle& h, UfDescriptor& d);
 void UfWriteHeader(UfHandle& h, UfDescriptor& d);
 void UfFlush(UfHandle& h, UfDescriptor& d);
 
-// "Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE) αριθμός : " + error, at point.
+// "Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE) αριθμός : " + error, at point;
+// with the cause in words when the error has them ("ο δίσκος γέμισε") and,
+// given the handle of an open record file, the file's name.
 [[noreturn]] void UfFatalIo(std::uint16_t error, int point);
+[[noreturn]] void UfFatalIo(std::uint16_t error, int point, UfHandle h);
 [[noreturn]] void UfFatal(std::string_view text, int point);
 // Problem box n for the file of d.
 void UfProblem(const UfDescriptor& d, int problem);

@@ -139,7 +139,10 @@ TEST_F(FileCreateTest, FailedIndexRemovesTheWholeSet) {
     const FileDefinition def = Definition(200);  // no index of 200-byte keys can be sized
     std::int32_t count = 10;
     EXPECT_FALSE(CreateFileSet(def, count));
-    EXPECT_EQ(log.warnings, (std::vector<std::string>{"Δεν υπάρχει χώρος στον δίσκο"_cp.str()}));
+    // Not the disk's room: the message says what stopped it.
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_EQ(log.warnings[0], "Δεν δημιουργήθηκε το αρχείο:|το ευρετήριο "_cp.str() + fs::path(def.path).filename().string() +
+                                   ".IN2 δεν γίνεται με κλειδιά των 200 bytes"_cp.str());
     for (const char* ext : {".DAT", ".IN1", ".IN2"}) EXPECT_FALSE(fs::exists(def.path + ext)) << ext;
 }
 
