@@ -51,7 +51,7 @@ struct Conversion {
     void MakeBackup() {
         const std::string temp = ConversionCopyName(path);
         UfHandle b = 0;
-        if (platform::OsOpen(b, temp, 2, true) != 0) Exit(23);
+        if (platform::OsCreateNew(b, temp, 2) != 0) Exit(23);  // never through a link left at its name
         const bool ok = CopyBytes(h, b, oldLength);
         platform::OsClose(b);
         if (!ok || platform::OsRename(temp, backupName) != 0) {

@@ -118,7 +118,7 @@ void CreateDataFile(std::string_view path, std::uint16_t recordSize, std::int32_
     ui.logEvent(text, 9998, 1);
     if (!FitsOnDisk(name, static_cast<double>(count) + 1, recordSize)) return;
     UfHandle h = 0;
-    if (const std::uint16_t e = platform::OsOpen(h, name, static_cast<std::uint16_t>(SharedOpenMode() + 2), true)) {
+    if (const std::uint16_t e = platform::OsOpen(h, name, static_cast<std::uint16_t>((SharedOpenMode() + 2) | platform::kOpenNoFollow), true)) {
         FailedIo("δεν δημιουργείται το αρχείο "_cp.str(), name, e);
         return;
     }
@@ -155,7 +155,7 @@ void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKin
     ui.logEvent(text, 9998, 2);
     if (!FitsOnDisk(name, static_cast<double>(s.pages) + 1, kPageSize)) return;
     UfHandle h = 0;
-    if (const std::uint16_t e = platform::OsOpen(h, name, static_cast<std::uint16_t>(SharedOpenMode() + 2), true)) {
+    if (const std::uint16_t e = platform::OsOpen(h, name, static_cast<std::uint16_t>((SharedOpenMode() + 2) | platform::kOpenNoFollow), true)) {
         FailedIo("δεν δημιουργείται το αρχείο "_cp.str(), name, e);
         return;
     }
