@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "admin/company.h"
+#include "admin/install_group.h"
 #include "admin/session.h"
 #include "admin/tables_content.h"
 #include "admin/text_args.h"
@@ -19,6 +20,7 @@
 #include "console/system_record.h"
 #include "core/cp737.h"
 #include "core/environment.h"
+#include "platform/file_modes.h"
 #include "platform/files.h"
 #include "records/userfields_files.h"
 #include "shell/app_definition.h"
@@ -185,8 +187,9 @@ void BuildInstallation(const std::string& key) {
 
 }  // namespace
 
-void InitInstallation(const std::string& dir, const std::string& keyUtf8) {
+void InitInstallation(const std::string& dir, const std::string& keyUtf8, const std::optional<std::string>& group) {
     const std::string key = OperatorKeyText(keyUtf8);
+    const unsigned gid = group ? GroupIdOf(*group) : 0;
     std::error_code ec;
     const bool dirExisted = fs::exists(dir, ec);
     EnterInstallation(dir, true);
@@ -203,10 +206,16 @@ void InitInstallation(const std::string& dir, const std::string& keyUtf8) {
                 throw AdminError("ο κατάλογος " + dir + " έχει ήδη " + e + "· η εγκατάσταση γίνεται σε κατάλογο χωρίς αυτό");
         PrepareSystemRecord();
         RequireCreationPaths(999);
+        if (group) {
+            GiveToGroup(".", gid, false);
+            platform::FollowInstallationModes();
+        }
         MakeDirectory(kStaging);
         if (::chdir(kStaging) != 0) throw AdminError("δεν μπορώ να μπω στον κατάλογο " + std::string(kStaging));
         BuildInstallation(key);
         if (::chdir(home.c_str()) != 0) throw AdminError("δεν μπορώ να μπω στον κατάλογο " + dir);
+        if (group)
+            for (const std::string& made : Entries()) GiveToGroup((fs::path(kStaging) / made).string(), gid);
         MoveIntoPlace();
     } catch (...) {
         giveUp();
@@ -216,6 +225,9 @@ void InitInstallation(const std::string& dir, const std::string& keyUtf8) {
                 "ορισμοί πεδίων)\n",
                 dir.c_str(), std::string(kSystemDirectory).c_str(), std::string(kFormsDirectory).c_str(),
                 std::string(kDataDirectory).c_str());
+    if (group)
+        std::printf("  ομάδα %s: κατάλογοι 2770, αρχεία 0660· ό,τι φτιάχνουν αργότερα τα προγράμματα ακολουθεί\n",
+                    group->c_str());
 }
 
 void SetOperator(const std::string& dir, int n, const std::string& keyUtf8, const std::optional<std::string>& nameUtf8) {

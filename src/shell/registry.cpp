@@ -24,6 +24,7 @@
 #include "shell/operator_messages.h"
 #include "shell/shell_files.h"
 #include "shell/shell_settings.h"
+#include "shell/service_keys.h"
 #include "shell/shell_state.h"
 #include "shell/workstation_marker.h"
 
@@ -58,6 +59,7 @@ void OpenRegistry(std::string_view parameter, LoginScreens& screens) {
     std::vector<std::string> lines;
     if (!ReadTextLines(path, lines)) SystemFileError(1);
     TakeInstallation();
+    ReportServiceKeyRefusal();
     const auto def = ParseAppDefinition(lines);
     if (!def) SystemFileError(2);
     s.appTitle = def->title;

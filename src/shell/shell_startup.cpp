@@ -20,6 +20,7 @@
 #include "core/environment.h"
 #include "core/run_error.h"
 #include "platform/clock.h"
+#include "platform/file_modes.h"
 #include "platform/files.h"
 #include "shell/shell_files.h"
 #include "shell/shell_state.h"
@@ -81,6 +82,9 @@ bool AcceptAll(const void*) { return true; }
 void DoNothing(const void*) {}
 
 void ShellStartup() {
+    // The program works in its installation directory: in one that belongs
+    // to a group, nothing it makes is open to others.
+    platform::FollowInstallationModes();
     auto& s = Shell();
     s.parameters.fill(0);
     records::DefaultStopCallback() = NeverStop;
