@@ -20,9 +20,12 @@ std::string UsageText() {
                "                        ΑΡΧΕΙΟ (με --headless χωρίς ΑΡΧΕΙΟ: στην έξοδο)\n"
                "\n"
                "Εκτελείται στον κατάλογο της εγκατάστασης, εκεί που βρίσκεται το SYSTEM.UIO.\n"
-               "Κωδικός εξόδου: 0 όταν ο χειριστής βγει από την είσοδο· 1 μετά από σοβαρό σφάλμα ή όταν\n"
-               "κλείσει το τερματικό· 2 για λάθος επιλογή, τερματικό που δεν δείχνει οθόνες ή πλήκτρα\n"
-               "που τελείωσαν· αλλιώς ο αριθμός του σφάλματος εκτέλεσης. Σελίδα οδηγιών: man vatconv.\n";
+               "\n"
+               "Κωδικοί εξόδου: 0 ο χειριστής βγήκε από την είσοδο· 1 σοβαρό σφάλμα, ή το τερματικό\n"
+               "έκλεισε· 2 λάθος γραμμή εντολών, αρχείο πλήκτρων ή αρχείο οθονών, τερματικό που δεν\n"
+               "δείχνει οθόνες, ή (με --headless) πλήκτρα που τελείωσαν· 3 μια εταιρία που διαλέχτηκε\n"
+               "δεν μπορούσε να δουλευτεί (αρχεία της λείπουν, είναι κατεστραμμένα ή σε χρήση αλλού),\n"
+               "οπότε δεν μετατράπηκε· άλλος: σφάλμα εκτέλεσης. Σελίδα οδηγιών: man vatconv.\n";
     return "usage: vatconv [--headless] [--keys FILE] [--dump-screen FILE]\n"
            "       vatconv --help | --version\n"
            "\n"
@@ -34,9 +37,12 @@ std::string UsageText() {
            "                      (with --headless and no FILE: standard output)\n"
            "\n"
            "Run it in the installation directory, where SYSTEM.UIO lies.\n"
-           "Exit code: 0 when the operator leaves the login; 1 after a fatal error or when the\n"
-           "terminal closes; 2 for a bad option, a terminal that cannot show screens or keys\n"
-           "that ran out; otherwise the number of the run-time error. Manual: man vatconv.\n";
+           "\n"
+           "Exit codes: 0 the login was left; 1 a fatal error, or the terminal closed; 2 a bad\n"
+           "command line, key script or dump file, a terminal that cannot show the screens,\n"
+           "or (with --headless) keys that ran out; 3 a company chosen could not be worked\n"
+           "on (its files missing, damaged or in use elsewhere), so it was not converted;\n"
+           "others: a run-time error. Manual: man vatconv.\n";
 }
 
 CommandLine ParseCommandLine(std::vector<std::string> args) {

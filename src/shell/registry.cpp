@@ -109,6 +109,8 @@ bool ChooseCompanyStep() {
         sys.SetCompanyNumber(0);
     } else {
         if (sys.CompanyNumber() < 1) sys.SetCompanyNumber(1);
+        // The hints of the login (the working date's F6) end with it.
+        console::StatusLine(console::kStatusClear, "", 0);
         if (!ChooseCompany()) return false;
     }
     AcceptCompany();
@@ -122,7 +124,12 @@ std::string CollatedKey(const std::string& line) {
 }
 }  // namespace
 
-std::string_view StartRefusedText() { return "Η Εφαρμογή δεν ξεκίνησε"_cp; }
+std::string_view StartRefusedText() {
+    // The literal's bytes live in an object of its own; a view of a
+    // temporary would outlive it.
+    static constexpr auto kText = "Η Εφαρμογή δεν ξεκίνησε"_cp;
+    return kText;
+}
 
 bool SelectApplicationCompany(std::string_view appParameter, bool /*skipMenu*/) {
     LoginScreens screens;

@@ -96,6 +96,8 @@ void ShellStartup() {
     auto& hooks = console::State().hooks;
     hooks.askAccessKey = AskAccessKey;
     hooks.checkAccessCode = CheckAccessCode;
+    // Under the help pages: the application title, a blank and the version.
+    dialogs::State().hooks.helpFooter = [] { return Shell().appTitle + " " + Shell().programVersion; };
     FileHandle h = 0;
     if (platform::OsOpen(h, "SYSTEM.TAB", SharedOpenMode(), false) != 0) return;
     const auto table = ReadUpTo(h, 256);
