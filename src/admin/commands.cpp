@@ -201,23 +201,25 @@ std::string CommandHelp(const std::string& name, const Command& c) {
     return Words("χρήση: ", "usage: ") + "vatconv-admin " + name + " " + c.usage + "\n  " + c.What() + "\n";
 }
 
+// Words for the user, in the terminal's encoding.
+void Say(std::FILE* to, const std::string& utf8) { std::fputs(platform::LocaleText(utf8).c_str(), to); }
+
 int RunGuarded(const std::function<int()>& body) {
     try {
         return body();
     } catch (const AdminError& e) {
-        std::fprintf(stderr, "vatconv-admin: %s\n", e.what());
+        Say(stderr, "vatconv-admin: " + std::string(e.what()) + "\n");
     } catch (const console::FatalErrorExit& e) {
-        std::fprintf(stderr, "vatconv-admin: %s: %s\n%s", Words("σοβαρό σφάλμα", "fatal error").c_str(), Utf8(e.what()).c_str(),
-                     ScreenLines().c_str());
+        Say(stderr, "vatconv-admin: " + Words("σοβαρό σφάλμα", "fatal error") + ": " + Utf8(e.what()) + "\n" +
+                        ScreenLines());
     } catch (const platform::ScriptExhausted&) {
-        std::fprintf(stderr, "vatconv-admin: %s:\n%s",
-                     Words("η εργασία σταμάτησε σε ερώτηση ή μήνυμα", "the work stopped at a question or a message").c_str(),
-                     ScreenLines().c_str());
+        Say(stderr, "vatconv-admin: " +
+                        Words("η εργασία σταμάτησε σε ερώτηση ή μήνυμα", "the work stopped at a question or a message") +
+                        ":\n" + ScreenLines());
     } catch (const ProgramExit&) {
-        std::fprintf(stderr, "vatconv-admin: %s:\n%s", Words("η εργασία σταμάτησε", "the work stopped").c_str(),
-                     ScreenLines().c_str());
+        Say(stderr, "vatconv-admin: " + Words("η εργασία σταμάτησε", "the work stopped") + ":\n" + ScreenLines());
     } catch (const RunTimeError& e) {
-        std::fprintf(stderr, "vatconv-admin: %s\n%s", e.what(), ScreenLines().c_str());
+        Say(stderr, "vatconv-admin: " + std::string(e.what()) + "\n" + ScreenLines());
     }
     return 1;
 }
@@ -239,19 +241,18 @@ std::string Usage() {
 
 int RunCommand(const std::vector<std::string>& args) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        std::fputs(Usage().c_str(), args.empty() ? stderr : stdout);
+        Say(args.empty() ? stderr : stdout, Usage());
         return args.empty() ? 1 : 0;
     }
     const auto it = Commands().find(args[0]);
     if (it == Commands().end()) {
-        std::fprintf(stderr, "vatconv-admin: %s \"%s\"\n\n%s", Words("άγνωστη εντολή", "unknown command").c_str(), args[0].c_str(),
-                     Usage().c_str());
+        Say(stderr, "vatconv-admin: " + Words("άγνωστη εντολή", "unknown command") + " \"" + args[0] + "\"\n\n" + Usage());
         return 1;
     }
     return RunGuarded([&] {
         const Parsed p = Parse(args, it->second);
         if (p.help) {
-            std::fputs(CommandHelp(it->first, it->second).c_str(), stdout);
+            Say(stdout, CommandHelp(it->first, it->second));
             return 0;
         }
         return it->second.run(p);

@@ -49,7 +49,7 @@ std::string AskWithoutEcho(const char* prompt) {
     gEchoOff = 1;
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     // The prompt comes once echo is off and what was typed ahead is gone.
-    std::fputs(prompt, stderr);
+    std::fputs(platform::LocaleText(prompt).c_str(), stderr);
     std::fflush(stderr);
     std::string line;
     const bool got = static_cast<bool>(std::getline(std::cin, line));
@@ -58,7 +58,7 @@ std::string AskWithoutEcho(const char* prompt) {
     ::sigaction(SIGTERM, &oldTerm, nullptr);
     ::sigaction(SIGHUP, &oldHup, nullptr);
     if (!got) throw AdminError(Words("δεν δόθηκε κλειδί", "no key was given"));
-    return WithoutEol(line);
+    return platform::Utf8FromLocale(WithoutEol(line));
 }
 
 }  // namespace
@@ -71,10 +71,10 @@ std::string KeyFromOption(const std::optional<std::string>& option, std::string_
         return WithoutEol(line);
     }
     if (option) {
-        std::fputs(Words("vatconv-admin: προσοχή: ένα κλειδί στη γραμμή εντολών το βλέπουν όλοι οι χρήστες του μηχανήματος "
+        std::fputs(platform::LocaleText(Words("vatconv-admin: προσοχή: ένα κλειδί στη γραμμή εντολών το βλέπουν όλοι οι χρήστες του μηχανήματος "
                          "(ps)· δώστε --key - για να διαβαστεί από την είσοδο, ή κανένα --key για να ερωτηθεί χωρίς ηχώ\n",
                          "vatconv-admin: warning: a key on the command line is seen by every user of the machine (ps); "
-                         "give --key - to read it from standard input, or no --key to be asked without echo\n")
+                         "give --key - to read it from standard input, or no --key to be asked without echo\n"))
                        .c_str(),
                    stderr);
         return *option;

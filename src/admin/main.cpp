@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     // The workstation environment is read as the program reads it; a TASK
     // the program refuses (run-time error 240) is refused here with words.
     if (vc::GetEnvNumber("TASK") > 99) {
-        std::fputs(vc::platform::Words("vatconv-admin: το TASK ορίζει σταθμό εργασίας από 0 έως 99\n",
-                                       "vatconv-admin: TASK names a workstation from 0 to 99\n")
+        std::fputs(vc::platform::LocaleText(vc::platform::Words("vatconv-admin: το TASK ορίζει σταθμό εργασίας από 0 έως 99\n",
+                                                                "vatconv-admin: TASK names a workstation from 0 to 99\n"))
                        .c_str(),
                    stderr);
         return 1;

@@ -22,4 +22,12 @@ std::string Words(std::string_view greek, std::string_view english);
 // gives "ISO-8859-7"); none at all gives "".
 std::string LocaleCodeset();
 
+// Text for the user's terminal: UTF-8 text in the locale's encoding when
+// that is another one iconv knows (what it lacks becomes its nearest or
+// "?"), else as it is. For messages, help and prompts; data the programs
+// write (CSV, forms sources, screen dumps) stays UTF-8.
+std::string LocaleText(std::string_view utf8);
+// What the user typed on the terminal, in UTF-8.
+std::string Utf8FromLocale(std::string_view text);
+
 }  // namespace vc::platform

@@ -286,6 +286,10 @@ TEST_F(AdminTest, HelpAndCommandLineErrorsInTheLocalesLanguage) {
         {"LANG=fr_FR.UTF-8", {"--help"}, 0, "checks every file and index", ""},
         {"LC_ALL=C", {"demo", "--help"}, 0, "usage: vatconv-admin demo DIR", ""},
         {"LC_MESSAGES=el_GR.UTF-8", {"demo", "--help"}, 0, "χρήση: vatconv-admin demo DIR", ""},
+        // "χρήση: " and "άγνωστη επιλογή" in the locale's own encoding, ISO-8859-7.
+        {"LC_ALL=el_GR.ISO-8859-7", {"--help"}, 0, "\xF7\xF1\xDE\xF3\xE7: vatconv-admin", ""},
+        {"LC_ALL=el_GR.ISO-8859-7", {"company", "/nowhere", "1", "--bogus", "1"}, 1, "",
+         "\xDC\xE3\xED\xF9\xF3\xF4\xE7 \xE5\xF0\xE9\xEB\xEF\xE3\xDE --bogus"},
         {"LANG=C.UTF-8", {"frobnicate"}, 1, "", "unknown command \"frobnicate\""},
         {"LANG=el_GR.UTF-8", {"frobnicate"}, 1, "", "άγνωστη εντολή \"frobnicate\""},
         {"LANG=C.UTF-8", {"company", "/nowhere", "1", "--bogus", "1"}, 1, "", "unknown option --bogus"},

@@ -32,7 +32,8 @@ TEST(CommandLine, HelpVersionAndBadOptions) {
         {"LANG=C", "--help", 0, "usage: vatconv [--headless] [--keys FILE] [--dump-screen FILE]", ""},
         {"LANG=de_DE.UTF-8", "--headless --help", 0, "--dump-screen FILE", ""},
         {"LANG=el_GR.UTF-8", "--help", 0, "χρήση: vatconv [--headless] [--keys ΑΡΧΕΙΟ] [--dump-screen ΑΡΧΕΙΟ]", ""},
-        {"LC_ALL=el_GR.ISO-8859-7", "--help", 0, "Κωδικός εξόδου", ""},
+        // In the locale's own encoding: "Κωδικοί εξόδου" in ISO-8859-7.
+        {"LC_ALL=el_GR.ISO-8859-7", "--help", 0, "\xCA\xF9\xE4\xE9\xEA\xEF\xDF \xE5\xEE\xFC\xE4\xEF\xF5", ""},
         {"LANG=C", "--version", 0, "vatconv (V.9.75)", ""},
         {"LANG=C", "--frobnicate", 2, "", "vatconv: unknown option --frobnicate"},
         {"LANG=el_GR.UTF-8", "--frobnicate", 2, "", "vatconv: άγνωστη επιλογή --frobnicate"},
