@@ -144,7 +144,10 @@ void StampSystemVersion() {
     AppFile& m = Files().memory;
     records::UfLockUpdate(m.DataH(), m.Data(), true);
     SetOperationLabel("UMANFILE-OPENMASTER-UPDATEVERSION");
-    ReadMem();
+    if (!ReadMem()) {
+        records::UfLockUpdate(m.DataH(), m.Data(), false);
+        Fail(16);
+    }
     SetMemoryVersion(App().memory.data(), kSystemVersion);
     SetOperationLabel("UMANFILE-OPENMASTER-UPDATEVERSION");
     WriteMem();
@@ -223,7 +226,9 @@ void OpenAll(int mode) {
     OpenMemory(mode);
     console::StatusLine(console::kStatusMessage, "- Ελεγχος Αρχείων Εφαρμογής..."_cp, 18);
     SetOperationLabel("UMANFILE-OPENMASTER");
-    ReadMem();
+    // The version and every value of the image come from the company's own
+    // record; one that cannot be read stops the opening with its status.
+    if (!ReadMem()) Fail(16);
     const bool rebuild = OpenAccounts(mode);
     std::array<std::uint8_t, kLinkRecordSize> link{};
     platform::FileHandle linkHandle = 0;
