@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "admin/check_modes.h"
 #include "admin/company.h"
 #include "admin/import_undo.h"
 #include "admin/items.h"
@@ -416,6 +417,9 @@ int CheckInstallation(const std::string& dir, int company) {
         CheckMaster(report);
         for (int c : Companies()) CheckCompany(c, report);
     }
+    for (std::string& f : ModeFaults(company >= 0 ? HostPathOf(shell::CompanyDirectory(company)) : "."))
+        report.faults.push_back(std::move(f));
+    if (const std::string note = OpenInstallationNote(); !note.empty()) std::printf("%s\n", note.c_str());
     for (const std::string& f : report.faults) std::fprintf(stderr, "  %s\n", f.c_str());
     for (const std::string& f : report.notChecked) std::fprintf(stderr, "  %s\n", f.c_str());
     if (!report.faults.empty())
