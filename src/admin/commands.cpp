@@ -183,8 +183,14 @@ const std::map<std::string, Command>& Commands() {
          {"DIR N", "τα είδη σε CSV: record,warehouse,code,description,category,vat,alt_code,wholesale,retail", {}, 2, 2,
           [](const Parsed& p) { return ExportItems(p.words[0], Company(p)); }, {},
           "the items as CSV: record,warehouse,code,description,category,vat,alt_code,wholesale,retail"}},
-        {"check", {"DIR [N]", "έλεγχος όλων των αρχείων και ευρετηρίων της εγκατάστασης ή της εταιρίας N", {}, 2, 1, RunCheck, {},
-                   "checks every file and index of the installation or of company N"}},
+        {"check", {"DIR [N]",
+                   "έλεγχος όλων των αρχείων και ευρετηρίων της εγκατάστασης ή της εταιρίας N· χωρίς TASK θέλει τα "
+                   "αρχεία μόνο για τον εαυτό του, με TASK ελέγχει δίπλα στους άλλους σταθμούς· έξοδος 1 όταν βρει "
+                   "σφάλμα ή δεν μπόρεσε να ελέγξει κάποιο αρχείο",
+                   {}, 2, 1, RunCheck, {},
+                   "checks every file and index of the installation or of company N; without TASK it wants the files "
+                   "to itself, with TASK it checks beside the other workstations; exit code 1 when it finds a fault "
+                   "or could not check a file"}},
         {"demo", {"DIR", "εγκατάσταση με την εταιρία 1 και 2000 είδη· τυπώνει το κλειδί του χειριστή 0 και το γράφει "
                          "στο DIR/DEMO-KEY.TXT (μόνο για τον κάτοχο)", {}, 1, 1,
                   [](const Parsed& p) { return MakeDemo(p.words[0]); }, {},

@@ -218,4 +218,14 @@ void RecoverInterruptedImport() {
     for (const std::string& j : stale) platform::OsDelete(j);
 }
 
+bool ImportRunning() {
+    for (const std::string& j : Journals()) {
+        platform::FileHandle h = 0;
+        const std::uint16_t e = platform::OsOpen(h, j, platform::kAccessRead | platform::kShareExclusive, false);
+        if (e == platform::kErrSharingViolation) return true;
+        if (e == 0) platform::OsClose(h);
+    }
+    return false;
+}
+
 }  // namespace vc::admin
