@@ -10,7 +10,9 @@
 // program's alone, as our files opened exclusive are), a page cache larger
 // than the database, one transaction; and its cache is warm for every
 // operation: the rows it reads were written or read by the same connection
-// just before the timed work (the record files likewise). The key inserts
+// just before the timed work (the record files likewise). The work that
+// writes ends with the files closed, so that everything written has reached
+// the file, as it has at SQLite's COMMIT. The key inserts
 // go into a table of (key, record) WITHOUT ROWID, one B-tree as our index
 // is; the adds with a key go into a table of the records with an index on
 // the key, two B-trees as our data file and index are.
@@ -245,14 +247,14 @@ auto FilledDb() {
 }
 
 void BM_AddRecords(benchmark::State& state) {
-    Compare(state, EmptyFiles(false), [](RecordFiles& f) { f.AddAll(false); }, EmptyDb(), [](Sqlite& d) {
+    Compare(state, EmptyFiles(false), [](RecordFiles& f) { f.AddAll(false); f.Close(); }, EmptyDb(), [](Sqlite& d) {
         d.Exec("DROP INDEX items_k");
         d.AddAll();
     });
 }
 
 void BM_InsertKeys(benchmark::State& state) {
-    Compare(state, EmptyFiles(true), [](RecordFiles& f) { f.InsertKeys(); }, EmptyDb(), [](Sqlite& d) {
+    Compare(state, EmptyFiles(true), [](RecordFiles& f) { f.InsertKeys(); f.Close(); }, EmptyDb(), [](Sqlite& d) {
         d.Exec("BEGIN");
         sqlite3_stmt* s = d.Prepare("INSERT INTO keys(k, rec) VALUES(?, ?)");
         for (int i = 0; i < kRecords; ++i) {
@@ -267,7 +269,7 @@ void BM_InsertKeys(benchmark::State& state) {
 }
 
 void BM_AddKeyedRecords(benchmark::State& state) {
-    Compare(state, EmptyFiles(true), [](RecordFiles& f) { f.AddAll(true); }, EmptyDb(), [](Sqlite& d) { d.AddAll(); });
+    Compare(state, EmptyFiles(true), [](RecordFiles& f) { f.AddAll(true); f.Close(); }, EmptyDb(), [](Sqlite& d) { d.AddAll(); });
 }
 
 void OurFinds(RecordFiles& f) {

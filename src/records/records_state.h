@@ -56,6 +56,8 @@ struct RecordsState {
         std::vector<std::pair<std::int64_t, std::int64_t>> held;  // [from, to) within data
     };
     ReadAhead* readAhead = nullptr;
+    // Pages an index file held alone keeps in memory (8 MiB; tests lower it).
+    std::size_t pageCacheLimit = 16384;
     // The millisecond tick the lock wait measures with (tests speed it up).
     std::function<std::uint32_t()> tickCount = [] { return platform::TickCount(); };
 };

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "records/index_page.h"
 #include "records/records_state.h"
 #include "records/uf_io.h"
+#include "records/uf_page_cache.h"
 
 namespace vc::records {
 
@@ -37,6 +39,8 @@ struct UfDescriptor {
     std::int16_t updateDepth = 0;
     std::int16_t cursorSlot = 0;
     IndexPage page;
+    // The pages of an index file opened exclusive, while it is open.
+    std::unique_ptr<UfPageCache> cache;
 
     // Data file header fields.
     std::int32_t Count() const { return GetI32(header, 0); }

@@ -142,4 +142,12 @@ std::uint16_t IoWrite(UfHandle& h, const void* buffer, std::int64_t offset, std:
     return e;
 }
 
+std::uint16_t IoWriteOwn(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count) {
+    const ReadAhead* ra = Records().readAhead;
+    if (ra != nullptr && ra->handle == h) return IoWrite(h, buffer, offset, count);
+    std::uint16_t e = IoWriteHeld();
+    if (e == 0) e = WriteToFile(h, static_cast<const std::uint8_t*>(buffer), offset, count);
+    return e;
+}
+
 }  // namespace vc::records

@@ -1,0 +1,154 @@
+#include "records/uf_page_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "records/uf_file.h"
+
+namespace vc::records {
+
+namespace {
+
+// Pages beyond this number are read and written directly: a file that
+// large (2 GiB of pages) is not held by number.
+constexpr std::int32_t kMaxCachedPage = 1 << 22;
+constexpr std::size_t kRunPages = 0xFE00 / kPageSize;  // pages the file layer moves in one call
+
+std::vector<UfPageCache*>& Caches() {
+    static std::vector<UfPageCache*> caches;
+    return caches;
+}
+
+std::int64_t PageOffset(std::int32_t n) { return static_cast<std::int64_t>(n) * kPageSize; }
+
+// A changed page written back: index pages never lie in the data file a
+// record pass may be reading ahead, so the pass's block stays.
+void WriteOwnPage(UfHandle& h, const void* b, std::int64_t offset, std::size_t count, int point) {
+    const std::uint16_t e = IoWriteOwn(h, b, offset, count);
+    if (e != 0) UfFatalIo(e, point);
+}
+
+}  // namespace
+
+UfPageCache::UfPageCache(std::size_t limit) : limit_(std::max<std::size_t>(limit, 1)) { Caches().push_back(this); }
+
+UfPageCache::~UfPageCache() {
+    auto& all = Caches();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+std::int32_t UfPageCache::SlotFor(UfHandle& h, std::int32_t n, int point) {
+    handle_ = h;
+    if (static_cast<std::size_t>(n) >= slotOf_.size())
+        slotOf_.resize(std::max<std::size_t>(static_cast<std::size_t>(n) + 1, slotOf_.size() * 2), kNone);
+    std::int32_t slot = slotOf_[static_cast<std::size_t>(n)];
+    if (slot != kNone) return slot;
+    if (pages_.size() < limit_) {
+        slot = static_cast<std::int32_t>(pages_.size());
+        pages_.emplace_back();
+        pageOf_.push_back(n);
+        changed_.push_back(0);
+        used_.push_back(0);
+    } else {
+        // Second chance: the first page not used since the hand last passed.
+        while (used_[hand_] != 0) {
+            used_[hand_] = 0;
+            hand_ = (hand_ + 1) % pages_.size();
+        }
+        slot = static_cast<std::int32_t>(hand_);
+        hand_ = (hand_ + 1) % pages_.size();
+        const auto s = static_cast<std::size_t>(slot);
+        if (changed_[s] != 0) {
+            WriteOwnPage(h, pages_[s].b, PageOffset(pageOf_[s]), kPageSize, point);
+            changed_[s] = 0;
+        }
+        slotOf_[static_cast<std::size_t>(pageOf_[s])] = kNone;
+        pageOf_[s] = n;
+    }
+    slotOf_[static_cast<std::size_t>(n)] = slot;
+    return slot;
+}
+
+const IndexPage& UfPageCache::Get(UfHandle& h, std::int32_t n, int point) {
+    if (n >= 1 && n <= kMaxCachedPage && static_cast<std::size_t>(n) < slotOf_.size()) {
+        const std::int32_t slot = slotOf_[static_cast<std::size_t>(n)];
+        if (slot != kNone) {
+            used_[static_cast<std::size_t>(slot)] = 1;
+            return pages_[static_cast<std::size_t>(slot)];
+        }
+    }
+    if (n < 1 || n > kMaxCachedPage) {
+        // Not held (beyond what the file layer addresses today): read each
+        // time into a page the caller copies at once.
+        static IndexPage direct;
+        UfReadAt(h, direct.b, PageOffset(n), kPageSize, point);
+        return direct;
+    }
+    const auto s = static_cast<std::size_t>(SlotFor(h, n, point));
+    // A failed read is the fatal stop; the slot must not keep a page it
+    // does not hold, should the stop be caught.
+    slotOf_[static_cast<std::size_t>(n)] = kNone;
+    UfReadAt(h, pages_[s].b, PageOffset(n), kPageSize, point);
+    slotOf_[static_cast<std::size_t>(n)] = static_cast<std::int32_t>(s);
+    used_[s] = 1;
+    return pages_[s];
+}
+
+void UfPageCache::Put(UfHandle& h, const IndexPage& p, int point, bool now) {
+    const std::int32_t n = p.Own();
+    if (n < 1 || n > kMaxCachedPage) {
+        WriteOwnPage(h, p.b, PageOffset(n), kPageSize, point);
+        return;
+    }
+    const auto s = static_cast<std::size_t>(SlotFor(h, n, point));
+    if (&pages_[s] != &p) pages_[s] = p;
+    used_[s] = 1;
+    if (now) {
+        WriteOwnPage(h, p.b, PageOffset(n), kPageSize, point);
+        changed_[s] = 0;
+    } else {
+        changed_[s] = 1;
+    }
+}
+
+std::size_t UfPageCache::Pending() const {
+    return static_cast<std::size_t>(std::count(changed_.begin(), changed_.end(), std::uint8_t{1}));
+}
+
+std::uint16_t UfPageCache::WriteBack(UfHandle& h) {
+    std::vector<std::int32_t> order;
+    for (std::size_t s = 0; s < pages_.size(); ++s)
+        if (changed_[s] != 0) order.push_back(static_cast<std::int32_t>(s));
+    if (order.empty()) return 0;
+    std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+        return pageOf_[static_cast<std::size_t>(a)] < pageOf_[static_cast<std::size_t>(b)];
+    });
+    std::vector<std::uint8_t> run;
+    run.reserve(kRunPages * kPageSize);
+    for (std::size_t i = 0; i < order.size();) {
+        const std::int32_t first = pageOf_[static_cast<std::size_t>(order[i])];
+        std::size_t j = i;
+        run.clear();
+        while (j < order.size() && j - i < kRunPages &&
+               pageOf_[static_cast<std::size_t>(order[j])] == first + static_cast<std::int32_t>(j - i)) {
+            const IndexPage& p = pages_[static_cast<std::size_t>(order[j])];
+            run.insert(run.end(), p.b, p.b + kPageSize);
+            ++j;
+        }
+        const std::uint16_t e = IoWriteOwn(h, run.data(), PageOffset(first), run.size());
+        if (e != 0) return e;
+        for (std::size_t k = i; k < j; ++k) changed_[static_cast<std::size_t>(order[k])] = 0;
+        i = j;
+    }
+    return 0;
+}
+
+std::uint16_t UfPageCache::WriteBackAll() {
+    for (UfPageCache* c : Caches()) {
+        UfHandle h = c->handle_;
+        if (const std::uint16_t e = c->WriteBack(h); e != 0) return e;
+    }
+    return 0;
+}
+
+}  // namespace vc::records
