@@ -116,12 +116,22 @@ public:
     UfPassReader(const UfPassReader&) = delete;
     UfPassReader& operator=(const UfPassReader&) = delete;
     void Read(std::int32_t n, void* buffer, std::size_t size);
+    // Record n where it lies in the block (the file's record size), with
+    // UfStatus as Read gives it, so that the pass can work on it there;
+    // nullptr where Read goes record by record (a file not held alone, a
+    // record beyond the count). upTo: the highest record the pass will ask
+    // for after n, so that a block holds no records the pass skips beyond it.
+    std::uint8_t* ReadInPlace(std::int32_t n, std::int32_t upTo);
+    // Record n, changed where ReadInPlace gave it, written as
+    // UfWriteRec(h, d, n, record, size, false) writes it.
+    void WriteInPlace(std::int32_t n, const std::uint8_t* record);
     // Writes what the block holds back; a failure is the fatal stop of a write.
     void Finish();
 
 private:
+    bool Alone() const;
     bool Holds(std::int32_t n) const;
-    bool Fill(std::int32_t n);
+    bool Fill(std::int32_t n, std::int32_t upTo);
 
     UfHandle& h_;
     UfDescriptor& d_;

@@ -40,7 +40,7 @@ void ReadPage(UfHandle& h, UfDescriptor& d, const Geometry& g, std::int32_t n, i
               int point) {
     if (n < 1 || n > g.pages) throw IndexDamaged{};
     if (d.cache)
-        page = d.cache->Get(h, n, point);
+        page = d.cache->Get(h, n, g.pages, point);
     else
         UfReadAt(h, page.b, PageOffset(n), kPageSize, point);
     if (page.Own() != n || page.Level() != level || page.Count() > PageRoom(g.k)) throw IndexDamaged{};

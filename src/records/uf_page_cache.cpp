@@ -13,6 +13,7 @@ namespace {
 // large (2 GiB of pages) is not held by number.
 constexpr std::int32_t kMaxCachedPage = 1 << 22;
 constexpr std::size_t kRunPages = 0xFE00 / kPageSize;  // pages the file layer moves in one call
+constexpr std::int32_t kReadAheadPages = 8;               // 4 KiB
 
 std::vector<UfPageCache*>& Caches() {
     static std::vector<UfPageCache*> caches;
@@ -69,7 +70,7 @@ std::int32_t UfPageCache::SlotFor(UfHandle& h, std::int32_t n, int point) {
     return slot;
 }
 
-const IndexPage& UfPageCache::Get(UfHandle& h, std::int32_t n, int point) {
+const IndexPage& UfPageCache::Get(UfHandle& h, std::int32_t n, std::int32_t last, int point) {
     if (n >= 1 && n <= kMaxCachedPage && static_cast<std::size_t>(n) < slotOf_.size()) {
         const std::int32_t slot = slotOf_[static_cast<std::size_t>(n)];
         if (slot != kNone) {
@@ -84,14 +85,30 @@ const IndexPage& UfPageCache::Get(UfHandle& h, std::int32_t n, int point) {
         UfReadAt(h, direct.b, PageOffset(n), kPageSize, point);
         return direct;
     }
-    const auto s = static_cast<std::size_t>(SlotFor(h, n, point));
-    // A failed read is the fatal stop; the slot must not keep a page it
-    // does not hold, should the stop be caught.
-    slotOf_[static_cast<std::size_t>(n)] = kNone;
-    UfReadAt(h, pages_[s].b, PageOffset(n), kPageSize, point);
-    slotOf_[static_cast<std::size_t>(n)] = static_cast<std::int32_t>(s);
-    used_[s] = 1;
-    return pages_[s];
+    // The pages after it come along, up to 4 KiB: a walk along the leaves
+    // of an index filled in key order finds its next pages there. A file
+    // shorter than its header says gives the one page, or the fatal stop.
+    std::int32_t upTo = std::min({n + kReadAheadPages - 1, std::max(n, last), kMaxCachedPage});
+    std::vector<IndexPage>& run = readAhead_;
+    run.resize(static_cast<std::size_t>(upTo - n + 1));
+    if (upTo == n || IoRead(h, run.data(), PageOffset(n), run.size() * kPageSize) != 0) {
+        upTo = n;
+        UfReadAt(h, run.data(), PageOffset(n), kPageSize, point);
+    }
+    // Pages held already may be changed: the file's copy is not theirs,
+    // also when making room writes them back on the way.
+    std::vector<std::int32_t>& fresh = freshPages_;
+    fresh.clear();
+    for (std::int32_t m = upTo; m > n; --m)
+        if (static_cast<std::size_t>(m) >= slotOf_.size() || slotOf_[static_cast<std::size_t>(m)] == kNone)
+            fresh.push_back(m);
+    fresh.push_back(n);  // last, so that making room for the others cannot take it
+    for (const std::int32_t m : fresh) {
+        const auto s = static_cast<std::size_t>(SlotFor(h, m, point));
+        pages_[s] = run[static_cast<std::size_t>(m - n)];
+        used_[s] = m == n ? 1 : 0;
+    }
+    return pages_[static_cast<std::size_t>(slotOf_[static_cast<std::size_t>(n)])];
 }
 
 void UfPageCache::Put(UfHandle& h, const IndexPage& p, int point, bool now) {

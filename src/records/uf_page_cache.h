@@ -30,9 +30,10 @@ public:
     UfPageCache(const UfPageCache&) = delete;
     UfPageCache& operator=(const UfPageCache&) = delete;
 
-    // Page n (1 or more), from memory, or read at n × 512 through h; a
-    // failed read is the fatal stop at point.
-    const IndexPage& Get(UfHandle& h, std::int32_t n, int point);
+    // Page n (1 to last, the file's last page), from memory, or read at
+    // n × 512 through h with the pages after it that share its 4 KiB of the
+    // file; a failed read is the fatal stop at point.
+    const IndexPage& Get(UfHandle& h, std::int32_t n, std::int32_t last, int point);
     // Page p (its own number from the page) as it now is; it reaches the
     // file by WriteBack or when its room is taken, or with now at once. A
     // failed write is the fatal stop at point.
@@ -55,6 +56,8 @@ private:
     std::vector<IndexPage> pages_;
     std::vector<std::int32_t> pageOf_;  // by slot
     std::vector<std::uint8_t> changed_, used_;
+    std::vector<IndexPage> readAhead_;
+    std::vector<std::int32_t> freshPages_;
     std::size_t limit_;
     std::size_t hand_ = 0;
     UfHandle handle_ = 0;  // for WriteBackAll
