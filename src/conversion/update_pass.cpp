@@ -125,13 +125,21 @@ bool ItemPass(const records::RecordInPlace& step, ItemPassShape shape) {
     const std::int32_t total = chosen ? static_cast<std::int32_t>(chosen->size()) : items.Data().Count();
     appfiles::ProgressStart("Ενημέρωση Ειδών Αποθήκης"_cp, total);
     appfiles::ItemRecord buffer;  // for a file not held alone
-    return records::UfScanRecordsInPlace(
+    // Every record handed over counts on the progress line, which is
+    // redrawn at each hundredth: the steps are given a hundred at a time.
+    std::int32_t steps = 0;
+    const bool completed = records::UfScanRecordsInPlace(
         items.DataH(), items.Data(), buffer.data(), appfiles::kItemRecordSize, chosen ? &*chosen : nullptr,
-        [&step](std::uint8_t* rec, std::int32_t n) {
-            appfiles::ProgressStep(1);
+        [&step, &steps](std::uint8_t* rec, std::int32_t n) {
+            if (++steps == 100) {
+                appfiles::ProgressStep(steps);
+                steps = 0;
+            }
             return step(rec, n);
         },
         records::DefaultStopCallback());
+    if (steps > 0) appfiles::ProgressStep(steps);
+    return completed;
 }
 
 void UpdateItems(ItemPassShape shape) {

@@ -73,12 +73,18 @@ void JoinHeld(ReadAhead& ra) {
 }
 
 // Notes bytes [offset, offset + count) of the block as written and not yet
-// on the file.
+// on the file; a range after the last one is joined to it at once where
+// JoinHeld would join them.
 void MarkHeld(ReadAhead& ra, std::int64_t offset, std::size_t count) {
     const std::int64_t from = offset - ra.offset, to = from + static_cast<std::int64_t>(count);
-    if (!ra.held.empty() && from <= ra.held.back().second && to >= ra.held.back().first) {
-        ra.held.back() = {std::min(from, ra.held.back().first), std::max(to, ra.held.back().second)};
-        return;
+    if (!ra.held.empty()) {
+        auto& last = ra.held.back();
+        const std::int64_t firstWholePage = (ra.offset + last.second + kPage - 1) / kPage * kPage;
+        const bool after = from >= last.first && ra.offset + from < firstWholePage + kPage;
+        if (after || (from <= last.second && to >= last.first)) {
+            last = {std::min(from, last.first), std::max(to, last.second)};
+            return;
+        }
     }
     ra.held.emplace_back(from, to);
     if (ra.held.size() > 1024) JoinHeld(ra);

@@ -98,11 +98,6 @@ void UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, void* buffer, std::
     UfReleaseLocks(h, d, lock, true);
 }
 
-bool UfPassReader::Holds(std::int32_t n) const {
-    return n >= first_ && n <= last_ && handle_ == h_ && recordSize_ == d_.RecordSize() && count_ == d_.Count() &&
-           generation_ == Records().writeGeneration;
-}
-
 UfPassReader::~UfPassReader() {
     if (Records().readAhead != &shown_) return;
     // Leaving by a fatal stop: what the pass wrote still reaches the file,
@@ -164,25 +159,16 @@ void UfPassReader::Read(std::int32_t n, void* buffer, std::size_t size) {
     ReadStatus(h_, d_, n, buffer, size, false);
 }
 
-std::uint8_t* UfPassReader::ReadInPlace(std::int32_t n, std::int32_t upTo) {
-    if (!Alone() || n < 1 || n > d_.Count() || n > d_.Capacity() || (!Holds(n) && !Fill(n, std::max(n, upTo))))
-        return nullptr;
-    const std::size_t r = d_.RecordSize();
-    std::uint8_t* at = block_.data() + static_cast<std::size_t>(n - first_) * r;
-    ReadStatus(h_, d_, n, at, r, false);
+std::uint8_t* UfPassReader::ReadInPlaceAfresh(std::int32_t n, std::int32_t upTo) {
+    if (!Alone() || n < 1 || n > d_.Count() || n > d_.Capacity() || !Fill(n, std::max(n, upTo))) return nullptr;
+    std::uint8_t* at = block_.data();
+    Counted(at);
     return at;
 }
 
-void UfPassReader::WriteInPlace(std::int32_t n, const std::uint8_t* record) {
-    const std::size_t r = d_.RecordSize();
-    if (Holds(n) && IoHeldInPlace(h_, RecordOffset(d_, n), r)) {
-        Records().usage.writes++;
-        Records().usage.bytesWritten += d_.RecordSize();
-        UfStatus() = kUfOk;
-        return;
-    }
+void UfPassReader::WriteAfresh(std::int32_t n, const std::uint8_t* record) {
     // The block was let go or writes through: the record goes as any other.
-    UfWriteRec(h_, d_, n, record, r, false);
+    UfWriteRec(h_, d_, n, record, d_.RecordSize(), false);
 }
 
 void UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size,
