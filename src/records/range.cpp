@@ -146,9 +146,11 @@ UfKeyRangeRecords UfCollectKeyRange(UfHandle& ih, UfDescriptor& id, const UfRang
     };
     bool over = false;
     find();
+    // A mask of wildcards only: the range alone decides.
+    const bool anyCode = std::all_of(mask, mask + k, [](std::uint8_t b) { return b == kMaskWildcard; });
     while (UfStatus() == kUfOk && !damaged) {
-        if (std::memcmp(key, keys.prefix, static_cast<std::size_t>(pl)) != 0) break;  // past the prefix
-        if (std::memcmp(key + pl, seek + pl, static_cast<std::size_t>(gl)) != 0) {
+        if (std::memcmp(key, seek, static_cast<std::size_t>(at)) != 0) {
+            if (std::memcmp(key, keys.prefix, static_cast<std::size_t>(pl)) != 0) break;  // past the prefix
             // A new group, entered at the range's start.
             std::memcpy(seek + pl, key + pl, static_cast<std::size_t>(gl));
             if (CompareKeys(key, seek, at + k) < 0) {
@@ -157,7 +159,12 @@ UfKeyRangeRecords UfCollectKeyRange(UfHandle& ih, UfDescriptor& id, const UfRang
             }
         }
         bool more = false;
-        if (UfRangeTest(key + at, mask, from, to, k, 0, more)) {
+        bool match = false;
+        if (anyCode)
+            more = match = CompareKeys(key + at, from, k) >= 0 && CompareKeys(key + at, to, k) <= 0;
+        else
+            match = UfRangeTest(key + at, mask, from, to, k, 0, more);
+        if (match) {
             out.records.push_back(rec);
             if (out.records.size() > limit) {
                 over = true;
@@ -176,15 +183,27 @@ UfKeyRangeRecords UfCollectKeyRange(UfHandle& ih, UfDescriptor& id, const UfRang
             find();
             continue;
         }
-        UfNextKey(ih, id, key, found, rec);
+        // The next live entry: in the page held, as UfNextKey would give
+        // it, or through UfNextKey from the next page on.
         ++out.entriesWalked;
+        const int n = id.page.Count();
+        int slot = id.cursorSlot + 1;
+        while (slot >= 1 && slot <= n && id.page.Ptr(slot, kk) == 0) ++slot;
+        if (slot >= 1 && slot <= n) {
+            id.cursorSlot = static_cast<std::int16_t>(slot);
+            std::memcpy(key, id.page.Key(slot, kk), static_cast<std::size_t>(kk));
+            rec = id.page.Ptr(slot, kk);
+            continue;
+        }
+        id.cursorSlot = static_cast<std::int16_t>(n);
+        UfNextKey(ih, id, key, found, rec);
     }
     out.complete = !damaged && !over && (UfStatus() == kUfOk || UfStatus() == kUfEnd);
     if (!out.complete) {
         out.records.clear();
         return out;
     }
-    std::sort(out.records.begin(), out.records.end());
+    if (!std::is_sorted(out.records.begin(), out.records.end())) std::sort(out.records.begin(), out.records.end());
     out.records.erase(std::unique(out.records.begin(), out.records.end()), out.records.end());
     return out;
 }

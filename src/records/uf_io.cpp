@@ -91,7 +91,8 @@ void MarkHeld(ReadAhead& ra, std::int64_t offset, std::size_t count) {
 }
 
 void Hold(ReadAhead& ra, const void* buffer, std::int64_t offset, std::size_t count) {
-    std::memcpy(ra.data + (offset - ra.offset), buffer, count);
+    // A record the pass changed where it lies may come back from there.
+    std::memmove(ra.data + (offset - ra.offset), buffer, count);
     MarkHeld(ra, offset, count);
 }
 
@@ -119,8 +120,8 @@ bool TakeIntoReadAhead(UfHandle h, const void* buffer, std::int64_t offset, std:
     const std::int64_t to = std::min(offset + static_cast<std::int64_t>(count),
                                      ra->offset + static_cast<std::int64_t>(ra->size));
     if (from < to)
-        std::memcpy(ra->data + (from - ra->offset), static_cast<const std::uint8_t*>(buffer) + (from - offset),
-                    static_cast<std::size_t>(to - from));
+        std::memmove(ra->data + (from - ra->offset), static_cast<const std::uint8_t*>(buffer) + (from - offset),
+                     static_cast<std::size_t>(to - from));
     return true;
 }
 }  // namespace

@@ -44,9 +44,9 @@ std::int32_t UfPageCache::SlotFor(UfHandle& h, std::int32_t n, int point) {
         slotOf_.resize(std::max<std::size_t>(static_cast<std::size_t>(n) + 1, slotOf_.size() * 2), kNone);
     std::int32_t slot = slotOf_[static_cast<std::size_t>(n)];
     if (slot != kNone) return slot;
-    if (pages_.size() < limit_) {
-        slot = static_cast<std::int32_t>(pages_.size());
-        pages_.emplace_back();
+    if (slots_ < limit_) {
+        if (slots_ % kChunkPages == 0) chunks_.push_back(std::make_unique<IndexPage[]>(kChunkPages));
+        slot = static_cast<std::int32_t>(slots_++);
         pageOf_.push_back(n);
         changed_.push_back(0);
         used_.push_back(0);
@@ -54,13 +54,13 @@ std::int32_t UfPageCache::SlotFor(UfHandle& h, std::int32_t n, int point) {
         // Second chance: the first page not used since the hand last passed.
         while (used_[hand_] != 0) {
             used_[hand_] = 0;
-            hand_ = (hand_ + 1) % pages_.size();
+            hand_ = (hand_ + 1) % slots_;
         }
         slot = static_cast<std::int32_t>(hand_);
-        hand_ = (hand_ + 1) % pages_.size();
+        hand_ = (hand_ + 1) % slots_;
         const auto s = static_cast<std::size_t>(slot);
         if (changed_[s] != 0) {
-            WriteOwnPage(h, pages_[s].b, PageOffset(pageOf_[s]), kPageSize, point);
+            WriteOwnPage(h, Page(s).b, PageOffset(pageOf_[s]), kPageSize, point);
             changed_[s] = 0;
         }
         slotOf_[static_cast<std::size_t>(pageOf_[s])] = kNone;
@@ -75,7 +75,7 @@ const IndexPage& UfPageCache::Get(UfHandle& h, std::int32_t n, std::int32_t last
         const std::int32_t slot = slotOf_[static_cast<std::size_t>(n)];
         if (slot != kNone) {
             used_[static_cast<std::size_t>(slot)] = 1;
-            return pages_[static_cast<std::size_t>(slot)];
+            return Page(static_cast<std::size_t>(slot));
         }
     }
     if (n < 1 || n > kMaxCachedPage) {
@@ -85,6 +85,8 @@ const IndexPage& UfPageCache::Get(UfHandle& h, std::int32_t n, std::int32_t last
         UfReadAt(h, direct.b, PageOffset(n), kPageSize, point);
         return direct;
     }
+    if (slotOf_.size() <= static_cast<std::size_t>(last) && last <= kMaxCachedPage)
+        slotOf_.resize(static_cast<std::size_t>(last) + 1, kNone);
     // The pages after it come along, up to 4 KiB: a walk along the leaves
     // of an index filled in key order finds its next pages there. A file
     // shorter than its header says gives the one page, or the fatal stop.
@@ -105,10 +107,10 @@ const IndexPage& UfPageCache::Get(UfHandle& h, std::int32_t n, std::int32_t last
     fresh.push_back(n);  // last, so that making room for the others cannot take it
     for (const std::int32_t m : fresh) {
         const auto s = static_cast<std::size_t>(SlotFor(h, m, point));
-        pages_[s] = run[static_cast<std::size_t>(m - n)];
+        Page(s) = run[static_cast<std::size_t>(m - n)];
         used_[s] = m == n ? 1 : 0;
     }
-    return pages_[static_cast<std::size_t>(slotOf_[static_cast<std::size_t>(n)])];
+    return Page(static_cast<std::size_t>(slotOf_[static_cast<std::size_t>(n)]));
 }
 
 void UfPageCache::Put(UfHandle& h, const IndexPage& p, int point, bool now) {
@@ -118,7 +120,7 @@ void UfPageCache::Put(UfHandle& h, const IndexPage& p, int point, bool now) {
         return;
     }
     const auto s = static_cast<std::size_t>(SlotFor(h, n, point));
-    if (&pages_[s] != &p) pages_[s] = p;
+    if (&Page(s) != &p) Page(s) = p;
     used_[s] = 1;
     if (now) {
         WriteOwnPage(h, p.b, PageOffset(n), kPageSize, point);
@@ -134,7 +136,7 @@ std::size_t UfPageCache::Pending() const {
 
 std::uint16_t UfPageCache::WriteBack(UfHandle& h) {
     std::vector<std::int32_t> order;
-    for (std::size_t s = 0; s < pages_.size(); ++s)
+    for (std::size_t s = 0; s < slots_; ++s)
         if (changed_[s] != 0) order.push_back(static_cast<std::int32_t>(s));
     if (order.empty()) return 0;
     std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
@@ -148,7 +150,7 @@ std::uint16_t UfPageCache::WriteBack(UfHandle& h) {
         run.clear();
         while (j < order.size() && j - i < kRunPages &&
                pageOf_[static_cast<std::size_t>(order[j])] == first + static_cast<std::int32_t>(j - i)) {
-            const IndexPage& p = pages_[static_cast<std::size_t>(order[j])];
+            const IndexPage& p = Page(static_cast<std::size_t>(order[j]));
             run.insert(run.end(), p.b, p.b + kPageSize);
             ++j;
         }

@@ -52,8 +52,14 @@ private:
     static constexpr std::int32_t kNone = -1;
     std::int32_t SlotFor(UfHandle& h, std::int32_t n, int point);
 
+    // The page in slot s; slots are made a chunk at a time and stay where
+    // they are.
+    IndexPage& Page(std::size_t s) { return chunks_[s / kChunkPages][s % kChunkPages]; }
+    static constexpr std::size_t kChunkPages = 256;  // 128 KiB
+
     std::vector<std::int32_t> slotOf_;  // by page number; kNone when not held
-    std::vector<IndexPage> pages_;
+    std::vector<std::unique_ptr<IndexPage[]>> chunks_;
+    std::size_t slots_ = 0;
     std::vector<std::int32_t> pageOf_;  // by slot
     std::vector<std::uint8_t> changed_, used_;
     std::vector<IndexPage> readAhead_;
