@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "admin/disk_room.h"
 #include "admin/items.h"
 #include "admin/session.h"
 #include "appfiles/app_file.h"
@@ -31,11 +32,17 @@ bool ImportCopies::AnyLeft() const {
 }
 
 void ImportCopies::Take() {
+    RequireRoomForCopies(files_, "του αρχείου ειδών");
     try {
         for (const auto& f : files_) {
-            fs::copy_file(f, f + ".IMT", fs::copy_options::overwrite_existing);
+            // Never through a link planted at either name (refused, 1921).
+            if (const std::uint16_t e = platform::OsCopyFile(f, f + ".IMT"))
+                throw AdminError("δεν γράφεται αντίγραφο του αρχείου ειδών " + f + ".IMT: " + ErrorCause(e) + "· δεν γράφτηκε τίποτα");
             fs::rename(f + ".IMT", f + ".IMP");
         }
+    } catch (const AdminError&) {
+        Discard();
+        throw;
     } catch (const fs::filesystem_error& e) {
         Discard();
         throw AdminError(std::string("δεν γράφεται αντίγραφο του αρχείου ειδών (") + e.what() + ")· δεν γράφτηκε τίποτα");
@@ -106,9 +113,10 @@ struct JournalEntry {
 // The entries of a journal no import holds; false while an import holds it.
 bool ReadJournal(const std::string& path, std::vector<JournalEntry>& entries) {
     platform::FileHandle h = 0;
-    const std::uint16_t e = platform::OsOpen(h, path, platform::kAccessRead | platform::kShareExclusive, false);
+    const std::uint16_t e =
+        platform::OsOpen(h, path, platform::kAccessRead | platform::kShareExclusive | platform::kOpenNoFollow, false);
     if (e == platform::kErrSharingViolation) return false;
-    if (e != 0) throw AdminError("δεν ανοίγει το " + Utf8(path) + " (σφάλμα " + std::to_string(e) + ")");
+    if (e != 0) throw AdminError("δεν ανοίγει το " + Utf8(path) + ": " + ErrorCause(e));
     std::uint8_t b[kEntrySize];
     std::uint16_t done = 0;
     for (std::int32_t at = 0; platform::OsRead(h, b, at, done, kEntrySize) == 0 && done == kEntrySize;
@@ -164,12 +172,11 @@ void RestoreCopies() {
 }  // namespace
 
 ImportJournal::ImportJournal() {
-    const std::uint16_t e = platform::OsOpen(h_, JournalPath(), platform::kAccessReadWrite, true);
+    const std::uint16_t e = platform::OsOpen(h_, JournalPath(), platform::kAccessReadWrite | platform::kOpenNoFollow, true);
     if (e == platform::kErrSharingViolation)
         throw AdminError("μια άλλη εισαγωγή ειδών από τον ίδιο σταθμό είναι σε εξέλιξη· δεν γράφτηκε τίποτα");
     if (e != 0)
-        throw AdminError("δεν γράφεται το " + Utf8(JournalPath()) + " (σφάλμα " + std::to_string(e) +
-                         ")· δεν γράφτηκε τίποτα");
+        throw AdminError("δεν γράφεται το " + Utf8(JournalPath()) + ": " + ErrorCause(e) + "· δεν γράφτηκε τίποτα");
 }
 
 ImportJournal::~ImportJournal() { platform::OsClose(h_); }
@@ -180,7 +187,7 @@ void ImportJournal::Note(std::int32_t record, const appfiles::ItemRecord& rec) {
     PutU32(b, 4, RecordCheck(rec));
     std::uint16_t done = 0;
     const std::uint16_t e = platform::OsWrite(h_, b, entries_ * kEntrySize, done, kEntrySize);
-    if (e != 0) throw AdminError("δεν γράφεται το " + Utf8(JournalPath()) + " (σφάλμα " + std::to_string(e) + ")");
+    if (e != 0) throw AdminError("δεν γράφεται το " + Utf8(JournalPath()) + ": " + ErrorCause(e));
     ++entries_;
 }
 
@@ -209,6 +216,16 @@ void RecoverInterruptedImport() {
     RestoreCopies();
     if (!entries.empty()) TakeBack(entries);
     for (const std::string& j : stale) platform::OsDelete(j);
+}
+
+bool ImportRunning() {
+    for (const std::string& j : Journals()) {
+        platform::FileHandle h = 0;
+        const std::uint16_t e = platform::OsOpen(h, j, platform::kAccessRead | platform::kShareExclusive, false);
+        if (e == platform::kErrSharingViolation) return true;
+        if (e == 0) platform::OsClose(h);
+    }
+    return false;
 }
 
 }  // namespace vc::admin

@@ -59,4 +59,8 @@ private:
 // must be loaded.
 void RecoverInterruptedImport();
 
+// Whether an import into the current company's item file is under way (a
+// journal is held open by its import).
+bool ImportRunning();
+
 }  // namespace vc::admin
