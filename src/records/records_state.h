@@ -59,6 +59,8 @@ struct RecordsState {
         std::vector<std::pair<std::int64_t, std::int64_t>> held;  // [from, to) within data
     };
     ReadAhead* readAhead = nullptr;
+    // Pages an index file held alone keeps in memory (8 MiB; tests lower it).
+    std::size_t pageCacheLimit = 16384;
     // The file names of the open record files by handle, for the fatal
     // message of a read or write that failed.
     std::map<std::int32_t, std::string> openNames;

@@ -112,6 +112,8 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
     UfTakeLocks(h, d, false, true);
     ReadHeader(h, d);
     if ((d.Flags() & kFormatMask) != kFormatBits) UfProblem(d, 1);
+    // Held alone, its pages are nobody else's while it is open.
+    if (d.isIndex && d.mode == 0) d.cache = std::make_unique<UfPageCache>(Records().pageCacheLimit);
     if (d.isIndex) UfLoadFirstLeaf(h, d);
     UfReleaseLocks(h, d, false, true);
     UfStatus() = kUfOk;
@@ -119,6 +121,11 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
 
 void UfClose(UfHandle& h, UfDescriptor& d) {
     if (d.open && h != 0) {
+        // The pages first, then the header that counts them.
+        if (d.cache) {
+            const std::uint16_t e = d.cache->WriteBack(h);
+            if (e != 0) UfFatalIo(e, 24);
+        }
         if (d.headerPending) UfWriteHeader(h, d);
         const std::uint16_t e = IoWriteHeld();
         if (e != 0) UfFatalIo(e, 11);
@@ -127,6 +134,7 @@ void UfClose(UfHandle& h, UfDescriptor& d) {
     Records().openNames.erase(h);
     h = 0;
     d.open = false;
+    d.cache.reset();
     d.accessDepth = 0;
     d.updateDepth = 0;
 }

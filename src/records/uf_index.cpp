@@ -35,15 +35,24 @@ Geometry GeometryOf(const UfDescriptor& d) {
 std::int64_t PageOffset(std::int32_t n) { return static_cast<std::int64_t>(n) * kPageSize; }
 
 // Reads page n, which must say it is page n, lie on the given level and
-// hold no more entries than fit.
-void ReadPage(UfHandle& h, const Geometry& g, std::int32_t n, int level, IndexPage& page, int point) {
+// hold no more entries than fit; from the page cache of a file held alone.
+void ReadPage(UfHandle& h, UfDescriptor& d, const Geometry& g, std::int32_t n, int level, IndexPage& page,
+              int point) {
     if (n < 1 || n > g.pages) throw IndexDamaged{};
-    UfReadAt(h, page.b, PageOffset(n), kPageSize, point);
+    if (d.cache)
+        page = d.cache->Get(h, n, g.pages, point);
+    else
+        UfReadAt(h, page.b, PageOffset(n), kPageSize, point);
     if (page.Own() != n || page.Level() != level || page.Count() > PageRoom(g.k)) throw IndexDamaged{};
 }
 
-void WritePage(UfHandle& h, const IndexPage& page, int point) {
-    UfWriteAt(h, page.b, PageOffset(page.Own()), kPageSize, point);
+// With now, the page goes to the file at once also when the file is held
+// alone.
+void WritePage(UfHandle& h, UfDescriptor& d, const IndexPage& page, int point, bool now = false) {
+    if (d.cache)
+        d.cache->Put(h, page, point, now);
+    else
+        UfWriteAt(h, page.b, PageOffset(page.Own()), kPageSize, point);
 }
 
 void Damaged(UfDescriptor& d) {
@@ -95,12 +104,12 @@ bool Step(UfHandle& h, UfDescriptor& d, const Geometry& g, int dir, void* key, s
         }
         const std::int32_t left = d.page.Own();
         const int level = d.page.Level();
-        ReadPage(h, g, other, level, d.page, dir > 0 ? 16 : 17);
+        ReadPage(h, d, g, other, level, d.page, dir > 0 ? 16 : 17);
         const int m = d.page.Count();
         d.cursorSlot = static_cast<std::int16_t>(dir > 0 ? 0 : m + 1);
         if (!haveEdge || m == 0 || CompareKeys(edge, d.page.Key(dir > 0 ? 1 : m, g.k), g.k) * dir <= 0) continue;
         IndexPage now;
-        ReadPage(h, g, left, level, now, dir > 0 ? 16 : 17);
+        ReadPage(h, d, g, left, level, now, dir > 0 ? 16 : 17);
         const int ln = now.Count();
         if ((dir > 0 ? now.Next() : now.Prev()) == other && ln > 0 &&
             CompareKeys(now.Key(dir > 0 ? ln : 1, g.k), d.page.Key(dir > 0 ? 1 : m, g.k), g.k) * dir > 0)
@@ -150,7 +159,7 @@ struct Insertion {
             std::uint8_t separator[kMaxKey];
             std::memcpy(separator, x.Key(slot, k), static_cast<std::size_t>(k));
             IndexPage child;
-            ReadPage(h, g, x.Ptr(slot, k), x.Level() + 1, child, 20);
+            ReadPage(h, d, g, x.Ptr(slot, k), x.Level() + 1, child, 20);
             Into(child);
             if (end == End::Duplicate || end == End::NoRoom) return;
             // The separator follows the child's highest key, also after the
@@ -199,7 +208,7 @@ struct Insertion {
                 pending = false;
             }
         }
-        if (changed) WritePage(h, x, 24);
+        if (changed) WritePage(h, d, x, 24);
     }
 
     void Split(IndexPage& x) {
@@ -207,7 +216,7 @@ struct Insertion {
         const std::int32_t inUse = GetI32(d.header, 0);
         if (x.Level() == 1 || inUse >= g.pages) {
             d.SetFlags(static_cast<std::uint16_t>(d.Flags() | kFullFlag));
-            WritePage(h, x, 21);
+            WritePage(h, d, x, 21);
             UfHeaderChanged(h, d);
             pending = false;
             end = End::Full;
@@ -231,12 +240,15 @@ struct Insertion {
         x.SetNext(fresh);
         std::memcpy(key, right.Key(n - half, k), static_cast<std::size_t>(k));
         ptr = fresh;
-        WritePage(h, right, 21);
+        // A page a split makes goes to the file at once, as it always has;
+        // beyond the pages the header on the file counts, no reader
+        // follows it before the close.
+        WritePage(h, d, right, 21, true);
         if (oldNext != 0) {
             IndexPage after;
-            ReadPage(h, g, oldNext, x.Level(), after, 22);
+            ReadPage(h, d, g, oldNext, x.Level(), after, 22);
             after.SetPrev(fresh);
-            WritePage(h, after, 23);
+            WritePage(h, d, after, 23);
         }
     }
 };
@@ -247,7 +259,7 @@ void UfLoadFirstLeaf(UfHandle& h, UfDescriptor& d) {
     d.cursorSlot = 0;
     try {
         const Geometry g = GeometryOf(d);
-        ReadPage(h, g, g.height, g.height, d.page, 5);
+        ReadPage(h, d, g, g.height, g.height, d.page, 5);
     } catch (const IndexDamaged&) {
         Damaged(d);
     }
@@ -266,7 +278,7 @@ void UfFindKey(UfHandle& h, UfDescriptor& d, void* keyArg, bool& found, std::int
         std::memcpy(given, keyArg, static_cast<std::size_t>(g.k));
         std::int32_t page = 1;
         for (int level = 1;; ++level) {
-            ReadPage(h, g, page, level, d.page, 15);
+            ReadPage(h, d, g, page, level, d.page, 15);
             const bool leaf = level == g.height;
             const int n = d.page.Count();
             int slot = SearchPage(d.page, g.k, given, true, found);
@@ -328,7 +340,7 @@ void UfInsertKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec
         ins.ptr = rec;
         const std::int32_t inUseBefore = GetI32(d.header, 0);
         const bool rootCached = d.mode == 0 && d.page.Own() == 1 && d.page.Level() == 1;
-        if (!rootCached) ReadPage(h, ins.g, 1, 1, d.page, 25);
+        if (!rootCached) ReadPage(h, d, ins.g, 1, 1, d.page, 25);
         ins.Into(d.page);
         if (ins.end == Insertion::End::Duplicate) {
             UfStatus() = kUfDuplicate;
@@ -370,7 +382,7 @@ void UfDeleteKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec
         } else {
             p.SetPtr(slot, k, 0);
         }
-        WritePage(h, p, 30);
+        WritePage(h, d, p, 30);
         d.cursorSlot = static_cast<std::int16_t>(slot - 1);
         UfStatus() = kUfOk;
     } else {

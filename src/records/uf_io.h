@@ -16,6 +16,17 @@ using UfHandle = platform::FileHandle;
 std::uint16_t IoRead(UfHandle& h, void* buffer, std::int64_t offset, std::size_t count);
 std::uint16_t IoWrite(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count);
 
+// IoWrite through the handle of a file held alone whose bytes never lie in
+// another handle's read-ahead block (an index file, while a pass reads a
+// data file): that block is kept.
+std::uint16_t IoWriteOwn(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count);
+
+// The bytes at offset of the read-ahead block of the pass under way, which
+// the pass changed where they lie in the block: they reach the file as the
+// writes the block holds do. False when the block does not hold them or
+// does not hold writes back; the caller then writes them itself.
+bool IoHeldInPlace(UfHandle h, std::int64_t offset, std::size_t count);
+
 // Writes what the read-ahead block of the pass under way holds back, if
 // anything; 0 or the file layer's error.
 std::uint16_t IoWriteHeld();
