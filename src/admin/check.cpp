@@ -76,6 +76,7 @@ std::vector<Entry> AsEntries(const std::vector<records::IndexEntry>& live) {
 
 struct Report {
     int files = 0;
+    int unfinished = 0;  // companies whose interrupted import is not wholly taken back
     std::vector<std::string> faults;
     void Add(const std::vector<std::string>& more) { faults.insert(faults.end(), more.begin(), more.end()); }
 };
@@ -125,11 +126,13 @@ void CheckCompany(int company, Report& report) {
     shell::OpenCompanyParameters(kSecondDefinitionName);
     const shell::CompanyRecord kvt001 = shell::Shell().parameters;
     shell::OpenCompanyParameters(kDefinitionName);
-    try {
-        RecoverInterruptedImport();
-    } catch (const AdminError& e) {
-        std::fprintf(stderr, "vatconv-admin: %s\n", e.what());
-    }
+    // An interrupted import is taken back first; one taken back in part or
+    // not at all makes the check fail, with what stayed and why.
+    const appfiles::ImportRecovery recovery = RecoverInterruptedImport();
+    if (!recovery.Complete()) ++report.unfinished;
+    if (recovery.running > 0)
+        std::fprintf(stderr, "vatconv-admin: μια εισαγωγή ειδών είναι σε εξέλιξη στην εταιρία %d· δεν αναιρέθηκε τίποτα "
+                             "από αυτήν\n", company);
     appfiles::FileCatalogue cat;
     appfiles::BuildFileCatalogueFrom(cat, 1, shell::Shell().parameters.data(), kvt001.data(), "");
     for (int e = 1; e <= appfiles::kCatalogueSize; ++e) {
@@ -186,6 +189,10 @@ int CheckInstallation(const std::string& dir, int company) {
         return 1;
     }
     std::printf("Ελέγχθηκαν %d αρχεία: κανένα σφάλμα\n", report.files);
+    if (report.unfinished > 0) {
+        std::fprintf(stderr, "vatconv-admin: μια εισαγωγή ειδών που διακόπηκε δεν αναιρέθηκε ολόκληρη (βλ. παραπάνω)\n");
+        return 1;
+    }
     return 0;
 }
 
