@@ -131,8 +131,8 @@ void CheckCompany(int company, Report& report) {
     const appfiles::ImportRecovery recovery = RecoverInterruptedImport();
     if (!recovery.Complete()) ++report.unfinished;
     if (recovery.running > 0)
-        std::fprintf(stderr, "vatconv-admin: μια εισαγωγή ειδών είναι σε εξέλιξη στην εταιρία %d· δεν αναιρέθηκε τίποτα "
-                             "από αυτήν\n", company);
+        std::fprintf(stderr, "vatconv-admin: μια εισαγωγή ειδών είναι σε εξέλιξη στην εταιρία %d· ο έλεγχος την αφήνει να "
+                             "τελειώσει\n", company);
     appfiles::FileCatalogue cat;
     appfiles::BuildFileCatalogueFrom(cat, 1, shell::Shell().parameters.data(), kvt001.data(), "");
     for (int e = 1; e <= appfiles::kCatalogueSize; ++e) {

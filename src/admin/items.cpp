@@ -1,6 +1,7 @@
 #include "admin/items.h"
 
 #include <array>
+#include <chrono>
 #include <exception>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "core/bytes.h"
 #include "core/cp737.h"
 #include "core/environment.h"
+#include "platform/clock.h"
 #include "records/range.h"
 #include "records/uf_file.h"
 #include "records/records_state.h"
@@ -27,6 +29,10 @@
 namespace vc::admin {
 
 namespace {
+
+// Seconds an import waits for another run's take-back of its workstation's
+// earlier import.
+constexpr double kTakeBackWait = 60;
 
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -165,17 +171,40 @@ std::int32_t AddNoted(appfiles::AppFile& items, const appfiles::ItemRecord& rec,
     using appfiles::JournalEvent;
     records::UfHandle& h = items.DataH();
     records::UfDescriptor& d = items.Data();
-    records::UfLockUpdate(h, d, true);
-    struct Release {
+    struct Lock {
         records::UfHandle& h;
         records::UfDescriptor& d;
-        ~Release() { records::UfLockUpdate(h, d, false); }
-    } release{h, d};
-    records::UfRefreshHeader(h, d);
-    const std::int32_t next = d.FreeHead() != 0 ? d.FreeHead() : d.Count() + 1;
+        bool held = false;
+        void Take() {
+            records::UfLockUpdate(h, d, true);
+            held = true;
+        }
+        void Release() {
+            if (held) records::UfLockUpdate(h, d, false);
+            held = false;
+        }
+        ~Lock() { Release(); }
+    } lock{h, d};
+    std::int32_t next = 0;
     std::uint8_t before[8] = {};
-    if (next >= 1 && next <= d.Capacity())
-        records::UfReadAt(h, before, static_cast<std::int64_t>(next) * d.RecordSize(), sizeof before, 12);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTakeBackWait);
+    for (;;) {
+        lock.Take();
+        records::UfRefreshHeader(h, d);
+        next = d.FreeHead() != 0 ? d.FreeHead() : d.Count() + 1;
+        if (next >= 1 && next <= d.Capacity())
+            records::UfReadAt(h, before, static_cast<std::int64_t>(next) * d.RecordSize(), sizeof before, 12);
+        // A free chain that starts at a record in use is what an import
+        // killed inside an add leaves (the record written, the header not
+        // yet): its take-back gives the slot its marker back. Until then an
+        // add would stop at the damaged chain.
+        const bool chainBroken = d.FreeHead() != 0 && (GetU16(before, 0) != 0 || GetI32(before, 4) == 0);
+        if (!chainBroken || !MultiUser() || std::chrono::steady_clock::now() >= deadline) break;
+        lock.Release();
+        const appfiles::ImportRecovery r = appfiles::RecoverInterruptedImports(ItemFilePath());
+        PrintRecovery(r);
+        if (r.takenBack == 0) platform::SleepMs(20);
+    }
     Note(*journal, JournalEvent::kAdding, next, &rec, before);
     std::int32_t n = 0;
     records::UfAddRec(h, d, n, rec.data(), appfiles::kItemRecordSize);
@@ -237,9 +266,15 @@ int ImportItems(const std::string& dir, int company, const std::string& file) {
     if (!problems.empty()) return ReportProblems(problems, file);
 
     LoadCompanyParameters(dir, company);
-    // Nothing is written over what an interrupted import left.
+    // Nothing is written over what an interrupted import left. An earlier
+    // import of this workstation that another run is taking back is waited
+    // for: its journal has the name this import's takes.
     if (!RecoverInterruptedImport().failure.empty())
         throw AdminError("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα");
+    appfiles::ImportRecovery waited;
+    appfiles::AwaitTakeBackOf(ItemFilePath(), WorkstationNumber(), waited, kTakeBackWait);
+    PrintRecovery(waited);
+    if (!waited.failure.empty()) throw AdminError("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα");
     if (!MultiUser()) return WriteItemRowsWhole(company, rows, file);
     return WriteItemRowsShared(company, rows, file);
 }

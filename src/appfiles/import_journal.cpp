@@ -120,6 +120,18 @@ std::vector<std::string> FindImportJournals(std::string_view itemBase) {
     return found;
 }
 
+bool PeekImportStage(const std::string& path, ImportStage& stage) {
+    std::uint16_t err = 0;
+    const int fd = OpenForReading(path, err);
+    if (fd < 0) return false;
+    std::uint8_t h[kHeaderSize] = {};
+    const bool ok = ReadAt(fd, h, sizeof h, 0) == sizeof h && std::memcmp(h, kMagic, sizeof kMagic) == 0 &&
+                    h[kStageAt] <= static_cast<std::uint8_t>(ImportStage::kTakingBack);
+    ::close(fd);
+    if (ok) stage = static_cast<ImportStage>(h[kStageAt]);
+    return ok;
+}
+
 ImportJournal::~ImportJournal() { LetGo(); }
 
 ImportJournal::ImportJournal(ImportJournal&& o) noexcept
@@ -207,7 +219,7 @@ ImportJournal::Claim ImportJournal::TakeOver(const std::string& path) {
         stage_ = ImportStage::kPreparing;
         workstation_ = 0;
     } else if (got < kHeaderSize || std::memcmp(h, kMagic, sizeof kMagic) != 0 || h[8] != kVersion ||
-               !ValidKind(h[9]) || h[kStageAt] > static_cast<std::uint8_t>(ImportStage::kTakenBack) ||
+               !ValidKind(h[9]) || h[kStageAt] > static_cast<std::uint8_t>(ImportStage::kTakingBack) ||
                GetU16(h, 14) != kItemRecordSize) {
         ::close(fd);
         return Claim::kNotAJournal;

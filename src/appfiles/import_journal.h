@@ -23,8 +23,9 @@ enum class ImportKind : std::uint8_t { kCopies = 'C', kRecords = 'R' };
 
 // How far the import got. Only an import stopped while writing has
 // anything to undo; one stopped while preparing wrote nothing, and one
-// that was done had only its copies left to remove.
-enum class ImportStage : std::uint8_t { kPreparing = 0, kWriting = 1, kDone = 2, kTakenBack = 3 };
+// that was done had only its copies left to remove. kTakingBack: a
+// take-back holds it (still to undo, should that take-back stop too).
+enum class ImportStage : std::uint8_t { kPreparing = 0, kWriting = 1, kDone = 2, kTakenBack = 3, kTakingBack = 4 };
 
 // The events of one record, each noted as it happens:
 //   kAdding   before the record is added: the number it will get, a check
@@ -53,6 +54,10 @@ std::string ImportJournalPath(std::string_view itemBase, int workstation);
 // The names of the journals beside the item file (suite paths), found by
 // listing its directory: ".IMJ" followed by digits only.
 std::vector<std::string> FindImportJournals(std::string_view itemBase);
+
+// The stage a journal's header gives, read without taking it; false when
+// there is no such journal.
+bool PeekImportStage(const std::string& path, ImportStage& stage);
 
 // A journal this run holds: the one its import writes, or one left by a run
 // that did not end and taken over for its take-back. It is held by a lock

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 #include "core/bytes.h"
 #include "core/cp737.h"
 #include "core/environment.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "records/records_state.h"
 #include "records/uf_index.h"
@@ -155,7 +157,8 @@ std::string PutBackCopies(std::string_view base, const std::vector<JournalEntry>
     for (int k = kItemIndexes; k >= 0; --k) {
         const EntryKind kind = EntryKindOf(CopyOf(Part(base, k)));
         if (kind == EntryKind::kFile) parts.push_back(k);
-        else if (kind != EntryKind::kNone) return "το "_cp.str() + CopyOf(Part(base, k)) + " δεν είναι αντίγραφο"_cp.str();
+        else if (kind != EntryKind::kNone)
+            return "το "_cp.str() + console::FileNamePart(CopyOf(Part(base, k))) + " δεν είναι αντίγραφο"_cp.str();
     }
     std::vector<Held> live(kItemIndexes + 1), copies(kItemIndexes + 1);
     constexpr std::uint16_t kAlone = platform::kShareExclusive | platform::kAccessReadWrite;
@@ -167,13 +170,14 @@ std::string PutBackCopies(std::string_view base, const std::vector<JournalEntry>
     for (int k : parts)
         if (platform::OsOpen(copies[static_cast<std::size_t>(k)].h, CopyOf(Part(base, k)), kAlone, false) != 0 ||
             EntryKindOf(CopyOf(Part(base, k))) != EntryKind::kFile)
-            return "το αντίγραφο "_cp.str() + CopyOf(Part(base, k)) + " δεν ανοίγει"_cp.str();
+            return "το αντίγραφο "_cp.str() + console::FileNamePart(CopyOf(Part(base, k))) + " δεν ανοίγει"_cp.str();
     const std::string changed = ChangedAfterTheImport(data, entries);
     if (!changed.empty()) return changed;
     Hook("exchange");
     for (int k : parts)
         if (const std::uint16_t e = ReplaceName(CopyOf(Part(base, k)), Part(base, k)); e != 0)
             return "το αντίγραφο δεν μπήκε στη θέση του (σφάλμα "_cp.str() + Number(e) + ")";
+    Hook("exchanged");
     return {};
 }
 
@@ -275,7 +279,10 @@ bool UndoByJournal(AppFile& items, const std::vector<JournalEntry>& entries, Imp
 void TakeBackHeld(std::vector<ImportJournal>& held, std::string_view base, ImportRecovery& r) {
     std::vector<ImportJournal*> undo;
     for (ImportJournal& j : held) {
-        if (j.Stage() == ImportStage::kWriting) {
+        if (j.Stage() == ImportStage::kWriting || j.Stage() == ImportStage::kTakingBack) {
+            // Marked, so that a new import of its workstation waits for the
+            // take-back instead of taking it for an import under way.
+            j.SetStage(ImportStage::kTakingBack);
             undo.push_back(&j);
             continue;
         }
@@ -298,7 +305,7 @@ void TakeBackHeld(std::vector<ImportJournal>& held, std::string_view base, Impor
     }
     AppFile items;
     int failed = OpenAppFile(items, 0, base, kItemIndexes, ItemKeyLength);
-    if (failed >= 0 && UfStatus() == kUfUnavailable && MultiUser()) {
+    if (failed >= 0 && UfStatus() == kUfUnavailable) {  // others have it open: the lock protocol then
         CloseAppFile(items);
         failed = OpenAppFile(items, 1, base, kItemIndexes, ItemKeyLength);
     }
@@ -369,14 +376,14 @@ ImportRecovery RecoverInterruptedImports(std::string_view itemBase) {
             case ImportJournal::Claim::kHeld: ++r.running; break;
             case ImportJournal::Claim::kGone: break;
             case ImportJournal::Claim::kNotAJournal:
-                r.failure = "το "_cp.str() + path + " δεν είναι ημερολόγιο εισαγωγής· σβήστε το"_cp.str();
+                r.failure = "το "_cp.str() + console::FileNamePart(path) + " δεν είναι ημερολόγιο εισαγωγής· σβήστε το"_cp.str();
                 break;
         }
     }
     if (!r.failure.empty()) return r;
+    // Copies without a journal are left to the next import that takes
+    // copies: removing them here could race with an import just begun.
     TakeBackHeld(held, itemBase, r);
-    // Copies without a journal of their import can never be put back.
-    if (r.failure.empty() && r.running == 0 && FindImportJournals(itemBase).empty()) RemoveImportCopies(itemBase);
     return r;
 }
 
@@ -389,6 +396,27 @@ ImportRecovery TakeBackOwnImport(ImportJournal& own, std::string_view itemBase) 
 }
 
 bool ImportJournalsPresent(std::string_view itemBase) { return !FindImportJournals(itemBase).empty(); }
+
+bool AwaitTakeBackOf(std::string_view itemBase, int workstation, ImportRecovery& r, double seconds) {
+    const std::string path = ImportJournalPath(itemBase, workstation);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (EntryKindOf(path) == EntryKind::kNone) return true;
+        ImportStage stage = ImportStage::kPreparing;
+        if (!PeekImportStage(path, stage) || stage != ImportStage::kTakingBack) return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        platform::SleepMs(20);
+        // A take-back that stopped itself left the journal to the next one.
+        const ImportRecovery again = RecoverInterruptedImports(itemBase);
+        r.takenBack += again.takenBack;
+        r.fromCopies += again.fromCopies;
+        r.freed += again.freed;
+        r.rebuilt = r.rebuilt || again.rebuilt;
+        r.stayed.insert(r.stayed.end(), again.stayed.begin(), again.stayed.end());
+        if (!again.failure.empty()) r.failure = again.failure;
+        if (!again.copiesUnused.empty()) r.copiesUnused = again.copiesUnused;
+    }
+}
 
 std::vector<std::string> RecoveryLines(const ImportRecovery& r) {
     std::vector<std::string> lines;

@@ -103,6 +103,12 @@ ImportRecovery RecoverInterruptedImports(std::string_view itemBase);
 // The same for the import of this run that failed, whose journal it holds
 // (the item file closed by then): taken back as if it had been killed.
 ImportRecovery TakeBackOwnImport(ImportJournal& own, std::string_view itemBase);
+// When this workstation's journal is there because another run is taking
+// it back (a new import of the same workstation must not start before),
+// waits at most seconds for it to go, taking it back itself should that run
+// stop; what it took back is added to r. True when the journal is gone;
+// false at once when an import of this workstation is under way.
+bool AwaitTakeBackOf(std::string_view itemBase, int workstation, ImportRecovery& r, double seconds);
 // Whether any journal is beside the item file (an import under way, or one
 // that is still to be taken back).
 bool ImportJournalsPresent(std::string_view itemBase);

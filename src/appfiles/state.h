@@ -117,8 +117,9 @@ struct AppFilesState {
     bool tablesOpen = false;
     UpgradeState upgrade;
     // Called by the take-back of interrupted imports at its steps ("listed":
-    // the journals were listed; "exchange": the copies are held, about to
-    // take the places of the files), so that tests can act there.
+    // the journals were listed; "exchange": the files and their copies are
+    // held, the copies about to take the files' places; "exchanged": they
+    // have, still held), so that tests can act there.
     std::function<void(std::string_view step)> importRecoveryHook;
 };
 
