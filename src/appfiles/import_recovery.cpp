@@ -15,6 +15,7 @@
 #include "appfiles/state.h"
 #include "console/file_spec.h"
 #include "console/message_box.h"
+#include "console/status_line.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
 #include "core/environment.h"
@@ -403,7 +404,9 @@ bool AwaitTakeBackOf(std::string_view itemBase, int workstation, ImportRecovery&
     for (;;) {
         if (EntryKindOf(path) == EntryKind::kNone) return true;
         ImportStage stage = ImportStage::kPreparing;
-        if (!PeekImportStage(path, stage) || stage != ImportStage::kTakingBack) return false;
+        // Under way (preparing or writing): an import of this workstation.
+        if (!PeekImportStage(path, stage) || stage == ImportStage::kPreparing || stage == ImportStage::kWriting)
+            return false;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         platform::SleepMs(20);
         // A take-back that stopped itself left the journal to the next one.
@@ -451,7 +454,10 @@ const std::string& ImportUnderWayText() {
 }  // namespace
 
 bool SettleInterruptedImports(std::string_view itemBase) {
+    if (!ImportJournalsPresent(itemBase)) return true;
+    console::StatusLine(console::kStatusMessage, "- Αναίρεση εισαγωγής ειδών που διακόπηκε..."_cp, 18);
     const ImportRecovery r = RecoverInterruptedImports(itemBase);
+    console::StatusLine(console::kStatusMessage, "- Ελεγχος Αρχείων Εφαρμογής..."_cp, 18);
     if (!r.failure.empty()) {
         console::MessageBox("ΠΡΟΣΟΧΗ : Μια εισαγωγή ειδών που διακόπηκε δεν αναιρέθηκε:|───────   "_cp.str() +
                             r.failure + ".|          Η εταιρία δεν ανοίγει πριν αναιρεθεί."_cp.str());
