@@ -19,7 +19,7 @@ if [ ! -f "$dir/SYSTEM.UIO" ]; then
     "$top/build/vatconv-admin" demo "$dir"
 else
     echo "Εγκατάσταση: $dir (το κλειδί του χειριστή 0 τυπώθηκε όταν δημιουργήθηκε·"
-    echo "  νέο κλειδί: $top/build/vatconv-admin operator $dir 0 --key ΚΛΕΙΔΙ)"
+    echo "  νέο κλειδί: $top/build/vatconv-admin operator $dir 0, που το ρωτά χωρίς ηχώ)"
 fi
 cd "$dir"
 exec "$top/build/vatconv" "${@:2}"

@@ -9,6 +9,7 @@ vc_need_packages() {
     command -v python3 >/dev/null 2>&1 || need+=(python3)
     [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
     [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+    [ -f /usr/include/crypt.h ] || need+=(libcrypt-dev)
     for p in "$@"; do
         case "$p" in
             clang) command -v clang++ >/dev/null 2>&1 || need+=(clang) ;;

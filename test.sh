@@ -27,7 +27,9 @@ else
 fi
 
 cmake --build "$dir" -j "$(vc_jobs)"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# Options given from outside come last and win; use after return is caught
+# unless they switch it off.
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:abort_on_error=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$dir" -j "$(vc_jobs)" --output-on-failure --timeout 600
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 
+#include "admin/check_modes.h"
 #include "admin/company.h"
 #include "admin/import_undo.h"
 #include "admin/items.h"
@@ -183,6 +184,9 @@ int CheckInstallation(const std::string& dir, int company) {
         CheckMaster(report);
         for (int c : Companies()) CheckCompany(c, report);
     }
+    for (std::string& f : ModeFaults(company >= 0 ? HostPathOf(shell::CompanyDirectory(company)) : "."))
+        report.faults.push_back(std::move(f));
+    if (const std::string note = OpenInstallationNote(); !note.empty()) std::printf("%s\n", note.c_str());
     for (const std::string& f : report.faults) std::fprintf(stderr, "  %s\n", f.c_str());
     if (!report.faults.empty()) {
         std::fprintf(stderr, "vatconv-admin: %zu σφάλματα σε %d αρχεία\n", report.faults.size(), report.files);

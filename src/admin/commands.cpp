@@ -1,10 +1,12 @@
 #include "admin/commands.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "admin/check.h"
 #include "admin/company.h"
@@ -12,6 +14,8 @@
 #include "admin/forms_dump.h"
 #include "admin/install.h"
 #include "admin/items.h"
+#include "admin/key_input.h"
+#include "admin/service_key.h"
 #include "admin/session.h"
 #include "admin/text_args.h"
 #include "appfiles/item_record.h"
@@ -29,6 +33,7 @@ namespace {
 struct Parsed {
     std::vector<std::string> words;
     std::multimap<std::string, std::string> options;
+    std::set<std::string> flags;
     bool help = false;
 
     std::optional<std::string> One(const std::string& name) const {
@@ -51,6 +56,7 @@ struct Command {
     std::size_t words;                  // positional words, the last optional when minWords is less
     std::size_t minWords;
     std::function<int(const Parsed&)> run;
+    std::vector<std::string> flags = {};  // the options it takes without a value
 };
 
 Parsed Parse(const std::vector<std::string>& args, const Command& cmd) {
@@ -59,6 +65,8 @@ Parsed Parse(const std::vector<std::string>& args, const Command& cmd) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             p.help = true;
+        } else if (std::find(cmd.flags.begin(), cmd.flags.end(), a) != cmd.flags.end()) {
+            p.flags.insert(a);
         } else if (a.rfind("--", 0) == 0) {
             bool known = false;
             for (const auto& o : cmd.options) known = known || o == a;
@@ -78,31 +86,24 @@ int Company(const Parsed& p) {
     return WholeNumber(p.words.at(1), 1, 999, "αριθμός εταιρίας");
 }
 
-// The operator key of --key. "--key -" reads it from the first line of
-// standard input, so that the key stays out of the list of processes.
-std::optional<std::string> KeyArgument(const Parsed& p) {
-    auto key = p.One("--key");
-    if (key && *key == "-") {
-        std::string line;
-        if (!std::getline(std::cin, line)) throw AdminError("δεν δόθηκε κλειδί στην είσοδο");
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        key = line;
-    }
-    return key;
-}
-
 int RunInit(const Parsed& p) {
-    const auto key = KeyArgument(p);
-    if (!key) throw AdminError("το init θέλει --key KEY");
-    InitInstallation(p.words[0], *key);
+    InitInstallation(p.words[0], KeyFromOption(p.One("--key"), "init"), p.One("--group"));
     return 0;
 }
 
 int RunOperator(const Parsed& p) {
-    const auto key = KeyArgument(p);
-    if (!key) throw AdminError("το operator θέλει --key KEY");
-    SetOperator(p.words[0], WholeNumber(p.words[1], 0, 7, "αριθμός χειριστή"), *key, p.One("--name"));
+    const int n = WholeNumber(p.words[1], 0, 7, "αριθμός χειριστή");
+    SetOperator(p.words[0], n, KeyFromOption(p.One("--key"), "operator"), p.One("--name"));
     return 0;
+}
+
+int RunServiceKey(const Parsed& p) {
+    ServiceKeyRequest r;
+    if (p.words.size() > 1) r.key = WholeNumber(p.words[1], 1, 3, "αριθμός κλειδιού υπηρεσίας");
+    if (const auto s = p.One("--set")) r.set = WholeNumber(*s, 1, 2, "--set");
+    r.keyOption = p.One("--key");
+    r.remove = p.flags.count("--remove") > 0;
+    return ServiceKeyCommand(p.words[0], r);
 }
 
 int RunCompany(const Parsed& p) {
@@ -136,10 +137,21 @@ int RunCheck(const Parsed& p) {
 const std::map<std::string, Command>& Commands() {
     static const std::map<std::string, Command> commands = {
         {"init",
-         {"DIR --key KEY|-", "νέα εγκατάσταση στον DIR: SYSTEM.UIO, SYS\\ (KVT.APL, KVT.SYS), FORMS\\, DATA\\ (πίνακες, ορισμοί)",
-          {"--key"}, 1, 1, RunInit}},
+         {"DIR [--key -] [--group G]",
+          "νέα εγκατάσταση στον DIR: SYSTEM.UIO, SYS\\ (KVT.APL, KVT.SYS), FORMS\\, DATA\\ (πίνακες, ορισμοί)· με --group "
+          "ανήκει στην ομάδα G (κατάλογοι 2770, αρχεία 0660)· το κλειδί του χειριστή 0 ερωτάται χωρίς ηχώ, ή με --key - "
+          "διαβάζεται από την είσοδο",
+          {"--key", "--group"}, 1, 1, RunInit}},
         {"operator",
-         {"DIR N --key KEY|- [--name NAME]", "κλειδί (και όνομα) του χειριστή N (0-7)· με - το κλειδί διαβάζεται από την είσοδο", {"--key", "--name"}, 2, 2, RunOperator}},
+         {"DIR N [--key -] [--name NAME]",
+          "κλειδί (και όνομα) του χειριστή N (0-7)· το κλειδί ερωτάται χωρίς ηχώ, ή με --key - διαβάζεται από την είσοδο",
+          {"--key", "--name"}, 2, 2, RunOperator}},
+        {"service-key",
+         {"DIR [N [--set S] [--key -] [--remove]]",
+          "κλειδιά υπηρεσίας (χειριστές -1 έως -3) στο αρχείο του διαχειριστή SYS\\SERVICE.KEY, ως hash: χωρίς N "
+          "δείχνει ποια υπάρχουν· με N ορίζει (ή με --remove αφαιρεί) το κλειδί N του συνόλου S (1-2, προεπιλογή "
+          "όποιο ορίζει το KVT.SYS)· μόνο ο root ή ο κάτοχος της εγκατάστασης",
+          {"--set", "--key"}, 2, 1, RunServiceKey, {"--remove"}}},
         {"company",
          {"DIR N [--name NAME] [--capacity ITEMS] [--warehouses W] [--vat C=RATE]... [--category N=NAME]...",
           "εταιρία N με όλα τα αρχεία της τρέχουσας χρήσης (προεπιλογές: 10000 είδη, 1 αποθήκη, ΦΠΑ 1=6.5 2=13 3=23)",

@@ -18,7 +18,9 @@
 #include "platform/files.h"
 #include "platform/clock.h"
 #include "shell/company_data.h"
+#include "shell/installation_file.h"
 #include "shell/shell_files.h"
+#include "shell/shell_state.h"
 
 namespace vc::admin {
 
@@ -125,10 +127,31 @@ void MakeFilesInside(const fs::path& building, const CompanyOptions& options) {
     sys.SetBaseDirectory(base);
 }
 
+// The installation's option word, as the program takes it at the login:
+// the files a company needs depend on it. Without the record the program
+// does not start; with a wrong check sum it takes no options, and neither
+// does the company made here.
+void TakeInstallationOptions() {
+    const std::string path = shell::InstallationPath();
+    if (!platform::OsExists(path))
+        throw AdminError("λείπει το αρχείο εγκατάστασης " + HostPathOf(path) + "· η εταιρία δεν δημιουργήθηκε");
+    shell::InstallationRecord record;
+    if (!shell::ReadInstallationFile(record)) {
+        std::fprintf(stderr,
+                     "προσοχή: το αρχείο εγκατάστασης %s είναι κατεστραμμένο (άθροισμα ελέγχου)· οι επιλογές της "
+                     "εφαρμογής δεν λαμβάνονται υπόψη, όπως και από το πρόγραμμα\n",
+                     HostPathOf(path).c_str());
+        shell::Shell().appOptions = 0;
+        return;
+    }
+    shell::Shell().appOptions = record.AppOptions();
+}
+
 }  // namespace
 
 void CreateCompany(const std::string& dir, int company, const CompanyOptions& options) {
     EnterInstallation(dir, false);
+    TakeInstallationOptions();
     SelectCompany(company);
     if (platform::OsExists(ParameterPath(kDefinitionName)))
         throw AdminError("η εταιρία " + std::to_string(company) + " υπάρχει ήδη");

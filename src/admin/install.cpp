@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "admin/install_group.h"
 #include "admin/session.h"
 #include "admin/tables_content.h"
 #include "admin/text_args.h"
@@ -18,6 +19,7 @@
 #include "console/system_record.h"
 #include "core/cp737.h"
 #include "core/environment.h"
+#include "platform/file_modes.h"
 #include "records/userfields_files.h"
 #include "shell/app_definition.h"
 #include "shell/installation.h"
@@ -112,11 +114,16 @@ std::string FormsSource() {
     return (exe.parent_path() / "forms").string();
 }
 
-void InitInstallation(const std::string& dir, const std::string& keyUtf8) {
+void InitInstallation(const std::string& dir, const std::string& keyUtf8, const std::optional<std::string>& group) {
     const std::string key = OperatorKeyText(keyUtf8);
+    const unsigned gid = group ? GroupIdOf(*group) : 0;
     const std::string forms = FormsSource();
     EnterInstallation(dir, true);
     if (fs::exists("SYSTEM.UIO")) throw AdminError("υπάρχει ήδη εγκατάσταση στον κατάλογο " + dir);
+    if (group) {
+        GiveToGroup(".", gid, false);
+        platform::FollowInstallationModes();
+    }
     WriteSystemRecord();
     for (std::string_view d : {kSystemDirectory, kFormsDirectory, kDataDirectory}) MakeDirectory(d);
     WriteRegistry();
@@ -127,10 +134,15 @@ void InitInstallation(const std::string& dir, const std::string& keyUtf8) {
     CopyForms();
     WriteMasterTables();
     WriteDefinitionFiles();
+    if (group)
+        for (const char* made : {"SYSTEM.UIO", "SYS", "FORMS", "DATA"}) GiveToGroup(made, gid);
     std::printf("Εγκατάσταση στον κατάλογο %s: SYSTEM.UIO, %s (KVT.APL, KVT.SYS, χειριστής 0), %s, %s (πίνακες, "
                 "ορισμοί πεδίων)\n",
                 dir.c_str(), std::string(kSystemDirectory).c_str(), std::string(kFormsDirectory).c_str(),
                 std::string(kDataDirectory).c_str());
+    if (group)
+        std::printf("  ομάδα %s: κατάλογοι 2770, αρχεία 0660· ό,τι φτιάχνουν αργότερα τα προγράμματα ακολουθεί\n",
+                    group->c_str());
 }
 
 void SetOperator(const std::string& dir, int n, const std::string& keyUtf8, const std::optional<std::string>& nameUtf8) {

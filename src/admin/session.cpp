@@ -13,6 +13,7 @@
 #include "dialogs/dates.h"
 #include "dialogs/state.h"
 #include "platform/clock.h"
+#include "platform/file_modes.h"
 #include "platform/headless_console.h"
 #include "platform/host_path.h"
 #include "platform/key_script.h"
@@ -52,6 +53,7 @@ void EnterInstallation(const std::string& dir, bool create) {
                          std::to_string(kMaxInstallationPath) + " χαρακτήρες, ώστε να χωρούν οι διαδρομές των αρχείων)");
     if (::chdir(dir.c_str()) != 0) throw AdminError("δεν μπορώ να μπω στον κατάλογο " + dir);
     FreshState();
+    platform::FollowInstallationModes();
     if (create) return;
     if (!fs::exists("SYSTEM.UIO") || !console::LoadSystemRecord())
         throw AdminError("δεν υπάρχει εγκατάσταση στον κατάλογο " + dir + " (λείπει το SYSTEM.UIO· τρέξτε init)");
@@ -70,12 +72,19 @@ std::uint16_t Today() {
 std::string HostPathOf(std::string_view suitePath) { return platform::ResolveHostPath(suitePath).path; }
 
 void MakeDirectory(std::string_view suitePath) {
+    // One level at a time through the file layer, so that each directory
+    // follows the one it is made in.
     std::string p(suitePath);
     for (char& c : p)
         if (c == '\\') c = '/';
-    std::error_code ec;
-    fs::create_directories(p, ec);
-    if (ec) throw AdminError("δεν μπορώ να δημιουργήσω τον κατάλογο " + p + ": " + ec.message());
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    for (std::size_t at = p.find('/', 1);; at = p.find('/', at + 1)) {
+        const std::string level = at == std::string::npos ? p : p.substr(0, at);
+        const std::uint16_t err = platform::OsCreateDirectory(level);
+        if (err != 0 && err != platform::kErrAlreadyExists)
+            throw AdminError("δεν μπορώ να δημιουργήσω τον κατάλογο " + level + " (σφάλμα " + std::to_string(err) + ")");
+        if (at == std::string::npos) break;
+    }
 }
 
 std::string Utf8(std::string_view cp737) { return Cp737ToUtf8(cp737); }

@@ -250,6 +250,8 @@ void OpenAll(int mode) {
     OpenCheques(mode);
     if (!OpenCurrencies(mode)) Fail(0);
     if (rebuild) Fail(32767);
+    // The files after the status line was cleared stepped the spinner too.
+    SpinOff();
     App().filesOpen = true;
 }
 

@@ -171,6 +171,17 @@ bool KeyPressed() {
     return false;
 }
 
+std::optional<std::uint16_t> PeekKey() {
+    if (auto pushed = PeekPushedKey()) return pushed;
+    if (!KeyPressed()) return std::nullopt;
+    for (const InputEvent& ev : State().keys.waiting) {
+        if (ev.type != InputEvent::Type::Key || IsModifierKey(ev.key.virtualKey)) continue;
+        const auto kw = KeyWordOfEvent(ev.key);
+        if (kw && (*kw & 0xFF) != vc::BarcodePrefix()) return kw;
+    }
+    return std::nullopt;
+}
+
 FlushResult FlushKeys() {
     State().keys.pushedCount = 0;
     FlushResult r;

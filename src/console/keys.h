@@ -39,6 +39,9 @@ std::uint16_t LastKeyWord();
 Key ReadKey();
 Key ReadKeyWithMouseMode(std::uint8_t mode);
 bool KeyPressed();
+// The key word the next read gives (a pushed key first, then the first key
+// typed ahead), without taking it; none when no key waits.
+std::optional<std::uint16_t> PeekKey();
 struct FlushResult {
     bool any = false;
     std::uint8_t lastCode = 0;

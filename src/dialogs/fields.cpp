@@ -162,6 +162,13 @@ void DateField(std::string_view prompt, PackedDate& date, int col, int row, bool
             date = 0;
             break;
         }
+        // Digits typed over a kept date leave the old text's last characters
+        // after them (311214 over 31/12/14 reads 31121414): they belong to
+        // the old date, not to the year typed.
+        const std::size_t typed = static_cast<std::size_t>(State().lastTypedTo);
+        if (keep && typed > 0 && typed < t.size() && t.find('/') == std::string::npos &&
+            start.size() >= t.size() && t.compare(typed, std::string::npos, start, typed, t.size() - typed) == 0)
+            t.resize(typed);
         PackedDate d = 0;
         if (TextToDate(t, d)) {
             date = d;

@@ -102,7 +102,10 @@ std::uint16_t OsCloseGuarded(FileHandle& h);
 std::uint16_t OsRelockGuarded(FileHandle& h);
 std::uint16_t OsUnlockGuarded(FileHandle& h);
 
-// Free bytes of the drive named by the path's "X:" prefix; -1 without one.
+// Free bytes of the drive named by the path's "X:" prefix; of a path
+// without a drive, those of the file system of the directory it resolves
+// to (or of the nearest one above it that exists); -1 for an unknown drive
+// or a server's share ("\\SERVER\SHARE").
 double OsDiskFree(std::string_view path);
 // Copies a file; on failure no destination is left behind.
 std::uint16_t OsCopyFile(std::string_view source, std::string_view dest);

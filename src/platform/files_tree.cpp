@@ -104,11 +104,43 @@ bool OsWalkFiles(std::string_view path, int maxDepth, bool includeDirs, const Wa
     return Walk(parts.dir, pattern, 0, maxDepth, includeDirs, visitor);
 }
 
+namespace {
+// The host directory whose file system holds what the suite path names:
+// the path itself, or the nearest directory above it that exists. "" when
+// the path names nothing on this host.
+std::string DirectoryToMeasure(std::string_view path) {
+    std::string p(path);
+    for (;;) {
+        const HostPath h = ResolveHostPath(p.empty() ? std::string_view(".") : std::string_view(p));
+        if (h.error == kErrFilenameTooLong) return {};
+        struct stat st;
+        if (h.error == 0 && h.exists && ::stat(h.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return h.path;
+        // One name up, found case-blind again.
+        while (p.size() > 1 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+        const auto at = p.find_last_of("\\/");
+        if (at == std::string::npos) {
+            if (p.empty() || p == ".") return {};
+            p.clear();
+        } else {
+            p.erase(at == 0 ? 1 : at);
+        }
+    }
+}
+}  // namespace
+
 double OsDiskFree(std::string_view path) {
-    if (path.size() < 2 || path[1] != ':') return -1;
-    const char letter = UpperAscii(path[0]);
-    if (letter < 'A' || letter > 'Z') return -1;
-    const std::string dir = DriveDirectory(letter);
+    std::string dir;
+    if (path.size() >= 2 && path[1] == ':') {
+        const char letter = UpperAscii(path[0]);
+        if (letter < 'A' || letter > 'Z') return -1;
+        dir = DriveDirectory(letter);
+    } else if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/')) {
+        return -1;  // a server's share is no drive of this host
+    } else {
+        // A path without a drive (the suite's "DATA\001\") lies on the
+        // file system of the directory it resolves to.
+        dir = DirectoryToMeasure(path);
+    }
     if (dir.empty()) return -1;
     struct statvfs vs;
     if (::statvfs(dir.c_str(), &vs) != 0) return -1;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_modes.h"
 #include "platform/files.h"
 #include "platform/files_internal.h"
 
@@ -92,6 +93,7 @@ int OpenShared(const char* hostPath, std::uint32_t access, std::uint32_t share, 
             ::close(fd);
             return -1;
         }
+        if (create) FollowDirectoryMode(fd, hostPath);
         err = 0;
         return fd;
     }

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -120,8 +121,34 @@ TEST_F(FilesTest, DiskFree) {
     setenv("VATCONV_DRIVES", ("C=" + dir_).c_str(), 1);
     EXPECT_GT(OsDiskFree("C:\\"), 0.0);
     EXPECT_GT(OsDiskFree("c:\\DATA\\X.DAT"), 0.0);
-    for (const char* path : {"\\\\SERVER\\SHARE", "DATA\\X.DAT", "Q:\\", "", "1:\\", "C"})
+    for (const char* path : {"\\\\SERVER\\SHARE", "//SERVER/SHARE", "Q:\\", "1:\\"})
         EXPECT_EQ(OsDiskFree(path), -1.0) << path;
+}
+
+// A path without a drive, as the installation writes the base directory
+// ("DATA\\"), is measured on the file system of the directory it resolves
+// to, or of the nearest one above it that exists.
+TEST_F(FilesTest, DiskFreeOfARelativePathIsThatOfItsDirectory) {
+    ASSERT_EQ(::mkdir(P("DATA").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(P("DATA/001").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(P("SMALL").c_str(), 0755), 0);
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    for (const char* path : {"DATA\\", "DATA\\001\\", "data\\001\\FFMEM1.DAT", "DATA\\002\\NEW\\X.DAT", "", "C", "X.DAT"})
+        EXPECT_GT(OsDiskFree(path), 0.0) << path;
+    // A small file system mounted below: its own free space, not that of
+    // the directory above it.
+    const bool mounted = ::mount("tmpfs", P("SMALL").c_str(), "tmpfs", 0, "size=1m") == 0;
+    if (mounted) {
+        EXPECT_LE(OsDiskFree("SMALL\\"), 1024.0 * 1024.0);
+        EXPECT_GT(OsDiskFree("SMALL\\"), 0.0);
+        EXPECT_LE(OsDiskFree("small\\001\\X.DAT"), 1024.0 * 1024.0);
+        EXPECT_NE(OsDiskFree("SMALL\\"), OsDiskFree("DATA\\"));
+        ::umount2(P("SMALL").c_str(), MNT_DETACH);
+    }
+    ASSERT_EQ(::chdir(here), 0);
+    if (!mounted) GTEST_SKIP() << "no tmpfs could be mounted; the small file system case was left out";
 }
 
 }  // namespace
