@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/bytes.h"
+#include "platform/file_modes.h"
 #include "platform/files.h"
 #include "platform/host_path.h"
 #include "records/uf_file.h"
@@ -308,6 +309,7 @@ int CreateNewFile(std::string_view suitePath, std::uint16_t& err) {
     }
     const int fd = ::open(host.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     err = fd < 0 ? ImportFileError(errno) : 0;
+    if (fd >= 0) platform::FollowDirectoryMode(fd, host.path);
     return fd;
 }
 
