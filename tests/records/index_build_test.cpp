@@ -9,6 +9,13 @@
 namespace vc::records::testing {
 namespace {
 
+// A key text: a letter and a number.
+std::string Text(char letter, unsigned long n) {
+    char b[24];
+    std::snprintf(b, sizeof b, "%c%lu", letter, n);
+    return b;
+}
+
 class IndexBuild : public RecordsTest {
 protected:
     // Entries of keys "K" + a number, in ascending order; with repeats, each
@@ -17,7 +24,7 @@ protected:
         std::vector<IndexEntry> out;
         std::mt19937 rng(static_cast<unsigned>(n));
         for (int i = 0; i < n; ++i) {
-            std::string key = "K" + std::to_string(rng() % 100000);
+            std::string key = Text('K', rng() % 100000);
             key.resize(static_cast<std::size_t>(k), ' ');
             out.push_back({key, i + 1});
             if (repeats) out.push_back({key, n + i + 1});
@@ -79,7 +86,7 @@ TEST_F(IndexBuild, TheTreeServesFindWalkAndInsertAndPassesTheChecker) {
             EXPECT_TRUE(found);
         }
         // Later insertions split the built pages as they split any other.
-        for (int i = 0; i < c.more; ++i) ASSERT_EQ(ix.Insert("N" + std::to_string(i * 7919 % 1000), 20000 + i), kUfOk);
+        for (int i = 0; i < c.more; ++i) ASSERT_EQ(ix.Insert(Text('N', static_cast<unsigned long>(i * 7919 % 1000)), 20000 + i), kUfOk);
         EXPECT_EQ(Walk(ix).size(), entries.size() + static_cast<std::size_t>(c.more));
         ix.Close();
         EXPECT_TRUE(CheckIndexFile(ix.base, 1).empty()) << ::testing::PrintToString(CheckIndexFile(ix.base, 1));
@@ -112,7 +119,7 @@ TEST_F(IndexBuild, AWorkstationWithTheIndexOpenFindsTheNewTree) {
     other.k = 8;
     writer.Open(1);
     other.Open(1);
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(other.Insert("A" + std::to_string(i), i + 1), kUfOk);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(other.Insert(Text('A', static_cast<unsigned long>(i)), i + 1), kUfOk);
     const std::vector<IndexEntry> entries = Entries(400, false, 8);
     std::vector<IndexPage> blocks;
     UfRefreshHeader(writer.h, writer.d);
