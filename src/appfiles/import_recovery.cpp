@@ -251,7 +251,9 @@ bool UndoByJournal(AppFile& items, const std::vector<JournalEntry>& entries, Imp
         if (!asWritten) {
             // Changed since: still the import's item (same warehouse and
             // code), it stays and is told; freed or reused, it is not ours.
-            if (t->added && buf[0] != 0 && n <= d.Count() &&
+            // (One whose add was noted but not its end is told as well: the
+            // add may have ended before the kill.)
+            if (buf[0] != 0 && n <= d.Count() && (t->added || n != d.FreeHead()) &&
                 std::memcmp(buf.data(), t->adding.item.data(), t->adding.item.size()) == 0)
                 r.stayed.push_back({ItemOf(t->adding.item.data()), n});
             continue;

@@ -362,7 +362,12 @@ protected:
             CopyTree(pristine, Dir());
             const int pid = admin::test::StartAdmin(create, {}, File("c.out"), File("c.err"));
             if (KillAfter(pid, 0, fullTime * 1.1, rng)) continue;
+            // Another program at work on the installation before the killed
+            // creation is looked at and made again: its rows survive.
+            ImportOthers("X", 5, 1);
+            ASSERT_FALSE(HasFatalFailure());
             body();
+            EXPECT_EQ(VatsOf("X").size(), 5u) << "rows imported into company 1 after the kill were lost";
         }
         std::printf("creation killed %d times, a whole creation %.3fs\n", rounds, fullTime);
     }
