@@ -16,13 +16,20 @@
 #include "appfiles/company_setup.h"
 #include "appfiles/creation_files.h"
 #include "appfiles/item_record.h"
+#include "console/file_spec.h"
+#include "console/state.h"
+#include "console/system_record.h"
 #include "core/environment.h"
 #include "platform/files.h"
 #include "records/tables.h"
 #include "records/file_check.h"
 #include "records/range.h"
+#include "records/userfields_files.h"
 #include "records/records_state.h"
+#include "records/uf_file.h"
 #include "shell/company_data.h"
+#include "shell/installation.h"
+#include "shell/installation_file.h"
 #include "shell/shell_files.h"
 #include "shell/shell_state.h"
 
@@ -121,9 +128,76 @@ void CheckWithKeys(const std::string& base, int indexCount, std::size_t recordSi
     }
 }
 
+// A file whose locks lie past the reach of the suite's other programs is
+// used all the same; the check says so.
+void NoteLockArea(const std::string& base, int indexCount) {
+    for (int k = 0; k <= indexCount; ++k)
+        if (records::UfLockAreaPassesSuite(base, k))
+            records::UfLockAreaNotice(console::FileNamePart(records::UfFileName(base, k)));
+}
+
+// Where the installation's own settings put files outside its directory:
+// not faults, but said.
+void NoteElsewhere() {
+    const console::SystemRecord& sys = console::Sys();
+    const std::pair<const char*, std::string_view> dirs[] = {
+        {"δεδομένων", sys.BaseDirectory()}, {"φορμών", sys.FormsDirectory()}, {"συστήματος", sys.SystemDirectory()}};
+    for (const auto& [what, d] : dirs) {
+        const std::string full = console::ExpandPath(d.empty() ? std::string_view(".") : d);
+        if (!console::InsideInstallationDirectory(full + (full.ends_with("\\") ? "" : "\\")))
+            std::printf("  σημείωση: ο κατάλογος %s του SYSTEM.UIO είναι έξω από την εγκατάσταση: %s\n", what,
+                        Utf8(full).c_str());
+    }
+    if (const std::string drives = GetEnvText("VATCONV_DRIVES"); !drives.empty())
+        std::printf("  σημείωση: δίσκοι από το VATCONV_DRIVES: %s\n", drives.c_str());
+}
+
+// The installation's own files that are not record files: there, and of a
+// size the program reads whole.
+void CheckInstallationFiles(Report& report) {
+    struct Expected {
+        std::string path;
+        std::vector<std::uintmax_t> sizes;  // empty: any size but 0
+    };
+    const std::vector<Expected> files = {
+        {"SYSTEM.UIO", {console::kSystemRecordSize}},
+        {shell::SystemFile(std::string(kAppCode) + ".APL"), {}},
+        {shell::InstallationPath(), {shell::kInstallationSize}},
+        {std::string(console::Sys().FormsDirectory()) + "FLSTART.FRM", {}},
+        {std::string(console::Sys().FormsDirectory()) + "FL00.FRM", {}},
+        {console::ResolveFileSpec("FNAMES.DAT"), {records::kFieldNamesFileSize, records::kOldFieldNameCount * records::kFieldNameSize}},
+        {console::ResolveFileSpec("DEFNAMES.DAT"), {records::kFieldNamesFileSize, records::kOldFieldNameCount * records::kFieldNameSize}},
+        {console::ResolveFileSpec("FADDER.DAT"), {records::kAccumulatorsFileSize, records::kOldAccumulatorsFileSize}},
+        {console::ResolveFileSpec("DEFADDER.DAT"), {records::kAccumulatorsFileSize, records::kOldAccumulatorsFileSize}},
+    };
+    for (const Expected& f : files) {
+        ++report.files;
+        std::error_code ec;
+        const std::string host = HostPathOf(f.path);
+        const std::uintmax_t size = fs::file_size(host, ec);
+        if (ec) {
+            report.faults.push_back(Utf8(f.path) + ": λείπει");
+            continue;
+        }
+        const bool fits = f.sizes.empty() ? size > 0 : std::find(f.sizes.begin(), f.sizes.end(), size) != f.sizes.end();
+        if (!fits)
+            report.faults.push_back(Utf8(f.path) + ": " + std::to_string(size) + " bytes" +
+                                    (f.sizes.empty() ? "" : ", περιμένονται " + std::to_string(f.sizes[0])));
+    }
+}
+
 void CheckCompany(int company, Report& report) {
-    RequireCompany(company);
-    shell::OpenCompanyParameters(kDefinitionName);
+    if (!CompanyExists(company)) RequireCompany(company);
+    try {
+        RequireCompany(company);
+    } catch (const AdminError& e) {
+        // Files that could not be named as the definitions say are not
+        // followed: the fault is listed and the company's files left.
+        report.faults.push_back(e.what());
+        return;
+    }
+    for (const std::string& line : appfiles::CompanyPathsElsewhere())
+        std::printf("  σημείωση: εταιρία %d, έξω από τον κατάλογο της εγκατάστασης: %s\n", company, Utf8(line).c_str());
     shell::OpenCompanyParameters(kSecondDefinitionName);
     const shell::CompanyRecord kvt001 = shell::Shell().parameters;
     shell::OpenCompanyParameters(kDefinitionName);
@@ -140,6 +214,7 @@ void CheckCompany(int company, Report& report) {
         const appfiles::FileDefinition& def = cat[e];
         if (def.recordSize == 0 || e == 19 || e == 32 || def.path.size() == 0 || !appfiles::EntryExists(def)) continue;
         ++report.files;
+        NoteLockArea(def.path.str(), def.indexCount);
         if (e == 2)
             CheckWithKeys(def.path.str(), 2, appfiles::kItemRecordSize, ItemKeys, report);
         else if (e == 15)
@@ -178,6 +253,8 @@ std::vector<int> Companies() {
 int CheckInstallation(const std::string& dir, int company) {
     EnterInstallation(dir, false);
     Report report;
+    NoteElsewhere();
+    CheckInstallationFiles(report);
     if (company >= 0) {
         CheckCompany(company, report);
     } else {

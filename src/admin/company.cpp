@@ -99,6 +99,31 @@ bool CompanyExists(int company) {
 void RequireCompany(int company) {
     if (!CompanyExists(company))
         throw AdminError("η εταιρία " + std::to_string(company) + " δεν υπάρχει");
+    shell::OpenCompanyParameters(kDefinitionName);
+    if (const std::string fault = appfiles::CompanyPathsFault(); !fault.empty())
+        throw AdminError("η εταιρία " + std::to_string(company) + " δεν χρησιμοποιείται: " + FaultText(fault));
+}
+
+namespace {
+
+// The base directory while company creation builds the company beside its
+// place (MakeFilesInside): its files get the company's directory
+// NNN.NEW\NNN, 8 characters longer than their own.
+std::string BuildingBase(int company) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.NEW\\", company);
+    return shell::WithSeparator(std::string(console::Sys().BaseDirectory())) + name;
+}
+
+}  // namespace
+
+void RequireCreationPaths(int company) {
+    auto& sys = console::Sys();
+    const std::string base(sys.BaseDirectory());
+    sys.SetBaseDirectory(BuildingBase(company));
+    const std::string fault = appfiles::DefaultPathsFault(company);
+    sys.SetBaseDirectory(base);
+    if (!fault.empty()) throw AdminError("οι διαδρομές των αρχείων δεν χωρούν: " + FaultText(fault));
 }
 
 namespace {
@@ -155,6 +180,7 @@ void CreateCompany(const std::string& dir, int company, const CompanyOptions& op
     SelectCompany(company);
     if (platform::OsExists(ParameterPath(kDefinitionName)))
         throw AdminError("η εταιρία " + std::to_string(company) + " υπάρχει ήδη");
+    RequireCreationPaths(company);
     const fs::path target = HostDirectoryOf(company);
     std::error_code ec;
     if (fs::exists(target, ec) && !fs::is_empty(target, ec))

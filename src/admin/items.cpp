@@ -10,6 +10,7 @@
 
 #include "admin/company.h"
 #include "admin/csv.h"
+#include "admin/disk_room.h"
 #include "admin/import_undo.h"
 #include "admin/item_rows.h"
 #include "admin/session.h"
@@ -80,7 +81,7 @@ int ReportProblems(const std::vector<RowProblem>& problems, const std::string& f
 
 void Noted(appfiles::ImportJournal& journal, std::uint16_t error) {
     if (error != 0)
-        throw AdminError("δεν γράφεται το " + Utf8(journal.Path()) + " (σφάλμα " + std::to_string(error) + ")");
+        throw AdminError("δεν γράφεται το " + Utf8(journal.Path()) + ": " + ErrorCause(error));
 }
 
 void Note(appfiles::ImportJournal& journal, appfiles::JournalEvent event, std::int32_t record,
@@ -97,7 +98,7 @@ void CreateJournal(appfiles::ImportJournal& journal, appfiles::ImportKind kind) 
         throw AdminError("μια άλλη εισαγωγή ειδών από τον ίδιο σταθμό είναι σε εξέλιξη (υπάρχει το " + Utf8(path) +
                          ")· δεν γράφτηκε τίποτα");
     if (e != 0)
-        throw AdminError("δεν γράφεται το " + Utf8(path) + " (σφάλμα " + std::to_string(e) + ")· δεν γράφτηκε τίποτα");
+        throw AdminError("δεν γράφεται το " + Utf8(path) + ": " + ErrorCause(e) + "· δεν γράφτηκε τίποτα");
 }
 
 // An import that holds the item file alone is all or nothing: its files are
@@ -113,9 +114,11 @@ int WriteItemRowsWhole(int company, const std::vector<ItemRow>& rows, const std:
     std::exception_ptr failure;
     try {
         ScopedItems items;
+        std::vector<std::string> parts;
+        for (int k = 0; k <= 2; ++k) parts.push_back(HostPathOf(records::UfFileName(base, k)));
+        RequireRoomForCopies(parts, "του αρχείου ειδών");
         if (const std::uint16_t e = appfiles::TakeImportCopies(base); e != 0)
-            throw AdminError("δεν γράφεται αντίγραφο του αρχείου ειδών (σφάλμα " + std::to_string(e) +
-                             ")· δεν γράφτηκε τίποτα");
+            throw AdminError("δεν γράφεται αντίγραφο του αρχείου ειδών: " + ErrorCause(e) + "· δεν γράφτηκε τίποτα");
         Noted(journal, journal.SetStage(appfiles::ImportStage::kWriting));
         writing = true;
         rc = WriteItemRows(items.f, company, rows, source, &journal);

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "appfiles/catalogue.h"
 #include "appfiles/state.h"
 #include "console/startup.h"
 #include "console/state.h"
@@ -17,6 +19,7 @@
 #include "platform/headless_console.h"
 #include "platform/host_path.h"
 #include "platform/key_script.h"
+#include "records/os_error_text.h"
 #include "records/records_state.h"
 #include "records/userfields_files.h"
 #include "shell/shell_state.h"
@@ -27,11 +30,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A code page 737 notice on standard error, one line per "|" part.
+void PrintNotice(std::string_view text) {
+    std::string out = "vatconv-admin: ";
+    for (char c : Utf8(text)) out += c == '|' ? std::string("\n               ") : std::string(1, c);
+    std::fprintf(stderr, "%s\n", out.c_str());
+}
+
 void FreshState() {
     platform::SetConsole(std::make_unique<platform::HeadlessConsole>(platform::ParseKeyScript(""), platform::DumpSink{}));
     console::ResetConsoleState();
     dialogs::ResetDialogsState();
     records::ResetRecords();
+    // A notice of the record files does not stop the work: it is printed.
+    records::Records().ui.notice = [](std::string_view text) { PrintNotice(text); };
     records::ResetUserFields();
     shell::ResetShell();
     appfiles::ResetAppFiles();
@@ -47,16 +59,14 @@ void EnterInstallation(const std::string& dir, bool create) {
     std::error_code ec;
     if (create) fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) throw AdminError("ο κατάλογος " + dir + " δεν υπάρχει");
-    const std::string absolute = fs::absolute(dir, ec).lexically_normal().string();
-    if (absolute.size() > kMaxInstallationPath)
-        throw AdminError("ο κατάλογος " + absolute + " είναι πολύ μακρύς (έως " +
-                         std::to_string(kMaxInstallationPath) + " χαρακτήρες, ώστε να χωρούν οι διαδρομές των αρχείων)");
     if (::chdir(dir.c_str()) != 0) throw AdminError("δεν μπορώ να μπω στον κατάλογο " + dir);
     FreshState();
     platform::FollowInstallationModes();
     if (create) return;
     if (!fs::exists("SYSTEM.UIO") || !console::LoadSystemRecord())
         throw AdminError("δεν υπάρχει εγκατάσταση στον κατάλογο " + dir + " (λείπει το SYSTEM.UIO· τρέξτε init)");
+    if (const std::string fault = appfiles::InstallationPathsFault(); !fault.empty())
+        throw AdminError("η εγκατάσταση στον κατάλογο " + dir + " δεν χρησιμοποιείται: " + FaultText(fault));
     console::Sys().SetCompanyNumber(0);
     console::Sys().SetAccessLevel(0);
     if (console::Sys().WorkDate() == 0) console::Sys().SetWorkDate(Today());
@@ -88,6 +98,14 @@ void MakeDirectory(std::string_view suitePath) {
 }
 
 std::string Utf8(std::string_view cp737) { return Cp737ToUtf8(cp737); }
+
+std::string FaultText(std::string_view cp737) {
+    std::string s = Utf8(cp737);
+    for (std::size_t at = s.find('|'); at != std::string::npos; at = s.find('|', at)) s.replace(at, 1, " ");
+    return s;
+}
+
+std::string ErrorCause(std::uint16_t error) { return Utf8(records::OsErrorCause(error)); }
 
 std::string ScreenLines() {
     const auto& con = static_cast<const platform::HeadlessConsole&>(platform::Console());

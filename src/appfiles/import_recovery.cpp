@@ -21,6 +21,7 @@
 #include "core/environment.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "records/os_error_text.h"
 #include "records/records_state.h"
 #include "records/uf_index.h"
 
@@ -71,28 +72,6 @@ bool ReadFully(int fd, std::uint8_t* buf, std::size_t n, std::int64_t at) {
     return true;
 }
 
-std::uint16_t CopyFile(const std::string& from, const std::string& to) {
-    std::uint16_t err = 0;
-    Fd in{OpenForReading(from, err)};
-    if (in.fd < 0) return err;
-    Fd out{CreateNewFile(to, err)};
-    if (out.fd < 0) return err;
-    std::vector<std::uint8_t> buf(1 << 16);
-    for (;;) {
-        const ssize_t got = ::read(in.fd, buf.data(), buf.size());
-        if (got < 0) return ImportFileError(errno);
-        if (got == 0) break;
-        for (ssize_t put = 0; put < got;) {
-            const ssize_t n = ::write(out.fd, buf.data() + put, static_cast<std::size_t>(got - put));
-            if (n <= 0) return n < 0 ? ImportFileError(errno) : platform::kErrDiskFull;
-            put += n;
-        }
-    }
-    if (::fsync(out.fd) != 0) return ImportFileError(errno);
-    const int fd = std::exchange(out.fd, -1);
-    return ::close(fd) == 0 ? 0 : ImportFileError(errno);
-}
-
 // --- putting the copies back ------------------------------------------------
 
 struct Held {
@@ -114,7 +93,7 @@ std::unordered_map<std::int32_t, std::vector<std::uint64_t>> Named(const std::ve
 std::string ChangedAfterTheImport(const std::string& data, const std::vector<JournalEntry>& entries) {
     std::uint16_t err = 0;
     Fd live{OpenForReading(data, err)}, copy{OpenForReading(CopyOf(data), err)};
-    if (live.fd < 0 || copy.fd < 0) return "δεν διαβάζεται το αντίγραφο (σφάλμα "_cp.str() + Number(err) + ")";
+    if (live.fd < 0 || copy.fd < 0) return "δεν διαβάζεται το αντίγραφο ("_cp.str() + records::OsErrorCause(err) + ")";
     const std::int64_t size = HostSize(live.fd);
     const std::size_t r = kItemRecordSize;
     if (size != HostSize(copy.fd) || size < static_cast<std::int64_t>(r) || size % static_cast<std::int64_t>(r) != 0)
@@ -166,7 +145,7 @@ std::string PutBackCopies(std::string_view base, const std::vector<JournalEntry>
     for (int k = 0; k <= kItemIndexes; ++k) {
         const std::uint16_t e = platform::OsOpen(live[static_cast<std::size_t>(k)].h, Part(base, k), kAlone, false);
         if (e == platform::kErrSharingViolation) return "το αρχείο ειδών το είχε ανοιχτό άλλος σταθμός"_cp.str();
-        if (e != 0) return "το αρχείο ειδών δεν ανοίγει (σφάλμα "_cp.str() + Number(e) + ")";
+        if (e != 0) return "το αρχείο ειδών δεν ανοίγει ("_cp.str() + records::OsErrorCause(e) + ")";
     }
     for (int k : parts)
         if (platform::OsOpen(copies[static_cast<std::size_t>(k)].h, CopyOf(Part(base, k)), kAlone, false) != 0 ||
@@ -177,7 +156,7 @@ std::string PutBackCopies(std::string_view base, const std::vector<JournalEntry>
     Hook("exchange");
     for (int k : parts)
         if (const std::uint16_t e = ReplaceName(CopyOf(Part(base, k)), Part(base, k)); e != 0)
-            return "το αντίγραφο δεν μπήκε στη θέση του (σφάλμα "_cp.str() + Number(e) + ")";
+            return "το αντίγραφο δεν μπήκε στη θέση του ("_cp.str() + records::OsErrorCause(e) + ")";
     Hook("exchanged");
     return {};
 }
@@ -352,8 +331,8 @@ std::uint16_t TakeImportCopies(std::string_view itemBase) {
     std::uint16_t e = 0;
     for (int k = 0; k <= kItemIndexes && e == 0; ++k) {
         const std::string part = Part(itemBase, k);
-        e = CopyFile(part, HalfCopyOf(part));
-        if (e == 0) e = ReplaceName(HalfCopyOf(part), CopyOf(part));
+        e = platform::OsCopyFileNew(part, HalfCopyOf(part));
+        if (e == 0) e = platform::OsRename(HalfCopyOf(part), CopyOf(part));
     }
     if (e != 0) RemoveImportCopies(itemBase);
     return e;

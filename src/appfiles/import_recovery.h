@@ -72,8 +72,8 @@ namespace vc::appfiles {
 
 // The copies an import that holds the item file alone takes of it: data
 // file and indexes, each copied to NAME.IMT (made new, never through a
-// link) and renamed NAME.IMP once whole. 0 or the error of the copy that
-// failed; then no copy is left.
+// link: OsCopyFileNew) and renamed NAME.IMP once whole. 0 or the error of
+// the copy that failed; then no copy is left.
 std::uint16_t TakeImportCopies(std::string_view itemBase);
 // Removes every copy and half-made copy of the item file's parts.
 void RemoveImportCopies(std::string_view itemBase);

@@ -48,9 +48,11 @@ bool TakeShareBytes(int fd, std::uint32_t access, std::uint32_t share);
 
 // Opens the host file for a handle with the sharing check. On success the
 // descriptor is returned; otherwise -1 and err holds the error number.
-// With create the file is made when missing and truncated after the check.
+// With create the file is made when missing and truncated after the check;
+// with exclusiveCreate it must not exist (80), a link included. With
+// noFollow a symbolic link as the last component is refused (1921).
 int OpenShared(const char* hostPath, std::uint32_t access, std::uint32_t share, bool create, bool exclusiveCreate,
-               bool writeThrough, std::uint16_t& err);
+               bool writeThrough, std::uint16_t& err, bool noFollow = false);
 
 // Registers an open descriptor and gives its handle.
 std::int32_t AddHandle(int fd, std::uint32_t access, std::uint32_t share, bool writeThrough);

@@ -70,13 +70,16 @@ bool Walk(const std::string& dir, const std::string& pattern, int depth, int max
 }
 }  // namespace
 
-std::uint16_t OsCopyFile(std::string_view source, std::string_view dest) {
-    FileHandle in = 0, out = 0;
-    std::uint16_t err = OsOpen(in, source, SharedOpenMode(), false);
-    if (err) return err;
-    err = OsOpen(out, dest, SharedOpenMode(), true);
+namespace {
+
+// Copies source, opened without following a link, into out; out is closed,
+// and deleted when the copy failed.
+std::uint16_t CopyInto(std::string_view source, std::string_view dest, FileHandle& out) {
+    FileHandle in = 0;
+    std::uint16_t err = OsOpen(in, source, static_cast<std::uint16_t>(SharedOpenMode() | kOpenNoFollow), false);
     if (err) {
-        OsClose(in);
+        OsClose(out);
+        OsDelete(dest);
         return err;
     }
     std::vector<char> buffer(kCopyBuffer);
@@ -89,12 +92,37 @@ std::uint16_t OsCopyFile(std::string_view source, std::string_view dest) {
         if (err) break;
     }
     OsClose(in);
+    if (!err) err = OsClose(out);
     if (err) {
         OsClose(out);
         OsDelete(dest);
-        return err;
     }
-    return OsClose(out);
+    return err;
+}
+
+// The source is a file that can be copied: not missing, not a link.
+std::uint16_t CheckSource(std::string_view source) {
+    FileHandle in = 0;
+    const std::uint16_t err = OsOpen(in, source, static_cast<std::uint16_t>(SharedOpenMode() | kOpenNoFollow), false);
+    OsClose(in);
+    return err;
+}
+
+}  // namespace
+
+std::uint16_t OsCopyFile(std::string_view source, std::string_view dest) {
+    if (const std::uint16_t err = CheckSource(source)) return err;
+    FileHandle out = 0;
+    if (const std::uint16_t err = OsOpen(out, dest, static_cast<std::uint16_t>(SharedOpenMode() | kOpenNoFollow), true))
+        return err;
+    return CopyInto(source, dest, out);
+}
+
+std::uint16_t OsCopyFileNew(std::string_view source, std::string_view dest) {
+    if (const std::uint16_t err = CheckSource(source)) return err;
+    FileHandle out = 0;
+    if (const std::uint16_t err = OsCreateNew(out, dest, SharedOpenMode())) return err;
+    return CopyInto(source, dest, out);
 }
 
 bool OsWalkFiles(std::string_view path, int maxDepth, bool includeDirs, const WalkVisitor& visitor) {

@@ -51,8 +51,8 @@ bool TakeShareBytes(int fd, std::uint32_t access, std::uint32_t share) {
 }
 
 int OpenShared(const char* hostPath, std::uint32_t access, std::uint32_t share, bool create, bool exclusiveCreate,
-               bool writeThrough, std::uint16_t& err) {
-    int flags = O_RDWR | O_CLOEXEC | (writeThrough ? O_DSYNC : 0);
+               bool writeThrough, std::uint16_t& err, bool noFollow) {
+    int flags = O_RDWR | O_CLOEXEC | (writeThrough ? O_DSYNC : 0) | (noFollow ? O_NOFOLLOW : 0);
     if (create) flags |= O_CREAT | (exclusiveCreate ? O_EXCL : 0);
     // A file that was deleted or replaced between our open and the guard is
     // opened again, so that the check is made on the file the name holds.

@@ -15,7 +15,12 @@ std::string UsageText() {
            "  --dump-screen FILE  screens of {Dump} and the screen at exit appended to FILE\n"
            "                      (with --headless and no FILE: standard output)\n"
            "\n"
-           "Run it in the installation directory, where SYSTEM.UIO lies.\n";
+           "Run it in the installation directory, where SYSTEM.UIO lies.\n"
+           "\n"
+           "Exit codes: 0 the login was left; 1 a fatal error; 2 a bad command line, key\n"
+           "script or dump file; 3 a company chosen could not be worked on (its files\n"
+           "missing, damaged or in use elsewhere), so it was not converted; others: a\n"
+           "run-time error.\n";
 }
 
 CommandLine ParseCommandLine(std::vector<std::string> args) {

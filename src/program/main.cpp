@@ -7,6 +7,7 @@
 #include "core/run_main.h"
 #include "platform/console_device.h"
 #include "platform/term_options.h"
+#include "platform/tty_dump_sink.h"
 #include "program/command_line.h"
 #include "program/company_loop.h"
 
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
         std::fputs(line.err.c_str(), stderr);
         return *line.exitNow;
     }
-    return vc::RunMain([&] {
+    const int code = vc::RunMain([&] {
         try {
             vc::platform::OpenConsole(line.console);
         } catch (const std::exception& e) {
@@ -35,4 +36,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     });
+    // Screens that could not be written are a failure of the run, said once
+    // the terminal is back.
+    if (const std::string& lost = vc::platform::DumpSink::Failure(); !lost.empty()) {
+        std::fprintf(stderr, "vatconv: %s\n", lost.c_str());
+        if (code == 0) return vc::program::kUsageExit;
+    }
+    return code;
 }

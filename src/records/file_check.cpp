@@ -19,7 +19,7 @@ constexpr std::size_t kMaxFaults = 200;  // a badly damaged file is not listed t
 // A file opened for reading only, whatever the other workstations do.
 struct ReadOnlyFile {
     platform::FileHandle h = 0;
-    std::uint32_t size = 0;
+    platform::FileOffset size = 0;
     std::uint16_t error = 0;
     explicit ReadOnlyFile(const std::string& name) {
         error = platform::OsOpen(h, name, platform::kShareDenyNone | platform::kAccessRead, false);

@@ -51,7 +51,10 @@ struct UfDescriptor {
     void SetFreeCount(std::int32_t v) { PutI32(header, 16, v); }
     bool Full() const { return (Flags() & kFullFlag) != 0; }
     // Lock area: update byte L, access byte L + 1, record n at L + n × W.
-    std::int32_t LockBaseOffset() const;
+    std::int64_t LockBaseOffset() const;
+    // A lock of the file lies past 2^31, where the suite's programs cannot
+    // lock it (LockAreaPassesSuite).
+    bool LockAreaPastSuite() const;
 };
 
 // Data file: base + ".DAT"; index k: base + ".IN" + k; cut to 80 characters.
@@ -144,11 +147,22 @@ void UfHeaderChanged(UfHandle& h, UfDescriptor& d);
 void UfWriteHeader(UfHandle& h, UfDescriptor& d);
 void UfFlush(UfHandle& h, UfDescriptor& d);
 
-// "Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE) αριθμός : " + error, at point.
+// "Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE) αριθμός : " + error, at point;
+// with the cause in words when the error has them ("ο δίσκος γέμισε") and,
+// given the handle of an open record file, the file's name.
 [[noreturn]] void UfFatalIo(std::uint16_t error, int point);
+[[noreturn]] void UfFatalIo(std::uint16_t error, int point, UfHandle h);
 [[noreturn]] void UfFatal(std::string_view text, int point);
 // Problem box n for the file of d.
 void UfProblem(const UfDescriptor& d, int problem);
+// The notice, given once per file name in a run, that the lock area of
+// fileName passes 2^31 (LockAreaPassesSuite): at the creation of such a
+// file and at its opening in shared mode by a workstation.
+void UfLockAreaNotice(std::string_view fileName);
+std::string UfLockAreaNoticeText(std::string_view fileName);
+// Reads the header of data file (index 0) or index k of base: true when its
+// lock area passes 2^31; false too when it cannot be read.
+bool UfLockAreaPassesSuite(std::string_view base, int index);
 // "Κάντε ΑΜΕΣΩΣ ανακατασκευή Index στο Αρχείο " + name.
 void UfRebuildWarning(std::string_view fileName);
 

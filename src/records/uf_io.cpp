@@ -10,19 +10,18 @@
 namespace vc::records {
 
 namespace {
-constexpr std::int64_t kMaxOffset = 0x7FFFFFFF;
 constexpr std::size_t kChunk = 0xFE00;  // the file layer moves at most 65 535 bytes a call
 
 // Moves count bytes at offset in chunks the file layer accepts; move(p, offset,
 // n) transfers one chunk and gives 0 or the file layer's error. outOfRange is
-// the error for an offset the file layer cannot address.
+// the error for a negative offset.
 template <typename Byte, typename Move>
 std::uint16_t MoveInChunks(Byte* p, std::int64_t offset, std::size_t count,
                            std::uint16_t outOfRange, Move move) {
     while (count > 0) {
-        if (offset < 0 || offset + static_cast<std::int64_t>(count) > kMaxOffset) return outOfRange;
+        if (offset < 0) return outOfRange;
         const std::size_t n = std::min(count, kChunk);
-        const std::uint16_t e = move(p, static_cast<std::int32_t>(offset), static_cast<std::uint16_t>(n));
+        const std::uint16_t e = move(p, offset, static_cast<std::uint16_t>(n));
         if (e != 0) return e;
         p += n;
         offset += static_cast<std::int64_t>(n);
@@ -36,7 +35,7 @@ constexpr std::int64_t kPage = 4096;
 
 std::uint16_t WriteToFile(UfHandle& h, const std::uint8_t* buffer, std::int64_t offset, std::size_t count) {
     return MoveInChunks(buffer, offset, count, platform::kErrWriteShort,
-                        [&h](const std::uint8_t* p, std::int32_t at, std::uint16_t n) {
+                        [&h](const std::uint8_t* p, std::int64_t at, std::uint16_t n) {
                             std::uint16_t done = 0;
                             return platform::OsWrite(h, p, at, done, n);
                         });
@@ -119,7 +118,7 @@ std::uint16_t IoRead(UfHandle& h, void* buffer, std::int64_t offset, std::size_t
         if (e != 0) return e;
     }
     return MoveInChunks(static_cast<std::uint8_t*>(buffer), offset, count, platform::kErrReadShort,
-                        [&h](std::uint8_t* p, std::int32_t at, std::uint16_t n) {
+                        [&h](std::uint8_t* p, std::int64_t at, std::uint16_t n) {
                             std::uint16_t done = 0;
                             return platform::OsRead(h, p, at, done, n);
                         });

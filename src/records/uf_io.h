@@ -1,5 +1,5 @@
 // The few file services the record files use, over the platform file layer:
-// reads and writes at 64-bit offsets (refused beyond 2 GiB) of any length.
+// reads and writes at 64-bit offsets of any length.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,8 @@ namespace vc::records {
 
 using UfHandle = platform::FileHandle;
 
-// 0 or the file layer's error number (100/101 for a short transfer or an
-// offset the file layer cannot address).
+// 0 or the file layer's error number (100/101 for a short transfer or a
+// negative offset).
 std::uint16_t IoRead(UfHandle& h, void* buffer, std::int64_t offset, std::size_t count);
 std::uint16_t IoWrite(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count);
 

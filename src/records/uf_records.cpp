@@ -15,10 +15,8 @@ std::int64_t RecordOffset(const UfDescriptor& d, std::int32_t n) {
     return static_cast<std::int64_t>(n) * d.RecordSize();
 }
 
-std::int32_t RecordLockOffset(const UfDescriptor& d, std::int32_t n) {
-    const std::uint32_t off = static_cast<std::uint32_t>(d.LockBaseOffset()) +
-                              static_cast<std::uint32_t>(n) * d.RecordSize();
-    return static_cast<std::int32_t>(off);
+std::int64_t RecordLockOffset(const UfDescriptor& d, std::int32_t n) {
+    return d.LockBaseOffset() + static_cast<std::int64_t>(n) * d.RecordSize();
 }
 
 bool RecordLocksApply(const UfDescriptor& d, std::int32_t n) {

@@ -2,6 +2,7 @@
 #include "platform/files.h"
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -28,6 +29,62 @@ TEST_F(FilesTest, CopyCases) {
     EXPECT_EQ(ReadHostFile("OLD.DAT"), big);
     EXPECT_EQ(OsCopyFile(P("BIG.DAT"), P("NODIR/X.DAT")), 3);
     EXPECT_EQ(OpenHandleCount(), 0);
+}
+
+// A symbolic link planted where a temporary or copy file goes, or as the
+// file to copy, is never followed: the file it points at is not written,
+// read or truncated.
+TEST_F(FilesTest, LinksAreNeverFollowedByNewFilesAndCopies) {
+    WriteHostFile("TARGET", "precious");
+    WriteHostFile("SRC.DAT", "source");
+    ASSERT_EQ(::symlink(P("TARGET").c_str(), P("LINK").c_str()), 0);
+    ASSERT_EQ(::symlink(P("GONE").c_str(), P("DANGLING").c_str()), 0);
+    ASSERT_EQ(::mkdir(P("DIR").c_str(), 0755), 0);
+    struct Case {
+        const char* what;
+        std::function<std::uint16_t()> op;
+        std::uint16_t error;
+    } cases[] = {
+        {"new over a link", [&] { FileHandle h = 0; return OsCreateNew(h, P("LINK"), 0); }, kErrFileExists},
+        {"new over a dangling link", [&] { FileHandle h = 0; return OsCreateNew(h, P("DANGLING"), 0); }, kErrFileExists},
+        {"new over a file", [&] { FileHandle h = 0; return OsCreateNew(h, P("SRC.DAT"), 0); }, kErrFileExists},
+        {"new over a directory", [&] { FileHandle h = 0; return OsCreateNew(h, P("DIR"), 0); }, kErrFileExists},
+        {"copy onto a link", [&] { return OsCopyFile(P("SRC.DAT"), P("LINK")); }, kErrLinkRefused},
+        {"copy onto a dangling link", [&] { return OsCopyFile(P("SRC.DAT"), P("DANGLING")); }, kErrLinkRefused},
+        {"copy of a link", [&] { return OsCopyFile(P("LINK"), P("OUT.DAT")); }, kErrLinkRefused},
+        {"new copy onto a link", [&] { return OsCopyFileNew(P("SRC.DAT"), P("LINK")); }, kErrFileExists},
+        {"new copy onto a file", [&] { return OsCopyFileNew(P("SRC.DAT"), P("TARGET")); }, kErrFileExists},
+        {"open of a link, not followed",
+         [&] {
+             FileHandle h = 0;
+             const std::uint16_t e = OsOpen(h, P("LINK"), kShareDenyNone | kAccessReadWrite | kOpenNoFollow, false);
+             OsClose(h);
+             return e;
+         },
+         kErrLinkRefused},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.op(), c.error) << c.what;
+        EXPECT_EQ(ReadHostFile("TARGET"), "precious") << c.what;
+        EXPECT_FALSE(HostExists("GONE")) << c.what;
+        EXPECT_FALSE(HostExists("OUT.DAT")) << c.what;
+        EXPECT_EQ(OpenHandleCount(), 0) << c.what;
+    }
+    struct stat st;
+    EXPECT_TRUE(::lstat(P("LINK").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    // Where nothing is planted they work, and a link is still followed by a
+    // plain open.
+    FileHandle h = 0;
+    ASSERT_EQ(OsCreateNew(h, P("NEW.TMP"), 0), 0);
+    std::uint16_t n = 0;
+    EXPECT_EQ(OsWrite(h, "x", 0, n, 1), 0);
+    EXPECT_EQ(OsClose(h), 0);
+    EXPECT_EQ(OsCopyFileNew(P("SRC.DAT"), P("COPY.DAT")), 0);
+    EXPECT_EQ(OsCopyFile(P("SRC.DAT"), P("NEW.TMP")), 0);
+    EXPECT_EQ(ReadHostFile("COPY.DAT"), "source");
+    EXPECT_EQ(ReadHostFile("NEW.TMP"), "source");
+    ASSERT_EQ(OsOpen(h, P("LINK"), kShareDenyNone, false), 0);
+    OsClose(h);
 }
 
 TEST_F(FilesTest, CopyOntoAFileHeldOpenLeavesItAlone) {

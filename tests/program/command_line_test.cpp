@@ -35,6 +35,7 @@ TEST(CommandLine, HelpVersionAndBadOptions) {
         {"--headless --keys", 2, "", "vatconv: "},
         {"--headless --keys " + dir + "/missing.keys", 2, "", "missing.keys"},
         {"--headless --keys " + dir + "/bad.keys", 2, "", "Nonsense"},
+        {"--headless --keys " + dir, 2, "", "είναι κατάλογος"},
     };
     for (const auto& c : cases) {
         const std::string cmd = "cd " + dir + " && " + VATCONV_BIN + " " + c.args + " >" + dir + "/out 2>" + dir +
@@ -60,6 +61,34 @@ TEST(CommandLine, MissingSystemRecordEndsWithOne) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(Slurp(dir + "/screen.txt").find("SYSTEM.UIO"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+// Screens asked for and lost (a full disk, /dev/full) fail the run: a
+// message that names the file and the cause and a non-zero exit code, where
+// the run would otherwise end with 0.
+TEST(CommandLine, ScreenDumpsThatCannotBeWrittenFailTheRun) {
+    const std::string dir = std::filesystem::temp_directory_path() / ("vc_dumps_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(std::system((std::string(VATCONV_ADMIN_BIN) + " init " + dir + "/inst --key K >/dev/null 2>&1").c_str()), 0);
+    std::ofstream(dir + "/k.keys") << "{Dump}{Esc}";
+    struct Case {
+        std::string dump;
+        int code;
+        const char* err;
+    } cases[] = {
+        {dir + "/screens.txt", 0, ""},
+        {"/dev/full", 2, "οι εικόνες της οθόνης δεν γράφτηκαν στο /dev/full: ο δίσκος γέμισε"},
+    };
+    for (const auto& c : cases) {
+        const std::string cmd = "cd " + dir + "/inst && " + VATCONV_BIN + " --headless --keys ../k.keys --dump-screen " +
+                                c.dump + " >/dev/null 2>" + dir + "/err </dev/null";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.dump;
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << c.dump << "\n" << Slurp(dir + "/err");
+        EXPECT_NE(Slurp(dir + "/err").find(c.err), std::string::npos) << Slurp(dir + "/err");
+    }
+    EXPECT_NE(Slurp(dir + "/screens.txt").find("----"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 
