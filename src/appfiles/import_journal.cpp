@@ -195,11 +195,12 @@ ImportJournal::Claim ImportJournal::TakeOver(const std::string& path) {
     switch (EntryKindOf(path)) {
         case EntryKind::kNone: return Claim::kGone;
         case EntryKind::kFile: break;
+        case EntryKind::kLink: return Claim::kLink;
         default: return Claim::kNotAJournal;
     }
     const std::string host = ImportHostPath(path);
     const int fd = ::open(host.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? Claim::kGone : Claim::kNotAJournal;
+    if (fd < 0) return errno == ENOENT ? Claim::kGone : errno == ELOOP ? Claim::kLink : Claim::kNotAJournal;
     if (!Hold(fd)) {
         ::close(fd);
         return Claim::kHeld;

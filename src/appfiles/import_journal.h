@@ -79,11 +79,12 @@ public:
     // made, else the file system's. Nothing is left behind on an error.
     std::uint16_t Create(std::string_view itemBase, int workstation, ImportKind kind);
 
-    enum class Claim { kClaimed, kHeld, kGone, kNotAJournal };
+    enum class Claim { kClaimed, kHeld, kGone, kLink, kNotAJournal };
     // Takes over the journal at path: kHeld when its import (or another
     // take-back) holds it, kGone when it is no longer there (its owner
-    // finished and removed it), kNotAJournal for a link, a directory or a
-    // file that does not read as a journal (left as it is).
+    // finished and removed it), kLink for a symbolic link, kNotAJournal for
+    // a directory or a file that does not read as a journal (both left as
+    // they are).
     Claim TakeOver(const std::string& path);
 
     std::uint16_t SetStage(ImportStage stage);

@@ -327,6 +327,12 @@ void TakeBackHeld(std::vector<ImportJournal>& held, std::string_view base, Impor
 }  // namespace
 
 std::uint16_t TakeImportCopies(std::string_view itemBase) {
+    // A link or anything but a file under a copy's name is not ours to
+    // remove or to write through: the import is refused.
+    for (int k = 0; k <= kItemIndexes; ++k)
+        for (const std::string& name : {HalfCopyOf(Part(itemBase, k)), CopyOf(Part(itemBase, k))})
+            if (const EntryKind kind = EntryKindOf(name); kind == EntryKind::kLink || kind == EntryKind::kOther)
+                return kind == EntryKind::kLink ? platform::kErrLinkRefused : platform::kErrAccessDenied;
     RemoveImportCopies(itemBase);
     std::uint16_t e = 0;
     for (int k = 0; k <= kItemIndexes && e == 0; ++k) {
@@ -342,7 +348,7 @@ void RemoveImportCopies(std::string_view itemBase) {
     for (int k = 0; k <= kItemIndexes; ++k) {
         const std::string part = Part(itemBase, k);
         for (const std::string& name : {HalfCopyOf(part), CopyOf(part), part + ".IMD"})
-            if (EntryKindOf(name) != EntryKind::kNone) RemoveName(name);
+            if (EntryKindOf(name) == EntryKind::kFile) RemoveName(name);
     }
 }
 
@@ -357,6 +363,10 @@ ImportRecovery RecoverInterruptedImports(std::string_view itemBase) {
             case ImportJournal::Claim::kClaimed: held.push_back(std::move(j)); break;
             case ImportJournal::Claim::kHeld: ++r.running; break;
             case ImportJournal::Claim::kGone: break;
+            case ImportJournal::Claim::kLink:
+                r.failure = "το "_cp.str() + console::FileNamePart(path) + " "_cp.str() +
+                            records::OsErrorCause(platform::kErrLinkRefused) + "· σβήστε το"_cp.str();
+                break;
             case ImportJournal::Claim::kNotAJournal:
                 r.failure = "το "_cp.str() + console::FileNamePart(path) + " δεν είναι ημερολόγιο εισαγωγής· σβήστε το"_cp.str();
                 break;

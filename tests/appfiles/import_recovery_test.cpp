@@ -18,6 +18,7 @@
 #include "appfiles/item_file.h"
 #include "appfiles/state.h"
 #include "core/bytes.h"
+#include "core/environment.h"
 #include "platform/files.h"
 #include "records/file_check.h"
 #include "records/file_create.h"
@@ -36,6 +37,9 @@ class ImportRecoveryTest : public test::AppFixture {
 public:
     void SetUp() override {
         AppFixture::SetUp();
+        // Single-user, as an import that takes copies runs.
+        ::unsetenv("TASK");
+        StartupEnvironment();
         base_ = Path("@ITEMS");
         FileDefinition def;
         def.path = base_;
@@ -341,7 +345,8 @@ TEST_F(ImportRecoveryTest, JournalsAndCopiesAreNeverOpenedThroughALink) {
     ImportJournal j;
     EXPECT_EQ(j.Create(base_, 4, ImportKind::kRecords), platform::kErrFileExists);
     ImportRecovery r = RecoverInterruptedImports(base_);
-    EXPECT_NE(test::Utf8(r.failure).find("δεν είναι ημερολόγιο εισαγωγής"), std::string::npos) << test::Utf8(r.failure);
+    EXPECT_NE(test::Utf8(r.failure).find("ITEMS.DAT.IMJ4"), std::string::npos) << test::Utf8(r.failure);
+    EXPECT_NE(test::Utf8(r.failure).find("symbolic link"), std::string::npos) << test::Utf8(r.failure);
     fs::remove(HostPath("@ITEMS.DAT.IMJ4"));
     // A file that does not read as a journal is not taken for one.
     WriteHostFile("@ITEMS.DAT.IMJ5", std::string(100, 'x'));
@@ -350,13 +355,19 @@ TEST_F(ImportRecoveryTest, JournalsAndCopiesAreNeverOpenedThroughALink) {
     EXPECT_TRUE(HostExists("@ITEMS.DAT.IMJ5"));
     fs::remove(HostPath("@ITEMS.DAT.IMJ5"));
 
-    // A link where a copy is written first: the copy is made beside it, the
-    // link's target is left alone.
-    plant("@ITEMS.DAT.IMT");
-    plant("@ITEMS.IN1.IMP");
+    // A link under a copy's name: no copy is made through it, and it is
+    // left for the operator to look at; stale copies that are files go.
+    for (const char* name : {"@ITEMS.DAT.IMT", "@ITEMS.IN1.IMP"}) {
+        SCOPED_TRACE(name);
+        WriteHostFile("@ITEMS.IN2.IMP", "a stale copy");
+        plant(name);
+        EXPECT_EQ(TakeImportCopies(base_), platform::kErrLinkRefused);
+        RemoveImportCopies(base_);
+        EXPECT_EQ(EntryKindOf(Path(name)), EntryKind::kLink);
+        EXPECT_FALSE(HostExists("@ITEMS.IN2.IMP"));
+        fs::remove(HostPath(name));
+    }
     EXPECT_EQ(TakeImportCopies(base_), 0);
-    EXPECT_EQ(EntryKindOf(Path("@ITEMS.DAT.IMP")), EntryKind::kFile);
-    EXPECT_EQ(EntryKindOf(Path("@ITEMS.IN1.IMP")), EntryKind::kFile);
     EXPECT_EQ(ReadHostFile("@ITEMS.DAT.IMP"), Data());
     RemoveImportCopies(base_);
     std::ifstream in(target);

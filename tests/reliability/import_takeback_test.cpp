@@ -252,7 +252,8 @@ TEST_F(ImportTakeBack, AKilledImportHoldsUpNoWorkstationThatHasTheCompanyOpen) {
 
 // vatconv does not open a company while an import is under way there (its
 // journal held), nor while an interrupted one cannot be taken back; it
-// converts nothing and says why.
+// converts nothing, says why, and ends with the exit code of a company
+// that was not converted.
 TEST_F(ImportTakeBack, TheProgramRefusesACompanyItCannotSettle) {
     MakeOldItems();
     ASSERT_FALSE(HasFatalFailure());
@@ -269,7 +270,7 @@ TEST_F(ImportTakeBack, TheProgramRefusesACompanyItCannotSettle) {
         if (c.running) import = std::make_unique<Holder>(Dir(), "DATA\\001\\FFEID1.DAT.IMJ4", "$42",
                                                          std::vector<std::string>{"0", "1"}, 4);
         const ProgramRun conv = Run(Login(1) + "{Dump}{Enter}{Dump}{Esc}");
-        EXPECT_EQ(conv.rc, 0) << conv.err;
+        EXPECT_EQ(conv.rc, 3) << "the exit code of a company not converted\n" << conv.err;
         EXPECT_TRUE(conv.Shows(c.says)) << ScreensSoFar("run");
         EXPECT_EQ(VatByCode(), OldItemsAt("1"));
         EXPECT_TRUE(fs::exists(journal));
@@ -278,33 +279,19 @@ TEST_F(ImportTakeBack, TheProgramRefusesACompanyItCannotSettle) {
     }
 }
 
-// The import's own files are made new: a link planted under the name of its
-// copy is replaced, never written through; one planted as its journal is
-// not read as one, and the import refuses to go on over it.
-TEST_F(ImportTakeBack, LinksPlantedUnderAnImportsFilesAreNeverFollowed) {
+// A link planted as an import's journal is not read as one: the check
+// says what it is and fails, and its target stays as it was.
+TEST_F(ImportTakeBack, ACheckTellsOfALinkWhereAJournalGoes) {
     MakeOldItems();
     ASSERT_FALSE(HasFatalFailure());
     const std::string target = File("elsewhere");
     WriteAll(target, "someone else's file");
-    const std::string company = Dir() + "/DATA/001/";
-    fs::create_symlink(target, company + "FFEID1.DAT.IMT");
-    Write("one.csv", "code,description,category,vat\n" + Rows("L", 0, 10, 1));
-    RunResult r = RunAdmin({"import-items", Dir(), "1", File("one.csv")});
-    EXPECT_EQ(r.rc, 0) << r.err;
-    EXPECT_EQ(ReadAll(target), "someone else's file");
-    EXPECT_EQ(Export().size(), static_cast<std::size_t>(kOld + 10 + 1));
-
-    fs::create_symlink(target, company + "FFEID1.DAT.IMJ0");
-    Write("two.csv", "code,description,category,vat\n" + Rows("M", 0, 10, 1));
-    r = RunAdmin({"import-items", Dir(), "1", File("two.csv")});
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(Has(r.err, "δεν είναι ημερολόγιο εισαγωγής")) << r.err;
-    EXPECT_TRUE(Has(r.err, "δεν γράφτηκε τίποτα")) << r.err;
-    EXPECT_EQ(ReadAll(target), "someone else's file");
-    EXPECT_EQ(Export().size(), static_cast<std::size_t>(kOld + 10 + 1));
+    fs::create_symlink(target, Dir() + "/DATA/001/FFEID1.DAT.IMJ0");
     const RunResult check = RunAdmin({"check", Dir(), "1"});
     EXPECT_EQ(check.rc, 1);
-    EXPECT_TRUE(Has(check.err, "δεν είναι ημερολόγιο εισαγωγής")) << check.err;
+    EXPECT_TRUE(Has(check.err, "FFEID1.DAT.IMJ0 είναι σύνδεσμος (symbolic link)")) << check.err;
+    EXPECT_EQ(ReadAll(target), "someone else's file");
+    EXPECT_EQ(VatByCode(), OldItemsAt("1"));
 }
 
 // Eight workstations import small files over and over while imports are
