@@ -162,7 +162,11 @@ const std::map<std::string, Command>& Commands() {
         {"export-items",
          {"DIR N", "τα είδη σε CSV: record,warehouse,code,description,category,vat,alt_code,wholesale,retail", {}, 2, 2,
           [](const Parsed& p) { return ExportItems(p.words[0], Company(p)); }}},
-        {"check", {"DIR [N]", "έλεγχος όλων των αρχείων και ευρετηρίων της εγκατάστασης ή της εταιρίας N", {}, 2, 1, RunCheck}},
+        {"check", {"DIR [N]",
+                   "έλεγχος όλων των αρχείων και ευρετηρίων της εγκατάστασης ή της εταιρίας N· χωρίς TASK θέλει τα "
+                   "αρχεία μόνο για τον εαυτό του, με TASK ελέγχει δίπλα στους άλλους σταθμούς· έξοδος 1 όταν βρει "
+                   "σφάλμα ή δεν μπόρεσε να ελέγξει κάποιο αρχείο",
+                   {}, 2, 1, RunCheck}},
         {"demo", {"DIR", "εγκατάσταση με την εταιρία 1 και 2000 είδη· τυπώνει το κλειδί του χειριστή 0", {}, 1, 1,
                   [](const Parsed& p) { return MakeDemo(p.words[0]); }}},
         {"forms-dump", {"FILE.FRM [DIR]", "οι φόρμες ενός αρχείου .FRM ως κείμενο (στον DIR ή στην έξοδο)", {}, 2, 1,

@@ -17,4 +17,6 @@ appfiles::ImportRecovery RecoverInterruptedImport() {
     return r;
 }
 
+bool ImportRunning() { return appfiles::ImportUnderWay(ItemFilePath()); }
+
 }  // namespace vc::admin

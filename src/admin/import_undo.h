@@ -16,4 +16,8 @@ void PrintRecovery(const appfiles::ImportRecovery& r);
 // failure have been printed.
 appfiles::ImportRecovery RecoverInterruptedImport();
 
+// Whether an import into the current company's item file is under way (or
+// being taken back): its journal is held.
+bool ImportRunning();
+
 }  // namespace vc::admin

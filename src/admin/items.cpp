@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "admin/company.h"
@@ -16,6 +17,8 @@
 #include "admin/session.h"
 #include "appfiles/catalogue.h"
 #include "appfiles/item_file.h"
+#include "appfiles/open_check.h"
+#include "console/state.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
 #include "core/environment.h"
@@ -47,7 +50,7 @@ std::string ReadWholeFile(const std::string& path) {
 
 struct ScopedItems {
     appfiles::AppFile f;
-    ScopedItems() { OpenItemFile(f); }
+    explicit ScopedItems(bool writing = true) { OpenItemFile(f, writing); }
     ~ScopedItems() { appfiles::CloseAppFile(f); }
 };
 
@@ -238,10 +241,59 @@ std::string ItemFilePath() {
     return appfiles::AppFilePath(appfiles::DefinitionSlot(shell::Shell().parameters.data(), 2), 1, true);
 }
 
-void OpenItemFile(appfiles::AppFile& items) {
+namespace {
+
+// The warnings the record files give while the item file is opened (a
+// damaged header or index page), kept instead of shown so that a refusal to
+// write can name them.
+class KeptWarnings {
+public:
+    explicit KeptWarnings(bool keep) : keep_(keep), saved_(records::Records().ui.warning) {
+        if (keep_)
+            records::Records().ui.warning = [this](std::string_view text) {
+                if (first_.empty()) first_ = text;
+            };
+    }
+    ~KeptWarnings() {
+        if (keep_) records::Records().ui.warning = saved_;
+    }
+    KeptWarnings(const KeptWarnings&) = delete;
+    KeptWarnings& operator=(const KeptWarnings&) = delete;
+    // The first warning as one line of text.
+    std::string First() const {
+        std::string t = first_;
+        for (char& c : t)
+            if (c == '|') c = ' ';
+        return t;
+    }
+
+private:
+    bool keep_;
+    std::function<void(std::string_view)> saved_;
+    std::string first_;
+};
+
+}  // namespace
+
+void OpenItemFile(appfiles::AppFile& items, bool writing) {
     const int mode = MultiUser() ? 1 : 0;
-    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), 2, appfiles::ItemKeyLength) < 0) return;
+    KeptWarnings warnings(writing);
+    const auto damaged = [&](const std::string& fault) {
+        appfiles::CloseAppFile(items);
+        return AdminError("το αρχείο ειδών " + ItemFilePath() + " είναι κατεστραμμένο (" + Cp737ToUtf8(fault) +
+                          ")· τρέξτε vatconv-admin check για την εταιρία " +
+                          std::to_string(console::Sys().CompanyNumber()) + "· δεν γράφτηκε τίποτα");
+    };
+    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), 2, appfiles::ItemKeyLength) < 0) {
+        if (!writing) return;
+        // Nothing is written into a file the checker would call damaged.
+        std::string fault = warnings.First();
+        if (fault.empty()) fault = appfiles::CheckAppFileAtOpen(items, 2, 2, {.catalogueRecordSize = true, .leaves = true});
+        if (!fault.empty()) throw damaged(fault);
+        return;
+    }
     const int why = records::UfStatus();
+    if (!warnings.First().empty()) throw damaged(warnings.First());
     appfiles::CloseAppFile(items);
     if (why == records::kUfMissing) throw AdminError("το αρχείο ειδών " + ItemFilePath() + " δεν υπάρχει");
     throw AdminError("το αρχείο ειδών " + ItemFilePath() +
@@ -330,7 +382,7 @@ int WriteItemRows(appfiles::AppFile& items, int company, const std::vector<ItemR
 
 int ExportItems(const std::string& dir, int company) {
     LoadCompanyParameters(dir, company);
-    ScopedItems items;
+    ScopedItems items(false);
     std::string out = CsvLine(ExportHeader());
     appfiles::ItemRecord rec;
     std::int32_t n = 0;

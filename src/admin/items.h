@@ -14,8 +14,9 @@ namespace vc::admin {
 
 // Opens the current company's item file of year 1 with both indexes: shared
 // when TASK names a workstation, else exclusive. Throws AdminError when it
-// is missing or another program holds it.
-void OpenItemFile(appfiles::AppFile& items);
+// is missing or another program holds it, and, for writing, when it fails
+// the checks an open can afford (appfiles/open_check.h).
+void OpenItemFile(appfiles::AppFile& items, bool writing = true);
 // The path of the item file (without extension).
 std::string ItemFilePath();
 // The warehouse count the item file was built for.

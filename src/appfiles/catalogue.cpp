@@ -133,6 +133,13 @@ std::string FileSubject(int entry) {
 
 bool EntryHasYear(int entry) { return ValidEntry(entry) && kEntries[entry - 1].year; }
 
+std::uint16_t EntryRecordSize(int entry) { return ValidEntry(entry) ? kEntries[entry - 1].recordSize : 0; }
+
+int EntryKeyLength(int entry, int index) {
+    if (!ValidEntry(entry) || index < 1 || index > static_cast<int>(kEntries[entry - 1].index.size())) return 0;
+    return kEntries[entry - 1].index[static_cast<std::size_t>(index - 1)].length;
+}
+
 std::string AppFilePath(std::string_view name, int year, bool withYear) {
     std::string spec(name);
     if (withYear) spec += std::to_string(year);

@@ -57,6 +57,10 @@ std::string FileSubject(int entry);
 
 // Whether the year number is appended to the entry's path.
 bool EntryHasYear(int entry);
+// The record size of the entry's records and the key length of its index k
+// (1 to its index count), as the catalogue gives them; 0 outside.
+std::uint16_t EntryRecordSize(int entry);
+int EntryKeyLength(int entry, int index);
 
 // Builds the catalogue from the two application definitions and the name of
 // the cash-movements file, paths resolved for the current company.

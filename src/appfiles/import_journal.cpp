@@ -121,6 +121,20 @@ std::vector<std::string> FindImportJournals(std::string_view itemBase) {
     return found;
 }
 
+bool JournalHeld(const std::string& path) {
+    std::uint16_t err = 0;
+    const int fd = OpenForReading(path, err);
+    if (fd < 0) return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
 bool PeekImportStage(const std::string& path, ImportStage& stage) {
     std::uint16_t err = 0;
     const int fd = OpenForReading(path, err);

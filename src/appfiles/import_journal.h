@@ -55,6 +55,8 @@ std::string ImportJournalPath(std::string_view itemBase, int workstation);
 // listing its directory: ".IMJ" followed by digits only.
 std::vector<std::string> FindImportJournals(std::string_view itemBase);
 
+// Whether a run holds the journal at path now (without taking it).
+bool JournalHeld(const std::string& path);
 // The stage a journal's header gives, read without taking it; false when
 // there is no such journal.
 bool PeekImportStage(const std::string& path, ImportStage& stage);

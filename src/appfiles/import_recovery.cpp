@@ -389,6 +389,12 @@ ImportRecovery TakeBackOwnImport(ImportJournal& own, std::string_view itemBase) 
 
 bool ImportJournalsPresent(std::string_view itemBase) { return !FindImportJournals(itemBase).empty(); }
 
+bool ImportUnderWay(std::string_view itemBase) {
+    for (const std::string& path : FindImportJournals(itemBase))
+        if (JournalHeld(path)) return true;
+    return false;
+}
+
 bool AwaitTakeBackOf(std::string_view itemBase, int workstation, ImportRecovery& r, double seconds) {
     const std::string path = ImportJournalPath(itemBase, workstation);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -109,6 +109,9 @@ ImportRecovery TakeBackOwnImport(ImportJournal& own, std::string_view itemBase);
 // stop; what it took back is added to r. True when the journal is gone;
 // false at once when an import of this workstation is under way.
 bool AwaitTakeBackOf(std::string_view itemBase, int workstation, ImportRecovery& r, double seconds);
+// Whether an import of the item file is under way, or being taken back:
+// one of its journals is held.
+bool ImportUnderWay(std::string_view itemBase);
 // Whether any journal is beside the item file (an import under way, or one
 // that is still to be taken back).
 bool ImportJournalsPresent(std::string_view itemBase);
