@@ -426,11 +426,7 @@ void CheckCompany(int company, Report& report) {
     if (sound000) {
         // An interrupted import is taken back first; one taken back in part
         // or not at all makes the check fail, with what stayed and why.
-        const appfiles::ImportRecovery recovery = RecoverInterruptedImport();
-        if (!recovery.Complete()) ++report.unfinished;
-        if (recovery.running > 0)
-            std::fprintf(stderr, "vatconv-admin: μια εισαγωγή ειδών είναι σε εξέλιξη στην εταιρία %d· ο έλεγχος την "
-                                 "αφήνει να τελειώσει\n", company);
+        if (!RecoverInterruptedImport().Complete()) ++report.unfinished;
     }
     appfiles::FileCatalogue cat;
     appfiles::BuildFileCatalogueFrom(cat, 1, kvt000.data(), kvt001.data(), "");

@@ -297,17 +297,18 @@ TEST_F(KilledRuns, CheckDuringAnImportLeavesItsCopiesAndJournalAlone) {
         int status = 0, checks = 0;
         for (; checks < 20 && ::waitpid(pid, &status, WNOHANG) == 0; ++checks) {
             const RunResult check = RunAdmin({"check", Dir(), "1"}, env);
-            // A check during the import never takes it back, and says so
-            // when it sees it under way. Whether the structure it reads in
-            // the middle of the import passes is the checker's own matter:
-            // either way its exit code and its words agree.
+            // A check during the import never takes it back and calls
+            // nothing of it a fault: it finds the files clean, or (the
+            // import holding the item file, the check wanting it alone)
+            // says which file it could not check.
             EXPECT_EQ(check.err.find("αναιρέθηκ"), std::string::npos) << check.err;
-            EXPECT_EQ(check.err.find("δεν αναιρέθηκε"), std::string::npos) << check.err;
+            EXPECT_EQ(check.err.find("σφάλματα σε"), std::string::npos) << check.err;
             if (check.rc == 0) {
                 EXPECT_NE(check.out.find("κανένα σφάλμα"), std::string::npos) << check.out;
             } else {
                 EXPECT_EQ(check.rc, 1);
-                EXPECT_NE(check.err.find("σφάλματα σε"), std::string::npos) << check.err;
+                EXPECT_NE(check.err.find("FFEID1.DAT: δεν ελέγχθηκε"), std::string::npos) << check.err;
+                EXPECT_NE(check.err.find("1 αρχεία δεν ελέγχθηκαν"), std::string::npos) << check.err;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
