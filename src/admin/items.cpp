@@ -48,9 +48,31 @@ std::string ReadWholeFile(const std::string& path) {
     return text;
 }
 
+// Opens the item file for an import. A file an interrupted import left
+// half updated (an index stopped inside a key insertion) is what the open's
+// checks call damaged until that import is taken back: it is taken back
+// here, or waited for while another run takes it back.
+void OpenForImport(appfiles::AppFile& items) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTakeBackWait);
+    for (;;) {
+        try {
+            OpenItemFile(items, true);
+            return;
+        } catch (const DamagedItemFile&) {
+            if (!appfiles::ImportTakeBackPending(ItemFilePath()) || std::chrono::steady_clock::now() >= deadline) throw;
+        }
+        if (RecoverInterruptedImport().takenBack == 0) platform::SleepMs(20);
+    }
+}
+
 struct ScopedItems {
     appfiles::AppFile f;
-    explicit ScopedItems(bool writing = true) { OpenItemFile(f, writing); }
+    explicit ScopedItems(bool writing = true) {
+        if (writing)
+            OpenForImport(f);
+        else
+            OpenItemFile(f, false);
+    }
     ~ScopedItems() { appfiles::CloseAppFile(f); }
 };
 
@@ -142,8 +164,9 @@ int WriteItemRowsWhole(int company, const std::vector<ItemRow>& rows, const std:
 
 // An import among other workstations notes in its journal every record it
 // adds, so that one that is killed or stopped is taken back by the next run
-// that opens the company. One that fails by itself has taken its records
-// back already (WriteItemRows).
+// that opens the company. One that fails by itself has mostly taken its
+// records back already (WriteItemRows); what its journal still names (a
+// note that could not be written) is taken back by it before it ends.
 int WriteItemRowsShared(int company, const std::vector<ItemRow>& rows, const std::string& source) {
     ScopedItems items;
     appfiles::ImportJournal journal;
@@ -153,7 +176,8 @@ int WriteItemRowsShared(int company, const std::vector<ItemRow>& rows, const std
     try {
         rc = WriteItemRows(items.f, company, rows, source, &journal);
     } catch (const AdminError&) {
-        journal.Remove();
+        const appfiles::ImportRecovery r = appfiles::TakeBackOwnImport(journal, ItemFilePath());
+        if (!r.Complete()) PrintRecovery(r);
         throw;
     }
     journal.Remove();
@@ -280,7 +304,7 @@ void OpenItemFile(appfiles::AppFile& items, bool writing) {
     KeptWarnings warnings(writing);
     const auto damaged = [&](const std::string& fault) {
         appfiles::CloseAppFile(items);
-        return AdminError("το αρχείο ειδών " + ItemFilePath() + " είναι κατεστραμμένο (" + Cp737ToUtf8(fault) +
+        return DamagedItemFile("το αρχείο ειδών " + ItemFilePath() + " είναι κατεστραμμένο (" + Cp737ToUtf8(fault) +
                           ")· τρέξτε vatconv-admin check για την εταιρία " +
                           std::to_string(console::Sys().CompanyNumber()) + "· δεν γράφτηκε τίποτα");
     };

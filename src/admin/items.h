@@ -7,15 +7,22 @@
 #include <vector>
 
 #include "admin/item_rows.h"
+#include "admin/session.h"
 #include "appfiles/app_file.h"
 #include "appfiles/import_journal.h"
 
 namespace vc::admin {
 
+// The item file fails the checks an open can afford.
+class DamagedItemFile : public AdminError {
+public:
+    using AdminError::AdminError;
+};
+
 // Opens the current company's item file of year 1 with both indexes: shared
 // when TASK names a workstation, else exclusive. Throws AdminError when it
 // is missing or another program holds it, and, for writing, when it fails
-// the checks an open can afford (appfiles/open_check.h).
+// the checks an open can afford (appfiles/open_check.h: DamagedItemFile).
 void OpenItemFile(appfiles::AppFile& items, bool writing = true);
 // The path of the item file (without extension).
 std::string ItemFilePath();

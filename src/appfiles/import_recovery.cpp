@@ -389,6 +389,14 @@ ImportRecovery TakeBackOwnImport(ImportJournal& own, std::string_view itemBase) 
 
 bool ImportJournalsPresent(std::string_view itemBase) { return !FindImportJournals(itemBase).empty(); }
 
+bool ImportTakeBackPending(std::string_view itemBase) {
+    for (const std::string& path : FindImportJournals(itemBase)) {
+        ImportStage stage = ImportStage::kPreparing;
+        if (!JournalHeld(path) || (PeekImportStage(path, stage) && stage == ImportStage::kTakingBack)) return true;
+    }
+    return false;
+}
+
 bool ImportUnderWay(std::string_view itemBase) {
     for (const std::string& path : FindImportJournals(itemBase))
         if (JournalHeld(path)) return true;

@@ -109,6 +109,9 @@ ImportRecovery TakeBackOwnImport(ImportJournal& own, std::string_view itemBase);
 // stop; what it took back is added to r. True when the journal is gone;
 // false at once when an import of this workstation is under way.
 bool AwaitTakeBackOf(std::string_view itemBase, int workstation, ImportRecovery& r, double seconds);
+// Whether an interrupted import of the item file is still to be taken
+// back: a journal nobody holds, or one a take-back holds now.
+bool ImportTakeBackPending(std::string_view itemBase);
 // Whether an import of the item file is under way, or being taken back:
 // one of its journals is held.
 bool ImportUnderWay(std::string_view itemBase);

@@ -295,7 +295,20 @@ TEST_F(KilledRuns, CheckDuringAnImportLeavesItsCopiesAndJournalAlone) {
         const int pid = admin::test::StartAdmin({"import-items", Dir(), "1", File("new.csv")}, env, File("imp.out"),
                                                 File("imp.err"));
         int status = 0, checks = 0;
-        for (; checks < 20 && ::waitpid(pid, &status, WNOHANG) == 0; ++checks) {
+        bool ended = false;
+        const auto running = [&] {
+            ended = ended || ::waitpid(pid, &status, WNOHANG) == pid;
+            return !ended;
+        };
+        // Without TASK a check holds each file alone while it reads it, and
+        // an import that finds the item file so held is refused: the checks
+        // begin once the import holds it (its copies are there).
+        if (env.empty()) {
+            const auto until = Clock::now() + std::chrono::seconds(10);
+            while (!fs::exists(Dir() + "/DATA/001/FFEID1.DAT.IMP") && Clock::now() < until && running())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        for (; checks < 20 && running(); ++checks) {
             const RunResult check = RunAdmin({"check", Dir(), "1"}, env);
             // A check during the import never takes it back and calls
             // nothing of it a fault: it finds the files clean, or (the
@@ -312,7 +325,7 @@ TEST_F(KilledRuns, CheckDuringAnImportLeavesItsCopiesAndJournalAlone) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (checks == 20) ::waitpid(pid, &status, 0);
+        if (!ended) ::waitpid(pid, &status, 0);
         EXPECT_GT(checks, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(File("imp.err"));
         EXPECT_EQ(Export().size(), before + static_cast<std::size_t>(added));
