@@ -22,7 +22,7 @@ if [ $sanitize -eq 1 ]; then
     dir=build-sanitize
     cmake -S . -B "$dir" -G Ninja -DVATCONV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DVATCONV_SANITIZE=ON >/dev/null
 else
-    dir=build
+    dir=$vc_build_dir
     vc_configure
 fi
 

@@ -31,7 +31,10 @@ namespace {
 constexpr std::int32_t kTablesCapacity = 2000;
 constexpr std::int32_t kOtherFilesCapacity = 100;
 
-std::string ParameterPath(std::string_view name) { return console::ResolveFileSpec("@" + std::string(name) + ".PGF"); }
+std::string ParameterPath(std::string_view name) {
+    std::string spec(1, '@');
+    return console::ResolveFileSpec(spec.append(name).append(".PGF"));
+}
 
 void WriteParameters(const std::string& name) {
     shell::CompanyRecord kvt000{}, kvt001{};

@@ -82,7 +82,7 @@ void CopyForms() {
     for (const char* needed : {"FLSTART.FRM", "FL00.FRM"})
         if (!fs::exists(fs::path(from) / needed))
             throw AdminError("δεν βρέθηκε το " + std::string(needed) + " στον κατάλογο " + from +
-                             " (χτίστε το πρόγραμμα ή δώστε τον κατάλογο με το VATCONV_FORMS)");
+                             " (χτίστε το πρόγραμμα, εγκαταστήστε το ή δώστε τον κατάλογο με το VATCONV_FORMS)");
     std::error_code ec;
     int copied = 0;
     for (const auto& e : fs::directory_iterator(from, ec)) {
@@ -118,8 +118,12 @@ std::string FormsSource() {
     const std::string setting = GetEnvText("VATCONV_FORMS");
     if (!setting.empty()) return setting;
     std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return (exe.parent_path() / "forms").string();
+    const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    // Beside the program in the build tree; where the installation put
+    // them (../share/vatconv/forms from bin/) once installed.
+    const fs::path built = bin / "forms";
+    if (fs::is_directory(built, ec)) return built.string();
+    return (bin / VATCONV_FORMS_FROM_BIN).lexically_normal().string();
 }
 
 namespace {

@@ -7,7 +7,9 @@
 namespace vc::admin {
 
 // The directory of the compiled forms files: the setting VATCONV_FORMS when
-// given, else "forms" next to this program (where the build puts them).
+// given, else "forms" next to this program (where the build puts them),
+// else the forms directory of the installation the program belongs to
+// (../share/vatconv/forms from its bin directory).
 std::string FormsSource();
 
 // `init DIR --key KEY [--group G]`: SYSTEM.UIO with the built-in values and

@@ -101,7 +101,7 @@ std::string Utf8(std::string_view cp737) { return Cp737ToUtf8(cp737); }
 
 std::string FaultText(std::string_view cp737) {
     std::string s = Utf8(cp737);
-    for (std::size_t at = s.find('|'); at != std::string::npos; at = s.find('|', at)) s.replace(at, 1, " ");
+    for (std::size_t at = s.find('|'); at != std::string::npos; at = s.find('|', at)) s[at] = ' ';
     return s;
 }
 

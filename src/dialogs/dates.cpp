@@ -144,8 +144,8 @@ bool TextToDate(std::string_view text, PackedDate& date) {
     // ddmmyy or ddmmyyyy: the year is what follows the month, whole; a year
     // of another length is no date (never the first digits of a year).
     if (t.find('/') == std::string::npos && t.size() > 4) {
-        t.insert(2, "/");
-        t.insert(5, "/");
+        t.insert(t.begin() + 2, '/');
+        t.insert(t.begin() + 5, '/');
     }
     t += '/';
     int day = 0, month = 0, year = 0;

@@ -21,7 +21,10 @@ namespace vc::shell {
 using platform::FileHandle;
 
 namespace {
-std::string ParameterSpec(std::string_view definitionName) { return "@" + std::string(definitionName) + ".PGF"; }
+std::string ParameterSpec(std::string_view definitionName) {
+    std::string spec(1, '@');
+    return spec.append(definitionName).append(".PGF");
+}
 
 std::uint16_t OpenExclusiveRetrying(FileHandle& h, std::string_view path) {
     return OpenRetryingShared(h, path, ExclusiveOpenMode() + platform::kAccessReadWrite);

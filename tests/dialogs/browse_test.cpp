@@ -53,7 +53,7 @@ protected:
     }
     static std::string Key(int i) {
         std::string n = std::to_string(i);
-        return "K" + std::string(3 - n.size(), '0') + n;
+        return 'K' + std::string(3 - n.size(), '0') + n;
     }
     bool Here(std::string& key, std::int32_t& rec) {
         if (cursor_ == index_.end()) return false;

@@ -51,6 +51,8 @@ TEST_F(Editors, BaseEditorKeys) {
         {"Ins when full", "{Ins}{Enter}", "abc", true, 3, false, false, "abc", false, 1},
         {"Down goes to the start", "{Up}{Down}Z{Enter}", "abc", true, 9, false, false, "Zbc", false, 0},
         {"Greek letters", "αβγ{Enter}", "", true, 9, false, false, "αβγ"_cp.str(), false, 0},
+        // Symbols that no key gives are typed as well.
+        {"symbols without a key", "°±·÷²√{Enter}", "", true, 9, false, false, "°±·÷²√"_cp.str(), false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -35,6 +35,13 @@ int StartAdmin(const std::vector<std::string>& args, const Env& env, const std::
         ::dup2(out, 1);
         ::dup2(err, 2);
         ::unsetenv("TASK");
+        // The tool speaks the locale's language; the tests read its Greek
+        // unless they name a locale of their own.
+        ::unsetenv("LANGUAGE");
+        ::setenv("LC_ALL", "el_GR.UTF-8", 1);
+        for (const std::string& e : env) {
+            if (e.rfind("LC_", 0) == 0 || e.rfind("LANG=", 0) == 0) ::unsetenv("LC_ALL");
+        }
         for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv{const_cast<char*>(VATCONV_ADMIN_BIN)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

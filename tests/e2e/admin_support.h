@@ -18,7 +18,8 @@ struct RunResult {
 using Env = std::vector<std::string>;
 
 // Starts vatconv-admin with the arguments (and env), without waiting;
-// standard input is inFile ("" = nothing).
+// standard input is inFile ("" = nothing). It runs in a Greek locale
+// (LC_ALL) unless env names a locale setting.
 int StartAdmin(const std::vector<std::string>& args, const Env& env, const std::string& outFile,
                const std::string& errFile, const std::string& inFile = "");
 // Waits for a started run.

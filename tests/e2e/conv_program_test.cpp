@@ -127,7 +127,7 @@ TEST_F(ConvRun, EscDuringThePassKeepsWhatWasConvertedAndShowsNoMessage) {
     MakeCompany({"--capacity", "60000", "--vat", "7=17", "--vat", "9=24"});
     std::string rows;
     const int n = 60000;
-    for (int i = 0; i < n; ++i) rows += "C" + std::to_string(100000 + i) + ",item,1,7\n";
+    for (int i = 0; i < n; ++i) rows += 'C' + std::to_string(100000 + i) + ",item,1,7\n";
     ImportItems(1, rows);
     // The Esc arrives as type-ahead 40 ms after the confirmation.
     const ProgramRun run = Run(Login(1) + Mapping(7, 9) + "N{Enter}{Pause 40}{Esc}{Dump}{Esc}");

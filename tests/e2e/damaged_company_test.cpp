@@ -60,7 +60,7 @@ std::string DumpedBeforeEachKey(const std::string& keys) {
 
 std::string Rows(int from, int count) {
     std::string rows;
-    for (int i = from; i < from + count; ++i) rows += "K" + std::to_string(1000 + i) + ",item " + std::to_string(i) + ",1,7\n";
+    for (int i = from; i < from + count; ++i) rows += 'K' + std::to_string(1000 + i) + ",item " + std::to_string(i) + ",1,7\n";
     return rows;
 }
 

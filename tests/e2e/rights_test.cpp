@@ -160,6 +160,7 @@ TerminalRun RunInTerminal(const std::vector<std::string>& args, const std::vecto
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::unsetenv("TASK");
+        ::setenv("LC_ALL", "el_GR.UTF-8", 1);  // the Greek prompts, as RunAdmin's runs
         ::execv(VATCONV_ADMIN_BIN, argv.data());
         ::_exit(127);
     }

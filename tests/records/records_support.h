@@ -78,6 +78,6 @@ protected:
 };
 
 // The problem box text of problem n, to look for in the warnings.
-inline std::string ProblemMark(int n) { return " " + std::to_string(n) + " "; }
+inline std::string ProblemMark(int n) { return ' ' + std::to_string(n) + ' '; }
 
 }  // namespace vc::records::testing

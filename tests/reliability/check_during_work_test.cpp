@@ -29,7 +29,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 std::string Rows(int count) {
     std::string rows = "code,description,category,vat\n";
-    for (int i = 0; i < count; ++i) rows += "W" + std::to_string(10000 + i) + ",item " + std::to_string(i) + ",1,1\n";
+    for (int i = 0; i < count; ++i) rows += 'W' + std::to_string(10000 + i) + ",item " + std::to_string(i) + ",1,1\n";
     return rows;
 }
 

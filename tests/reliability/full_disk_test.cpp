@@ -99,7 +99,7 @@ TEST_F(FullDisk, ImportFailsWithTheMessageAndTakesBackWhatItWrote) {
     MakeCompany({"--capacity", "3000"});
     ASSERT_FALSE(HasFatalFailure());
     std::string csv = "code,description,category,vat\n";
-    for (int i = 0; i < 2000; ++i) csv += "L" + std::to_string(i) + ",item " + std::to_string(i) + ",1,7\n";
+    for (int i = 0; i < 2000; ++i) csv += 'L' + std::to_string(i) + ",item " + std::to_string(i) + ",1,7\n";
     Write("items.csv", csv);
     const std::string items = Dir() + "/DATA/001/FFEID1.DAT";
     const std::string pristine = File("pristine");
@@ -127,7 +127,7 @@ TEST_F(FullDisk, SharedImportStoppedByAFullDiskIsTakenBackByTheNextCheck) {
     MakeCompany({"--capacity", "3000"});
     ASSERT_FALSE(HasFatalFailure());
     std::string csv = "code,description,category,vat\n";
-    for (int i = 0; i < 300; ++i) csv += "S" + std::to_string(i) + ",item " + std::to_string(i) + ",1,7\n";
+    for (int i = 0; i < 300; ++i) csv += 'S' + std::to_string(i) + ",item " + std::to_string(i) + ",1,7\n";
     Write("items.csv", csv);
     const std::size_t before = Export().size();
     // Record 150 of 2 240 bytes lies past this limit.
@@ -251,7 +251,7 @@ TEST_F(SmallDisk, CompanyAndImportOnAFullDiskSayWhyAndLeaveNothing) {
     ASSERT_EQ(RunAdmin({"company", Dir(), "1", "--capacity", "3000"}).rc, 0);
 
     std::string csv = "code,description,category,vat\n";
-    for (int i = 0; i < 200; ++i) csv += "F" + std::to_string(i) + ",item " + std::to_string(i) + ",1,1\n";
+    for (int i = 0; i < 200; ++i) csv += 'F' + std::to_string(i) + ",item " + std::to_string(i) + ",1,1\n";
     Write("items.csv", csv);
     const std::string items = Dir() + "/DATA/001/FFEID1.DAT";
     const std::string before = ReadAll(items);

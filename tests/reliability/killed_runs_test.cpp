@@ -38,7 +38,7 @@ constexpr double kSeconds = 15;
 std::string ItemRows() {
     std::string rows;
     for (int i = 0; i < kItemCount; ++i)
-        rows += "I" + std::to_string(10000 + i) + ",item " + std::to_string(i) + "," + std::to_string(i % 9 + 1) +
+        rows += 'I' + std::to_string(10000 + i) + ",item " + std::to_string(i) + "," + std::to_string(i % 9 + 1) +
                 "," + (i % 3 ? "7" : "9") + "\n";
     return rows;
 }
@@ -203,7 +203,7 @@ TEST_F(KilledRuns, FirstUseKilledAnywhereLeavesNoDamagedParameterFile) {
 
 std::string ImportRows(int from, int count) {
     std::string rows = "code,description,category,vat\n";
-    for (int i = from; i < from + count; ++i) rows += "N" + std::to_string(i) + ",new " + std::to_string(i) + ",1,7\n";
+    for (int i = from; i < from + count; ++i) rows += 'N' + std::to_string(i) + ",new " + std::to_string(i) + ",1,7\n";
     return rows;
 }
 
