@@ -219,7 +219,7 @@ TEST_F(KilledRuns, ImportKilledAnywhereLeavesTheCheckerCleanAndImportsWhenRunAga
     ASSERT_FALSE(HasFatalFailure());
     // Items there before, which the conversion in between turns from 7 to 9.
     std::string old;
-    for (int i = 0; i < 100; ++i) old += "P" + std::to_string(i) + ",old " + std::to_string(i) + ",1,7\n";
+    for (int i = 0; i < 100; ++i) old += 'P' + std::to_string(i) + ",old " + std::to_string(i) + ",1,7\n";
     ImportItems(1, old);
     ASSERT_FALSE(HasFatalFailure());
     const std::string pristine = File("pristine");
