@@ -58,8 +58,18 @@ void CopyEntry(const IndexPage& p, int slot, int k, void* key, std::int32_t& ptr
 }
 
 // Steps the cursor to the next (dir 1) or previous (dir -1) live entry.
+//
+// The page in the buffer was loaded by an earlier step, and other
+// workstations may have changed the index since: a lower key may have taken
+// the dead last entry of that page, so that keys between the two went to
+// the pages after it. The walk then reaches keys behind the one it left its
+// page at. Those came in behind the walk and are passed over, so that it
+// keeps its order; only a chain that turns back as the pages are now, read
+// under this step's access lock, is damaged.
 bool Step(UfHandle& h, UfDescriptor& d, const Geometry& g, int dir, void* key, std::int32_t& rec) {
     std::int32_t pagesSeen = 0;
+    std::uint8_t edge[kMaxKey];  // the furthest key the walk has gone past
+    bool haveEdge = false;
     for (;;) {
         const int n = d.page.Count();
         int slot = d.cursorSlot + dir;
@@ -77,16 +87,29 @@ bool Step(UfHandle& h, UfDescriptor& d, const Geometry& g, int dir, void* key, s
             return false;
         }
         if (++pagesSeen > g.pages) throw IndexDamaged{};
-        std::uint8_t edge[kMaxKey];  // the key the walk leaves this page at
-        const bool haveEdge = n > 0;
-        if (haveEdge) std::memcpy(edge, d.page.Key(dir > 0 ? n : 1, g.k), static_cast<std::size_t>(g.k));
-        ReadPage(h, g, other, d.page.Level(), d.page, dir > 0 ? 16 : 17);
-        // Keys go on in order from page to page, also while other
-        // workstations split pages; a chain that turns back is damaged.
+        if (n > 0) {
+            const std::uint8_t* last = d.page.Key(dir > 0 ? n : 1, g.k);
+            if (!haveEdge || CompareKeys(last, edge, g.k) * dir > 0)
+                std::memcpy(edge, last, static_cast<std::size_t>(g.k));
+            haveEdge = true;
+        }
+        const std::int32_t left = d.page.Own();
+        const int level = d.page.Level();
+        ReadPage(h, g, other, level, d.page, dir > 0 ? 16 : 17);
         const int m = d.page.Count();
-        if (haveEdge && m > 0 && CompareKeys(edge, d.page.Key(dir > 0 ? 1 : m, g.k), g.k) * dir > 0)
-            throw IndexDamaged{};
         d.cursorSlot = static_cast<std::int16_t>(dir > 0 ? 0 : m + 1);
+        if (!haveEdge || m == 0 || CompareKeys(edge, d.page.Key(dir > 0 ? 1 : m, g.k), g.k) * dir <= 0) continue;
+        IndexPage now;
+        ReadPage(h, g, left, level, now, dir > 0 ? 16 : 17);
+        const int ln = now.Count();
+        if ((dir > 0 ? now.Next() : now.Prev()) == other && ln > 0 &&
+            CompareKeys(now.Key(dir > 0 ? ln : 1, g.k), d.page.Key(dir > 0 ? 1 : m, g.k), g.k) * dir > 0)
+            throw IndexDamaged{};
+        bool equal = false;
+        const int at = SearchPage(d.page, g.k, edge, dir > 0, equal);
+        // Forwards the walk goes on at the first key not below the edge,
+        // backwards at the last key not above it.
+        d.cursorSlot = static_cast<std::int16_t>(dir > 0 ? at - 1 : (equal ? at : at - 1) + 1);
     }
 }
 
