@@ -90,6 +90,7 @@ struct Report {
     std::vector<std::string> faults;
     // What could not be checked, and why (in use elsewhere, not reachable).
     std::vector<std::string> notChecked;
+    int unfinished = 0;  // companies whose interrupted import is not wholly taken back
     void Add(const std::vector<std::string>& more) { faults.insert(faults.end(), more.begin(), more.end()); }
 };
 
@@ -423,11 +424,9 @@ void CheckCompany(int company, Report& report) {
     CheckCompanyData(report);
     shell::Shell().parameters = kvt000;
     if (sound000) {
-        try {
-            RecoverInterruptedImport();
-        } catch (const AdminError& e) {
-            std::fprintf(stderr, "vatconv-admin: %s\n", e.what());
-        }
+        // An interrupted import is taken back first; one taken back in part
+        // or not at all makes the check fail, with what stayed and why.
+        if (!RecoverInterruptedImport().Complete()) ++report.unfinished;
     }
     appfiles::FileCatalogue cat;
     appfiles::BuildFileCatalogueFrom(cat, 1, kvt000.data(), kvt001.data(), "");
@@ -511,6 +510,10 @@ int CheckInstallation(const std::string& dir, int company) {
                      report.notChecked.size());
     if (!report.faults.empty() || !report.notChecked.empty()) return 1;
     std::printf("Ελέγχθηκαν %d αρχεία: κανένα σφάλμα\n", report.files);
+    if (report.unfinished > 0) {
+        std::fprintf(stderr, "vatconv-admin: μια εισαγωγή ειδών που διακόπηκε δεν αναιρέθηκε ολόκληρη (βλ. παραπάνω)\n");
+        return 1;
+    }
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "appfiles/catalogue.h"
 #include "appfiles/creation.h"
 #include "appfiles/currency_file.h"
+#include "appfiles/import_recovery.h"
 #include "appfiles/item_record.h"
 #include "appfiles/memory.h"
 #include "appfiles/messages.h"
@@ -154,7 +155,12 @@ bool OpenAccounts(int mode) {
 
 void OpenItems(int mode) {
     AppFile& items = Files().items;
-    Open(items, mode, SlotPath(2), 2, 2, ItemKeyLength);
+    // What an interrupted import left is taken back before anything is
+    // written; an import under way keeps the company closed.
+    const std::string path = SlotPath(2);
+    if (!SettleInterruptedImports(path)) Fail(0);
+    Open(items, mode, path, 2, 2, ItemKeyLength);
+    if (!NoImportBeganMeanwhile(path)) Fail(0);
     std::array<std::uint8_t, kItemHeaderSize> header{};
     AppHeader(items, header.data(), header.size(), false);
     if (header[itemhdr::kPeriodCount] == 0) Fail(90);
