@@ -1,10 +1,13 @@
 #include "admin/item_rows.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <optional>
 
+#include "admin/entry_sort.h"
 #include "admin/text_args.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
@@ -108,11 +111,6 @@ private:
     bool ok_ = true;
 };
 
-std::string KeyOf(std::string_view code) {
-    const auto k = appfiles::ItemCodeKey(code);
-    return std::string(k.begin(), k.end());
-}
-
 // At least two decimals, more when the value has them (up to six).
 std::string Number(double v) {
     char b[64];
@@ -130,6 +128,150 @@ std::string Trimmed(std::string_view fixed) {
 
 }  // namespace
 
+bool ItemRowChecker::Header(const CsvRecord& header, std::vector<RowProblem>& problems) {
+    const std::size_t before = problems.size();
+    where_ = HeaderColumns(header, problems);
+    columns_ = header.fields.size();
+    return problems.size() == before;
+}
+
+std::size_t ItemRowChecker::CodeColumn(const CsvRecord& rec) const {
+    return rec.columns[static_cast<std::size_t>(where_[kCode])];
+}
+
+std::size_t ItemRowChecker::AltCodeColumn(const CsvRecord& rec) const {
+    const int i = where_[kAltCode];
+    return i < 0 ? 0 : rec.columns[static_cast<std::size_t>(i)];
+}
+
+bool ItemRowChecker::Row(const CsvRecord& rec, ItemRow& row, std::vector<RowProblem>& problems) const {
+    if (rec.fields.size() != columns_) {
+        problems.push_back({rec.line, "γραμμή " + std::to_string(rec.line) + ": " + std::to_string(rec.fields.size()) +
+                                          " στήλες αντί για " + std::to_string(columns_)});
+        return false;
+    }
+    RowReader in(rec, where_, problems);
+    row = ItemRow{};
+    row.line = rec.line;
+    row.code = in.Text(kCode, appfiles::item::kCodeLen, "κωδικός");
+    row.description = in.Text(kDescription, appfiles::item::kIndexTextLen, "περιγραφή");
+    row.category = in.Whole(kCategory, 1, 99, "κατηγορία");
+    row.vat = in.Whole(kVat, 1, 9, "κατηγορία ΦΠΑ");
+    row.altCode = in.Text(kAltCode, appfiles::item::kCodeLen, "εναλλακτικός κωδικός");
+    row.wholesale = in.Price(kWholesale, "τιμή χονδρικής");
+    row.retail = in.Price(kRetail, "τιμή λιανικής");
+    if (in.Ok() && dialogs::Trim(row.code).empty()) in.Fail(CodeColumn(rec), "κωδικός: κενός");
+    if (!in.Ok()) return false;
+    if (dialogs::Trim(row.altCode).empty()) row.altCode.clear();
+    return true;
+}
+
+// --- codes in key order -----------------------------------------------------
+
+namespace {
+
+// An entry: the key of index 1 (16 bytes), the line (big-endian, so that
+// equal keys come in the order of their lines), the column, the text.
+constexpr std::size_t kKey = 16, kLineAt = 16, kColumnAt = 20, kTextLenAt = 24, kTextAt = 25;
+constexpr std::size_t kEntry = kTextAt + appfiles::item::kCodeLen;
+
+void PutBig32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+std::uint32_t GetBig32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+struct CodeEntry {
+    const std::uint8_t* e;
+    bool Alt() const { return e[1] == '2'; }
+    std::size_t Line() const { return GetBig32(e + kLineAt); }
+    std::size_t Column() const { return GetU32(e, kColumnAt); }
+    std::string Text() const { return std::string(reinterpret_cast<const char*>(e + kTextAt), e[kTextLenAt]); }
+    std::string Named() const {
+        return std::string(Alt() ? "ο εναλλακτικός κωδικός \"" : "ο κωδικός \"") + Cp737ToUtf8(Text()) + "\"";
+    }
+};
+
+bool Contains(const std::vector<std::size_t>& sorted, std::size_t line) {
+    return std::binary_search(sorted.begin(), sorted.end(), line);
+}
+
+}  // namespace
+
+ItemCodes::ItemCodes() : sorted_(std::make_unique<EntrySorter>(kEntry, kKey + 4)) {}
+ItemCodes::~ItemCodes() = default;
+
+void ItemCodes::Add(const ItemRow& row, std::size_t codeColumn, std::size_t altColumn) {
+    const auto add = [&](int kind, const std::string& text, std::size_t column) {
+        std::uint8_t e[kEntry] = {};
+        const appfiles::KeyBuffer key = appfiles::ItemKeyFromText(1, kind, 0, text);
+        std::memcpy(e, key.data(), kKey);
+        PutBig32(e + kLineAt, static_cast<std::uint32_t>(row.line));
+        PutU32(e, kColumnAt, static_cast<std::uint32_t>(column));
+        const std::size_t n = std::min(text.size(), appfiles::item::kCodeLen);
+        e[kTextLenAt] = static_cast<std::uint8_t>(n);
+        std::memcpy(e + kTextAt, text.data(), n);
+        sorted_->Add(e);
+    };
+    add(1, row.code, codeColumn);
+    if (!row.altCode.empty()) add(2, row.altCode, altColumn);
+}
+
+void ItemCodes::Repeats(std::vector<RowProblem>& problems) {
+    // Codes come before alternative codes (kind 1 before kind 2 in the key):
+    // a row whose code repeats is not looked at for its alternative code.
+    std::vector<std::size_t> repeatedCodes;
+    std::uint8_t first[kEntry] = {};
+    bool any = false;
+    bool sortedDone = false;
+    EntrySorter::Reader r = sorted_->Read();
+    for (const std::uint8_t* e = r.Next(); e != nullptr; e = r.Next()) {
+        const CodeEntry c{e};
+        if (c.Alt() && !sortedDone) {
+            std::sort(repeatedCodes.begin(), repeatedCodes.end());
+            sortedDone = true;
+        }
+        if (c.Alt() && Contains(repeatedCodes, c.Line())) continue;
+        if (!any || std::memcmp(first, e, kKey) != 0) {
+            std::memcpy(first, e, kEntry);
+            any = true;
+            continue;
+        }
+        problems.push_back({c.Line(), At(c.Line(), c.Column()) + c.Named() + " υπάρχει ήδη στη γραμμή " +
+                                          std::to_string(CodeEntry{first}.Line())});
+        if (!c.Alt()) repeatedCodes.push_back(c.Line());
+    }
+}
+
+void ItemCodes::InFile(const std::function<bool(std::uint8_t* key)>& nextKey, std::vector<RowProblem>& problems) {
+    std::vector<std::size_t> codesInFile;
+    bool sortedDone = false;
+    std::uint8_t have[kKey] = {};
+    bool more = nextKey(have);
+    EntrySorter::Reader r = sorted_->Read();
+    for (const std::uint8_t* e = r.Next(); e != nullptr; e = r.Next()) {
+        const CodeEntry c{e};
+        while (more && std::memcmp(have, e, kKey) < 0) more = nextKey(have);
+        if (!more) break;
+        if (std::memcmp(have, e, kKey) != 0) continue;
+        if (c.Alt() && !sortedDone) {
+            std::sort(codesInFile.begin(), codesInFile.end());
+            sortedDone = true;
+        }
+        if (c.Alt() && Contains(codesInFile, c.Line())) continue;
+        problems.push_back({c.Line(), "γραμμή " + std::to_string(c.Line()) + ": " + c.Named() +
+                                          " υπάρχει ήδη στο αρχείο ειδών"});
+        if (!c.Alt()) codesInFile.push_back(c.Line());
+    }
+}
+
+void SortByLine(std::vector<RowProblem>& problems) {
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const RowProblem& a, const RowProblem& b) { return a.line < b.line; });
+}
+
 std::vector<ItemRow> CheckItemRows(const std::vector<CsvRecord>& records, std::vector<RowProblem>& problems) {
     std::vector<ItemRow> rows;
     if (records.empty()) {
@@ -137,55 +279,31 @@ std::vector<ItemRow> CheckItemRows(const std::vector<CsvRecord>& records, std::v
         return rows;
     }
     const std::size_t before = problems.size();
-    const std::vector<int> where = HeaderColumns(records[0], problems);
-    if (problems.size() != before) return {};
-    const std::size_t columns = records[0].fields.size();
-    std::map<std::string, std::size_t> codes, altCodes;
+    ItemRowChecker checker;
+    if (!checker.Header(records[0], problems)) return {};
+    ItemCodes codes;
+    std::vector<RowProblem> found;
     for (std::size_t r = 1; r < records.size(); ++r) {
-        const CsvRecord& rec = records[r];
-        if (rec.fields.size() != columns) {
-            problems.push_back({rec.line, "γραμμή " + std::to_string(rec.line) + ": " + std::to_string(rec.fields.size()) +
-                                              " στήλες αντί για " + std::to_string(columns)});
-            continue;
-        }
-        RowReader in(rec, where, problems);
         ItemRow row;
-        row.line = rec.line;
-        row.code = in.Text(kCode, appfiles::item::kCodeLen, "κωδικός");
-        row.description = in.Text(kDescription, appfiles::item::kIndexTextLen, "περιγραφή");
-        row.category = in.Whole(kCategory, 1, 99, "κατηγορία");
-        row.vat = in.Whole(kVat, 1, 9, "κατηγορία ΦΠΑ");
-        row.altCode = in.Text(kAltCode, appfiles::item::kCodeLen, "εναλλακτικός κωδικός");
-        row.wholesale = in.Price(kWholesale, "τιμή χονδρικής");
-        row.retail = in.Price(kRetail, "τιμή λιανικής");
-        if (in.Ok() && dialogs::Trim(row.code).empty())
-            in.Fail(rec.columns[static_cast<std::size_t>(where[kCode])], "κωδικός: κενός");
-        if (!in.Ok()) continue;
-        const auto [c, fresh] = codes.emplace(KeyOf(row.code), rec.line);
-        if (!fresh) {
-            in.Fail(rec.columns[static_cast<std::size_t>(where[kCode])],
-                    "ο κωδικός \"" + Cp737ToUtf8(row.code) + "\" υπάρχει ήδη στη γραμμή " + std::to_string(c->second));
-            continue;
-        }
-        if (!dialogs::Trim(row.altCode).empty()) {
-            const auto [a, freshAlt] = altCodes.emplace(KeyOf(row.altCode), rec.line);
-            if (!freshAlt) {
-                in.Fail(rec.columns[static_cast<std::size_t>(where[kAltCode])],
-                        "ο εναλλακτικός κωδικός \"" + Cp737ToUtf8(row.altCode) + "\" υπάρχει ήδη στη γραμμή " +
-                            std::to_string(a->second));
-                continue;
-            }
-        } else {
-            row.altCode.clear();
-        }
+        if (!checker.Row(records[r], row, found)) continue;
+        codes.Add(row, checker.CodeColumn(records[r]), checker.AltCodeColumn(records[r]));
         rows.push_back(std::move(row));
     }
+    codes.Repeats(found);
+    SortByLine(found);
+    problems.insert(problems.end(), found.begin(), found.end());
     if (problems.size() != before) rows.clear();
     return rows;
 }
 
 appfiles::ItemRecord ItemRecordOf(const ItemRow& row, int warehouse) {
     appfiles::ItemRecord r;
+    ItemRecordInto(row, warehouse, r);
+    return r;
+}
+
+void ItemRecordInto(const ItemRow& row, int warehouse, appfiles::ItemRecord& r) {
+    r.bytes.fill(0);
     r.SetWarehouse(warehouse);
     r.SetCode(row.code);
     r.SetIndexText1(row.description);
@@ -195,7 +313,6 @@ appfiles::ItemRecord ItemRecordOf(const ItemRow& row, int warehouse) {
     r.SetWholesalePrice(row.wholesale);
     r.SetRetailPrice(row.retail);
     PutI32(r.data(), kVersionValueAt, 1);
-    return r;
 }
 
 std::vector<std::string> ExportHeader() {

@@ -74,6 +74,30 @@ TEST(ItemRows, RowProblemsNameLineAndColumnAndNoRowIsKept) {
         EXPECT_EQ(problems[i].what.rfind(expected[i], 0), 0u) << problems[i].what;
 }
 
+// A row whose code repeats is told of its code only; an alternative code
+// repeats the first row that had it and whose code did not repeat; a code
+// may be another row's alternative code.
+TEST(ItemRows, RepeatsNameTheFirstRowThatHadTheCode) {
+    std::vector<RowProblem> problems;
+    const auto rows = Check(
+        "code,description,category,vat,alt_code\n"
+        "A1,Α,1,1,X\n"
+        "A1,Β,1,1,Y\n"
+        "B,Γ,1,1,Y\n"
+        "C,Δ,1,1,Y\n"
+        "X,Ε,1,1,\n"
+        "D,Ζ,1,1,X\n",
+        problems);
+    EXPECT_TRUE(rows.empty());
+    const std::vector<std::string> expected = {
+        "γραμμή 3, στήλη 1: ο κωδικός \"A1\" υπάρχει ήδη στη γραμμή 2",
+        "γραμμή 5, στήλη 9: ο εναλλακτικός κωδικός \"Y\" υπάρχει ήδη στη γραμμή 4",
+        "γραμμή 7, στήλη 9: ο εναλλακτικός κωδικός \"X\" υπάρχει ήδη στη γραμμή 2",
+    };
+    ASSERT_EQ(problems.size(), expected.size()) << problems[0].what;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(problems[i].what, expected[i]);
+}
+
 TEST(ItemRows, TheRecordOfARowForEachWarehouse) {
     ItemRow row;
     row.code = "ΚΩΔ1"_cp;
