@@ -1,5 +1,6 @@
 #include "admin/commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "admin/install.h"
 #include "admin/items.h"
 #include "admin/session.h"
+#include "admin/share_test.h"
 #include "admin/text_args.h"
 #include "appfiles/item_record.h"
 #include "console/message_box.h"
@@ -51,6 +53,7 @@ struct Command {
     std::size_t words;                  // positional words, the last optional when minWords is less
     std::size_t minWords;
     std::function<int(const Parsed&)> run;
+    std::vector<std::string> flags;  // options without a value
 };
 
 Parsed Parse(const std::vector<std::string>& args, const Command& cmd) {
@@ -59,6 +62,8 @@ Parsed Parse(const std::vector<std::string>& args, const Command& cmd) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             p.help = true;
+        } else if (std::find(cmd.flags.begin(), cmd.flags.end(), a) != cmd.flags.end()) {
+            p.options.emplace(a, "");
         } else if (a.rfind("--", 0) == 0) {
             bool known = false;
             for (const auto& o : cmd.options) known = known || o == a;
@@ -129,6 +134,14 @@ int RunCompany(const Parsed& p) {
     return 0;
 }
 
+int RunShareTest(const Parsed& p) {
+    ShareTestOptions o;
+    if (const auto n = p.One("--hosts")) o.hosts = WholeNumber(*n, 1, 64, "--hosts");
+    if (const auto s = p.One("--seconds")) o.seconds = WholeNumber(*s, 1, 3600, "--seconds");
+    o.buffered = p.One("--buffered").has_value();
+    return ShareTest(p.words[0], o);
+}
+
 int RunCheck(const Parsed& p) {
     return CheckInstallation(p.words[0], p.words.size() > 1 ? Company(p) : -1);
 }
@@ -153,6 +166,12 @@ const std::map<std::string, Command>& Commands() {
         {"check", {"DIR [N]", "έλεγχος όλων των αρχείων και ευρετηρίων της εγκατάστασης ή της εταιρίας N", {}, 2, 1, RunCheck}},
         {"demo", {"DIR", "εγκατάσταση με την εταιρία 1 και 2000 είδη· τυπώνει το κλειδί του χειριστή 0", {}, 1, 1,
                   [](const Parsed& p) { return MakeDemo(p.words[0]); }}},
+        {"share-test",
+         {"DIR [--hosts N] [--seconds S] [--buffered]",
+          "δοκιμή κοινόχρηστου καταλόγου: τρέξτε την ταυτόχρονα σε N υπολογιστές (προεπιλογή 2) για S δευτερόλεπτα "
+          "(προεπιλογή 10)· κλειδώματα, παλιές αναγνώσεις, κύκλοι ανά δευτερόλεπτο· --buffered: έλεγχος με την "
+          "είσοδο/έξοδο των τοπικών δίσκων",
+          {"--hosts", "--seconds"}, 1, 1, RunShareTest, {"--buffered"}}},
         {"forms-dump", {"FILE.FRM [DIR]", "οι φόρμες ενός αρχείου .FRM ως κείμενο (στον DIR ή στην έξοδο)", {}, 2, 1,
                         [](const Parsed& p) { return DumpForms(p.words[0], p.words.size() > 1 ? p.words[1] : ""); }}},
     };
