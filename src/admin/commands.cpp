@@ -138,6 +138,7 @@ int RunShareTest(const Parsed& p) {
     ShareTestOptions o;
     if (const auto n = p.One("--hosts")) o.hosts = WholeNumber(*n, 1, 64, "--hosts");
     if (const auto s = p.One("--seconds")) o.seconds = WholeNumber(*s, 1, 3600, "--seconds");
+    if (const auto w = p.One("--wait")) o.waitSeconds = WholeNumber(*w, 1, 3600, "--wait");
     o.buffered = p.One("--buffered").has_value();
     return ShareTest(p.words[0], o);
 }
@@ -167,11 +168,11 @@ const std::map<std::string, Command>& Commands() {
         {"demo", {"DIR", "εγκατάσταση με την εταιρία 1 και 2000 είδη· τυπώνει το κλειδί του χειριστή 0", {}, 1, 1,
                   [](const Parsed& p) { return MakeDemo(p.words[0]); }}},
         {"share-test",
-         {"DIR [--hosts N] [--seconds S] [--buffered]",
+         {"DIR [--hosts N] [--seconds S] [--wait S] [--buffered]",
           "δοκιμή κοινόχρηστου καταλόγου: τρέξτε την ταυτόχρονα σε N υπολογιστές (προεπιλογή 2) για S δευτερόλεπτα "
-          "(προεπιλογή 10)· κλειδώματα, παλιές αναγνώσεις, κύκλοι ανά δευτερόλεπτο· --buffered: έλεγχος με την "
-          "είσοδο/έξοδο των τοπικών δίσκων",
-          {"--hosts", "--seconds"}, 1, 1, RunShareTest, {"--buffered"}}},
+          "(προεπιλογή 10), που περιμένουν ο ένας τον άλλον έως --wait δευτερόλεπτα (προεπιλογή 120)· κλειδώματα, "
+          "παλιές αναγνώσεις, κύκλοι ανά δευτερόλεπτο· --buffered: έλεγχος με την είσοδο/έξοδο των τοπικών δίσκων",
+          {"--hosts", "--seconds", "--wait"}, 1, 1, RunShareTest, {"--buffered"}}},
         {"forms-dump", {"FILE.FRM [DIR]", "οι φόρμες ενός αρχείου .FRM ως κείμενο (στον DIR ή στην έξοδο)", {}, 2, 1,
                         [](const Parsed& p) { return DumpForms(p.words[0], p.words.size() > 1 ? p.words[1] : ""); }}},
     };

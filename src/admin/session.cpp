@@ -13,6 +13,7 @@
 #include "dialogs/dates.h"
 #include "dialogs/state.h"
 #include "platform/clock.h"
+#include "platform/file_systems.h"
 #include "platform/headless_console.h"
 #include "platform/host_path.h"
 #include "platform/key_script.h"
@@ -53,6 +54,8 @@ void EnterInstallation(const std::string& dir, bool create) {
     if (::chdir(dir.c_str()) != 0) throw AdminError("δεν μπορώ να μπω στον κατάλογο " + dir);
     FreshState();
     if (create) return;
+    if (fs::exists("SYSTEM.UIO") && !console::LoadSystemRecord() && !platform::LastShareProblem().empty())
+        throw AdminError(Utf8(platform::LastShareProblem()));
     if (!fs::exists("SYSTEM.UIO") || !console::LoadSystemRecord())
         throw AdminError("δεν υπάρχει εγκατάσταση στον κατάλογο " + dir + " (λείπει το SYSTEM.UIO· τρέξτε init)");
     console::Sys().SetCompanyNumber(0);

@@ -104,8 +104,9 @@ std::string Warning(const FileSystemInfo& fs, std::string_view reason, std::stri
            std::string(remedy);
 }
 
-// What the mount's own options say against sharing files between hosts.
-std::string MountProblem(const FileSystemInfo& fs) {
+}  // namespace
+
+std::string ShareProblemOf(const FileSystemInfo& fs) {
     if (fs.type == "nfs" || fs.type == "nfs4") {
         const std::string localLock = OptionValue(fs.options, "local_lock");
         if (HasOption(fs.options, "nolock") || localLock == "posix" || localLock == "all")
@@ -135,6 +136,8 @@ bool HasWholeFileCache(const FileSystemInfo& fs) {
         if (line.find("type performance/quick-read") != std::string::npos) return true;
     return false;
 }
+
+namespace {
 
 bool SharedIoSetToNetwork() {
     const char* v = std::getenv("VATCONV_SHARED_IO");
@@ -167,7 +170,7 @@ FileSystemInfo FileSystemOf(const std::string& hostPath) {
             FindMount(st.st_dev, fs);
             fs.name = PersonName(fs, generic ? generic : "");
             if (fs.name.empty()) fs.name = fs.type.empty() ? "?" : fs.type;
-            fs.problem = MountProblem(fs);
+            fs.problem = ShareProblemOf(fs);
             fs.wholeFileCache = HasWholeFileCache(fs);
         }
     }

@@ -34,6 +34,10 @@ struct FileSystemInfo {
 // local.
 FileSystemInfo FileSystemOf(const std::string& hostPath);
 
+// What a network file system's mount options say against sharing files
+// between hosts (the warning of FileSystemInfo::problem), "" when nothing.
+std::string ShareProblemOf(const FileSystemInfo& fs);
+
 // How a handle's data moves. Chosen once, at open, by ChooseIoPolicy.
 struct IoPolicy {
     bool writeThrough = false;     // O_DSYNC: a write is on the file's storage when it returns
