@@ -22,12 +22,14 @@ if [ $sanitize -eq 1 ]; then
     dir=build-sanitize
     cmake -S . -B "$dir" -G Ninja -DVATCONV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DVATCONV_SANITIZE=ON >/dev/null
 else
-    dir=build
+    dir=$vc_build_dir
     vc_configure
 fi
 
 cmake --build "$dir" -j "$(vc_jobs)"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# Options given from outside come last and win; use after return is caught
+# unless they switch it off.
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:abort_on_error=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$dir" -j "$(vc_jobs)" --output-on-failure --timeout 600
 

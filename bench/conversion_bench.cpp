@@ -1,20 +1,38 @@
-// The conversion of a company of 200 000 items, timed as the operator runs
-// it, against two references on the same machine in the same run:
-//   (a) vatconv --headless with a key script that converts VAT category 7
-//       to 9 in every item (half of the items have category 7), the whole
-//       run from start to exit, and the pass alone (the run less the same
-//       run answering no at the confirmation);
-//   (b) one sequential read of the item file in reads of one record (the
-//       floor of a pass over it);
-//   (c) SQLite doing the same selection and UPDATE on a table of the same
-//       200 000 rows (code, category, vat, and the rest of the record as a
-//       blob of the same size), in one transaction.
-// (a) and (b) are taken in rounds, one of each in turn, and their medians
-// given, with the median of the rounds' ratios; (c) is the best of three
-// runs. The item file and the database are put back before each run.
-// Goal: the pass within 1.5 x (b), faster than (c).
+// The VAT conversion of a company's items, timed as the operator runs it
+// (vatconv --headless with a key script, as workstation 5), against the
+// hardest honest references on the same machine, in the same run:
 //
-//   bench_conversion [ITEMS]
+//   whole file: VAT category 7 becomes 9 in every item (half of the items
+//   have 7, so every block of the item file is rewritten). The pass is
+//   timed in this process (the program's UpdateItems over the item file
+//   opened as the program opens it), and in the program as the whole run
+//   less the same run answering no at the confirmation.
+//     (b1) one sequential read of the item file in blocks of 64 960 bytes
+//          (29 records, the most whole records the file layer moves in one
+//          call);
+//     (b2) the same blocks read and written back in place (the floor of a
+//          pass that rewrites the whole file, dd bs=64960 conv=notrunc);
+//     SQLite narrow: a table of code, description, category and vat with
+//          an index on code, as a user would build it;
+//     SQLite wide: the same with a blob, so that a row is as large as our
+//          record.
+//   narrow range: 10 % of the code range and 3 item categories, against
+//     SQLite narrow doing the same UPDATE through its index on code.
+//
+// SQLite runs as a user tuning it for speed would: synchronous=OFF,
+// journal_mode=OFF (like the record files, it keeps nothing to roll back),
+// locking_mode=EXCLUSIVE (the database is the program's alone, as our item
+// file is during the pass), a page cache larger than the database, and the
+// whole UPDATE in one transaction. Its time runs from BEGIN to the end of
+// COMMIT on a database just opened, whose file is in the operating
+// system's cache, as our item file is.
+//
+// Every figure is taken once in each round, the runs of a round close
+// together so that a round's ratios compare figures taken under the same
+// load; the figures given are medians over the rounds, and so are the
+// ratios. The item file is put back before each run that converts.
+//
+//   bench_conversion [ITEMS [ROUNDS]]
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -27,9 +45,25 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "appfiles/app_file.h"
+#include "appfiles/state.h"
+#include "console/file_spec.h"
+#include "console/state.h"
+#include "conversion/conversion_state.h"
+#include "conversion/update_pass.h"
+#include "core/core_state.h"
+#include "core/environment.h"
+#include "dialogs/state.h"
+#include "platform/headless_console.h"
+#include "platform/key_script.h"
+#include "platform/platform_state.h"
+#include "records/records_state.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -37,19 +71,14 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRecordSize = 2240;
-constexpr int kRestSize = kRecordSize - 12 - 1 - 1;
-constexpr int kRepeats = 3;
-constexpr int kRounds = 7;
-
-double Best(const std::function<double()>& run) {
-    double best = 1e30;
-    for (int i = 0; i < kRepeats; ++i) best = std::min(best, run());
-    return best;
-}
+constexpr std::size_t kBlock = 29 * kRecordSize;  // 64 960 bytes
+// The blob that makes a wide row as large as our record: the record less
+// the code, description, category and vat.
+constexpr int kRestSize = kRecordSize - 12 - 20 - 1 - 1;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 double Timed(const std::function<void()>& work) {
@@ -97,8 +126,17 @@ std::string Code(int i) {
     std::snprintf(c, sizeof c, "I%07d", i);
     return c;
 }
+std::string Description(int i) { return "item " + std::to_string(i); }
 int Category(int i) { return 1 + i % 10; }
 int Vat(int i) { return i % 2 == 0 ? 7 : 3; }
+
+// The narrow selection: codes from 45 % to 55 % of the range, item
+// categories 1, 3 and 5 (all of them items of VAT category 7).
+struct Range {
+    std::string from, to;
+};
+Range NarrowRange(int items) { return {Code(items * 45 / 100), Code(items * 55 / 100 - 1)}; }
+constexpr const char* kNarrowSet = "1,3,5";
 
 // The copy is on disk before a timed run starts, so that its write-back
 // does not fall into the run.
@@ -115,67 +153,165 @@ double ProgramRun(const fs::path& inst, const fs::path& keys) {
     return t;
 }
 
-double SequentialRead(const fs::path& file) {
+// (b1) and (b2): the file in blocks of kBlock bytes, read, and with rewrite
+// each block written back where it was read.
+double BlockPass(const fs::path& file, bool rewrite) {
     return Timed([&] {
-        const int fd = ::open(file.c_str(), O_RDONLY);
+        const int fd = ::open(file.c_str(), rewrite ? O_RDWR : O_RDONLY);
         Must(fd >= 0, "open " + file.string());
-        std::vector<char> buf(kRecordSize);
+        std::vector<char> buf(kBlock);
         long total = 0;
+        off_t at = 0;
         ssize_t n;
-        while ((n = ::read(fd, buf.data(), buf.size())) > 0) total += buf[0] + n;
+        while ((n = ::pread(fd, buf.data(), buf.size(), at)) > 0) {
+            total += buf[0] + n;
+            if (rewrite) Must(::pwrite(fd, buf.data(), static_cast<std::size_t>(n), at) == n, "pwrite");
+            at += n;
+        }
         ::close(fd);
         if (total == 42) std::puts("");
     });
 }
 
-void Exec(sqlite3* db, const char* sql) {
+// --- SQLite ------------------------------------------------------------------
+
+void Exec(sqlite3* db, const std::string& sql) {
     char* err = nullptr;
-    Must(sqlite3_exec(db, sql, nullptr, nullptr, &err) == SQLITE_OK, err ? err : sql);
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK)
+        throw std::runtime_error(err ? std::string(err) : sql);
 }
 
-void BuildDatabase(const fs::path& path, int items) {
+constexpr const char* kSpeedSettings =
+    "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; PRAGMA locking_mode=EXCLUSIVE; "
+    "PRAGMA cache_size=-4194304; PRAGMA temp_store=MEMORY";
+
+void BuildDatabase(const fs::path& path, int items, bool wide) {
     fs::remove(path);
     sqlite3* db = nullptr;
     Must(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
-    Exec(db, "CREATE TABLE items(rec INTEGER PRIMARY KEY, code TEXT, category INTEGER, vat INTEGER, rest BLOB)");
+    Exec(db, kSpeedSettings);
+    Exec(db, std::string("CREATE TABLE items(code TEXT, description TEXT, category INTEGER, vat INTEGER") +
+                 (wide ? ", rest BLOB)" : ")"));
     Exec(db, "BEGIN");
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO items VALUES(?,?,?,?,?)", -1, &ins, nullptr);
+    sqlite3_prepare_v2(db, wide ? "INSERT INTO items VALUES(?,?,?,?,?)" : "INSERT INTO items VALUES(?,?,?,?)", -1,
+                       &ins, nullptr);
     const std::vector<char> rest(kRestSize, ' ');
     for (int i = 0; i < items; ++i) {
-        const std::string code = Code(i);
-        sqlite3_bind_int(ins, 1, i + 1);
-        sqlite3_bind_text(ins, 2, code.c_str(), -1, SQLITE_TRANSIENT);
+        const std::string code = Code(i), description = Description(i);
+        sqlite3_bind_text(ins, 1, code.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(ins, 2, description.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(ins, 3, Category(i));
         sqlite3_bind_int(ins, 4, Vat(i));
-        sqlite3_bind_blob(ins, 5, rest.data(), kRestSize, SQLITE_STATIC);
+        if (wide) sqlite3_bind_blob(ins, 5, rest.data(), kRestSize, SQLITE_STATIC);
         Must(sqlite3_step(ins) == SQLITE_DONE, "sqlite insert");
         sqlite3_reset(ins);
     }
     sqlite3_finalize(ins);
+    Exec(db, "CREATE INDEX items_code ON items(code)");
     Exec(db, "COMMIT");
     sqlite3_close(db);
 }
 
-double SqliteUpdate(const fs::path& path, bool fast) {
+// The UPDATE of the conversion from category from to category to; gives
+// the time and the rows changed.
+double SqliteUpdate(const fs::path& path, int from, int to, const std::string& where, int& changed) {
     sqlite3* db = nullptr;
     Must(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
-    if (fast) Exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY");
+    Exec(db, kSpeedSettings);
+    const std::string sql = "UPDATE items SET vat = " + std::to_string(to) + " WHERE " + where +
+                            " AND vat = " + std::to_string(from);
     const double t = Timed([&] {
         Exec(db, "BEGIN");
-        Exec(db, "UPDATE items SET vat = 9 WHERE code >= '' AND code <= x'FFFFFFFFFFFFFFFFFFFFFFFF' "
-                 "AND category BETWEEN 1 AND 99 AND vat = 7");
+        Exec(db, sql);
+        changed = sqlite3_changes(db);
         Exec(db, "COMMIT");
     });
-    Must(sqlite3_changes(db) == 0 || true, "");
     sqlite3_close(db);
+    ::sync();
     return t;
 }
+
+// --- the pass in this process ------------------------------------------------
+
+// The pass of the program (UpdateItems) over the company's item file opened
+// as the program opens it (exclusive, workstation 5, both indexes), timed
+// from its start to its final message; the opening and closing are not
+// timed. from and to empty: the whole code range.
+double InProcessPass(const fs::path& itemBase, int oldCat, int newCat, const Range& range,
+                     const std::vector<int>& set) {
+    using namespace vc;
+    auto& items = appfiles::Files().items;
+    Must(appfiles::OpenAppFile(items, 0, itemBase.string(), 2) == -1, "the item file did not open");
+    conversion::ResetConversion();
+    auto& c = conversion::Conversion();
+    c.oldCategory[1] = static_cast<std::uint8_t>(oldCat);
+    c.newCategory[1] = static_cast<std::uint8_t>(newCat);
+    const auto key = [](const std::string& code, conversion::ItemCodeKey& k) {
+        k.fill(' ');
+        std::copy(code.begin(), code.end(), k.begin());
+        console::CollateText(reinterpret_cast<char*>(k.data()), 0, conversion::kCodeLength);
+    };
+    if (range.from.empty())
+        c.itemCodeFrom.fill(0x00);
+    else
+        key(range.from, c.itemCodeFrom);
+    if (range.to.empty())
+        c.itemCodeTo.fill(0xFF);
+    else
+        key(range.to, c.itemCodeTo);
+    c.itemCodeMask.fill('*');
+    c.itemCategorySet.Clear();
+    for (int n : set) c.itemCategorySet.Add(static_cast<std::uint8_t>(n));
+    // The final message waits for a key.
+    platform::SetConsole(std::make_unique<platform::HeadlessConsole>(platform::ParseKeyScript("{Enter}"),
+                                                                      platform::DumpSink{}));
+    const double t = Timed([] { conversion::UpdateItems(); });
+    Must(c.itemsChanged, "the pass changed no item");
+    appfiles::CloseAppFile(items);
+    return t;
+}
+
+void StartInProcess() {
+    using namespace vc;
+    ::setenv("TASK", "5", 1);  // as the program runs: exclusive opens of a workstation
+    ResetCore();
+    platform::ResetPlatform();
+    console::ResetConsoleState();
+    dialogs::ResetDialogsState();
+    records::ResetRecords();
+    shell::ResetShell();
+    appfiles::ResetAppFiles();
+    StartupEnvironment();
+    ::unsetenv("TASK");
+}
+
+std::string Keys(int oldCat, int newCat, const Range& range, const std::string& set, bool yes) {
+    std::string k = "ΚΛΕΙΔΙ{Enter}{F6}1{Enter}" + std::to_string(oldCat) + "{Enter}" + std::to_string(newCat) +
+                    "{Enter}" + range.from + "{Enter}" + range.to + "{Enter}{Enter}" +
+                    (set.empty() ? "" : "{End}" + set) + "{Enter}";
+    return k + (yes ? "N{Enter}{Enter}{Esc}" : "O{Enter}{Esc}");
+}
+
+struct Figures {
+    std::map<std::string, std::vector<double>> v;
+    void Add(const std::string& name, double x) { v[name].push_back(x); }
+    double operator[](const std::string& name) const { return Median(v.at(name)); }
+    double Low(const std::string& name) const {
+        const auto& x = v.at(name);
+        return *std::min_element(x.begin(), x.end());
+    }
+    double High(const std::string& name) const {
+        const auto& x = v.at(name);
+        return *std::max_element(x.begin(), x.end());
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int items = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     const fs::path work = fs::temp_directory_path() / ("vc_bench_conversion_" + std::to_string(::getpid()));
     fs::create_directories(work);
     try {
@@ -187,60 +323,117 @@ int main(int argc, char** argv) {
         {
             std::ofstream csv(work / "items.csv");
             csv << "code,description,category,vat\n";
-            for (int i = 0; i < items; ++i) csv << Code(i) << ",item " << i << "," << Category(i) << "," << Vat(i) << "\n";
+            for (int i = 0; i < items; ++i)
+                csv << Code(i) << "," << Description(i) << "," << Category(i) << "," << Vat(i) << "\n";
         }
         Admin({"import-items", inst.string(), "1", (work / "items.csv").string()});
         const fs::path itemFile = inst / "DATA" / "001" / "FFEID1.DAT";
         const fs::path saved = work / "FFEID1.saved";
         Copy(itemFile, saved);
+        std::printf("building the SQLite databases...\n");
+        std::fflush(stdout);
+        const fs::path narrowSaved = work / "narrow.db.saved", narrow = work / "narrow.db";
+        const fs::path wide = work / "wide.db";
+        BuildDatabase(narrowSaved, items, false);
+        BuildDatabase(wide, items, true);
+        ::sync();
 
-        const std::string login = "ΚΛΕΙΔΙ{Enter}{F6}1{Enter}7{Enter}9{Enter}{Enter}{Enter}{Enter}{Enter}";
-        std::ofstream(work / "yes.keys") << login << "N{Enter}{Enter}{Esc}";
-        std::ofstream(work / "no.keys") << login << "O{Enter}{Esc}";
-        // Category 2 is no item's: the pass reads every record and writes none.
-        std::ofstream(work / "none.keys")
-            << "ΚΛΕΙΔΙ{Enter}{F6}1{Enter}2{Enter}9{Enter}{Enter}{Enter}{Enter}{Enter}N{Enter}{Enter}{Esc}";
-        // The runs of one round follow each other closely, so that the ratio
-        // of a round compares figures taken under the same load; the figures
-        // given are the medians over the rounds.
-        std::vector<double> wholes, withouts, passes, readOnlys, floors, ratios;
-        for (int round = 0; round < kRounds; ++round) {
+        const Range all{"", ""}, range = NarrowRange(items);
+        const auto script = [&](const std::string& name, const std::string& keys) {
+            std::ofstream(work / name) << keys;
+            return work / name;
+        };
+        const fs::path yes = script("yes.keys", Keys(7, 9, all, "", true));
+        const fs::path no = script("no.keys", Keys(7, 9, all, "", false));
+        const fs::path rangeYes = script("range_yes.keys", Keys(7, 9, range, kNarrowSet, true));
+        const fs::path rangeNo = script("range_no.keys", Keys(7, 9, range, kNarrowSet, false));
+        // The whole code range is no condition on the code.
+        const std::string everything = "category BETWEEN 1 AND 99";
+        const std::string selection = "code BETWEEN '" + range.from + "' AND '" + range.to +
+                                      "' AND category IN (" + kNarrowSet + ")";
+
+        StartInProcess();
+        const fs::path itemBase = inst / "DATA" / "001" / "FFEID1";
+        std::vector<int> everyCategory;
+        for (int n = 1; n <= 99; ++n) everyCategory.push_back(n);
+        Figures f;
+        int changedAll = 0, changedRange = 0;
+        for (int round = 0; round < rounds; ++round) {
+            std::printf("round %d of %d\n", round + 1, rounds);
+            std::fflush(stdout);
             Copy(saved, itemFile);
-            wholes.push_back(ProgramRun(inst, work / "yes.keys"));
-            withouts.push_back(ProgramRun(inst, work / "no.keys"));
+            f.Add("pass", InProcessPass(itemBase, 7, 9, all, everyCategory));
             ::sync();
-            readOnlys.push_back(ProgramRun(inst, work / "none.keys") - withouts.back());
-            floors.push_back(SequentialRead(itemFile));
-            passes.push_back(wholes.back() - withouts.back());
-            ratios.push_back(passes.back() / floors.back());
-        }
-        const double whole = Median(wholes), without = Median(withouts), pass = Median(passes);
-        const double readOnly = Median(readOnlys), floor = Median(floors);
-        const fs::path db = work / "items.db", dbSaved = work / "items.db.saved";
-        BuildDatabase(dbSaved, items);
-        const double sqlite = Best([&] {
-            Copy(dbSaved, db);
-            return SqliteUpdate(db, false);
-        });
-        const double sqliteFast = Best([&] {
-            Copy(dbSaved, db);
-            return SqliteUpdate(db, true);
-        });
+            f.Add("b1", BlockPass(itemFile, false));
+            f.Add("b2", BlockPass(itemFile, true));
+            ::sync();
+            Copy(saved, itemFile);
+            f.Add("range pass", InProcessPass(itemBase, 7, 9, range, {1, 3, 5}));
+            ::sync();
 
-        std::printf("item file: %.1f MB, %d records of %d bytes, half of them converted\n",
-                    static_cast<double>(fs::file_size(itemFile)) / 1e6, items, kRecordSize);
-        std::printf("(a) vatconv --headless, whole run        %8.1f ms\n", whole * 1e3);
-        std::printf("    the same run answering no            %8.1f ms\n", without * 1e3);
-        std::printf("    the pass alone                       %8.1f ms\n", pass * 1e3);
-        std::printf("    the pass when no item matches        %8.1f ms\n", readOnly * 1e3);
-        std::printf("(b) sequential read of the item file     %8.1f ms\n", floor * 1e3);
-        std::printf("(c) SQLite UPDATE, default settings      %8.1f ms\n", sqlite * 1e3);
-        std::printf("    SQLite UPDATE, no sync, memory log   %8.1f ms\n", sqliteFast * 1e3);
-        std::printf("pass / (b) = %.2f (goal <= 1.5; rounds from %.2f to %.2f); pass / (c) = %.2f, "
-                    "whole run / (c) = %.2f (goal < 1)\n",
-                    Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
-                    *std::max_element(ratios.begin(), ratios.end()), pass / sqlite, whole / sqlite);
-        std::printf("pass with no match / (b) = %.2f\n", readOnly / floor);
+            Copy(saved, itemFile);
+            const double whole = ProgramRun(inst, yes);
+            ::sync();
+            const double without = ProgramRun(inst, no);
+            f.Add("whole", whole);
+            f.Add("without", without);
+            f.Add("program pass", whole - without);
+            Copy(saved, itemFile);
+            const double rangeWhole = ProgramRun(inst, rangeYes);
+            ::sync();
+            const double rangeWithout = ProgramRun(inst, rangeNo);
+            f.Add("program range pass", rangeWhole - rangeWithout);
+
+            Copy(narrowSaved, narrow);
+            f.Add("sqlite narrow", SqliteUpdate(narrow, 7, 9, everything, changedAll));
+            Copy(narrowSaved, narrow);
+            f.Add("sqlite narrow range", SqliteUpdate(narrow, 7, 9, selection, changedRange));
+            // The wide database is not copied (it is as large as the item
+            // file): the rounds turn 7 into 9 and back, the same rows each time.
+            const bool there = round % 2 == 0;
+            int changedWide = 0;
+            f.Add("sqlite wide", SqliteUpdate(wide, there ? 7 : 9, there ? 9 : 7, everything, changedWide));
+            Must(changedWide == changedAll, "the wide table changed other rows");
+
+            const auto last = [&](const char* name) { return f.v.at(name).back(); };
+            f.Add("pass/b2", last("pass") / last("b2"));
+            f.Add("pass/b1", last("pass") / last("b1"));
+            f.Add("pass/narrow", last("pass") / last("sqlite narrow"));
+            f.Add("pass/wide", last("pass") / last("sqlite wide"));
+            f.Add("range/narrow", last("range pass") / last("sqlite narrow range"));
+            f.Add("program pass/b2", last("program pass") / last("b2"));
+        }
+
+        std::printf("\nitem file: %.1f MB, %d records of %d bytes; %d items converted by the whole pass, %d by the "
+                    "narrow range (%s to %s, categories %s)\n",
+                    static_cast<double>(fs::file_size(itemFile)) / 1e6, items, kRecordSize, changedAll, changedRange,
+                    range.from.c_str(), range.to.c_str(), kNarrowSet);
+        std::printf("medians of %d rounds, ms\n", rounds);
+        const auto line = [&](const char* what, const std::string& name) {
+            std::printf("  %-52s %9.1f   (%.1f to %.1f)\n", what, f[name] * 1e3, f.Low(name) * 1e3,
+                        f.High(name) * 1e3);
+        };
+        line("the pass (UpdateItems), whole file", "pass");
+        line("(b1) sequential read in blocks of 64 960 bytes", "b1");
+        line("(b2) read and rewrite in place, the same blocks", "b2");
+        line("SQLite narrow, the same UPDATE", "sqlite narrow");
+        line("SQLite wide, the same UPDATE", "sqlite wide");
+        line("the pass, 10 % of the code range, 3 categories", "range pass");
+        line("SQLite narrow, the same UPDATE through its index", "sqlite narrow range");
+        line("vatconv --headless, whole file, whole run", "whole");
+        line("the same run answering no", "without");
+        line("  the difference: the pass in the program", "program pass");
+        line("  the same for the narrow range", "program range pass");
+        std::printf("ratios, medians of the rounds' ratios (below 1: ours is faster)\n");
+        const auto ratio = [&](const char* what, const std::string& name, const char* goal) {
+            std::printf("  %-36s %6.2f   (%.2f to %.2f)  %s\n", what, f[name], f.Low(name), f.High(name), goal);
+        };
+        ratio("whole pass / (b2)", "pass/b2", "goal <= 1.1");
+        ratio("whole pass / (b1)", "pass/b1", "");
+        ratio("whole pass / SQLite narrow", "pass/narrow", "");
+        ratio("whole pass / SQLite wide", "pass/wide", "");
+        ratio("range pass / SQLite narrow range", "range/narrow", "goal <= 2");
+        ratio("the pass in the program / (b2)", "program pass/b2", "");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_conversion: %s\n", e.what());
         fs::remove_all(work);

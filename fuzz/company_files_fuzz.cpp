@@ -2,7 +2,8 @@
 // record (read, its version compared, written back), the currency file and
 // the rounding differences (the table, its check, the currency state and a
 // conversion to the second currency), the company data and the parameter
-// file (with the keeping of the company name in both), and the small
+// file (with the keeping of the company name in both; a damaged parameter
+// file stops the program), and the small
 // parameter files (reminders, "@FFGGPS.INI", "@VT39.PRM", the remarks format,
 // the link parameters). Each must end with a result, a message or a fatal
 // stop, never a crash, a leak or a hang, and leave no file open that it
@@ -254,8 +255,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 4: {
                 shell::OpenCompanyParameters(kDefinition);
                 const shell::ShellState& sh = shell::Shell();
-                if (shell::ParameterCompanyName(sh.parameters) != shell::CompanyName(sh.companyData))
-                    std::abort();  // the same company name in both
+                // The same company name in both, unless the company data's
+                // could not be read (it is then not carried over).
+                if (shell::CompanyNameReadable(sh.companyData) &&
+                    shell::ParameterCompanyName(sh.parameters) != shell::CompanyName(sh.companyData))
+                    std::abort();
                 (void)shell::LastWorkingDate(true);
                 break;
             }

@@ -18,7 +18,7 @@ cmake -S . -B "$dir" -G Ninja \
     -DVATCONV_SANITIZE=ON -DVATCONV_FUZZ=ON >/dev/null
 cmake --build "$dir" -j "$(vc_jobs)" --target fuzz_all
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 while read -r name program listed; do
     [ -n "$name" ] || continue

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "admin/check.h"
 #include "admin/company.h"
@@ -13,6 +14,8 @@
 #include "admin/forms_dump.h"
 #include "admin/install.h"
 #include "admin/items.h"
+#include "admin/key_input.h"
+#include "admin/service_key.h"
 #include "admin/session.h"
 #include "admin/share_test.h"
 #include "admin/text_args.h"
@@ -20,6 +23,7 @@
 #include "console/message_box.h"
 #include "core/cp737.h"
 #include "platform/console_device.h"
+#include "platform/host_locale.h"
 #include "shell/company_data.h"
 #include "core/run_error.h"
 
@@ -27,14 +31,18 @@ namespace vc::admin {
 
 namespace {
 
+using platform::Words;
+
 // Positional words and options (each option with its values in order).
 struct Parsed {
     std::vector<std::string> words;
     std::multimap<std::string, std::string> options;
+    std::set<std::string> flags;
     bool help = false;
 
     std::optional<std::string> One(const std::string& name) const {
-        if (options.count(name) > 1) throw AdminError("η επιλογή " + name + " δόθηκε δύο φορές");
+        if (options.count(name) > 1)
+            throw AdminError(Words("η επιλογή " + name + " δόθηκε δύο φορές", "the option " + name + " was given twice"));
         const auto it = options.find(name);
         return it == options.end() ? std::nullopt : std::optional<std::string>(it->second);
     }
@@ -48,12 +56,15 @@ struct Parsed {
 
 struct Command {
     std::string usage;  // after the command name
-    std::string what;
+    std::string what;   // in Greek
     std::vector<std::string> options;  // the options it takes (each with a value)
     std::size_t words;                  // positional words, the last optional when minWords is less
     std::size_t minWords;
     std::function<int(const Parsed&)> run;
-    std::vector<std::string> flags;  // options without a value
+    std::vector<std::string> flags = {};  // the options it takes without a value
+    std::string whatEnglish = {};         // what, in English (none: the Greek)
+
+    const std::string& What() const { return whatEnglish.empty() || platform::MessagesInGreek() ? what : whatEnglish; }
 };
 
 Parsed Parse(const std::vector<std::string>& args, const Command& cmd) {
@@ -63,63 +74,60 @@ Parsed Parse(const std::vector<std::string>& args, const Command& cmd) {
         if (a == "--help" || a == "-h") {
             p.help = true;
         } else if (std::find(cmd.flags.begin(), cmd.flags.end(), a) != cmd.flags.end()) {
-            p.options.emplace(a, "");
+            p.flags.insert(a);
         } else if (a.rfind("--", 0) == 0) {
             bool known = false;
             for (const auto& o : cmd.options) known = known || o == a;
-            if (!known) throw AdminError("άγνωστη επιλογή " + a + " (δείτε " + args[0] + " --help)");
-            if (i + 1 >= args.size()) throw AdminError("η επιλογή " + a + " θέλει τιμή");
+            if (!known)
+                throw AdminError(Words("άγνωστη επιλογή " + a + " (δείτε vatconv-admin " + args[0] + " --help)",
+                                       "unknown option " + a + " (see vatconv-admin " + args[0] + " --help)"));
+            if (i + 1 >= args.size())
+                throw AdminError(Words("η επιλογή " + a + " θέλει τιμή", "the option " + a + " needs a value"));
             p.options.emplace(a, args[++i]);
         } else {
             p.words.push_back(a);
         }
     }
     if (!p.help && (p.words.size() < cmd.minWords || p.words.size() > cmd.words))
-        throw AdminError("χρήση: vatconv-admin " + args[0] + " " + cmd.usage);
+        throw AdminError(Words("χρήση: ", "usage: ") + "vatconv-admin " + args[0] + " " + cmd.usage);
     return p;
 }
 
 int Company(const Parsed& p) {
-    return WholeNumber(p.words.at(1), 1, 999, "αριθμός εταιρίας");
-}
-
-// The operator key of --key. "--key -" reads it from the first line of
-// standard input, so that the key stays out of the list of processes.
-std::optional<std::string> KeyArgument(const Parsed& p) {
-    auto key = p.One("--key");
-    if (key && *key == "-") {
-        std::string line;
-        if (!std::getline(std::cin, line)) throw AdminError("δεν δόθηκε κλειδί στην είσοδο");
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        key = line;
-    }
-    return key;
+    return WholeNumber(p.words.at(1), 1, 999, Words("αριθμός εταιρίας", "company number"));
 }
 
 int RunInit(const Parsed& p) {
-    const auto key = KeyArgument(p);
-    if (!key) throw AdminError("το init θέλει --key KEY");
-    InitInstallation(p.words[0], *key);
+    InitInstallation(p.words[0], KeyFromOption(p.One("--key"), "init"), p.One("--group"));
     return 0;
 }
 
 int RunOperator(const Parsed& p) {
-    const auto key = KeyArgument(p);
-    if (!key) throw AdminError("το operator θέλει --key KEY");
-    SetOperator(p.words[0], WholeNumber(p.words[1], 0, 7, "αριθμός χειριστή"), *key, p.One("--name"));
+    const int n = WholeNumber(p.words[1], 0, 7, Words("αριθμός χειριστή", "operator number"));
+    SetOperator(p.words[0], n, KeyFromOption(p.One("--key"), "operator"), p.One("--name"));
     return 0;
+}
+
+int RunServiceKey(const Parsed& p) {
+    ServiceKeyRequest r;
+    if (p.words.size() > 1) r.key = WholeNumber(p.words[1], 1, 3, "αριθμός κλειδιού υπηρεσίας");
+    if (const auto s = p.One("--set")) r.set = WholeNumber(*s, 1, 2, "--set");
+    r.keyOption = p.One("--key");
+    r.remove = p.flags.count("--remove") > 0;
+    return ServiceKeyCommand(p.words[0], r);
 }
 
 int RunCompany(const Parsed& p) {
     CompanyOptions o;
     const int company = Company(p);
-    o.name = p.One("--name") ? CodePageText(*p.One("--name"), shell::company::kNameLength, "όνομα")
+    o.name = p.One("--name") ? CodePageText(*p.One("--name"), shell::company::kNameLength, Words("όνομα", "name"))
                              : "Εταιρία "_cp.str() + std::to_string(company);
     if (const auto c = p.One("--capacity")) o.capacity = WholeNumber(*c, 1, 2000000, "--capacity");
     if (const auto w = p.One("--warehouses")) o.tables.warehouses = WholeNumber(*w, 1, 99, "--warehouses");
     const std::int64_t records = ItemRecordsFor(o.capacity, o.tables.warehouses);
     if (records * static_cast<std::int64_t>(appfiles::kItemRecordSize) > 2147475455LL)
-        throw AdminError("--capacity: " + std::to_string(records) + " εγγραφές δεν χωρούν σε ένα αρχείο ειδών");
+        throw AdminError("--capacity: " + std::to_string(records) +
+                         Words(" εγγραφές δεν χωρούν σε ένα αρχείο ειδών", " records do not fit in one item file"));
     for (const std::string& v : p.All("--vat")) {
         std::string rate;
         const int c = NumberedValue(v, 1, 9, "--vat", rate);
@@ -139,7 +147,7 @@ int RunShareTest(const Parsed& p) {
     if (const auto n = p.One("--hosts")) o.hosts = WholeNumber(*n, 1, 64, "--hosts");
     if (const auto s = p.One("--seconds")) o.seconds = WholeNumber(*s, 1, 3600, "--seconds");
     if (const auto w = p.One("--wait")) o.waitSeconds = WholeNumber(*w, 1, 3600, "--wait");
-    o.buffered = p.One("--buffered").has_value();
+    o.buffered = p.flags.count("--buffered") > 0;
     return ShareTest(p.words[0], o);
 }
 
@@ -150,52 +158,93 @@ int RunCheck(const Parsed& p) {
 const std::map<std::string, Command>& Commands() {
     static const std::map<std::string, Command> commands = {
         {"init",
-         {"DIR --key KEY|-", "νέα εγκατάσταση στον DIR: SYSTEM.UIO, SYS\\ (KVT.APL, KVT.SYS), FORMS\\, DATA\\ (πίνακες, ορισμοί)",
-          {"--key"}, 1, 1, RunInit}},
+         {"DIR [--key -] [--group G]",
+          "νέα εγκατάσταση στον DIR: SYSTEM.UIO, SYS\\ (KVT.APL, KVT.SYS), FORMS\\, DATA\\ (πίνακες, ορισμοί)· με --group "
+          "ανήκει στην ομάδα G (κατάλογοι 2770, αρχεία 0660)· το κλειδί του χειριστή 0 ερωτάται χωρίς ηχώ, ή με --key - "
+          "διαβάζεται από την είσοδο",
+          {"--key", "--group"}, 1, 1, RunInit, {},
+          "a new installation in DIR: SYSTEM.UIO, SYS\\ (KVT.APL, KVT.SYS), FORMS\\, DATA\\ (tables, definitions); with "
+          "--group it belongs to the group G (directories 2770, files 0660); the key of operator 0 is asked without "
+          "echo, or read from standard input with --key -"}},
         {"operator",
-         {"DIR N --key KEY|- [--name NAME]", "κλειδί (και όνομα) του χειριστή N (0-7)· με - το κλειδί διαβάζεται από την είσοδο", {"--key", "--name"}, 2, 2, RunOperator}},
+         {"DIR N [--key -] [--name NAME]",
+          "κλειδί (και όνομα) του χειριστή N (0-7)· το κλειδί ερωτάται χωρίς ηχώ, ή με --key - διαβάζεται από την είσοδο",
+          {"--key", "--name"}, 2, 2, RunOperator, {},
+          "key (and name) of operator N (0-7); the key is asked without echo, or read from standard input with --key -"}},
+        {"service-key",
+         {"DIR [N [--set S] [--key -] [--remove]]",
+          "κλειδιά υπηρεσίας (χειριστές -1 έως -3) στο αρχείο του διαχειριστή SYS\\SERVICE.KEY, ως hash: χωρίς N "
+          "δείχνει ποια υπάρχουν· με N ορίζει (ή με --remove αφαιρεί) το κλειδί N του συνόλου S (1-2, προεπιλογή "
+          "όποιο ορίζει το KVT.SYS)· μόνο ο root ή ο κάτοχος της εγκατάστασης",
+          {"--set", "--key"}, 2, 1, RunServiceKey, {"--remove"},
+          "service keys (operators -1 to -3) in the administrator's file SYS\\SERVICE.KEY, as hashes: without N shows "
+          "which are set; with N sets (or with --remove removes) key N of set S (1-2, by default the one KVT.SYS names); "
+          "root or the installation's owner only"}},
         {"company",
          {"DIR N [--name NAME] [--capacity ITEMS] [--warehouses W] [--vat C=RATE]... [--category N=NAME]...",
           "εταιρία N με όλα τα αρχεία της τρέχουσας χρήσης (προεπιλογές: 10000 είδη, 1 αποθήκη, ΦΠΑ 1=6.5 2=13 3=23)",
-          {"--name", "--capacity", "--warehouses", "--vat", "--category"}, 2, 2, RunCompany}},
+          {"--name", "--capacity", "--warehouses", "--vat", "--category"}, 2, 2, RunCompany, {},
+          "company N with every file of the current year (defaults: 10000 items, 1 warehouse, VAT 1=6.5 2=13 3=23)"}},
         {"import-items",
          {"DIR N FILE", "είδη από CSV (UTF-8) με στήλες code,description,category,vat[,alt_code,wholesale,retail]", {}, 3, 3,
-          [](const Parsed& p) { return ImportItems(p.words[0], Company(p), p.words[2]); }}},
+          [](const Parsed& p) { return ImportItems(p.words[0], Company(p), p.words[2]); }, {},
+          "items from a CSV file (UTF-8) with the columns code,description,category,vat[,alt_code,wholesale,retail]"}},
         {"export-items",
          {"DIR N", "τα είδη σε CSV: record,warehouse,code,description,category,vat,alt_code,wholesale,retail", {}, 2, 2,
-          [](const Parsed& p) { return ExportItems(p.words[0], Company(p)); }}},
-        {"check", {"DIR [N]", "έλεγχος όλων των αρχείων και ευρετηρίων της εγκατάστασης ή της εταιρίας N", {}, 2, 1, RunCheck}},
-        {"demo", {"DIR", "εγκατάσταση με την εταιρία 1 και 2000 είδη· τυπώνει το κλειδί του χειριστή 0", {}, 1, 1,
-                  [](const Parsed& p) { return MakeDemo(p.words[0]); }}},
+          [](const Parsed& p) { return ExportItems(p.words[0], Company(p)); }, {},
+          "the items as CSV: record,warehouse,code,description,category,vat,alt_code,wholesale,retail"}},
+        {"check", {"DIR [N]",
+                   "έλεγχος όλων των αρχείων και ευρετηρίων της εγκατάστασης ή της εταιρίας N· χωρίς TASK θέλει τα "
+                   "αρχεία μόνο για τον εαυτό του, με TASK ελέγχει δίπλα στους άλλους σταθμούς· έξοδος 1 όταν βρει "
+                   "σφάλμα ή δεν μπόρεσε να ελέγξει κάποιο αρχείο",
+                   {}, 2, 1, RunCheck, {},
+                   "checks every file and index of the installation or of company N; without TASK it wants the files "
+                   "to itself, with TASK it checks beside the other workstations; exit code 1 when it finds a fault "
+                   "or could not check a file"}},
+        {"demo", {"DIR", "εγκατάσταση με την εταιρία 1 και 2000 είδη· τυπώνει το κλειδί του χειριστή 0 και το γράφει "
+                         "στο DIR/DEMO-KEY.TXT (μόνο για τον κάτοχο)", {}, 1, 1,
+                  [](const Parsed& p) { return MakeDemo(p.words[0]); }, {},
+                  "an installation with company 1 and 2000 items; prints the key of operator 0 and writes it to "
+                  "DIR/DEMO-KEY.TXT (for its owner only)"}},
         {"share-test",
          {"DIR [--hosts N] [--seconds S] [--wait S] [--buffered]",
           "δοκιμή κοινόχρηστου καταλόγου: τρέξτε την ταυτόχρονα σε N υπολογιστές (προεπιλογή 2) για S δευτερόλεπτα "
           "(προεπιλογή 10), που περιμένουν ο ένας τον άλλον έως --wait δευτερόλεπτα (προεπιλογή 120)· κλειδώματα, "
           "παλιές αναγνώσεις, κύκλοι ανά δευτερόλεπτο· --buffered: έλεγχος με την είσοδο/έξοδο των τοπικών δίσκων",
-          {"--hosts", "--seconds", "--wait"}, 1, 1, RunShareTest, {"--buffered"}}},
+          {"--hosts", "--seconds", "--wait"}, 1, 1, RunShareTest, {"--buffered"},
+          "a test of a shared directory: run it at once on N hosts (default 2) for S seconds (default 10), waiting "
+          "for each other up to --wait seconds (default 120); locks, stale reads, round trips per second; "
+          "--buffered: the control run with the local disks' I/O"}},
         {"forms-dump", {"FILE.FRM [DIR]", "οι φόρμες ενός αρχείου .FRM ως κείμενο (στον DIR ή στην έξοδο)", {}, 2, 1,
-                        [](const Parsed& p) { return DumpForms(p.words[0], p.words.size() > 1 ? p.words[1] : ""); }}},
+                        [](const Parsed& p) { return DumpForms(p.words[0], p.words.size() > 1 ? p.words[1] : ""); }, {},
+                        "the forms of a .FRM file as text (into DIR, or on standard output)"}},
     };
     return commands;
 }
 
 std::string CommandHelp(const std::string& name, const Command& c) {
-    return "χρήση: vatconv-admin " + name + " " + c.usage + "\n  " + c.what + "\n";
+    return Words("χρήση: ", "usage: ") + "vatconv-admin " + name + " " + c.usage + "\n  " + c.What() + "\n";
 }
+
+// Words for the user, in the terminal's encoding.
+void Say(std::FILE* to, const std::string& utf8) { std::fputs(platform::LocaleText(utf8).c_str(), to); }
 
 int RunGuarded(const std::function<int()>& body) {
     try {
         return body();
     } catch (const AdminError& e) {
-        std::fprintf(stderr, "vatconv-admin: %s\n", e.what());
+        Say(stderr, "vatconv-admin: " + std::string(e.what()) + "\n");
     } catch (const console::FatalErrorExit& e) {
-        std::fprintf(stderr, "vatconv-admin: σοβαρό σφάλμα: %s\n%s", Utf8(e.what()).c_str(), ScreenLines().c_str());
+        Say(stderr, "vatconv-admin: " + Words("σοβαρό σφάλμα", "fatal error") + ": " + Utf8(e.what()) + "\n" +
+                        ScreenLines());
     } catch (const platform::ScriptExhausted&) {
-        std::fprintf(stderr, "vatconv-admin: η εργασία σταμάτησε σε ερώτηση ή μήνυμα:\n%s", ScreenLines().c_str());
+        Say(stderr, "vatconv-admin: " +
+                        Words("η εργασία σταμάτησε σε ερώτηση ή μήνυμα", "the work stopped at a question or a message") +
+                        ":\n" + ScreenLines());
     } catch (const ProgramExit&) {
-        std::fprintf(stderr, "vatconv-admin: η εργασία σταμάτησε:\n%s", ScreenLines().c_str());
+        Say(stderr, "vatconv-admin: " + Words("η εργασία σταμάτησε", "the work stopped") + ":\n" + ScreenLines());
     } catch (const RunTimeError& e) {
-        std::fprintf(stderr, "vatconv-admin: %s\n%s", e.what(), ScreenLines().c_str());
+        Say(stderr, "vatconv-admin: " + std::string(e.what()) + "\n" + ScreenLines());
     }
     return 1;
 }
@@ -203,27 +252,32 @@ int RunGuarded(const std::function<int()>& body) {
 }  // namespace
 
 std::string Usage() {
-    std::string s = "χρήση: vatconv-admin ΕΝΤΟΛΗ ... (vatconv-admin ΕΝΤΟΛΗ --help για λεπτομέρειες)\n\n";
-    for (const auto& [name, c] : Commands()) s += "  " + name + " " + c.usage + "\n      " + c.what + "\n";
-    s += "\nΤο TASK ορίζει τον σταθμό εργασίας όπως στο πρόγραμμα· οι φόρμες αντιγράφονται από το VATCONV_FORMS ή από\n"
-         "τον κατάλογο forms δίπλα στο πρόγραμμα.\n";
+    std::string s = Words("χρήση: vatconv-admin ΕΝΤΟΛΗ ... (vatconv-admin ΕΝΤΟΛΗ --help για λεπτομέρειες)\n\n",
+                          "usage: vatconv-admin COMMAND ... (vatconv-admin COMMAND --help for details)\n\n");
+    for (const auto& [name, c] : Commands()) s += "  " + name + " " + c.usage + "\n      " + c.What() + "\n";
+    s += Words("\nΤο TASK ορίζει τον σταθμό εργασίας όπως στο πρόγραμμα· οι φόρμες αντιγράφονται από το VATCONV_FORMS,\n"
+               "αλλιώς από τον κατάλογο forms δίπλα στο πρόγραμμα ή από το ../share/vatconv/forms της εγκατάστασής του.\n"
+               "Κωδικός εξόδου 0 όταν έγινε ό,τι ζητήθηκε, 1 με μήνυμα αλλιώς. Σελίδα οδηγιών: man vatconv-admin.\n",
+               "\nTASK sets the workstation as in the program; the forms are copied from VATCONV_FORMS, else from the\n"
+               "forms directory beside the program or from ../share/vatconv/forms of where it is installed.\n"
+               "Exit code 0 when everything asked was done, 1 with a message otherwise. Manual: man vatconv-admin.\n");
     return s;
 }
 
 int RunCommand(const std::vector<std::string>& args) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        std::fputs(Usage().c_str(), args.empty() ? stderr : stdout);
+        Say(args.empty() ? stderr : stdout, Usage());
         return args.empty() ? 1 : 0;
     }
     const auto it = Commands().find(args[0]);
     if (it == Commands().end()) {
-        std::fprintf(stderr, "vatconv-admin: άγνωστη εντολή \"%s\"\n\n%s", args[0].c_str(), Usage().c_str());
+        Say(stderr, "vatconv-admin: " + Words("άγνωστη εντολή", "unknown command") + " \"" + args[0] + "\"\n\n" + Usage());
         return 1;
     }
     return RunGuarded([&] {
         const Parsed p = Parse(args, it->second);
         if (p.help) {
-            std::fputs(CommandHelp(it->first, it->second).c_str(), stdout);
+            Say(stdout, CommandHelp(it->first, it->second));
             return 0;
         }
         return it->second.run(p);

@@ -18,7 +18,9 @@
 #include "platform/files.h"
 #include "platform/clock.h"
 #include "shell/company_data.h"
+#include "shell/installation_file.h"
 #include "shell/shell_files.h"
+#include "shell/shell_state.h"
 
 namespace vc::admin {
 
@@ -29,7 +31,10 @@ namespace {
 constexpr std::int32_t kTablesCapacity = 2000;
 constexpr std::int32_t kOtherFilesCapacity = 100;
 
-std::string ParameterPath(std::string_view name) { return console::ResolveFileSpec("@" + std::string(name) + ".PGF"); }
+std::string ParameterPath(std::string_view name) {
+    std::string spec(1, '@');
+    return console::ResolveFileSpec(spec.append(name).append(".PGF"));
+}
 
 void WriteParameters(const std::string& name) {
     shell::CompanyRecord kvt000{}, kvt001{};
@@ -97,6 +102,31 @@ bool CompanyExists(int company) {
 void RequireCompany(int company) {
     if (!CompanyExists(company))
         throw AdminError("η εταιρία " + std::to_string(company) + " δεν υπάρχει");
+    shell::OpenCompanyParameters(kDefinitionName);
+    if (const std::string fault = appfiles::CompanyPathsFault(); !fault.empty())
+        throw AdminError("η εταιρία " + std::to_string(company) + " δεν χρησιμοποιείται: " + FaultText(fault));
+}
+
+namespace {
+
+// The base directory while company creation builds the company beside its
+// place (MakeFilesInside): its files get the company's directory
+// NNN.NEW\NNN, 8 characters longer than their own.
+std::string BuildingBase(int company) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.NEW\\", company);
+    return shell::WithSeparator(std::string(console::Sys().BaseDirectory())) + name;
+}
+
+}  // namespace
+
+void RequireCreationPaths(int company) {
+    auto& sys = console::Sys();
+    const std::string base(sys.BaseDirectory());
+    sys.SetBaseDirectory(BuildingBase(company));
+    const std::string fault = appfiles::DefaultPathsFault(company);
+    sys.SetBaseDirectory(base);
+    if (!fault.empty()) throw AdminError("οι διαδρομές των αρχείων δεν χωρούν: " + FaultText(fault));
 }
 
 namespace {
@@ -125,13 +155,35 @@ void MakeFilesInside(const fs::path& building, const CompanyOptions& options) {
     sys.SetBaseDirectory(base);
 }
 
+// The installation's option word, as the program takes it at the login:
+// the files a company needs depend on it. Without the record the program
+// does not start; with a wrong check sum it takes no options, and neither
+// does the company made here.
+void TakeInstallationOptions() {
+    const std::string path = shell::InstallationPath();
+    if (!platform::OsExists(path))
+        throw AdminError("λείπει το αρχείο εγκατάστασης " + HostPathOf(path) + "· η εταιρία δεν δημιουργήθηκε");
+    shell::InstallationRecord record;
+    if (!shell::ReadInstallationFile(record)) {
+        std::fprintf(stderr,
+                     "προσοχή: το αρχείο εγκατάστασης %s είναι κατεστραμμένο (άθροισμα ελέγχου)· οι επιλογές της "
+                     "εφαρμογής δεν λαμβάνονται υπόψη, όπως και από το πρόγραμμα\n",
+                     HostPathOf(path).c_str());
+        shell::Shell().appOptions = 0;
+        return;
+    }
+    shell::Shell().appOptions = record.AppOptions();
+}
+
 }  // namespace
 
 void CreateCompany(const std::string& dir, int company, const CompanyOptions& options) {
     EnterInstallation(dir, false);
+    TakeInstallationOptions();
     SelectCompany(company);
     if (platform::OsExists(ParameterPath(kDefinitionName)))
         throw AdminError("η εταιρία " + std::to_string(company) + " υπάρχει ήδη");
+    RequireCreationPaths(company);
     const fs::path target = HostDirectoryOf(company);
     std::error_code ec;
     if (fs::exists(target, ec) && !fs::is_empty(target, ec))

@@ -25,7 +25,14 @@ void CreateCompany(const std::string& dir, int company, const CompanyOptions& op
 
 // Whether the company's parameter file is there (it selects the company).
 bool CompanyExists(int company);
-// Selects the company; AdminError when it does not exist.
+// Selects the company and loads its definitions; AdminError when it does
+// not exist or when a path of its files is too long to be held or leads
+// outside the installation (appfiles::CompanyPathsFault).
 void RequireCompany(int company);
+// AdminError when company n could not be made here: a path of its files,
+// as creation builds them beside the company's place, would be longer than
+// a catalogue path holds (the message gives the longest installation
+// directory that fits).
+void RequireCreationPaths(int company);
 
 }  // namespace vc::admin

@@ -1,7 +1,12 @@
 #include "admin/demo.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "admin/company.h"
 #include "admin/install.h"
@@ -26,6 +31,18 @@ const Product kProducts[] = {
     {"Λάμπα", 3},       {"Καλώδιο", 3},     {"Βίδα", 3},      {"Πρίζα", 3},      {"Στυλό", 3},
 };
 const char* const kSizes[] = {"100γρ", "250γρ", "500γρ", "1κιλό", "Μικρό", "Μεσαίο", "Μεγάλο", "Συσκ.6", "Συσκ.12", "Τεμ."};
+
+// The key in a file of the installation that only its owner can read (the
+// demo's way of keeping the key at hand; the program never reads it).
+void WriteKeyFile(const char* name, const std::string& key) {
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw AdminError(std::string("δεν γράφεται το ") + name + ": " + std::strerror(errno));
+    const std::string line = key + "\n";
+    const bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    const int err = errno;
+    ::close(fd);
+    if (!ok) throw AdminError(std::string("δεν γράφεται το ") + name + ": " + std::strerror(err));
+}
 
 }  // namespace
 
@@ -71,6 +88,8 @@ int MakeDemo(const std::string& dir) {
     const int rc = WriteItemRows(1, SampleItems(kDemoItems), "δείγματα");
     if (rc != 0) return rc;
     std::printf("Κλειδί χειριστή 0: %s\n", key.c_str());
+    WriteKeyFile(kDemoKeyFile, key);
+    std::printf("Το κλειδί γράφτηκε και στο %s/%s (το διαβάζει μόνο ο κάτοχος)\n", dir.c_str(), kDemoKeyFile);
     return 0;
 }
 

@@ -9,6 +9,9 @@
 namespace vc::admin {
 
 inline constexpr int kDemoItems = 2000;
+// The file of the demo installation that holds operator 0's key, readable by
+// its owner only.
+inline constexpr const char* kDemoKeyFile = "DEMO-KEY.TXT";
 
 // A new operator key of 6 letters and digits from the system's random source.
 std::string NewOperatorKey();
@@ -17,8 +20,8 @@ std::string NewOperatorKey();
 // categories 1 to 3, prices.
 std::vector<ItemRow> SampleItems(int count);
 
-// Creates the installation and company 1, imports the samples and prints
-// the operator key. The exit code.
+// Creates the installation and company 1, imports the samples, prints the
+// operator key and writes it to kDemoKeyFile in dir. The exit code.
 int MakeDemo(const std::string& dir);
 
 }  // namespace vc::admin

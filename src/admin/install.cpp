@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "admin/company.h"
+#include "admin/install_group.h"
 #include "admin/session.h"
 #include "admin/tables_content.h"
 #include "admin/text_args.h"
@@ -18,6 +20,8 @@
 #include "console/system_record.h"
 #include "core/cp737.h"
 #include "core/environment.h"
+#include "platform/file_modes.h"
+#include "platform/files.h"
 #include "records/userfields_files.h"
 #include "shell/app_definition.h"
 #include "shell/installation.h"
@@ -34,15 +38,21 @@ constexpr std::int32_t kMasterTablesCapacity = 2000;
 const std::string kMainOperatorName = "ΔΙΑΧΕΙΡ"_cp;
 
 void WriteFile(std::string_view path, const void* data, std::size_t n) {
-    if (shell::WriteWholeFile(path, data, n) != 0) throw AdminError("δεν γράφεται το αρχείο " + std::string(path));
+    if (const std::uint16_t e = shell::WriteWholeFile(path, data, n))
+        throw AdminError("δεν γράφεται το αρχείο " + std::string(path) + ": " + ErrorCause(e));
 }
 
-void WriteSystemRecord() {
+// The system record of a new installation, in memory; written last.
+void PrepareSystemRecord() {
     console::SystemRecord& sys = console::Sys();
     sys = console::SystemRecord::BuiltIn();
     sys.SetBaseDirectory(kDataDirectory);
     sys.SetFormsDirectory(kFormsDirectory);
     sys.SetSystemDirectory(kSystemDirectory);
+}
+
+void WriteSystemRecord() {
+    const console::SystemRecord& sys = console::Sys();
     WriteFile("SYSTEM.UIO", sys.bytes.data(), sys.bytes.size());
 }
 
@@ -69,19 +79,19 @@ void WriteInstallation(const shell::InstallationRecord& rec) {
 
 void CopyForms() {
     const std::string from = FormsSource();
+    for (const char* needed : {"FLSTART.FRM", "FL00.FRM"})
+        if (!fs::exists(fs::path(from) / needed))
+            throw AdminError("δεν βρέθηκε το " + std::string(needed) + " στον κατάλογο " + from +
+                             " (χτίστε το πρόγραμμα, εγκαταστήστε το ή δώστε τον κατάλογο με το VATCONV_FORMS)");
     std::error_code ec;
     int copied = 0;
     for (const auto& e : fs::directory_iterator(from, ec)) {
         if (e.path().extension() != ".FRM") continue;
-        fs::copy_file(e.path(), HostPathOf(std::string(kFormsDirectory)) + "/" + e.path().filename().string(),
-                      fs::copy_options::overwrite_existing, ec);
-        if (ec) throw AdminError("δεν αντιγράφεται το " + e.path().string() + ": " + ec.message());
+        const std::string to = std::string(kFormsDirectory) + e.path().filename().string();
+        if (const std::uint16_t err = platform::OsCopyFileNew(e.path().string(), to))
+            throw AdminError("δεν αντιγράφεται το " + e.path().string() + ": " + ErrorCause(err));
         ++copied;
     }
-    for (const char* needed : {"FLSTART.FRM", "FL00.FRM"})
-        if (!fs::exists(fs::path(from) / needed))
-            throw AdminError("δεν βρέθηκε το " + std::string(needed) + " στον κατάλογο " + from +
-                             " (χτίστε το πρόγραμμα ή δώστε τον κατάλογο με το VATCONV_FORMS)");
     std::printf("  φόρμες: %d αρχεία από %s\n", copied, from.c_str());
 }
 
@@ -108,16 +118,65 @@ std::string FormsSource() {
     const std::string setting = GetEnvText("VATCONV_FORMS");
     if (!setting.empty()) return setting;
     std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return (exe.parent_path() / "forms").string();
+    const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    // Beside the program in the build tree; where the installation put
+    // them (../share/vatconv/forms from bin/) once installed.
+    const fs::path built = bin / "forms";
+    if (fs::is_directory(built, ec)) return built.string();
+    return (bin / VATCONV_FORMS_FROM_BIN).lexically_normal().string();
 }
 
-void InitInstallation(const std::string& dir, const std::string& keyUtf8) {
-    const std::string key = OperatorKeyText(keyUtf8);
-    const std::string forms = FormsSource();
-    EnterInstallation(dir, true);
-    if (fs::exists("SYSTEM.UIO")) throw AdminError("υπάρχει ήδη εγκατάσταση στον κατάλογο " + dir);
-    WriteSystemRecord();
+namespace {
+
+// init builds the installation in this directory inside DIR and moves it
+// into place as its last step, so that a run that fails (a full disk) or is
+// killed leaves DIR as it found it; SYSTEM.UIO goes last, and a directory
+// without it is never taken for an installation.
+constexpr const char* kStaging = "INIT.NEW";
+
+std::string Bare(std::string_view dir) { return std::string(dir.substr(0, dir.find('\\'))); }
+
+// The entries of an installation in the order they are moved into place.
+std::vector<std::string> Entries() {
+    return {Bare(kSystemDirectory), Bare(kFormsDirectory), Bare(kDataDirectory), "SYSTEM.UIO"};
+}
+
+bool EmptyDirectory(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec) && fs::is_empty(p, ec);
+}
+
+// What an init that did not end left: its building directory goes, with
+// whatever it had already moved into DIR (everything it made was built
+// whole before the first move, so an entry missing from it and present in
+// DIR is one it moved).
+void RemoveStopped() {
+    std::error_code ec;
+    if (!fs::exists(kStaging, ec)) return;
+    if (fs::exists(fs::path(kStaging) / "SYSTEM.UIO", ec))
+        for (const std::string& e : Entries())
+            if (!fs::exists(fs::path(kStaging) / e, ec) && fs::exists(e, ec)) fs::rename(e, fs::path(kStaging) / e, ec);
+    fs::remove_all(kStaging, ec);
+    if (ec) throw AdminError("δεν σβήνεται ο κατάλογος " + std::string(kStaging) + " μιας εγκατάστασης που διακόπηκε: " + ec.message());
+}
+
+void MoveIntoPlace() {
+    std::vector<std::string> moved;
+    for (const std::string& e : Entries()) {
+        std::error_code ec;
+        fs::rename(fs::path(kStaging) / e, e, ec);
+        if (ec) {
+            std::error_code back;
+            for (const std::string& m : moved) fs::rename(m, fs::path(kStaging) / m, back);
+            throw AdminError("δεν μεταφέρεται το " + e + " στη θέση του: " + ec.message() + "· δεν έγινε τίποτα");
+        }
+        moved.push_back(e);
+    }
+    std::error_code ec;
+    fs::remove(kStaging, ec);
+}
+
+void BuildInstallation(const std::string& key) {
     for (std::string_view d : {kSystemDirectory, kFormsDirectory, kDataDirectory}) MakeDirectory(d);
     WriteRegistry();
     shell::InstallationRecord rec = shell::NewInstallationRecord();
@@ -127,10 +186,52 @@ void InitInstallation(const std::string& dir, const std::string& keyUtf8) {
     CopyForms();
     WriteMasterTables();
     WriteDefinitionFiles();
+    WriteSystemRecord();
+}
+
+}  // namespace
+
+void InitInstallation(const std::string& dir, const std::string& keyUtf8, const std::optional<std::string>& group) {
+    const std::string key = OperatorKeyText(keyUtf8);
+    const unsigned gid = group ? GroupIdOf(*group) : 0;
+    std::error_code ec;
+    const bool dirExisted = fs::exists(dir, ec);
+    EnterInstallation(dir, true);
+    const std::string home = fs::current_path(ec).string();
+    const auto giveUp = [&] {
+        if (::chdir(home.c_str()) == 0) fs::remove_all(kStaging, ec);
+        if (!dirExisted && EmptyDirectory(home)) fs::remove(home, ec);
+    };
+    try {
+        if (fs::exists("SYSTEM.UIO")) throw AdminError("υπάρχει ήδη εγκατάσταση στον κατάλογο " + dir);
+        RemoveStopped();
+        for (const std::string& e : Entries())
+            if (fs::exists(e, ec) && !EmptyDirectory(e))
+                throw AdminError("ο κατάλογος " + dir + " έχει ήδη " + e + "· η εγκατάσταση γίνεται σε κατάλογο χωρίς αυτό");
+        PrepareSystemRecord();
+        RequireCreationPaths(999);
+        if (group) {
+            GiveToGroup(".", gid, false);
+            platform::FollowInstallationModes();
+        }
+        MakeDirectory(kStaging);
+        if (::chdir(kStaging) != 0) throw AdminError("δεν μπορώ να μπω στον κατάλογο " + std::string(kStaging));
+        BuildInstallation(key);
+        if (::chdir(home.c_str()) != 0) throw AdminError("δεν μπορώ να μπω στον κατάλογο " + dir);
+        if (group)
+            for (const std::string& made : Entries()) GiveToGroup((fs::path(kStaging) / made).string(), gid);
+        MoveIntoPlace();
+    } catch (...) {
+        giveUp();
+        throw;
+    }
     std::printf("Εγκατάσταση στον κατάλογο %s: SYSTEM.UIO, %s (KVT.APL, KVT.SYS, χειριστής 0), %s, %s (πίνακες, "
                 "ορισμοί πεδίων)\n",
                 dir.c_str(), std::string(kSystemDirectory).c_str(), std::string(kFormsDirectory).c_str(),
                 std::string(kDataDirectory).c_str());
+    if (group)
+        std::printf("  ομάδα %s: κατάλογοι 2770, αρχεία 0660· ό,τι φτιάχνουν αργότερα τα προγράμματα ακολουθεί\n",
+                    group->c_str());
 }
 
 void SetOperator(const std::string& dir, int n, const std::string& keyUtf8, const std::optional<std::string>& nameUtf8) {

@@ -1,21 +1,28 @@
 #include "admin/items.h"
 
 #include <array>
+#include <chrono>
+#include <exception>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "admin/company.h"
 #include "admin/csv.h"
+#include "admin/disk_room.h"
 #include "admin/import_undo.h"
 #include "admin/item_rows.h"
 #include "admin/session.h"
 #include "appfiles/catalogue.h"
 #include "appfiles/item_file.h"
+#include "appfiles/open_check.h"
+#include "console/state.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
 #include "core/environment.h"
+#include "platform/clock.h"
 #include "records/range.h"
 #include "records/uf_file.h"
 #include "records/records_state.h"
@@ -27,6 +34,10 @@ namespace vc::admin {
 
 namespace {
 
+// Seconds an import waits for another run's take-back of its workstation's
+// earlier import.
+constexpr double kTakeBackWait = 60;
+
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw AdminError("δεν ανοίγει το αρχείο " + path);
@@ -37,9 +48,31 @@ std::string ReadWholeFile(const std::string& path) {
     return text;
 }
 
+// Opens the item file for an import. A file an interrupted import left
+// half updated (an index stopped inside a key insertion) is what the open's
+// checks call damaged until that import is taken back: it is taken back
+// here, or waited for while another run takes it back.
+void OpenForImport(appfiles::AppFile& items) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTakeBackWait);
+    for (;;) {
+        try {
+            OpenItemFile(items, true);
+            return;
+        } catch (const DamagedItemFile&) {
+            if (!appfiles::ImportTakeBackPending(ItemFilePath()) || std::chrono::steady_clock::now() >= deadline) throw;
+        }
+        if (RecoverInterruptedImport().takenBack == 0) platform::SleepMs(20);
+    }
+}
+
 struct ScopedItems {
     appfiles::AppFile f;
-    ScopedItems() { OpenItemFile(f); }
+    explicit ScopedItems(bool writing = true) {
+        if (writing)
+            OpenForImport(f);
+        else
+            OpenItemFile(f, false);
+    }
     ~ScopedItems() { appfiles::CloseAppFile(f); }
 };
 
@@ -71,66 +104,153 @@ int ReportProblems(const std::vector<RowProblem>& problems, const std::string& f
     return 1;
 }
 
-// An exclusive import is all or nothing: with the item file open, its files
-// are copied first and put back on any failure, a fatal stop of the record
-// layer included.
+void Noted(appfiles::ImportJournal& journal, std::uint16_t error) {
+    if (error != 0)
+        throw AdminError("δεν γράφεται το " + Utf8(journal.Path()) + ": " + ErrorCause(error));
+}
+
+void Note(appfiles::ImportJournal& journal, appfiles::JournalEvent event, std::int32_t record,
+          const appfiles::ItemRecord* rec = nullptr, const std::uint8_t* before = nullptr) {
+    Noted(journal, journal.Note(event, record, rec, before));
+}
+
+// This workstation's journal, made new; an import of the same workstation
+// that runs already holds it.
+void CreateJournal(appfiles::ImportJournal& journal, appfiles::ImportKind kind) {
+    const std::string path = appfiles::ImportJournalPath(ItemFilePath(), WorkstationNumber());
+    const std::uint16_t e = journal.Create(ItemFilePath(), WorkstationNumber(), kind);
+    if (e == platform::kErrFileExists || e == platform::kErrSharingViolation)
+        throw AdminError("μια άλλη εισαγωγή ειδών από τον ίδιο σταθμό είναι σε εξέλιξη (υπάρχει το " + Utf8(path) +
+                         ")· δεν γράφτηκε τίποτα");
+    if (e != 0)
+        throw AdminError("δεν γράφεται το " + Utf8(path) + ": " + ErrorCause(e) + "· δεν γράφτηκε τίποτα");
+}
+
+// An import that holds the item file alone is all or nothing: its files are
+// copied first, and a failure (a fatal stop of the record layer included)
+// takes the import back as if it had been killed: from the copies when
+// nothing else wrote meanwhile, else by its journal.
 int WriteItemRowsWhole(int company, const std::vector<ItemRow>& rows, const std::string& source) {
-    ImportJournal running;  // notes nothing: it marks the import as under way
-    ImportCopies copies(ItemFilePath());
-    bool taken = false;
+    const std::string base = ItemFilePath();
+    appfiles::ImportJournal journal;
+    CreateJournal(journal, appfiles::ImportKind::kCopies);
     int rc = 1;
+    bool writing = false;
+    std::exception_ptr failure;
     try {
         ScopedItems items;
-        copies.Take();
-        taken = true;
-        rc = WriteItemRows(items.f, company, rows, source, nullptr);
+        std::vector<std::string> parts;
+        for (int k = 0; k <= 2; ++k) parts.push_back(HostPathOf(records::UfFileName(base, k)));
+        RequireRoomForCopies(parts, "του αρχείου ειδών");
+        if (const std::uint16_t e = appfiles::TakeImportCopies(base); e != 0)
+            throw AdminError("δεν γράφεται αντίγραφο του αρχείου ειδών: " + ErrorCause(e) + "· δεν γράφτηκε τίποτα");
+        Noted(journal, journal.SetStage(appfiles::ImportStage::kWriting));
+        writing = true;
+        rc = WriteItemRows(items.f, company, rows, source, &journal);
     } catch (...) {
-        if (taken) copies.Restore();
-        running.Finish();
-        throw;
+        failure = std::current_exception();
     }
-    if (rc == 0)
-        copies.Discard();
-    else
-        copies.Restore();
-    running.Finish();
+    if (!writing || (!failure && rc == 0)) {
+        if (writing) journal.SetStage(appfiles::ImportStage::kDone);
+        appfiles::RemoveImportCopies(base);
+        journal.Remove();
+    } else {
+        const appfiles::ImportRecovery r = appfiles::TakeBackOwnImport(journal, base);
+        if (!r.Complete()) PrintRecovery(r);
+    }
+    if (failure) std::rethrow_exception(failure);
     return rc;
 }
 
-// A shared import keeps a journal of the records it adds, so that one that
-// is killed or stopped is taken back by the next import or check.
+// An import among other workstations notes in its journal every record it
+// adds, so that one that is killed or stopped is taken back by the next run
+// that opens the company. One that fails by itself has mostly taken its
+// records back already (WriteItemRows); what its journal still names (a
+// note that could not be written) is taken back by it before it ends.
 int WriteItemRowsShared(int company, const std::vector<ItemRow>& rows, const std::string& source) {
     ScopedItems items;
-    ImportJournal journal;
-    const int rc = WriteItemRows(items.f, company, rows, source, &journal);
-    journal.Finish();
+    appfiles::ImportJournal journal;
+    CreateJournal(journal, appfiles::ImportKind::kRecords);
+    Noted(journal, journal.SetStage(appfiles::ImportStage::kWriting));
+    int rc = 1;
+    try {
+        rc = WriteItemRows(items.f, company, rows, source, &journal);
+    } catch (const AdminError&) {
+        const appfiles::ImportRecovery r = appfiles::TakeBackOwnImport(journal, ItemFilePath());
+        if (!r.Complete()) PrintRecovery(r);
+        throw;
+    }
+    journal.Remove();
     return rc;
 }
 
-// Adds one record; with a journal, the number it will get is noted first,
-// under the data file's update lock so that nobody adds in between. The
-// keys are inserted after the lock is let go, as other workstations insert
-// theirs.
-std::int32_t AddNoted(appfiles::AppFile& items, const appfiles::ItemRecord& rec, ImportJournal* journal) {
+// Writes the headers an exclusive descriptor keeps pending, so that the
+// file on disk always holds what the journal says was written.
+void HeadersNow(appfiles::AppFile& items) {
+    for (int part = 0; part <= 2; ++part)
+        if (items.d[static_cast<std::size_t>(part)].headerPending)
+            records::UfWriteHeader(items.h[static_cast<std::size_t>(part)], items.d[static_cast<std::size_t>(part)]);
+}
+
+// Adds one record with its keys. With a journal, the number it will get is
+// noted first, and each step after it is done; the data file's update lock
+// is held from the note to the keys, so that nobody adds in between and a
+// run that holds the lock (a take-back) sees every record with its keys.
+std::int32_t AddNoted(appfiles::AppFile& items, const appfiles::ItemRecord& rec, appfiles::ImportJournal* journal) {
     if (journal == nullptr) return appfiles::AddItem(items, rec);
+    using appfiles::JournalEvent;
     records::UfHandle& h = items.DataH();
     records::UfDescriptor& d = items.Data();
-    std::int32_t n = 0;
-    {
-        records::UfLockUpdate(h, d, true);
-        struct Release {
-            records::UfHandle& h;
-            records::UfDescriptor& d;
-            ~Release() { records::UfLockUpdate(h, d, false); }
-        } release{h, d};
+    struct Lock {
+        records::UfHandle& h;
+        records::UfDescriptor& d;
+        bool held = false;
+        void Take() {
+            records::UfLockUpdate(h, d, true);
+            held = true;
+        }
+        void Release() {
+            if (held) records::UfLockUpdate(h, d, false);
+            held = false;
+        }
+        ~Lock() { Release(); }
+    } lock{h, d};
+    std::int32_t next = 0;
+    std::uint8_t before[8] = {};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTakeBackWait);
+    for (;;) {
+        lock.Take();
         records::UfRefreshHeader(h, d);
-        const std::int32_t next = d.FreeHead() != 0 ? d.FreeHead() : d.Count() + 1;
-        journal->Note(next, rec);
-        records::UfAddRec(h, d, n, rec.data(), appfiles::kItemRecordSize);
-        if (records::UfStatus() != records::kUfOk) return 0;
-        if (n != next) journal->Note(n, rec);  // a damaged free chain was passed by
+        next = d.FreeHead() != 0 ? d.FreeHead() : d.Count() + 1;
+        if (next >= 1 && next <= d.Capacity())
+            records::UfReadAt(h, before, static_cast<std::int64_t>(next) * d.RecordSize(), sizeof before, 12);
+        // A free chain that starts at a record in use is what an import
+        // killed inside an add leaves (the record written, the header not
+        // yet): its take-back gives the slot its marker back. Until then an
+        // add would stop at the damaged chain.
+        const bool chainBroken = d.FreeHead() != 0 && (GetU16(before, 0) != 0 || GetI32(before, 4) == 0);
+        if (!chainBroken || !MultiUser() || std::chrono::steady_clock::now() >= deadline) break;
+        lock.Release();
+        const appfiles::ImportRecovery r = appfiles::RecoverInterruptedImports(ItemFilePath());
+        PrintRecovery(r);
+        if (r.takenBack == 0) platform::SleepMs(20);
     }
-    return appfiles::AddItemKeys(items, n, rec) ? n : 0;
+    Note(*journal, JournalEvent::kAdding, next, &rec, before);
+    std::int32_t n = 0;
+    records::UfAddRec(h, d, n, rec.data(), appfiles::kItemRecordSize);
+    if (records::UfStatus() != records::kUfOk) return 0;
+    HeadersNow(items);
+    if (n != next) {  // a damaged free chain was passed by
+        const std::uint8_t none[8] = {};
+        Note(*journal, JournalEvent::kAdding, n, &rec, none);
+    }
+    Note(*journal, JournalEvent::kAdded, n);
+    const bool keyed = appfiles::AddItemKeys(items, n, rec);
+    const std::int16_t why = records::UfStatus();
+    HeadersNow(items);
+    Note(*journal, keyed ? JournalEvent::kKeyed : JournalEvent::kRemoved, n);
+    records::UfStatus() = why;
+    return keyed ? n : 0;
 }
 
 void LoadCompanyParameters(const std::string& dir, int company) {
@@ -145,10 +265,59 @@ std::string ItemFilePath() {
     return appfiles::AppFilePath(appfiles::DefinitionSlot(shell::Shell().parameters.data(), 2), 1, true);
 }
 
-void OpenItemFile(appfiles::AppFile& items) {
+namespace {
+
+// The warnings the record files give while the item file is opened (a
+// damaged header or index page), kept instead of shown so that a refusal to
+// write can name them.
+class KeptWarnings {
+public:
+    explicit KeptWarnings(bool keep) : keep_(keep), saved_(records::Records().ui.warning) {
+        if (keep_)
+            records::Records().ui.warning = [this](std::string_view text) {
+                if (first_.empty()) first_ = text;
+            };
+    }
+    ~KeptWarnings() {
+        if (keep_) records::Records().ui.warning = saved_;
+    }
+    KeptWarnings(const KeptWarnings&) = delete;
+    KeptWarnings& operator=(const KeptWarnings&) = delete;
+    // The first warning as one line of text.
+    std::string First() const {
+        std::string t = first_;
+        for (char& c : t)
+            if (c == '|') c = ' ';
+        return t;
+    }
+
+private:
+    bool keep_;
+    std::function<void(std::string_view)> saved_;
+    std::string first_;
+};
+
+}  // namespace
+
+void OpenItemFile(appfiles::AppFile& items, bool writing) {
     const int mode = MultiUser() ? 1 : 0;
-    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), 2, appfiles::ItemKeyLength) < 0) return;
+    KeptWarnings warnings(writing);
+    const auto damaged = [&](const std::string& fault) {
+        appfiles::CloseAppFile(items);
+        return DamagedItemFile("το αρχείο ειδών " + ItemFilePath() + " είναι κατεστραμμένο (" + Cp737ToUtf8(fault) +
+                          ")· τρέξτε vatconv-admin check για την εταιρία " +
+                          std::to_string(console::Sys().CompanyNumber()) + "· δεν γράφτηκε τίποτα");
+    };
+    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), 2, appfiles::ItemKeyLength) < 0) {
+        if (!writing) return;
+        // Nothing is written into a file the checker would call damaged.
+        std::string fault = warnings.First();
+        if (fault.empty()) fault = appfiles::CheckAppFileAtOpen(items, 2, 2, {.catalogueRecordSize = true, .leaves = true});
+        if (!fault.empty()) throw damaged(fault);
+        return;
+    }
     const int why = records::UfStatus();
+    if (!warnings.First().empty()) throw damaged(warnings.First());
     appfiles::CloseAppFile(items);
     if (why == records::kUfMissing) throw AdminError("το αρχείο ειδών " + ItemFilePath() + " δεν υπάρχει");
     throw AdminError("το αρχείο ειδών " + ItemFilePath() +
@@ -176,7 +345,15 @@ int ImportItems(const std::string& dir, int company, const std::string& file) {
     if (!problems.empty()) return ReportProblems(problems, file);
 
     LoadCompanyParameters(dir, company);
-    RecoverInterruptedImport();
+    // Nothing is written over what an interrupted import left. An earlier
+    // import of this workstation that another run is taking back is waited
+    // for: its journal has the name this import's takes.
+    if (!RecoverInterruptedImport().failure.empty())
+        throw AdminError("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα");
+    appfiles::ImportRecovery waited;
+    appfiles::AwaitTakeBackOf(ItemFilePath(), WorkstationNumber(), waited, kTakeBackWait);
+    PrintRecovery(waited);
+    if (!waited.failure.empty()) throw AdminError("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα");
     if (!MultiUser()) return WriteItemRowsWhole(company, rows, file);
     return WriteItemRowsShared(company, rows, file);
 }
@@ -187,7 +364,7 @@ int WriteItemRows(int company, const std::vector<ItemRow>& rows, const std::stri
 }
 
 int WriteItemRows(appfiles::AppFile& items, int company, const std::vector<ItemRow>& rows, const std::string& source,
-                  ImportJournal* journal) {
+                  appfiles::ImportJournal* journal) {
     std::vector<RowProblem> problems;
     CheckAgainstFile(items, rows, problems);
     if (!problems.empty()) return ReportProblems(problems, source);
@@ -211,8 +388,10 @@ int WriteItemRows(appfiles::AppFile& items, int company, const std::vector<ItemR
                 continue;
             }
             const int why = records::UfStatus();
-            for (auto it = added.rbegin(); it != added.rend(); ++it) appfiles::RemoveItem(items, it->first, it->second);
-            if (journal != nullptr) journal->Finish();
+            for (auto it = added.rbegin(); it != added.rend(); ++it) {
+                appfiles::RemoveItem(items, it->first, it->second);
+                if (journal != nullptr) journal->Note(appfiles::JournalEvent::kRemoved, it->first);
+            }
             throw AdminError("γραμμή " + std::to_string(row.line) + ": η εγγραφή δεν προστέθηκε (" +
                              (why == records::kUfDuplicate ? std::string("ο κωδικός προστέθηκε μόλις από άλλο σταθμό")
                                                            : "κατάσταση " + std::to_string(why)) +
@@ -227,7 +406,7 @@ int WriteItemRows(appfiles::AppFile& items, int company, const std::vector<ItemR
 
 int ExportItems(const std::string& dir, int company) {
     LoadCompanyParameters(dir, company);
-    ScopedItems items;
+    ScopedItems items(false);
     std::string out = CsvLine(ExportHeader());
     appfiles::ItemRecord rec;
     std::int32_t n = 0;

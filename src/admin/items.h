@@ -7,14 +7,23 @@
 #include <vector>
 
 #include "admin/item_rows.h"
+#include "admin/session.h"
 #include "appfiles/app_file.h"
+#include "appfiles/import_journal.h"
 
 namespace vc::admin {
 
+// The item file fails the checks an open can afford.
+class DamagedItemFile : public AdminError {
+public:
+    using AdminError::AdminError;
+};
+
 // Opens the current company's item file of year 1 with both indexes: shared
 // when TASK names a workstation, else exclusive. Throws AdminError when it
-// is missing or another program holds it.
-void OpenItemFile(appfiles::AppFile& items);
+// is missing or another program holds it, and, for writing, when it fails
+// the checks an open can afford (appfiles/open_check.h: DamagedItemFile).
+void OpenItemFile(appfiles::AppFile& items, bool writing = true);
 // The path of the item file (without extension).
 std::string ItemFilePath();
 // The warehouse count the item file was built for.
@@ -23,15 +32,13 @@ int ItemFileWarehouses(appfiles::AppFile& items);
 // `import-items DIR N FILE`. Gives the exit code (1 with the bad rows listed).
 int ImportItems(const std::string& dir, int company, const std::string& file);
 
-class ImportJournal;
-
 // Adds checked rows to the current company (its parameters loaded), after
 // checking that no code is in the item file already. The exit code. The
 // first opens the item file itself; the second works on the open file and
 // notes each record in journal when there is one.
 int WriteItemRows(int company, const std::vector<ItemRow>& rows, const std::string& source);
 int WriteItemRows(appfiles::AppFile& items, int company, const std::vector<ItemRow>& rows, const std::string& source,
-                  ImportJournal* journal);
+                  appfiles::ImportJournal* journal);
 
 // `export-items DIR N`: CSV on standard output.
 int ExportItems(const std::string& dir, int company);

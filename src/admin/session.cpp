@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "appfiles/catalogue.h"
 #include "appfiles/state.h"
 #include "console/startup.h"
 #include "console/state.h"
@@ -13,10 +15,12 @@
 #include "dialogs/dates.h"
 #include "dialogs/state.h"
 #include "platform/clock.h"
+#include "platform/file_modes.h"
 #include "platform/file_systems.h"
 #include "platform/headless_console.h"
 #include "platform/host_path.h"
 #include "platform/key_script.h"
+#include "records/os_error_text.h"
 #include "records/records_state.h"
 #include "records/userfields_files.h"
 #include "shell/shell_state.h"
@@ -27,11 +31,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A code page 737 notice on standard error, one line per "|" part.
+void PrintNotice(std::string_view text) {
+    std::string out = "vatconv-admin: ";
+    for (char c : Utf8(text)) out += c == '|' ? std::string("\n               ") : std::string(1, c);
+    std::fprintf(stderr, "%s\n", out.c_str());
+}
+
 void FreshState() {
     platform::SetConsole(std::make_unique<platform::HeadlessConsole>(platform::ParseKeyScript(""), platform::DumpSink{}));
     console::ResetConsoleState();
     dialogs::ResetDialogsState();
     records::ResetRecords();
+    // A notice of the record files does not stop the work: it is printed.
+    records::Records().ui.notice = [](std::string_view text) { PrintNotice(text); };
     records::ResetUserFields();
     shell::ResetShell();
     appfiles::ResetAppFiles();
@@ -47,17 +60,16 @@ void EnterInstallation(const std::string& dir, bool create) {
     std::error_code ec;
     if (create) fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) throw AdminError("ο κατάλογος " + dir + " δεν υπάρχει");
-    const std::string absolute = fs::absolute(dir, ec).lexically_normal().string();
-    if (absolute.size() > kMaxInstallationPath)
-        throw AdminError("ο κατάλογος " + absolute + " είναι πολύ μακρύς (έως " +
-                         std::to_string(kMaxInstallationPath) + " χαρακτήρες, ώστε να χωρούν οι διαδρομές των αρχείων)");
     if (::chdir(dir.c_str()) != 0) throw AdminError("δεν μπορώ να μπω στον κατάλογο " + dir);
     FreshState();
+    platform::FollowInstallationModes();
     if (create) return;
     if (fs::exists("SYSTEM.UIO") && !console::LoadSystemRecord() && !platform::LastShareProblem().empty())
         throw AdminError(Utf8(platform::LastShareProblem()));
     if (!fs::exists("SYSTEM.UIO") || !console::LoadSystemRecord())
         throw AdminError("δεν υπάρχει εγκατάσταση στον κατάλογο " + dir + " (λείπει το SYSTEM.UIO· τρέξτε init)");
+    if (const std::string fault = appfiles::InstallationPathsFault(); !fault.empty())
+        throw AdminError("η εγκατάσταση στον κατάλογο " + dir + " δεν χρησιμοποιείται: " + FaultText(fault));
     console::Sys().SetCompanyNumber(0);
     console::Sys().SetAccessLevel(0);
     if (console::Sys().WorkDate() == 0) console::Sys().SetWorkDate(Today());
@@ -73,15 +85,30 @@ std::uint16_t Today() {
 std::string HostPathOf(std::string_view suitePath) { return platform::ResolveHostPath(suitePath).path; }
 
 void MakeDirectory(std::string_view suitePath) {
+    // One level at a time through the file layer, so that each directory
+    // follows the one it is made in.
     std::string p(suitePath);
     for (char& c : p)
         if (c == '\\') c = '/';
-    std::error_code ec;
-    fs::create_directories(p, ec);
-    if (ec) throw AdminError("δεν μπορώ να δημιουργήσω τον κατάλογο " + p + ": " + ec.message());
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    for (std::size_t at = p.find('/', 1);; at = p.find('/', at + 1)) {
+        const std::string level = at == std::string::npos ? p : p.substr(0, at);
+        const std::uint16_t err = platform::OsCreateDirectory(level);
+        if (err != 0 && err != platform::kErrAlreadyExists)
+            throw AdminError("δεν μπορώ να δημιουργήσω τον κατάλογο " + level + " (σφάλμα " + std::to_string(err) + ")");
+        if (at == std::string::npos) break;
+    }
 }
 
 std::string Utf8(std::string_view cp737) { return Cp737ToUtf8(cp737); }
+
+std::string FaultText(std::string_view cp737) {
+    std::string s = Utf8(cp737);
+    for (std::size_t at = s.find('|'); at != std::string::npos; at = s.find('|', at)) s[at] = ' ';
+    return s;
+}
+
+std::string ErrorCause(std::uint16_t error) { return Utf8(records::OsErrorCause(error)); }
 
 std::string ScreenLines() {
     const auto& con = static_cast<const platform::HeadlessConsole&>(platform::Console());

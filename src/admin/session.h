@@ -3,6 +3,7 @@
 // console the libraries draw on, the system record and the current company.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,13 +26,11 @@ inline constexpr std::string_view kAppCode = "KVT";
 inline constexpr std::string_view kDefinitionName = "KVT000";
 inline constexpr std::string_view kSecondDefinitionName = "KVT001";
 
-// Longest installation directory (absolute) whose file paths still fit the
-// 63 characters of a catalogue path.
-inline constexpr std::size_t kMaxInstallationPath = 44;
-
 // Makes dir (created when create is set) the current directory, gives the
 // libraries a headless console and a fresh state, and the shell the
-// application. Without create, SYSTEM.UIO must be there and is loaded.
+// application. Without create, SYSTEM.UIO must be there and is loaded, and
+// the installation's paths must fit where they are held
+// (appfiles::InstallationPathsFault).
 void EnterInstallation(const std::string& dir, bool create);
 
 // The current company for file specifications ("@"), 0 to 999.
@@ -48,6 +47,11 @@ void MakeDirectory(std::string_view suitePath);
 
 // UTF-8 of a code page 737 text, for messages.
 std::string Utf8(std::string_view cp737);
+// A code page 737 message of the libraries ("|" between its lines) as one
+// line of UTF-8.
+std::string FaultText(std::string_view cp737);
+// The cause of a file error in words, UTF-8 ("ο δίσκος γέμισε").
+std::string ErrorCause(std::uint16_t error);
 
 // The screen's non-blank lines, for a message when a library asked a
 // question the tool cannot answer.

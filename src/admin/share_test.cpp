@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/file_systems.h"
 #include "platform/files.h"
+#include "platform/host_locale.h"
 
 namespace vc::admin {
 
@@ -25,6 +26,9 @@ namespace {
 
 using platform::FileHandle;
 using Clock = std::chrono::steady_clock;
+
+// Words by the locale, as every command gives them.
+std::string W(std::string_view greek, std::string_view english) { return platform::Words(greek, english); }
 
 // VCSHARE.DAT: the roster of the runs, the turn record, the bytes each turn
 // writes and each run's own bytes, side by side in one block, so that a
@@ -111,13 +115,13 @@ private:
             std::memset(static_cast<std::uint8_t*>(p) + done, 0, n - done);
             return false;
         }
-        if (e != 0) throw AdminError("ανάγνωση του " + path_ + " απέτυχε (σφάλμα " + std::to_string(e) + ")");
+        if (e != 0) throw AdminError(W("ανάγνωση του ", "reading ") + path_ + W(" απέτυχε (σφάλμα ", " failed (error ") + std::to_string(e) + ")");
         return true;
     }
     void Write(std::int32_t at, const void* p, std::uint16_t n) {
         std::uint16_t done = 0;
         if (const std::uint16_t e = platform::OsWrite(h_, p, at, done, n))
-            throw AdminError("εγγραφή στο " + path_ + " απέτυχε (σφάλμα " + std::to_string(e) + ")");
+            throw AdminError(W("εγγραφή στο ", "writing ") + path_ + W(" απέτυχε (σφάλμα ", " failed (error ") + std::to_string(e) + ")");
     }
 
     void OpenFile();
@@ -165,20 +169,20 @@ void Run::OpenFile() {
                 std::uint16_t done = 0;
                 e = platform::OsWrite(c, zero.data(), 0, done, static_cast<std::uint16_t>(zero.size()));
                 platform::OsClose(c);
-                if (e != 0) throw AdminError("δεν γράφεται το " + path_ + " (σφάλμα " + std::to_string(e) + ")");
+                if (e != 0) throw AdminError(W("δεν γράφεται το ", "cannot write ") + path_ + W(" (σφάλμα ", " (error ") + std::to_string(e) + ")");
                 continue;
             }
         }
         if (e == platform::kErrNotSupported) throw AdminError(Utf8(platform::LastShareProblem()));
         if (e != platform::kErrSharingViolation || Clock::now() > deadline)
-            throw AdminError("δεν ανοίγει το " + path_ + " (σφάλμα " + std::to_string(e) + ")");
+            throw AdminError(W("δεν ανοίγει το ", "cannot open ") + path_ + W(" (σφάλμα ", " (error ") + std::to_string(e) + ")");
         platform::SleepMs(10);
     }
 }
 
 void Run::Register() {
     if (!TakeBy(kRosterLock, Clock::now() + std::chrono::seconds(o_.waitSeconds)))
-        throw AdminError("το κλείδωμα του καταλόγου των δοκιμών δεν ελευθερώθηκε");
+        throw AdminError(W("το κλείδωμα του καταλόγου των δοκιμών δεν ελευθερώθηκε", "the lock of the runs' roster was never let go"));
     // A run that looks whether a slot is held takes its lock for a moment:
     // only a slot that stays held for a while is taken.
     for (int tries = 0; tries < 50 && me_ < 0; ++tries) {
@@ -188,7 +192,7 @@ void Run::Register() {
     }
     if (me_ < 0) {
         Unlock(kRosterLock);
-        throw AdminError("τρέχουν ήδη " + std::to_string(o_.hosts) + " δοκιμές σε αυτόν τον κατάλογο");
+        throw AdminError(W("τρέχουν ήδη ", "already ") + std::to_string(o_.hosts) + W(" δοκιμές σε αυτόν τον κατάλογο", " runs are testing this directory"));
     }
     bool others = false;
     for (int j = 0; j < kMaxRuns && !others; ++j)
@@ -213,7 +217,7 @@ void Run::Register() {
     // Others looking at this run's turn locks hold them for a moment.
     if (!TakeBy(TurnLock(me_, 0), Clock::now() + std::chrono::seconds(o_.waitSeconds))) {
         Unlock(kRosterLock);
-        throw AdminError("το κλείδωμα σειράς της δοκιμής δεν ελευθερώθηκε");
+        throw AdminError(W("το κλείδωμα σειράς της δοκιμής δεν ελευθερώθηκε", "the turn lock of the test was never let go"));
     }
     parity_ = 0;
     WriteOwn();
@@ -323,9 +327,6 @@ void Run::OneTurn(int k) {
         ended_ = true;
         return;
     }
-    std::uint8_t holder[4];
-    Put32(holder, static_cast<std::uint32_t>(me_ + 1));
-    Write(kHolderAt, holder, 4);
     const std::uint32_t expected = static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(o_.hosts) +
                                    static_cast<std::uint32_t>(me_);
     const Turn t = ReadTurn();
@@ -346,9 +347,14 @@ void Run::OneTurn(int k) {
     if (!fresh) {
         ++stale_;
         if (firstStale_.empty())
-            firstStale_ = "στη σειρά " + std::to_string(expected) + " διαβάστηκε η σειρά " + std::to_string(t.counter) +
-                          (t.whole ? "" : " (με λάθος έλεγχο)");
+            firstStale_ = W("στη σειρά ", "turn ") + std::to_string(expected) + W(" διαβάστηκε η σειρά ", " read turn ") +
+                          std::to_string(t.counter) + (t.whole ? "" : W(" (με λάθος έλεγχο)", " (with a wrong check)"));
     }
+    // Who holds the data lock, from here to the end of the turn (written
+    // after the reads: a write first would make some clients look again).
+    std::uint8_t holder[4];
+    Put32(holder, static_cast<std::uint32_t>(me_ + 1));
+    Write(kHolderAt, holder, 4);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
     const bool stop = (me_ == 0 && elapsed >= o_.seconds) || (fresh && t.stop);
     WriteTurn(expected + 1, stop);
@@ -372,8 +378,15 @@ void Run::TakeTurns() {
     start_ = Clock::now();
     hardDeadline_ = start_ + std::chrono::seconds(o_.seconds + 60);
     const long callsBefore = lockCalls_;
+    std::vector<std::uint8_t> look(kOwnAt - kPayloadAt);
+    std::array<std::uint8_t, kTurnSize> turn{};
     for (int k = 0; !ended_; ++k) {
         WriteOwn();  // while the others take their turns
+        // A look at the file outside the lock, as a workstation browsing
+        // records does: a host that keeps what it read answers the next
+        // reads, under the lock, from it.
+        Read(kTurnAt, turn.data(), kTurnSize);
+        Read(kPayloadAt, look.data(), static_cast<std::uint16_t>(look.size()));
         if (!WaitForPredecessor(k)) break;
         OneTurn(k);
     }
@@ -415,29 +428,51 @@ std::string Rate(double v) {
 // What to change, by the file system, when the locks or the data did not hold.
 std::string Advice(const platform::FileSystemInfo& fs, bool buffered, bool locksHeld) {
     if (buffered)
-        return "έτσι δουλεύει η είσοδος/έξοδος των τοπικών δίσκων· στον κοινόχρηστο κατάλογο το πρόγραμμα "
-               "χρησιμοποιεί τη δική του (δοκιμάστε χωρίς --buffered)";
+        return W("έτσι δουλεύει η είσοδος/έξοδος των τοπικών δίσκων· στον κοινόχρηστο κατάλογο το πρόγραμμα "
+                 "χρησιμοποιεί τη δική του (δοκιμάστε χωρίς --buffered)",
+                 "this is the local disks' I/O; on a shared directory the program uses its own (try without "
+                 "--buffered)");
     if (!fs.network)
-        return "ο κατάλογος είναι σε τοπικό δίσκο: οι άλλοι υπολογιστές δεν τον βλέπουν· δώστε τον κατάλογο του "
-               "κοινόχρηστου δίσκου";
-    const std::string guide = " (δείτε docs/network-shares.md)";
+        return W("ο κατάλογος είναι σε τοπικό δίσκο: οι άλλοι υπολογιστές δεν τον βλέπουν· δώστε τον κατάλογο του "
+                 "κοινόχρηστου δίσκου",
+                 "the directory is on a local disk, which the other hosts do not see: give the directory of the "
+                 "share");
+    const std::string guide = W(" (δείτε docs/network-shares.md)", " (see docs/network-shares.md)");
     if (fs.type == "fuse.glusterfs")
-        return locksHeld ? "GlusterFS: μην προσαρτάτε με --kernel-writeback-cache=yes· αφήστε performance.strict-o-direct "
-                           "και network.remote-dio στις προεπιλογές ή ορίστε gluster volume set ΤΟΜΟΣ "
-                           "performance.quick-read off και performance.open-behind off" + guide
-                         : "GlusterFS: ο τόμος πρέπει να έχει το features/locks (προεπιλογή)· μην προσαρτάτε με "
-                           "ρυθμίσεις που κρατούν τα κλειδώματα τοπικά" + guide;
+        return (locksHeld ? W("GlusterFS: μην προσαρτάτε με --kernel-writeback-cache=yes· αφήστε "
+                              "performance.strict-o-direct και network.remote-dio στις προεπιλογές, ή ορίστε gluster "
+                              "volume set ΤΟΜΟΣ performance.quick-read off",
+                              "GlusterFS: do not mount with --kernel-writeback-cache=yes; leave "
+                              "performance.strict-o-direct and network.remote-dio at their defaults, or set gluster "
+                              "volume set VOLUME performance.quick-read off")
+                          : W("GlusterFS: ο τόμος πρέπει να έχει το features/locks (προεπιλογή)· μην προσαρτάτε με "
+                              "ρυθμίσεις που κρατούν τα κλειδώματα τοπικά",
+                              "GlusterFS: the volume needs features/locks (the default); do not mount with settings "
+                              "that keep locks on the host")) +
+               guide;
     if (fs.type == "nfs" || fs.type == "nfs4")
-        return "NFS: προσάρτηση χωρίς nolock, με local_lock=none· για NFS v3 ενεργά rpcbind και rpc-statd σε "
-               "διακομιστή και σταθμούς· για NFS v4 ίδιο όνομα τομέα (idmapd) και ανοιχτή η θύρα 2049" + guide;
+        return W("NFS: προσάρτηση χωρίς nolock, με local_lock=none· για NFS v3 ενεργά rpcbind και rpc-statd σε "
+                 "διακομιστή και σταθμούς· για NFS v4 ανοιχτή η θύρα 2049",
+                 "NFS: mount without nolock, with local_lock=none; for NFS v3 rpcbind and rpc-statd running on the "
+                 "server and the workstations; for NFS v4 port 2049 open") +
+               guide;
     if (fs.type == "cifs" || fs.type == "smb3")
-        return "SMB/CIFS: προσάρτηση χωρίς nobrl, με cache=strict (προεπιλογή) ή cache=none· στον Samba "
-               "strict locking = auto και posix locking = yes" + guide;
+        return W("SMB/CIFS: προσάρτηση χωρίς nobrl, με cache=strict (προεπιλογή) ή cache=none· στον Samba "
+                 "locking = yes και posix locking = yes",
+                 "SMB/CIFS: mount without nobrl, with cache=strict (the default) or cache=none; on Samba "
+                 "locking = yes and posix locking = yes") +
+               guide;
     if (fs.type.rfind("fuse", 0) == 0)
-        return "το σύστημα αρχείων FUSE (" + fs.type + ") πρέπει να στέλνει τα κλειδώματα POSIX στον διακομιστή "
-               "και να δέχεται O_DIRECT· αλλιώς χρησιμοποιήστε NFS, SMB/CIFS ή GlusterFS" + guide;
-    return fs.name + ": τα κλειδώματα POSIX πρέπει να φτάνουν στον διακομιστή και η ανάγνωση με O_DIRECT να μην "
-                     "περνά από τοπική προσωρινή μνήμη" + guide;
+        return W("το σύστημα αρχείων " + fs.name + " πρέπει να στέλνει τα κλειδώματα POSIX στον διακομιστή και "
+                 "να δέχεται O_DIRECT· αλλιώς χρησιμοποιήστε NFS, SMB/CIFS ή GlusterFS",
+                 "the file system " + fs.name + " must send POSIX locks to the server and take O_DIRECT; or use "
+                 "NFS, SMB/CIFS or GlusterFS") +
+               guide;
+    return W(fs.name + ": τα κλειδώματα POSIX πρέπει να φτάνουν στον διακομιστή και η ανάγνωση με O_DIRECT να μην "
+             "περνά από τοπική προσωρινή μνήμη",
+             fs.name + ": POSIX locks must reach the server and reads with O_DIRECT must not be answered from a "
+             "local cache") +
+           guide;
 }
 
 int Run::Verdict() {
@@ -445,37 +480,48 @@ int Run::Verdict() {
     const bool complete = foundAll_ && exclusive_ && !cutShort_ && (!predEnded_ || stale_ > 0) && reads_ > 0;
     const bool dataHeld = stale_ == 0 && lost_ == 0;
     const bool ok = complete && dataHeld;
-    const std::string where = fs.network ? fs.name + ", " + fs.mountPoint : "τοπικός δίσκος";
-    std::printf("share-test: %s (%s)%s\n", dir_.c_str(), where.c_str(),
-                o_.buffered ? ", έλεγχος με την είσοδο/έξοδο των τοπικών δίσκων (--buffered)" : "");
+    const std::string yes = W("ναι", "yes"), no = W("όχι", "no");
+    std::string out = "share-test: " + dir_ + " (" + (fs.network ? fs.name + ", " + fs.mountPoint : W("τοπικός δίσκος", "local disk")) +
+                      ")" + (o_.buffered ? W(", έλεγχος με την είσοδο/έξοδο των τοπικών δίσκων (--buffered)",
+                                              ", control run with the local disks' I/O (--buffered)")
+                                         : "") +
+                      "\n";
     char host[64] = "";
     ::gethostname(host, sizeof host - 1);
-    std::printf("σταθμός %d από %d: %s, pid %d\n", me_ + 1, o_.hosts, host, static_cast<int>(::getpid()));
+    out += W("σταθμός ", "station ") + std::to_string(me_ + 1) + W(" από ", " of ") + std::to_string(o_.hosts) + ": " +
+           host + ", pid " + std::to_string(::getpid()) + "\n";
     if (!foundAll_ && exclusive_)
-        std::printf("βρέθηκαν %d από %d δοκιμές μέσα σε %d δευτερόλεπτα\n", lastAlive_, o_.hosts, o_.waitSeconds);
-    std::printf("κλειδώματα αποκλειστικά μεταξύ σταθμών: %s\n",
-                !exclusive_ ? "όχι" : foundAll_ ? "ναι" : "άγνωστο (δεν βρέθηκαν όλες οι δοκιμές)");
+        out += W("βρέθηκαν ", "found ") + std::to_string(lastAlive_) + W(" από ", " of ") + std::to_string(o_.hosts) +
+               W(" δοκιμές μέσα σε ", " runs within ") + std::to_string(o_.waitSeconds) + W(" δευτερόλεπτα", " seconds") +
+               "\n";
+    out += W("κλειδώματα αποκλειστικά μεταξύ σταθμών: ", "locks exclusive between stations: ") +
+           (!exclusive_ ? no : foundAll_ ? yes : W("άγνωστο (δεν βρέθηκαν όλες οι δοκιμές)", "unknown (not every run was found)")) +
+           "\n";
     if (reads_ > 0) {
-        std::printf("δεδομένα συνεπή κάτω από τα κλειδώματα: %s (παλιές αναγνώσεις: %ld από %ld%s%s)\n",
-                    stale_ == 0 ? "ναι" : "όχι", stale_, reads_, firstStale_.empty() ? "" : "· πρώτη: ",
-                    firstStale_.c_str());
-        std::printf("χαμένες εγγραφές: %ld\n", lost_);
+        out += W("δεδομένα συνεπή κάτω από τα κλειδώματα: ", "data coherent under the locks: ") + (stale_ == 0 ? yes : no) +
+               W(" (παλιές αναγνώσεις: ", " (stale reads: ") + std::to_string(stale_) + W(" από ", " of ") +
+               std::to_string(reads_) + (firstStale_.empty() ? "" : W("· πρώτη: ", "; first: ") + firstStale_) + ")\n";
+        out += W("χαμένες εγγραφές: ", "lost writes: ") + std::to_string(lost_) + "\n";
         const double secs = turnSeconds_ > 0 ? turnSeconds_ : 1;
-        std::printf("κύκλοι κλειδώματος: %s ανά δευτερόλεπτο (σειρές όλων των σταθμών: %s ανά δευτερόλεπτο)\n",
-                    Rate(static_cast<double>(turnLockCalls_) / secs).c_str(),
-                    Rate(static_cast<double>(turns_) * o_.hosts / secs).c_str());
+        out += W("κύκλοι κλειδώματος: ", "lock round trips: ") + Rate(static_cast<double>(turnLockCalls_) / secs) +
+               W(" ανά δευτερόλεπτο (σειρές όλων των σταθμών: ", " per second (turns of all stations: ") +
+               Rate(static_cast<double>(turns_) * o_.hosts / secs) + W(" ανά δευτερόλεπτο)", " per second)") + "\n";
     }
-    if (cutShort_) std::printf("η δοκιμή δεν τελείωσε στον χρόνο της: κάποιος σταθμός κόλλησε\n");
-    else if (predEnded_ && stale_ == 0) std::printf("η δοκιμή δεν τελείωσε: ο προηγούμενος σταθμός σταμάτησε νωρίτερα\n");
+    if (cutShort_)
+        out += W("η δοκιμή δεν τελείωσε στον χρόνο της: κάποιος σταθμός κόλλησε", "the test did not end in time: a station hung") + "\n";
+    else if (predEnded_ && stale_ == 0)
+        out += W("η δοκιμή δεν τελείωσε: ο προηγούμενος σταθμός σταμάτησε νωρίτερα",
+                 "the test did not end: the station before this one stopped early") + "\n";
     if (ok) {
-        std::printf("αποτέλεσμα: ο κατάλογος μοιράζεται με ασφάλεια\n");
-        return 0;
+        out += W("αποτέλεσμα: ο κατάλογος μοιράζεται με ασφάλεια", "verdict: the directory is safe to share") + "\n";
+    } else {
+        out += W("αποτέλεσμα: ο κατάλογος ΔΕΝ μοιράζεται με ασφάλεια", "verdict: the directory is NOT safe to share") + "\n";
+        if (!fs.problem.empty()) out += Utf8(fs.problem) + "\n";
+        if (!exclusive_ || !dataHeld || (!foundAll_ && fs.network))
+            out += W("τι να αλλάξετε: ", "what to change: ") + Advice(fs, o_.buffered, exclusive_) + "\n";
     }
-    std::printf("αποτέλεσμα: ο κατάλογος ΔΕΝ μοιράζεται με ασφάλεια\n");
-    if (!fs.problem.empty()) std::printf("%s\n", Utf8(fs.problem).c_str());
-    if (!exclusive_ || !dataHeld || (!foundAll_ && fs.network))
-        std::printf("τι να αλλάξετε: %s\n", Advice(fs, o_.buffered, exclusive_).c_str());
-    return 1;
+    std::fputs(platform::LocaleText(out).c_str(), stdout);
+    return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -484,7 +530,7 @@ int ShareTest(const std::string& dir, const ShareTestOptions& options) {
     std::string d = dir;
     while (d.size() > 1 && d.back() == '/') d.pop_back();
     struct stat st;
-    if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw AdminError("ο κατάλογος " + dir + " δεν υπάρχει");
+    if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw AdminError(W("ο κατάλογος ", "the directory ") + dir + W(" δεν υπάρχει", " does not exist"));
     // The test works as a workstation of multi-user mode, whatever TASK says.
     if (!MultiUser()) {
         Core().multiUser = true;

@@ -1,10 +1,12 @@
 #include "admin/tables_content.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "admin/session.h"
 #include "appfiles/table_records.h"
 #include "core/cp737.h"
+#include "dialogs/text_pad.h"
 #include "records/records_state.h"
 #include "records/uf_index.h"
 
@@ -38,6 +40,15 @@ TableRecord GroupDefinition(int group, std::string_view title) {
     return r;
 }
 
+// The heading table g x 100 of a group: the titles of its columns, shown
+// above the line of a table entered on line; the entry takes the heading's
+// bytes after the line.
+TableRecord GroupHeading(int group, std::string_view columns) {
+    TableRecord r = appfiles::NewTableRecord(group * 100);
+    appfiles::PutTableText(r, 0, 60, columns);
+    return r;
+}
+
 std::string RateText(double rate, int width) {
     char b[32];
     std::snprintf(b, sizeof b, "%*.2f", width, rate);
@@ -55,19 +66,30 @@ TablesContent DefaultTablesContent() {
 
 std::vector<TableRecord> TableRecords(const TablesContent& content) {
     std::vector<TableRecord> out;
+    // The VAT group names every field of its lines, so that a line entered
+    // on line is checked whole: the rate (the main field), the name, and
+    // the category's value, which the parameters keep beside the rate.
     TableRecord vat = GroupDefinition(1, "Κατηγορίες Φ.Π.Α."_cp);
     PutDescriptor(vat, records::kMainFieldDescriptorAt, 1, kRateAt, kRateLength, 2);
+    PutDescriptor(vat, 48, 3, 0, kNameLength, 0);
+    PutDescriptor(vat, kFormulaDescriptorAt, 0, kVatValueAt, kVatValueLength, 0);
     PutDescriptor(vat, records::kSecondVatFieldDescriptorAt, 0, kVatValueAt, kVatValueLength, 0);
     out.push_back(vat);
     out.push_back(GroupDefinition(13, "Τμήματα Παραγωγής"_cp));
     out.push_back(GroupDefinition(23, "Αποθηκευτικοί Χώροι"_cp));
     out.push_back(GroupDefinition(25, "Κατηγορίες Ειδών"_cp));
     TableRecord recycling = GroupDefinition(30, "Εισφορές Ανακύκλωσης"_cp);
+    PutDescriptor(recycling, 48, 3, kFormulaAt, kFormulaLength, 0);
     PutDescriptor(recycling, kFormulaDescriptorAt, 3, kFormulaAt, kFormulaLength, 0);
     out.push_back(recycling);
     out.push_back(GroupDefinition(40, "Κατηγορίες Τιμών"_cp));
     out.push_back(GroupDefinition(43, "Επιβαρύνσεις"_cp));
     out.push_back(GroupDefinition(68, "Κατηγορίες Εξόδων"_cp));
+
+    const std::string name = dialogs::PadRight("Περιγραφή"_cp, ' ', kNameLength);
+    out.push_back(GroupHeading(1, name + dialogs::PadLeft("Συντ."_cp, ' ', kRateLength) + "Κωδ"_cp.str()));
+    for (int g : {13, 23, 25, 40, 43, 68}) out.push_back(GroupHeading(g, "Περιγραφή"_cp));
+    out.push_back(GroupHeading(30, name + "Τύπος Υπολογισμού"_cp.str()));
 
     for (const auto& [c, rate] : content.vatRates) {
         TableRecord r = appfiles::NewTableRecord(100 + c);
@@ -86,6 +108,9 @@ std::vector<TableRecord> TableRecords(const TablesContent& content) {
         appfiles::PutTableText(r, 0, kNameLength, name);
         out.push_back(r);
     }
+    std::stable_sort(out.begin(), out.end(), [](const TableRecord& a, const TableRecord& b) {
+        return records::TabKeyCode(a.data()) < records::TabKeyCode(b.data());
+    });
     return out;
 }
 

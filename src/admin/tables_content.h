@@ -23,9 +23,10 @@ struct TablesContent {
 // 1 to 10, one warehouse.
 TablesContent DefaultTablesContent();
 
-// Every record: the group definitions (VAT, warehouses, item categories,
-// charges and the groups that the version steps copy from the master)
-// followed by the tables of the content, in number order.
+// Every record, in number order: the group definitions (VAT, warehouses,
+// item categories, charges and the groups that the version steps copy from
+// the master), each group's heading table g x 100, and the tables of the
+// content.
 std::vector<records::TableRecord> TableRecords(const TablesContent& content);
 
 // The version tag written into a new tables file.

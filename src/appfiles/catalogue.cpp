@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "appfiles/company_setup.h"
 #include "appfiles/state.h"
 #include "console/file_spec.h"
+#include "console/state.h"
 #include "shell/company_data.h"
 #include "shell/shell_state.h"
 #include "core/cp737.h"
@@ -131,26 +133,64 @@ std::string FileSubject(int entry) {
 
 bool EntryHasYear(int entry) { return ValidEntry(entry) && kEntries[entry - 1].year; }
 
+std::uint16_t EntryRecordSize(int entry) { return ValidEntry(entry) ? kEntries[entry - 1].recordSize : 0; }
+
+int EntryKeyLength(int entry, int index) {
+    if (!ValidEntry(entry) || index < 1 || index > static_cast<int>(kEntries[entry - 1].index.size())) return 0;
+    return kEntries[entry - 1].index[static_cast<std::size_t>(index - 1)].length;
+}
+
 std::string AppFilePath(std::string_view name, int year, bool withYear) {
     std::string spec(name);
     if (withYear) spec += std::to_string(year);
     return console::ResolveFileSpec(spec);
 }
 
+namespace {
+
+bool FromDefinitions(Source s) { return s != S::Fixed; }
+
+// The fault of a path that does not fit a catalogue path: how much shorter
+// the installation directory must be.
+std::string TooLong(const std::string& p) {
+    std::string here = console::ExpandPath(".");
+    if (!here.empty() && here.back() == '\\') here.pop_back();
+    const std::size_t cwd = here.size();
+    const std::size_t over = p.size() - kCataloguePathLength;
+    std::string t = "Η διαδρομή "_cp.str() + p + " έχει "_cp.str() + std::to_string(p.size()) +
+                    " χαρακτήρες· μια διαδρομή αρχείου χωρά έως "_cp.str() + std::to_string(kCataloguePathLength) + ".";
+    // The directory's limit, where the path is the installation's own and
+    // was not cut already by the resolution.
+    if (over < cwd && p.size() < 80 && p.compare(0, cwd, here) == 0)
+        t += "|Ο κατάλογος της εγκατάστασης ("_cp.str() + std::to_string(cwd) + ") πρέπει να έχει έως "_cp.str() +
+             std::to_string(cwd - over) + " χαρακτήρες."_cp.str();
+    return t;
+}
+
+std::string Outside(int n, const std::string& name, const std::string& p) {
+    return "Το "_cp.str() + FileTitle(n) + " (" + name + ") οδηγεί έξω από την εγκατάσταση:|"_cp.str() + p;
+}
+
+}  // namespace
+
 void BuildFileCatalogueFrom(FileCatalogue& cat, int year, const std::uint8_t* kvt000,
                             const std::uint8_t* kvt001, std::string_view cashName) {
     cat = FileCatalogue{};
-    std::array<std::string, kCatalogueSize + 1> path;
+    std::array<std::string, kCatalogueSize + 1> path, name;
+    std::string outside, longest;  // the first name leading elsewhere, the longest path that does not fit
     for (int n = 1; n <= kCatalogueSize; ++n) {
         const EntrySpec& e = kEntries[n - 1];
         switch (e.source) {
-            case S::Kvt000: path[n] = console::ResolveFileSpec(DefinitionSlot(kvt000, e.slot)); break;
-            case S::Kvt001: path[n] = console::ResolveFileSpec(DefinitionSlot(kvt001, e.slot)); break;
-            case S::Fixed: path[n] = console::ResolveFileSpec(e.name); break;
-            case S::Cash: path[n] = console::ResolveFileSpec(cashName); break;
+            case S::Kvt000: name[n] = DefinitionSlot(kvt000, e.slot); break;
+            case S::Kvt001: name[n] = DefinitionSlot(kvt001, e.slot); break;
+            case S::Fixed: name[n] = std::string(e.name); break;
+            case S::Cash: name[n] = std::string(cashName); break;
             case S::AccountsM: case S::ItemsM: break;
         }
+        path[n] = console::ResolveFileSpec(name[n]);
     }
+    name[20] = name[1];
+    name[21] = name[2];
     path[20] = path[1] + "M";
     path[21] = path[2] + "M";
     for (int n = 1; n <= kCatalogueSize; ++n) {
@@ -158,8 +198,18 @@ void BuildFileCatalogueFrom(FileCatalogue& cat, int year, const std::uint8_t* kv
         FileDefinition& d = cat[n];
         std::string p = path[n];
         if (e.year) p += std::to_string(year);
-        d.path = Cut(p, 63);
         d.title = FileTitle(n);
+        // A name of the definitions that leads elsewhere, or a path that a
+        // cut would make another file's, is given no path at all.
+        if (FromDefinitions(e.source) && !name[n].empty() && !console::InsideInstallation(path[n])) {
+            if (outside.empty()) outside = Outside(n, name[n], p);
+            continue;
+        }
+        if (p.size() > kCataloguePathLength) {
+            if (p.size() > longest.size()) longest = p;
+            continue;
+        }
+        d.path = p;
         d.recordSize = e.recordSize;
         for (const IndexSpec& ix : e.index) {
             if (ix.length == 0) break;
@@ -168,6 +218,39 @@ void BuildFileCatalogueFrom(FileCatalogue& cat, int year, const std::uint8_t* kv
             ++d.indexCount;
         }
     }
+    cat.fault = !outside.empty() ? outside : longest.empty() ? std::string() : TooLong(longest);
+}
+
+std::string CompanyPathsFault() {
+    FileCatalogue cat;
+    BuildFileCatalogue(cat, 1);
+    return cat.fault;
+}
+
+std::string DefaultPathsFault(int company) {
+    shell::CompanyRecord kvt000{}, kvt001{};
+    FillDefaultSlots(kvt000, kvt001);
+    auto& sys = console::Sys();
+    const std::int16_t current = sys.CompanyNumber();
+    sys.SetCompanyNumber(static_cast<std::int16_t>(company));
+    FileCatalogue cat;
+    BuildFileCatalogueFrom(cat, 1, kvt000.data(), kvt001.data(), "");
+    sys.SetCompanyNumber(current);
+    return cat.fault;
+}
+
+std::string InstallationPathsFault() { return DefaultPathsFault(999); }
+
+std::vector<std::string> CompanyPathsElsewhere() {
+    FileCatalogue cat;
+    BuildFileCatalogue(cat, 1);
+    std::vector<std::string> out;
+    for (int n = 1; n <= kCatalogueSize; ++n) {
+        const std::string_view p = cat[n].path.view();
+        if (cat[n].recordSize == 0 || p.empty() || console::InsideInstallationDirectory(p)) continue;
+        out.push_back(FileTitle(n) + ": " + std::string(p));
+    }
+    return out;
 }
 
 void BuildFileCatalogue(FileCatalogue& cat, int year) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/counted_text.h"
 
@@ -27,9 +28,19 @@ struct FileDefinition {
 #pragma pack(pop)
 static_assert(sizeof(FileDefinition) == 64 + 32 + 2 + 1 + 2 + 8 + 8);
 
+// The characters a catalogue path holds.
+inline constexpr std::size_t kCataloguePathLength = 63;
+
 // Entries 1 to 45 at positions 0 to 44.
 struct FileCatalogue {
     std::array<FileDefinition, kCatalogueSize> entry{};
+    // Why an entry could not be given its path (code page 737), "" when
+    // every one was: its path is longer than a catalogue path holds (cut,
+    // it could name another file), or its name, taken from the company's
+    // definitions, leads outside the installation (console's
+    // InsideInstallation). Such an entry is left empty (no path, record
+    // size 0), so that nothing is made or opened in its name.
+    std::string fault;
     FileDefinition& operator[](int n) { return entry.at(static_cast<std::size_t>(n - 1)); }
     const FileDefinition& operator[](int n) const { return entry.at(static_cast<std::size_t>(n - 1)); }
 };
@@ -46,6 +57,10 @@ std::string FileSubject(int entry);
 
 // Whether the year number is appended to the entry's path.
 bool EntryHasYear(int entry);
+// The record size of the entry's records and the key length of its index k
+// (1 to its index count), as the catalogue gives them; 0 outside.
+std::uint16_t EntryRecordSize(int entry);
+int EntryKeyLength(int entry, int index);
 
 // Builds the catalogue from the two application definitions and the name of
 // the cash-movements file, paths resolved for the current company.
@@ -59,5 +74,19 @@ void BuildFileCatalogue(FileCatalogue& cat, int year);
 // The path of a keyed file as the opening builds it: name, the year digit
 // when asked, resolved.
 std::string AppFilePath(std::string_view name, int year, bool withYear);
+
+// The catalogue's fault for the current company with its loaded
+// definitions (BuildFileCatalogue), "" when its files can be used.
+std::string CompanyPathsFault();
+// The fault of company n's files with the default names of the
+// definitions (those company creation writes), "" when they fit.
+std::string DefaultPathsFault(int company);
+// The fault of the installation as a whole: DefaultPathsFault(999).
+std::string InstallationPathsFault();
+// Where the current company's files lie outside the installation directory
+// because the installation's own settings (the system record's
+// directories, the drive map) say so: one line (code page 737) per file,
+// for the check to show.
+std::vector<std::string> CompanyPathsElsewhere();
 
 }  // namespace vc::appfiles

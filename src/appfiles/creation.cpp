@@ -177,6 +177,12 @@ void CreateApplicationFiles() {
     if (!screen) return;
     FileCatalogue cat;
     BuildFileCatalogue(cat, App().yearNumber);
+    if (!cat.fault.empty()) {
+        console::MessageBox(cat.fault);
+        console::RestoreArea(screen);
+        console::FreeArea(screen);
+        return;
+    }
     shell::OpenCompanyParameters("KVT001");
     const shell::CompanyRecord kvt001 = shell::Shell().parameters;
     shell::OpenCompanyParameters("KVT000");

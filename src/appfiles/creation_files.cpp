@@ -9,6 +9,7 @@
 #include "appfiles/memory.h"
 #include "appfiles/state.h"
 #include "console/file_spec.h"
+#include "console/message_box.h"
 #include "console/status_line.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
@@ -125,7 +126,7 @@ std::string NewChequeParameters() {
 
 bool CreateCatalogueEntry(const FileCatalogue& cat, int entry, std::int32_t count) {
     const FileDefinition& def = cat[entry];
-    if (count < 1) return false;
+    if (count < 1 || def.path.size() == 0) return false;  // an entry given no path (FileCatalogue::fault)
     if (entry == 19 || entry == 32) return CreateMemoFile(def, entry, count);
     std::int32_t n = count;
     return records::CreateFileSet(ToRecordsDefinition(def), n);
@@ -161,6 +162,10 @@ void WriteFirstContents(const FileCatalogue& cat, int entry, const PeriodTable* 
 bool CreateYearFiles(const std::array<std::int32_t, kCatalogueSize + 1>& counts, const PeriodTable& periods) {
     FileCatalogue cat;
     BuildFileCatalogue(cat, App().yearNumber);
+    if (!cat.fault.empty()) {
+        console::MessageBox(cat.fault);
+        return false;
+    }
     shell::OpenCompanyParameters("KVT001");
     const shell::CompanyRecord kvt001 = shell::Shell().parameters;
     shell::OpenCompanyParameters("KVT000");

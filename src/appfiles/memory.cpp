@@ -6,6 +6,7 @@
 #include "core/cp737.h"
 #include "core/environment.h"
 #include "platform/files.h"
+#include "records/records_state.h"
 #include "records/uf_file.h"
 
 namespace vc::appfiles {
@@ -33,12 +34,17 @@ void LogMemoryAccess(std::string_view text) {
     OsClose(h);
 }
 
-void ReadMem() {
+bool ReadMem() {
     AppFile& f = Files().memory;
     records::UfReadRec(f.DataH(), f.Data(), 1, App().memory.data(), kMemorySize, false);
+    // A record that is not there (the file holds none, or it was freed) is
+    // no image: the bytes read are not taken for the company's.
+    const bool read = records::UfStatus() == records::kUfOk;
+    if (!read) App().memory.fill(0);
     NormaliseMemoryImage(App().memory.data());
     if (IsotRev() >= 2) LogMemoryAccess(std::string("Σφάλμα ReadMem  : "_cp) + App().operationLabel.str());
     App().operationLabel.clear();
+    return read;
 }
 
 void WriteMem() {

@@ -39,7 +39,9 @@ int CompareVersionTags(std::string_view a, std::string_view b);
 namespace vc::appfiles {
 
 // Record 1 of the open shared memory file into the image, and back.
-void ReadMem();
+// ReadMem gives false (UfStatus telling why: 245 no record 1, 250 freed)
+// when the record could not be read; the image is then cleared.
+bool ReadMem();
 void WriteMem();
 // Appends the diagnostic lines when ELFTEST is set.
 void LogMemoryAccess(std::string_view text);

@@ -6,15 +6,18 @@
 #include "appfiles/catalogue.h"
 #include "appfiles/creation.h"
 #include "appfiles/currency_file.h"
+#include "appfiles/import_recovery.h"
 #include "appfiles/item_record.h"
 #include "appfiles/memory.h"
 #include "appfiles/messages.h"
+#include "appfiles/open_check.h"
 #include "appfiles/param_files.h"
 #include "appfiles/state.h"
 #include "appfiles/upgrade_backup.h"
 #include "appfiles/upgrade_chain.h"
 #include "appfiles/year_data.h"
 #include "console/file_spec.h"
+#include "console/message_box.h"
 #include "console/screen.h"
 #include "console/status_line.h"
 #include "core/bytes.h"
@@ -85,8 +88,37 @@ void CloseMainGroup() {
     RaiseLabel(kExitLabel);
 }
 
+// The status of a file that opened but cannot be right: the catalogue's
+// code for a damaged file, given with the file-problem message.
+constexpr std::int16_t kDamaged = 999;
+
+// A file whose header or index pages cannot be right: the opening's
+// failure with the damaged file's message, and what is wrong with it.
+[[noreturn]] void FailDamaged(int entry, const std::string& fault) {
+    UfStatus() = kDamaged;
+    CloseMainGroup();
+    CloseLotGroup();
+    CloseSerialGroup();
+    SpinOff();
+    ReportAppError(entry, kDamaged);
+    console::MessageBox("ΠΡΟΣΟΧΗ : Το Αρχείο "_cp.str() + FileSubject(entry) + " είναι κατεστραμμένο."_cp.str() +
+                        "|───────   "_cp.str() + fault.substr(0, 60) +
+                        "|          Ελέγξτε τα αρχεία με : vatconv-admin check"_cp.str());
+    RaiseLabel(kExitLabel);
+}
+
+// Nothing is worked on in a file that fails the checks an open can afford.
+// Until the version steps have run, a file may still have the record size
+// of an older layout; the shared memory record never changes its size.
+void CheckOpened(AppFile& f, int entry, int indexes) {
+    const bool current = entry == 16 || MemoryVersion(App().memory.data()) == kSystemVersion;
+    const std::string fault = CheckAppFileAtOpen(f, entry, indexes, {.catalogueRecordSize = current, .leaves = false});
+    if (!fault.empty()) FailDamaged(entry, fault);
+}
+
 void Open(AppFile& f, int mode, const std::string& path, int indexes, int code, KeyLengthOf keyLength = nullptr) {
     if (OpenAppFile(f, mode, path, indexes, keyLength) >= 0) Fail(code);
+    CheckOpened(f, code, indexes);
     Spin();
 }
 
@@ -103,6 +135,7 @@ void OpenMemory(int mode) {
                             0);
         Fail(0);
     }
+    CheckOpened(m, 16, 0);
 }
 
 bool OpenAccounts(int mode) {
@@ -110,17 +143,24 @@ bool OpenAccounts(int mode) {
     const int failed = OpenAppFile(a, mode, SlotPath(1), 2);
     if (failed == 2 && UfStatus() == records::kUfMissing) {
         UfStatus() = 0;
+        CheckOpened(a, 1, 1);
         Spin();
         return true;
     }
     if (failed >= 0) Fail(1);
+    CheckOpened(a, 1, 2);
     Spin();
     return false;
 }
 
 void OpenItems(int mode) {
     AppFile& items = Files().items;
-    Open(items, mode, SlotPath(2), 2, 2, ItemKeyLength);
+    // What an interrupted import left is taken back before anything is
+    // written; an import under way keeps the company closed.
+    const std::string path = SlotPath(2);
+    if (!SettleInterruptedImports(path)) Fail(0);
+    Open(items, mode, path, 2, 2, ItemKeyLength);
+    if (!NoImportBeganMeanwhile(path)) Fail(0);
     std::array<std::uint8_t, kItemHeaderSize> header{};
     AppHeader(items, header.data(), header.size(), false);
     if (header[itemhdr::kPeriodCount] == 0) Fail(90);
@@ -144,7 +184,10 @@ void StampSystemVersion() {
     AppFile& m = Files().memory;
     records::UfLockUpdate(m.DataH(), m.Data(), true);
     SetOperationLabel("UMANFILE-OPENMASTER-UPDATEVERSION");
-    ReadMem();
+    if (!ReadMem()) {
+        records::UfLockUpdate(m.DataH(), m.Data(), false);
+        Fail(16);
+    }
     SetMemoryVersion(App().memory.data(), kSystemVersion);
     SetOperationLabel("UMANFILE-OPENMASTER-UPDATEVERSION");
     WriteMem();
@@ -177,6 +220,7 @@ void SettleYearData() {
 void OpenGroupFile(AppFile& f, int mode, const std::string& path, int indexes, int entry,
                    void (*closeGroup)()) {
     if (OpenAppFile(f, mode, path, indexes) < 0) {
+        CheckOpened(f, entry, indexes);
         Spin();
         return;
     }
@@ -210,6 +254,7 @@ void OpenCheques(int mode) {
     for (const Item& it : {Item{&Files().cheques, cheques, 33}, Item{&Files().chequeDefinitions, defs, 35}}) {
         if (it.name.find_first_not_of(' ') == std::string::npos) continue;
         if (OpenAppFile(*it.file, mode, console::ResolveFileSpec(it.name), 1) < 0) {
+            CheckOpened(*it.file, it.entry, 1);
             Spin();
             continue;
         }
@@ -223,7 +268,9 @@ void OpenAll(int mode) {
     OpenMemory(mode);
     console::StatusLine(console::kStatusMessage, "- Ελεγχος Αρχείων Εφαρμογής..."_cp, 18);
     SetOperationLabel("UMANFILE-OPENMASTER");
-    ReadMem();
+    // The version and every value of the image come from the company's own
+    // record; one that cannot be read stops the opening with its status.
+    if (!ReadMem()) Fail(16);
     const bool rebuild = OpenAccounts(mode);
     std::array<std::uint8_t, kLinkRecordSize> link{};
     platform::FileHandle linkHandle = 0;
@@ -244,6 +291,8 @@ void OpenAll(int mode) {
     OpenCheques(mode);
     if (!OpenCurrencies(mode)) Fail(0);
     if (rebuild) Fail(32767);
+    // The files after the status line was cleared stepped the spinner too.
+    SpinOff();
     App().filesOpen = true;
 }
 

@@ -25,6 +25,8 @@ void SetUpFileVariables() {
     App().itemKeyBuilder = &BuildItemKey;
     App().operationLabel.clear();
     App().filesOpen = false;
+    // Each company starts without the image of the one before.
+    App().memory.fill(0);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "appfiles/app_file.h"
 #include "records/tables.h"
@@ -115,6 +116,11 @@ struct AppFilesState {
     KeyBuffer (*itemKeyBuilder)(const std::uint8_t*, int, int) = nullptr;
     bool tablesOpen = false;
     UpgradeState upgrade;
+    // Called by the take-back of interrupted imports at its steps ("listed":
+    // the journals were listed; "exchange": the files and their copies are
+    // held, the copies about to take the files' places; "exchanged": they
+    // have, still held), so that tests can act there.
+    std::function<void(std::string_view step)> importRecoveryHook;
 };
 
 AppFilesState& App();

@@ -48,12 +48,12 @@ bool CheckField(const std::uint8_t* def, const FieldDescriptor& f, std::string& 
     std::string t = dialogs::Trim(raw);
     switch (f.type) {
         case 0: {
-            if (t.empty()) t = "0";
+            if (t.empty()) t.push_back('0');
             Place(line, o, n, t, true);
             return IsInteger(t);
         }
         case 1: {
-            if (t.empty()) t = "0";
+            if (t.empty()) t.push_back('0');
             const dialogs::ParsedNumber num = dialogs::ParseNumber(t, f.decimals);
             if (!num.valid) {
                 Place(line, o, n, t, true);

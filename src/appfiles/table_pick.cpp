@@ -135,6 +135,11 @@ private:
         if (st == records::kUfDuplicate) console::StatusLine(console::kStatusWait, std::to_string(Number()), 7);
         else if (st == records::kUfIndexFull || st == records::kUfFileFull)
             console::StatusLine(console::kStatusWait, "Πινάκων"_cp, 5);
+        else
+            console::StatusLine(console::kStatusWait,
+                                "Ο Πίνακας "_cp.str() + std::to_string(g_ * 100 + Number()) +
+                                    " δεν καταχωρήθηκε (σφάλμα "_cp.str() + std::to_string(st) + ")",
+                                0);
         return 0;
     }
 
@@ -161,17 +166,27 @@ int AddGroupEntry(int g) {
     dialogs::Form* form = nullptr;
     records::TableRecord def{}, heading{};
     const int level = console::Sys().AccessLevel();
+    // Every way that ends without the form says why.
+    auto refuse = [](const std::string& why) { console::StatusLine(console::kStatusWait, why, 0); };
     if (!dialogs::OpenFormsFile("FL00") || !dialogs::LoadForm(9901, 4, form)) {
+        refuse("Δεν υπάρχει η φόρμα καταχώρησης πινάκων (FL00 9901-4)"_cp);
     } else if (!records::TabLookup(Files().tables, def, g)) {
+        refuse("Δεν υπάρχει ο ορισμός της ομάδας πινάκων "_cp.str() + std::to_string(g));
     } else if (level > 0) {
         console::StatusLine(console::kStatusWait, {}, 20);
     } else if (level == 0 && NoOnlineInsert(def.data())) {
         console::StatusLine(console::kStatusWait, "Δεν επιτρέπονται On line εισαγωγές στον Πίνακα"_cp, 0);
-    } else if (records::TabLookup(Files().tables, heading, g * 100)) {
+    } else if (!records::TabLookup(Files().tables, heading, g * 100)) {
+        refuse("Δεν υπάρχει η επικεφαλίδα "_cp.str() + std::to_string(g * 100) + " της ομάδας πινάκων "_cp.str() +
+               std::to_string(g));
+    } else {
         console::StatusLine(console::kStatusClear, {}, 0);
         Insertion ins(g);
         ins.Prepare(def, heading);
         result = ins.Run(form);
+        // A VAT category added here has its rate at once, as if it had
+        // been there when the parameters were loaded.
+        if (result != 0 && g == 1) LoadVatRates(TablesFileWalk(Files().tables));
     }
     dialogs::ReleaseForms();
     if (!previous.empty()) dialogs::OpenFormsFile(previous);

@@ -21,6 +21,7 @@
 #include "console/status_line.h"
 #include "core/cp737.h"
 #include "platform/files.h"
+#include "platform/file_modes.h"
 #include "platform/host_path.h"
 #include "records/file_create.h"
 #include "records/records_state.h"
@@ -68,11 +69,12 @@ bool CopyWhole(const std::string& from, const std::string& to) {
     if (src.error != 0 || dst.error != 0 || !src.exists) return false;
     const int in = ::open(src.path.c_str(), O_RDONLY);
     if (in < 0) return false;
-    const int out = ::open(dst.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = ::open(dst.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (out < 0) {
         ::close(in);
         return false;
     }
+    platform::FollowDirectoryMode(out, dst.path);
     std::vector<char> buf(1 << 16);
     bool ok = true;
     for (;;) {
@@ -98,8 +100,9 @@ bool WriteList(const std::string& path, const std::string& tag, const std::vecto
     for (const UpgradeFile& f : files) text += (f.existed ? "1 " : "0 ") + f.path + "\r\n";
     const platform::HostPath host = platform::ResolveHostPath(path);
     if (host.error != 0) return false;
-    const int fd = ::open(host.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd = ::open(host.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) return false;
+    platform::FollowDirectoryMode(fd, host.path);
     const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok) ::unlink(host.path.c_str());

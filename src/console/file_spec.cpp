@@ -6,6 +6,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/ascii_case.h"
+#include "platform/host_path.h"
+
 namespace vc::console {
 
 namespace {
@@ -98,6 +101,31 @@ std::string ResolveFileSpec(std::string_view specIn) {
     }
     if (path.size() > 80) path.resize(80);
     return path;
+}
+
+namespace {
+
+// path lies at or below root (both expanded suite paths), case-blind.
+bool Below(std::string_view path, std::string root) {
+    if (root.empty()) return false;
+    if (root.back() != '\\') root += '\\';
+    return path.size() >= root.size() && SameAsciiCaseBlind(path.substr(0, root.size()), root);
+}
+
+bool MappedDrive(std::string_view path) {
+    return path.size() >= 2 && path[1] == ':' && !platform::DriveDirectory(path[0]).empty();
+}
+
+}  // namespace
+
+bool InsideInstallationDirectory(std::string_view resolved) { return Below(resolved, CurrentDirectory()); }
+
+bool InsideInstallation(std::string_view resolved) {
+    const SystemRecord& s = Sys();
+    if (Below(resolved, CurrentDirectory()) || MappedDrive(resolved)) return true;
+    for (std::string_view d : {s.BaseDirectory(), s.FormsDirectory(), s.SystemDirectory()})
+        if (!d.empty() && Below(resolved, ExpandPath(d))) return true;
+    return false;
 }
 
 std::string FileSpecName(std::string_view specIn) {

@@ -1,5 +1,7 @@
 #include "console/keys.h"
 
+#include "platform/key_codes.h"
+
 #include "core/environment.h"
 #include "console/screen.h"
 #include "console/state.h"
@@ -61,7 +63,15 @@ bool IsModifierKey(std::uint16_t vk) { return vk == 16 || vk == 17 || vk == 18; 
 }  // namespace
 
 std::optional<std::uint16_t> KeyWordOfEvent(const KeyEvent& ev) {
-    if (!ev.keyDown || ev.scanCode == 0) return std::nullopt;
+    if (!ev.keyDown) return std::nullopt;
+    // A character that no key of the layout gives (° ± · ÷ ² √ and the other
+    // symbols of code page 737) comes without a key position: it is typed
+    // as itself, with scan code 0, as a pushed character is.
+    if (ev.virtualKey == platform::kVkPacket) {
+        if (ev.ch < 32 || ev.ch == 127 || (ev.controlState & (kAltBits | kCtrlBits))) return std::nullopt;
+        return TranslateTyped(ev.ch);
+    }
+    if (ev.scanCode == 0) return std::nullopt;
     const VirtualKeyEntry* e = FindVirtualKey(ev.virtualKey);
     if (e == nullptr) return std::nullopt;
     std::uint16_t v;
@@ -169,6 +179,17 @@ bool KeyPressed() {
     }
     waiting.clear();
     return false;
+}
+
+std::optional<std::uint16_t> PeekKey() {
+    if (auto pushed = PeekPushedKey()) return pushed;
+    if (!KeyPressed()) return std::nullopt;
+    for (const InputEvent& ev : State().keys.waiting) {
+        if (ev.type != InputEvent::Type::Key || IsModifierKey(ev.key.virtualKey)) continue;
+        const auto kw = KeyWordOfEvent(ev.key);
+        if (kw && (*kw & 0xFF) != vc::BarcodePrefix()) return kw;
+    }
+    return std::nullopt;
 }
 
 FlushResult FlushKeys() {

@@ -39,6 +39,9 @@ std::uint16_t LastKeyWord();
 Key ReadKey();
 Key ReadKeyWithMouseMode(std::uint8_t mode);
 bool KeyPressed();
+// The key word the next read gives (a pushed key first, then the first key
+// typed ahead), without taking it; none when no key waits.
+std::optional<std::uint16_t> PeekKey();
 struct FlushResult {
     bool any = false;
     std::uint8_t lastCode = 0;
@@ -62,7 +65,9 @@ void ClearCharTranslation();
 std::uint8_t TranslateTyped(std::uint8_t c);
 std::uint8_t TranslateEcho(std::uint8_t c);
 
-// Mouse.
+// Mouse. MouseAction: 0 the keyboard, 1 a left click, 2 a right click, 4 a
+// middle click, 8 mouse movement, kWheelAction a notch of the wheel.
+inline constexpr std::uint8_t kWheelAction = 16;
 std::int16_t MouseCol();
 std::int16_t MouseRow();
 std::uint8_t MouseAction();

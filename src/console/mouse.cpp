@@ -66,6 +66,12 @@ bool HandleMouseEvent(const platform::MouseEvent& ev) {
         key = MovementKey(m, ev);
         if (key) m.action = 8;
     }
+    // The wheel scrolls where vertical movement makes keys (lists and
+    // browsers): a notch away from the operator is Up, towards Down.
+    if (wheeled && (m.mode & 4)) {
+        key = static_cast<std::int16_t>(ev.buttons >> 16) > 0 ? kUp : kDown;
+        m.action = kWheelAction;
+    }
     m.col = ev.col;
     m.row = ev.row;
     if (!moved && !wheeled) {

@@ -1,4 +1,5 @@
 #include "console/screen.h"
+#include "console/keys.h"
 
 #include "console/state.h"
 
@@ -217,7 +218,7 @@ void ErrorSound() {
 }
 
 void RefusalSound() {
-    if (Sys().SoundOff() || State().mouse.action == 8) return;
+    if (Sys().SoundOff() || State().mouse.action == 8 || State().mouse.action == kWheelAction) return;
     Tone(sysoff::kRefusalFreq, sysoff::kRefusalLength);
 }
 

@@ -82,7 +82,8 @@ TitledBoxSize OpenTitledBox(std::string_view title, int left, int right, int top
                             WindowRecord& w) {
     OpenWindow(left, right, top, bottom, w);
     const int width = right - left + 1;
-    const std::string t = " " + std::string(title) + " ";
+    std::string t(1, ' ');
+    t.append(title).push_back(' ');
     WriteText(t, left + (width - static_cast<int>(t.size())) / 2, top, 2);
     Rule(w, top + 1);
     Rule(w, bottom - 1);

@@ -1,19 +1,110 @@
 #include "conversion/update_pass.h"
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "appfiles/item_record.h"
 #include "appfiles/state.h"
 #include "appfiles/table_params.h"
 #include "console/status_line.h"
 #include "conversion/conversion_state.h"
 #include "core/cp737.h"
+#include "records/index_page.h"
 #include "records/range.h"
 #include "records/uf_file.h"
 
 namespace vc::conversion {
 
 namespace {
+
 constexpr int kNoRecordsMessage = 22;
+constexpr std::int64_t kFilePage = 4096;
+
+// The selection of the conversion state, as each record is tested against it.
+struct Selection {
+    const ConversionState& c;
+    // The whole range (from all 0x00, to all 0xFF) under a mask of
+    // wildcards holds every code, so the code's key need not be made.
+    bool everyCode;
+
+    static Selection Now() {
+        const auto& c = Conversion();
+        bool every = true;
+        for (int i = 0; i < kCodeLength && every; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            every = c.itemCodeFrom[at] == 0x00 && c.itemCodeTo[at] == 0xFF &&
+                    c.itemCodeMask[at] == records::kMaskWildcard;
+        }
+        return {c, every};
+    }
+
+    bool Selects(const std::uint8_t* rec) const {
+        if (!c.itemCategorySet.Has(rec[appfiles::item::kCategory])) return false;
+        if (everyCode) return true;
+        const ItemCodeKey key = appfiles::ItemCodeKey(
+            std::string_view(reinterpret_cast<const char*>(rec + appfiles::item::kCode), kCodeLength));
+        bool mayContinue = false;
+        return records::UfRangeTest(key.data(), c.itemCodeMask.data(), c.itemCodeFrom.data(), c.itemCodeTo.data(),
+                                    kCodeLength, 0, mayContinue);
+    }
+
+    // A range the index cannot narrow: open at both ends, and a mask that
+    // does not begin with a literal.
+    bool Open() const {
+        return c.itemCodeFrom == ItemCodeKey{} && std::all_of(c.itemCodeTo.begin(), c.itemCodeTo.end(),
+                                                              [](std::uint8_t b) { return b == 0xFF; }) &&
+               c.itemCodeMask[0] == records::kMaskWildcard;
+    }
+};
+
+bool Convert(const Selection& s, std::uint8_t* rec) {
+    if (!s.Selects(rec)) return false;
+    const int i = FindMappingPair(rec[appfiles::item::kVatCategory]);
+    if (i == 0) return false;
+    auto& c = Conversion();
+    c.itemsChanged = true;
+    const std::uint8_t newCategory = c.newCategory[static_cast<std::size_t>(i)];
+    // A category outside 1 to 9 is never written; an unchanged record is
+    // not written again.
+    if (newCategory < 1 || newCategory > 9 || rec[appfiles::item::kVatCategory] == newCategory) return false;
+    rec[appfiles::item::kVatCategory] = newCategory;
+    return true;
 }
+
+// The records item index 1 gives for the code range: its kind-1 keys are
+// "01", the warehouse and the code in key form, so each warehouse's codes
+// of the range are walked in turn. Nothing when the index is not open and
+// held alone, cannot be walked, or, unless forced, when the range cannot be
+// narrowed or its records lie in no fewer pages of the files than every
+// record slot.
+std::optional<std::vector<std::int32_t>> RecordsOfTheCodeRange(const Selection& s, bool forced) {
+    auto& items = appfiles::Files().items;
+    records::UfDescriptor& data = items.Data();
+    records::UfDescriptor& index = items.Index(1);
+    if (!data.open || data.mode != 0 || !index.open || index.mode != 0) return std::nullopt;
+    if (!forced && s.Open()) return std::nullopt;
+    static constexpr std::uint8_t kKindOne[2] = {'0', '1'};
+    const records::UfRangedKeys keys{kKindOne, 2, 2, kCodeLength};
+    const std::int32_t count = std::max(data.Count(), 0);
+    // Beyond half of the slots the pass over every slot reads less.
+    const std::size_t limit = forced ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(count / 2);
+    records::UfKeyRangeRecords got = records::UfCollectKeyRange(
+        items.IndexH(1), index, keys, s.c.itemCodeFrom.data(), s.c.itemCodeTo.data(), s.c.itemCodeMask.data(), limit);
+    if (!got.complete) return std::nullopt;
+    if (!forced) {
+        const records::IndexHeaderView ih{index.header};
+        const std::int64_t indexBytes = got.entriesWalked * (ih.KeyLength() + 4) +
+                                        got.descents * ih.Height() * records::kPageSize;
+        const std::int64_t byKey = records::UfRecordPages(data, got.records) + indexBytes / kFilePage + 1;
+        const std::int64_t everySlot = (static_cast<std::int64_t>(count) + 1) * data.RecordSize() / kFilePage + 1;
+        if (byKey >= everySlot) return std::nullopt;
+    }
+    return std::move(got.records);
+}
+
+}  // namespace
 
 int FindMappingPair(std::uint8_t vatCategory) {
     const auto& c = Conversion();
@@ -22,58 +113,40 @@ int FindMappingPair(std::uint8_t vatCategory) {
     return 0;
 }
 
-namespace {
-// The whole range (from all 0x00, to all 0xFF) under a mask of wildcards
-// holds every code, so the code's key need not be made.
-bool HoldsEveryCode(const ConversionState& c) {
-    for (int i = 0; i < kCodeLength; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        if (c.itemCodeFrom[at] != 0x00 || c.itemCodeTo[at] != 0xFF || c.itemCodeMask[at] != records::kMaskWildcard)
-            return false;
-    }
-    return true;
-}
-}  // namespace
+bool ItemIsSelected(const appfiles::ItemRecord& rec) { return Selection::Now().Selects(rec.data()); }
 
-bool ItemIsSelected(const appfiles::ItemRecord& rec) {
-    const auto& c = Conversion();
-    if (HoldsEveryCode(c)) return c.itemCategorySet.Has(rec.Category());
-    const ItemCodeKey key = appfiles::ItemCodeKey(rec.Code());
-    bool mayContinue = false;
-    return records::UfRangeTest(key.data(), c.itemCodeMask.data(), c.itemCodeFrom.data(), c.itemCodeTo.data(),
-                                kCodeLength, 0, mayContinue) &&
-           c.itemCategorySet.Has(rec.Category());
-}
+bool ConvertItem(std::uint8_t* record) { return Convert(Selection::Now(), record); }
 
-void ConvertItem(appfiles::ItemRecord& rec, std::int32_t recordNumber) {
-    appfiles::ProgressStep(1);
-    if (!ItemIsSelected(rec)) return;
-    const int i = FindMappingPair(rec.VatCategory());
-    if (i == 0) return;
-    auto& c = Conversion();
-    const std::uint8_t newCategory = c.newCategory[static_cast<std::size_t>(i)];
-    const bool changed = rec.VatCategory() != newCategory;
-    rec.SetVatCategory(newCategory);
-    // A category outside 1 to 9 is never written; an unchanged record is
-    // not written again.
-    if (changed && newCategory >= 1 && newCategory <= 9) {
-        auto& items = appfiles::Files().items;
-        records::UfWriteRec(items.DataH(), items.Data(), recordNumber, rec.data(), appfiles::kItemRecordSize, false);
-    }
-    c.itemsChanged = true;
+bool ItemPass(const records::RecordInPlace& step, ItemPassShape shape) {
+    auto& items = appfiles::Files().items;
+    std::optional<std::vector<std::int32_t>> chosen;
+    if (shape != ItemPassShape::EverySlot)
+        chosen = RecordsOfTheCodeRange(Selection::Now(), shape == ItemPassShape::CodeIndex);
+    const std::int32_t total = chosen ? static_cast<std::int32_t>(chosen->size()) : items.Data().Count();
+    appfiles::ProgressStart("Ενημέρωση Ειδών Αποθήκης"_cp, total);
+    appfiles::ItemRecord buffer;  // for a file not held alone
+    // Every record handed over counts on the progress line, which is
+    // redrawn at each hundredth: the steps are given a hundred at a time.
+    std::int32_t steps = 0;
+    const bool completed = records::UfScanRecordsInPlace(
+        items.DataH(), items.Data(), buffer.data(), appfiles::kItemRecordSize, chosen ? &*chosen : nullptr,
+        [&step, &steps](std::uint8_t* rec, std::int32_t n) {
+            if (++steps == 100) {
+                appfiles::ProgressStep(steps);
+                steps = 0;
+            }
+            return step(rec, n);
+        },
+        records::DefaultStopCallback());
+    if (steps > 0) appfiles::ProgressStep(steps);
+    return completed;
 }
 
-void UpdateItems() {
+void UpdateItems(ItemPassShape shape) {
     auto& c = Conversion();
     c.itemsChanged = false;
-    auto& items = appfiles::Files().items;
-    appfiles::ProgressStart("Ενημέρωση Ειδών Αποθήκης"_cp, items.Data().Count());
-    appfiles::ItemRecord rec;
-    std::int32_t recordNumber = 0;
-    const bool completed =
-        records::UfScanRecords(items.DataH(), items.Data(), rec.data(), appfiles::kItemRecordSize, recordNumber,
-                               [&] { ConvertItem(rec, recordNumber); }, records::DefaultStopCallback());
-    if (!completed) return;
+    const Selection s = Selection::Now();
+    if (!ItemPass([&s](std::uint8_t* rec, std::int32_t) { return Convert(s, rec); }, shape)) return;
     if (c.itemsChanged)
         console::StatusLine(console::kStatusWait, "Η εργασία ολοκληρώθηκε επιτυχώς"_cp, 0);
     else

@@ -58,10 +58,14 @@ private:
         return true;
     }
 
-    // The key typed during a long read: Esc stops the browser.
+    // An Esc typed during a long read stops the browser; any other key
+    // typed ahead stays for the browser to read.
     void CheckBreak() {
-        if (stop_ || !console::KeyPressed()) return;
-        if (console::ReadKey().code == kEsc) stop_ = true;
+        if (stop_) return;
+        const auto word = console::PeekKey();
+        if (!word || console::FoldKeyWord(*word).code != kEsc) return;
+        console::ReadKey();
+        stop_ = true;
     }
 
     bool Shown(const std::string& key, std::int32_t rec, Line& out) {
@@ -83,24 +87,27 @@ private:
         return key == l.key && rec == l.rec;
     }
 
-    bool NextShown(Line& out) {
+    // The next (previous) shown line after the walk's cursor. A read of
+    // lines may be broken off with Esc; a look whether there is one (the
+    // scroll marks) may not, and leaves the keys alone.
+    bool NextShown(Line& out, bool breakable = true) {
         std::string key;
         std::int32_t rec = 0;
-        while (!stop_ && walk_.next(key, rec)) {
+        while (!(breakable && stop_) && walk_.next(key, rec)) {
             if (key > opt_.keyTo) return false;
             if (key >= opt_.keyFrom && Shown(key, rec, out)) return true;
-            CheckBreak();
+            if (breakable) CheckBreak();
         }
         return false;
     }
 
-    bool PrevShown(Line& out) {
+    bool PrevShown(Line& out, bool breakable = true) {
         std::string key;
         std::int32_t rec = 0;
-        while (!stop_ && walk_.prev(key, rec)) {
+        while (!(breakable && stop_) && walk_.prev(key, rec)) {
             if (key < opt_.keyFrom) return false;
             if (key <= opt_.keyTo && Shown(key, rec, out)) return true;
-            CheckBreak();
+            if (breakable) CheckBreak();
         }
         return false;
     }
@@ -155,17 +162,17 @@ private:
 
     bool MoreAfter() {
         Line l;
-        return !page_.empty() && PositionAt(page_.back()) && NextShown(l);
+        return !page_.empty() && PositionAt(page_.back()) && NextShown(l, false);
     }
     bool MoreBefore() {
         Line l;
-        return !page_.empty() && PositionAt(page_.front()) && PrevShown(l);
+        return !page_.empty() && PositionAt(page_.front()) && PrevShown(l, false);
     }
 
     void Scroll(bool down) {
         const std::deque<Line> more = Following(down ? page_.back() : page_.front(), 1, down);
         if (more.empty()) {
-            console::RefusalSound();
+            if (!stop_) console::RefusalSound();
             return;
         }
         if (down) {
@@ -182,7 +189,7 @@ private:
     void TurnPage(bool down) {
         const std::deque<Line> more = Following(down ? page_.back() : page_.front(), body_, down);
         if (more.empty()) {
-            console::RefusalSound();
+            if (!stop_) console::RefusalSound();
             return;
         }
         std::deque<Line> next = more;
@@ -309,10 +316,7 @@ private:
                     if (cur_ + 1 < static_cast<int>(page_.size())) cur_ = static_cast<int>(page_.size()) - 1;
                     else TurnPage(true);
                     break;
-                case kCtrlEnd:
-                    ReadToEnd();
-                    if (stop_) return {};
-                    break;
+                case kCtrlEnd: ReadToEnd(); break;
                 case kCtrlHome: LoadFirst(); break;
                 case kLeft:
                     if (col0_ > 0) --col0_;
@@ -326,6 +330,8 @@ private:
                 case kEnd: col0_ = std::max(0, LineWidth() - width_); break;
                 default: break;
             }
+            // Esc typed while lines were read ends the browser as Esc.
+            if (stop_) return {};
         }
     }
 

@@ -111,6 +111,25 @@ bool TakeDatePart(std::string& rest, int fallback, int& value) {
     return true;
 }
 
+// Takes the year: two digits (00 to 27 are 2000 to 2027), or four digits
+// read whole, within the years a packed date holds (1928 to 2027); years
+// since 1900 in value.
+bool TakeYearPart(std::string& rest, int fallback, int& value) {
+    const auto slash = rest.find('/');
+    if (slash != 4) {
+        if (!TakeDatePart(rest, fallback, value)) return false;
+        if (value <= 27) value += 100;
+        return true;
+    }
+    const std::string digits = rest.substr(0, 4);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int year = TextToInt(digits);
+    if (year < 1928 || year > 2027) return false;
+    value = year - 1900;
+    rest.erase(0, 5);
+    return true;
+}
+
 }  // namespace
 
 bool TextToDate(std::string_view text, PackedDate& date) {
@@ -122,17 +141,17 @@ bool TextToDate(std::string_view text, PackedDate& date) {
     std::string t(text);
     for (char& c : t)
         if (c == ',' || c == '-' || c == '.' || c == ':' || c == '\\') c = '/';
+    // ddmmyy or ddmmyyyy: the year is what follows the month, whole; a year
+    // of another length is no date (never the first digits of a year).
     if (t.find('/') == std::string::npos && t.size() > 4) {
-        t.insert(2, "/");
-        t.insert(5, "/");
-        if (t.size() > 8) t.resize(8);
+        t.insert(t.begin() + 2, '/');
+        t.insert(t.begin() + 5, '/');
     }
     t += '/';
     int day = 0, month = 0, year = 0;
     if (!TakeDatePart(t, DateDay(work), day)) return false;
     if (!TakeDatePart(t, DateMonth(work), month)) return false;
-    if (!TakeDatePart(t, DateYear(work), year)) return false;
-    if (year <= 27) year += 100;
+    if (!TakeYearPart(t, DateYear(work), year)) return false;
     if (!IsValidDate(day, month, year + 1900)) return false;
     date = PackDate(day, month, year);
     return true;

@@ -90,7 +90,7 @@ void NumberField(std::string_view prompt, double& number, int col, int row, int 
             PopupFieldWindow(col, row, 0, false);
             return;
         }
-        if (t.empty()) t = "0";
+        if (t.empty()) t.push_back('0');
         const ParsedNumber p = ParseNumber(t, decimals);
         if (p.valid && p.value >= minimum && p.value <= maximum) {
             shown = FitNumber(p.value, decimals, thousands, width);
@@ -123,7 +123,7 @@ void LongIntField(std::string_view prompt, std::int32_t& value, int col, int row
 bool YesNoField(std::string_view prompt, bool& answer, int col, int row, bool keep) {
     std::string t;
     do {
-        t = keep ? (answer ? "N" : "O") : "";
+        t.assign(keep ? 1 : 0, answer ? 'N' : 'O');
         EditLine(prompt, t, col, row, 1, YesNoChars(), keep);
     } while (t.empty() && !State().inputAborted);
     const auto c = t.empty() ? 0 : static_cast<std::uint8_t>(t[0]);
@@ -162,6 +162,13 @@ void DateField(std::string_view prompt, PackedDate& date, int col, int row, bool
             date = 0;
             break;
         }
+        // Digits typed over a kept date leave the old text's last characters
+        // after them (311214 over 31/12/14 reads 31121414): they belong to
+        // the old date, not to the year typed.
+        const std::size_t typed = static_cast<std::size_t>(State().lastTypedTo);
+        if (keep && typed > 0 && typed < t.size() && t.find('/') == std::string::npos &&
+            start.size() >= t.size() && t.compare(typed, std::string::npos, start, typed, t.size() - typed) == 0)
+            t.resize(typed);
         PackedDate d = 0;
         if (TextToDate(t, d)) {
             date = d;
@@ -188,7 +195,7 @@ void TimeField(std::string_view prompt, int& minutes, int col, int row, bool kee
             break;
         }
         // 930 is 9:30. A text that has its ":" already is left as it is.
-        if ((t.size() == 3 || t.size() == 4) && t.find(':') == std::string::npos) t.insert(t.size() - 2, ":");
+        if ((t.size() == 3 || t.size() == 4) && t.find(':') == std::string::npos) t.insert(t.end() - 2, ':');
         int m = 0;
         if (TextToTime(t, m)) {
             minutes = m;

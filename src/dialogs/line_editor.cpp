@@ -3,6 +3,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/state.h"
+#include "console/system_record.h"
 #include "console/window.h"
 #include "dialogs/state.h"
 
@@ -50,6 +51,7 @@ struct Line {
     int maximum = 0;
     std::string startBuf;
     int startLen = 0;
+    int typedTo = 0;  // the last position written by typing
     char fill = '_';
 
     void Init(const std::string& text, int max, bool keep) {
@@ -86,11 +88,13 @@ struct Line {
         buf.assign(static_cast<std::size_t>(maximum), fill);
         len = 0;
         p = 1;
+        typedTo = 0;
     }
     void Restore() {
         buf = startBuf;
         len = startLen;
         p = 1;
+        typedTo = 0;
     }
     // The end of an edit: the text emptied when aborted, zero bytes after it.
     void Finish(bool aborted) {
@@ -103,6 +107,20 @@ struct Line {
 void ShowTyped(char c, int col, int row) {
     const std::string s(1, Shown(c));
     console::WriteText(s, col, row, -static_cast<int>(console::ReadAttribute(col, row)));
+}
+
+// A key without a character that the key tables do not fold (F3, F4, F8,
+// F11, F12, Alt-letters, Shift-Tab, Ctrl-arrows): its code is its bare scan
+// code, which may equal a character (F3 is "=") or a control code (Alt-A
+// and Home are both 30). Such a key types nothing and does nothing here.
+bool BareScanKey(const console::Key& k) {
+    const std::uint16_t word = console::LastKeyWord();
+    if (!k.control || (word & 0xFF) != 0) return false;
+    const std::uint8_t scan = static_cast<std::uint8_t>(word >> 8);
+    const console::SystemRecord& sys = console::Sys();
+    for (std::size_t i = 0; i < console::sysoff::kKeyTableSize; ++i)
+        if (sys.Byte(console::sysoff::kScanTable + i) == scan) return false;
+    return true;
 }
 
 // The reaction of both editors to the control codes they share; false when
@@ -163,7 +181,11 @@ void EditLine(std::string_view prompt, std::string& text, int col, int row, int 
         console::GotoXY(f + l.p - 1, row);
         const console::Key k = console::ReadKey();
         code = k.code;
-        if (literal || allowed.Has(code)) {
+        if (BareScanKey(k)) {
+            literal = false;
+            continue;
+        }
+        if (literal || (!k.control && allowed.Has(code))) {
             literal = false;
             if (l.p > l.maximum) {
                 console::RefusalSound();
@@ -171,6 +193,7 @@ void EditLine(std::string_view prompt, std::string& text, int col, int row, int 
             }
             l.buf[static_cast<std::size_t>(l.p - 1)] = static_cast<char>(code);
             l.len = std::max(l.len, l.p);
+            l.typedTo = std::max(l.typedTo, l.p);
             ShowTyped(static_cast<char>(code), f + l.p - 1, row);
             ++l.p;
             continue;
@@ -199,6 +222,7 @@ void EditLine(std::string_view prompt, std::string& text, int col, int row, int 
     }
     EndInput(code);
     l.Finish(State().inputAborted);
+    State().lastTypedTo = std::min(l.typedTo, l.len);
     draw(1);
     text = l.Text();
     PopupFieldWindow(col, row, 0, false);
@@ -260,7 +284,11 @@ void EditScrollingLine(std::string_view prompt, std::string& text, int col, int 
             exitKey = true;
             break;
         }
-        if (literal || allowed.Has(code)) {
+        if (BareScanKey(k)) {
+            literal = false;
+            continue;
+        }
+        if (literal || (!k.control && allowed.Has(code))) {
             literal = false;
             if (l.p > l.maximum) {
                 console::RefusalSound();

@@ -95,7 +95,9 @@ private:
     int Count() const { return static_cast<int>(items_.size()); }
 
     void Open(std::string_view title, int left, int top, int bottom) {
-        int width = 27;
+        // At least 27 columns; in multiple choice at least the 28 of its
+        // footer, which names Ins as well.
+        int width = multi_ ? 28 : 27;
         for (ListItem* it : items_) width = std::max(width, static_cast<int>(it->text.size()));
         std::string t(title);
         if (multi_ && t.size() < 60) t += " (Πολλ. Επιλ.)"_cp.view();

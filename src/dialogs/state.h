@@ -44,6 +44,10 @@ struct DialogsState {
     bool popupFields = false;
     bool inputAborted = false;
     std::uint8_t lastInputKey = 0;
+    // How far the last base edit typed: the last position written by a
+    // typed character since the text was last cleared or restored (0 when
+    // nothing was typed). What lies after it was kept from the start text.
+    int lastTypedTo = 0;
     bool scrollMarks = true;
     int popupDepth = 0;
     console::WindowRecord popupWindow;

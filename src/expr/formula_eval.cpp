@@ -20,6 +20,13 @@ struct EvalFailure {
 
 bool Truth(double x) { return std::fabs(x) > 1e-10; }
 
+// A number past the range of a double (or no number at all) is the
+// mathematical error, as a product of too large factors is.
+double Finite(double x) {
+    if (!std::isfinite(x)) throw EvalFailure{4};
+    return x;
+}
+
 Value Pop() {
     Value v;
     if (!PopValue(v)) throw EvalFailure{1};
@@ -81,14 +88,14 @@ double NumberBinary(char op, double l, double r) {
     switch (op) {
         case '^': return (Truth(l) || Truth(r)) ? 1 : 0;
         case '&': return (Truth(l) && Truth(r)) ? 1 : 0;
-        case '+': return l + r;
-        case '-': return l - r;
+        case '+': return Finite(l + r);
+        case '-': return Finite(l - r);
         case '*':
             if (!(std::fabs(l) < 1e100 && std::fabs(r) < 1e100)) throw EvalFailure{4};
             return l * r;
         case '/':
             if (!(std::fabs(r) > 1e-10)) throw EvalFailure{4};
-            return l / r;
+            return Finite(l / r);
         default: return Compare(op, Sign(l - r)) ? 1 : 0;
     }
 }
@@ -118,6 +125,7 @@ void CallFunction(const Value& token) {
     SetError(0);
     routine(result);
     if (Error() != 0) throw EvalFailure{Error()};
+    if (result.type == VType::Number) Finite(result.number);
     if (result.type == VType::String && result.text.size() > kMaxValueText)
         result.text.resize(kMaxValueText);
     PushValue(std::move(result));
@@ -130,6 +138,7 @@ void ResolveName(const Value& token, const Resolver& resolver) {
     const bool known = resolver(answer);
     if (!known) throw EvalFailure{5};
     if (Error() != 0) throw EvalFailure{Error()};
+    if (answer.type == VType::Number) Finite(answer.number);
     if (answer.type == VType::String && answer.text.size() > kMaxValueText)
         answer.text.resize(kMaxValueText);
     if (answer.type == VType::Date) {
@@ -147,7 +156,7 @@ double Run(const Formula& formula, const Resolver& resolver, std::vector<Value>&
             case VType::OpCompare:
             case VType::OpArithmetic:
             case VType::OpUnary: ApplyOperator(token); break;
-            case VType::Number:
+            case VType::Number: Finite(token.number); PushValue(token); break;
             case VType::String:
             case VType::ArgCount: PushValue(token); break;
             case VType::Marker: break;
@@ -174,7 +183,7 @@ int EvaluateFormula(const Formula& formula, int decimals, double& result, const 
     st.error = 0;
     int code = 0;
     try {
-        result = dialogs::RoundTo(Run(formula, resolver, stack), decimals);
+        result = Finite(dialogs::RoundTo(Run(formula, resolver, stack), decimals));
     } catch (const EvalFailure& f) {
         code = f.code;
     } catch (const std::bad_alloc&) {

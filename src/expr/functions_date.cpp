@@ -143,6 +143,8 @@ void FnTimeStr(Value& r) {
     long m;
     if (n == 2 && !args::Flag(fullDay)) return;
     if (!TakeMinutes(m)) return;
+    // A time of day: never negative, and in the 12-hour form within the day.
+    if (m < 0 || (!fullDay && m >= 24 * 60)) return (void)args::Fail(12);
     ReadClock();
     if (fullDay) return SetString(r, dialogs::TimeToText(static_cast<int>(m)));
     long h = m / 60;

@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <ctime>
 #include <thread>
 
@@ -18,22 +18,27 @@ int DayOfWeek(int y, int m, int d) {
     return (y + y / 4 - y / 100 + y / 400 + t[(m - 1) % 12] + d) % 7;
 }
 
-bool ClockSetting(LocalDateTime& out) {
-    const char* v = std::getenv("VATCONV_CLOCK");
-    if (!v || !*v) return false;
+}  // namespace
+
+bool ParseClockSetting(std::string_view text, LocalDateTime& out) {
+    const std::string v(text);
     LocalDateTime t;
-    const int n = std::sscanf(v, "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second);
-    if (n < 3 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return false;
+    int used = 0;
+    int n = std::sscanf(v.c_str(), "%4d-%2d-%2d%n %2d:%2d%n:%2d%n", &t.year, &t.month, &t.day, &used, &t.hour, &t.minute,
+                        &used, &t.second, &used);
+    if (n < 3 || static_cast<std::size_t>(used) != v.size()) return false;
+    if (n == 4) return false;
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.second > 59 ||
+        t.hour < 0 || t.minute < 0 || t.second < 0)
+        return false;
     t.dayOfWeek = DayOfWeek(t.year, t.month, t.day);
     out = t;
     return true;
 }
-}  // namespace
 
 LocalDateTime LocalNow() {
     if (Platform().clockOverride) return *Platform().clockOverride;
     LocalDateTime t;
-    if (ClockSetting(t)) return t;
     const auto now = std::chrono::system_clock::now();
     const std::time_t secs = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 
 namespace vc::platform {
 
@@ -14,11 +15,16 @@ struct LocalDateTime {
     int dayOfWeek = 0;  // 0 = Sunday
 };
 
-// The computer's local date and time. The setting VATCONV_CLOCK
-// ("YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]") or SetClockOverride puts a
-// fixed date in its place, for tests and demonstrations.
+// The computer's local date and time, or the fixed date SetClockOverride
+// put in its place. The programs never take a fixed date from their
+// environment: the event log's dates and the working date would otherwise
+// be whatever the person who starts the program says. Only the test
+// programs built beside them do (tests/tools).
 LocalDateTime LocalNow();
 void SetClockOverride(const LocalDateTime* fixed);  // null: the real clock
+// A fixed date written "YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]"; false for
+// anything else.
+bool ParseClockSetting(std::string_view text, LocalDateTime& out);
 // Milliseconds since an arbitrary start, wrapping at 32 bits.
 std::uint32_t TickCount();
 void SleepMs(std::uint32_t ms);

@@ -58,11 +58,13 @@ struct OpenIo {
 
 // Opens the host file for a handle with the sharing check. On success the
 // descriptor is returned; otherwise -1 and err holds the error number.
-// With create the file is made when missing and truncated after the check.
-// In multi-user mode a file system that cannot carry the lock protocol
+// With create the file is made when missing and truncated after the check;
+// with exclusiveCreate it must not exist (80), a link included. With
+// noFollow a symbolic link as the last component is refused (1921). In
+// multi-user mode a file system that cannot carry the lock protocol
 // between hosts refuses the open with 50 (LastShareProblem says why).
 int OpenShared(const char* hostPath, std::uint32_t access, std::uint32_t share, bool create, bool exclusiveCreate,
-               OpenIo& io, std::uint16_t& err);
+               OpenIo& io, std::uint16_t& err, bool noFollow = false);
 
 // Registers an open descriptor and gives its handle.
 std::int32_t AddHandle(int fd, std::uint32_t access, std::uint32_t share, const OpenIo& io);

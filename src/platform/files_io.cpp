@@ -20,13 +20,13 @@ using namespace detail;
 
 namespace {
 // Where a transfer with this offset argument starts.
-off_t TransferStart(const OpenFile& f, std::int32_t offset) { return offset >= 0 ? offset : f.position; }
+off_t TransferStart(const OpenFile& f, FileOffset offset) { return offset >= 0 ? offset : f.position; }
 
 // Runs one transfer until all count bytes are moved, the file ends (a read
 // giving 0) or an error other than an interruption; the pointer ends just
 // past what was moved. io(p, n, at) moves at most n bytes at offset at.
 template <typename Buffer, typename Io>
-std::uint16_t Transfer(OpenFile& f, Buffer* p, std::int32_t offset, std::uint16_t& done, std::uint16_t count,
+std::uint16_t Transfer(OpenFile& f, Buffer* p, FileOffset offset, std::uint16_t& done, std::uint16_t count,
                        std::uint16_t shortError, Io io) {
     const off_t start = TransferStart(f, offset);
     std::size_t moved = 0;
@@ -127,8 +127,8 @@ void DropClientCopy(const OpenFile& f) {
 }
 }  // namespace detail
 
-std::uint16_t OsSeek(FileHandle& h, std::int32_t distance, int method, std::uint32_t& newPos) {
-    newPos = 0xFFFFFFFFu;
+std::uint16_t OsSeek(FileHandle& h, FileOffset distance, int method, FileOffset& newPos) {
+    newPos = -1;
     OpenFile* f = FindFile(h);
     if (!f) return kErrInvalidHandle;
     off_t base = 0;
@@ -143,23 +143,48 @@ std::uint16_t OsSeek(FileHandle& h, std::int32_t distance, int method, std::uint
     const off_t pos = base + distance;
     if (pos < 0) return kErrNegativeSeek;
     f->position = pos;
-    newPos = static_cast<std::uint32_t>(pos);
+    newPos = pos;
     return 0;
 }
 
-std::uint16_t OsPosition(FileHandle& h, std::uint32_t& pos) { return OsSeek(h, 0, kSeekCurrent, pos); }
+std::uint16_t OsPosition(FileHandle& h, FileOffset& pos) { return OsSeek(h, FileOffset{0}, kSeekCurrent, pos); }
 
-std::uint16_t OsSize(FileHandle& h, std::uint32_t& size) {
+std::uint16_t OsSize(FileHandle& h, FileOffset& size) {
     size = 0;
     OpenFile* f = FindFile(h);
     if (!f) return kErrInvalidHandle;
     off_t s = 0;
     if (const std::uint16_t err = FileSize(*f, s)) return err;
+    size = s;
+    return 0;
+}
+
+std::uint16_t OsSeek(FileHandle& h, std::int32_t distance, int method, std::uint32_t& newPos) {
+    newPos = 0xFFFFFFFFu;
+    OpenFile* f = FindFile(h);
+    const off_t was = f ? f->position : 0;
+    FileOffset pos = 0;
+    if (const std::uint16_t err = OsSeek(h, FileOffset{distance}, method, pos)) return err;
+    if (pos >= 0xFFFFFFFF) {
+        f->position = was;
+        return kErrInvalidParameter;
+    }
+    newPos = static_cast<std::uint32_t>(pos);
+    return 0;
+}
+
+std::uint16_t OsPosition(FileHandle& h, std::uint32_t& pos) { return OsSeek(h, std::int32_t{0}, kSeekCurrent, pos); }
+
+std::uint16_t OsSize(FileHandle& h, std::uint32_t& size) {
+    size = 0;
+    FileOffset s = 0;
+    if (const std::uint16_t err = OsSize(h, s)) return err;
+    if (s > 0xFFFFFFFF) return kErrInvalidParameter;
     size = static_cast<std::uint32_t>(s);
     return 0;
 }
 
-std::uint16_t OsTruncate(FileHandle& h, std::int32_t offset) {
+std::uint16_t OsTruncate(FileHandle& h, FileOffset offset) {
     OpenFile* f = FindFile(h);
     if (!f) return kErrInvalidHandle;
     if (!(f->access & kGenericWrite)) return kErrAccessDenied;
@@ -170,7 +195,7 @@ std::uint16_t OsTruncate(FileHandle& h, std::int32_t offset) {
     return ::ftruncate(f->fd, offset) == 0 ? 0 : WinError(errno);
 }
 
-std::uint16_t OsRead(FileHandle& h, void* buf, std::int32_t offset, std::uint16_t& done, std::uint16_t count) {
+std::uint16_t OsRead(FileHandle& h, void* buf, FileOffset offset, std::uint16_t& done, std::uint16_t count) {
     done = 0;
     OpenFile* f = FindFile(h);
     if (!f) return kErrInvalidHandle;
@@ -180,7 +205,7 @@ std::uint16_t OsRead(FileHandle& h, void* buf, std::int32_t offset, std::uint16_
                     [&file](char* p, std::size_t n, off_t at) { return ReadOnce(file, p, n, at); });
 }
 
-std::uint16_t OsWrite(FileHandle& h, const void* buf, std::int32_t offset, std::uint16_t& done,
+std::uint16_t OsWrite(FileHandle& h, const void* buf, FileOffset offset, std::uint16_t& done,
                       std::uint16_t count) {
     done = 0;
     OpenFile* f = FindFile(h);

@@ -81,7 +81,7 @@ void UnlockRange(OpenFile& f, off_t start, off_t length) {
 }
 }  // namespace
 
-std::uint16_t OsLockRegion(FileHandle& h, bool unlock, std::int32_t offset, std::uint32_t length) {
+std::uint16_t OsLockRegion(FileHandle& h, bool unlock, FileOffset offset, std::uint32_t length) {
     OpenFile* f = FindFile(h);
     if (!f) return unlock ? 0 : kErrInvalidHandle;
     const off_t start = offset < 0 ? f->position : offset;

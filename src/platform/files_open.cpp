@@ -40,6 +40,7 @@ std::uint16_t WinError(int err) {
         case ENAMETOOLONG: return kErrFilenameTooLong;
         case ENOLCK:
         case EOPNOTSUPP: return kErrInvalidFunction;
+        case ELOOP: return kErrLinkRefused;
         default: return kErrGenFailure;
     }
 }
@@ -170,7 +171,7 @@ std::uint16_t OsOpen(FileHandle& h, std::string_view path, std::uint16_t mode, b
         return hp.error;
     }
     std::uint16_t err = 0;
-    const int fd = OpenShared(hp.path.c_str(), access, share, create, false, io, err);
+    const int fd = OpenShared(hp.path.c_str(), access, share, create, false, io, err, (mode & kOpenNoFollow) != 0);
     if (fd < 0) return err;
     h = AddHandle(fd, access, share, io);
     return 0;

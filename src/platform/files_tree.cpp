@@ -70,13 +70,16 @@ bool Walk(const std::string& dir, const std::string& pattern, int depth, int max
 }
 }  // namespace
 
-std::uint16_t OsCopyFile(std::string_view source, std::string_view dest) {
-    FileHandle in = 0, out = 0;
-    std::uint16_t err = OsOpen(in, source, SharedOpenMode(), false);
-    if (err) return err;
-    err = OsOpen(out, dest, SharedOpenMode(), true);
+namespace {
+
+// Copies source, opened without following a link, into out; out is closed,
+// and deleted when the copy failed.
+std::uint16_t CopyInto(std::string_view source, std::string_view dest, FileHandle& out) {
+    FileHandle in = 0;
+    std::uint16_t err = OsOpen(in, source, static_cast<std::uint16_t>(SharedOpenMode() | kOpenNoFollow), false);
     if (err) {
-        OsClose(in);
+        OsClose(out);
+        OsDelete(dest);
         return err;
     }
     std::vector<char> buffer(kCopyBuffer);
@@ -89,12 +92,37 @@ std::uint16_t OsCopyFile(std::string_view source, std::string_view dest) {
         if (err) break;
     }
     OsClose(in);
+    if (!err) err = OsClose(out);
     if (err) {
         OsClose(out);
         OsDelete(dest);
-        return err;
     }
-    return OsClose(out);
+    return err;
+}
+
+// The source is a file that can be copied: not missing, not a link.
+std::uint16_t CheckSource(std::string_view source) {
+    FileHandle in = 0;
+    const std::uint16_t err = OsOpen(in, source, static_cast<std::uint16_t>(SharedOpenMode() | kOpenNoFollow), false);
+    OsClose(in);
+    return err;
+}
+
+}  // namespace
+
+std::uint16_t OsCopyFile(std::string_view source, std::string_view dest) {
+    if (const std::uint16_t err = CheckSource(source)) return err;
+    FileHandle out = 0;
+    if (const std::uint16_t err = OsOpen(out, dest, static_cast<std::uint16_t>(SharedOpenMode() | kOpenNoFollow), true))
+        return err;
+    return CopyInto(source, dest, out);
+}
+
+std::uint16_t OsCopyFileNew(std::string_view source, std::string_view dest) {
+    if (const std::uint16_t err = CheckSource(source)) return err;
+    FileHandle out = 0;
+    if (const std::uint16_t err = OsCreateNew(out, dest, SharedOpenMode())) return err;
+    return CopyInto(source, dest, out);
 }
 
 bool OsWalkFiles(std::string_view path, int maxDepth, bool includeDirs, const WalkVisitor& visitor) {
@@ -104,11 +132,43 @@ bool OsWalkFiles(std::string_view path, int maxDepth, bool includeDirs, const Wa
     return Walk(parts.dir, pattern, 0, maxDepth, includeDirs, visitor);
 }
 
+namespace {
+// The host directory whose file system holds what the suite path names:
+// the path itself, or the nearest directory above it that exists. "" when
+// the path names nothing on this host.
+std::string DirectoryToMeasure(std::string_view path) {
+    std::string p(path);
+    for (;;) {
+        const HostPath h = ResolveHostPath(p.empty() ? std::string_view(".") : std::string_view(p));
+        if (h.error == kErrFilenameTooLong) return {};
+        struct stat st;
+        if (h.error == 0 && h.exists && ::stat(h.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return h.path;
+        // One name up, found case-blind again.
+        while (p.size() > 1 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+        const auto at = p.find_last_of("\\/");
+        if (at == std::string::npos) {
+            if (p.empty() || p == ".") return {};
+            p.clear();
+        } else {
+            p.erase(at == 0 ? 1 : at);
+        }
+    }
+}
+}  // namespace
+
 double OsDiskFree(std::string_view path) {
-    if (path.size() < 2 || path[1] != ':') return -1;
-    const char letter = UpperAscii(path[0]);
-    if (letter < 'A' || letter > 'Z') return -1;
-    const std::string dir = DriveDirectory(letter);
+    std::string dir;
+    if (path.size() >= 2 && path[1] == ':') {
+        const char letter = UpperAscii(path[0]);
+        if (letter < 'A' || letter > 'Z') return -1;
+        dir = DriveDirectory(letter);
+    } else if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/')) {
+        return -1;  // a server's share is no drive of this host
+    } else {
+        // A path without a drive (the suite's "DATA\001\") lies on the
+        // file system of the directory it resolves to.
+        dir = DirectoryToMeasure(path);
+    }
     if (dir.empty()) return -1;
     struct statvfs vs;
     if (::statvfs(dir.c_str(), &vs) != 0) return -1;

@@ -1,5 +1,6 @@
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,13 @@ namespace {
 
 constexpr char kEsc = 0x1B;
 constexpr std::size_t kLongestSequence = 40;
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+constexpr int kPasteStartParam = 200;
+
+// A character of the screen's glyphs for the control range (► ◄ ↑ ↓ ...)
+// has no key and is no field character: typed, it would act as a control
+// key.
+bool TypableChar(int cp737) { return cp737 >= 0x20 && cp737 != 0x7F; }
 
 InputEvent AsKey(const KeyEvent& k) {
     InputEvent ev;
@@ -87,7 +95,7 @@ std::optional<KeyEvent> CodeWithMods(int code, std::uint32_t mods) {
         default: break;
     }
     const int b = code > 0 ? UnicodeToCp737(static_cast<char32_t>(code)) : -1;
-    if (b < 0) return std::nullopt;
+    if (b < 0 || (code >= 0x80 && !TypableChar(b))) return std::nullopt;
     KeyEvent k;
     if (mods & kCtrlMods) {
         auto c = CtrlCharKeyEvent(static_cast<std::uint8_t>(b));
@@ -222,6 +230,7 @@ void AddAlt(InputEvent& ev) {
 
 KeyDecoder::Step KeyDecoder::DecodeOne(std::int64_t nowMs, std::deque<InputEvent>& out,
                                        std::size_t& used) {
+    if (pasting_) return DecodePasted(out, used);
     const std::string_view buf = pending_;
     const auto b0 = static_cast<unsigned char>(buf[0]);
     if (b0 == kEsc) return DecodeEscape(nowMs, out, used);
@@ -235,16 +244,44 @@ KeyDecoder::Step KeyDecoder::DecodeOne(std::int64_t nowMs, std::deque<InputEvent
 
 KeyDecoder::Step KeyDecoder::DecodeTyped(std::size_t at, bool alt, std::deque<InputEvent>& out,
                                          std::size_t& used) {
-    char32_t u = 0;
-    std::size_t n = 0;
-    const Utf8 r = TakeUtf8(pending_, at, u, n);
-    if (r == Utf8::NeedMore) return Step::NeedMore;
-    used = at + n;
-    const int b = r == Utf8::Char ? UnicodeToCp737(u) : -1;
-    if (b < 0) return Step::Done;  // no code page 737 byte: dropped
+    int b = -1;
+    if (charset_ && !charset_->utf8()) {
+        used = at + 1;
+        b = charset_->In(static_cast<std::uint8_t>(pending_[at]));
+    } else {
+        char32_t u = 0;
+        std::size_t n = 0;
+        const Utf8 r = TakeUtf8(pending_, at, u, n);
+        if (r == Utf8::NeedMore) return Step::NeedMore;
+        used = at + n;
+        b = r == Utf8::Char ? UnicodeToCp737(u) : -1;
+    }
+    if (b < 0 || !TypableChar(b)) return Step::Done;  // no code page 737 character: dropped
     const auto c = static_cast<std::uint8_t>(b);
     out.push_back(AsKey(alt ? AltCharKeyEvent(c) : CharKeyEvent(c)));
     return Step::Done;
+}
+
+KeyDecoder::Step KeyDecoder::DecodePasted(std::deque<InputEvent>& out, std::size_t& used) {
+    const std::string_view buf = pending_;
+    const auto b0 = static_cast<unsigned char>(buf[0]);
+    if (b0 == kEsc) {
+        const std::size_t n = std::min(buf.size(), kPasteEnd.size());
+        if (buf.substr(0, n) != kPasteEnd.substr(0, n)) {
+            used = 1;  // an Esc in the text
+            return Step::Done;
+        }
+        if (n < kPasteEnd.size()) return Step::NeedMore;
+        used = kPasteEnd.size();
+        pasting_ = false;
+        return Step::Done;
+    }
+    if (b0 < 0x80) {
+        used = 1;
+        if (TypableChar(b0)) out.push_back(AsKey(CharKeyEvent(b0)));
+        return Step::Done;
+    }
+    return DecodeTyped(0, false, out, used);
 }
 
 KeyDecoder::Step KeyDecoder::DecodeEscape(std::int64_t nowMs, std::deque<InputEvent>& out,
@@ -290,6 +327,10 @@ KeyDecoder::Step KeyDecoder::DecodeSequence(std::size_t at, bool alt, std::int64
             return Step::Done;
         }
         used = s.length;
+        if (intro == '[' && s.final == '~' && s.prefix == 0 && Param(s, 0, 0) == kPasteStartParam) {
+            pasting_ = true;
+            return Step::Done;
+        }
         if (s.final != 0) ev = intro == '[' ? CsiEvent(s, mouse_, nowMs) : Ss3Event(s);
     }
     if (ev) {
@@ -313,6 +354,18 @@ void KeyDecoder::Feed(std::string_view bytes, std::int64_t nowMs, std::deque<Inp
 
 void KeyDecoder::FlushPending(std::int64_t nowMs, std::deque<InputEvent>& out) {
     while (!pending_.empty()) {
+        if (pasting_) {
+            std::size_t used = 0;
+            if (DecodePasted(out, used) == Step::Done) {
+                pending_.erase(0, used);
+                continue;
+            }
+            // The end mark never came whole: the paste is over all the same,
+            // so that the keys after it act again.
+            pasting_ = false;
+            pending_.clear();
+            break;
+        }
         std::size_t used = 0;
         if (DecodeOne(nowMs, out, used) == Step::Done) {
             pending_.erase(0, used);

@@ -33,6 +33,10 @@ std::int16_t CellIndex(int v, int limit) {
 std::optional<MouseEvent> MouseTracker::Report(int code, int col, int row, bool press,
                                                std::int64_t nowMs) {
     MouseEvent ev;
+    col -= originCol_;
+    row -= originRow_;
+    const bool outside = col < 1 || col > kScreenCols || row < 1 || row > kScreenRows;
+    if (outside && (press || (code & (32 | 64)))) return std::nullopt;
     ev.col = CellIndex(col, kScreenCols);
     ev.row = CellIndex(row, kScreenRows);
     ev.controlState = ReportModifiers(code);

@@ -1,6 +1,7 @@
 #include "platform/key_script.h"
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -159,9 +160,17 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view s) {
 }
 
 std::vector<ScriptItem> LoadKeyScript(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw KeyScriptError("το αρχείο πλήκτρων " + path + " είναι κατάλογος, όχι αρχείο", 0, 0);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw KeyScriptError("δεν ανοίγει το αρχείο πλήκτρων " + path, 0, 0);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        in.setstate(std::ios::badbit);  // the library's own words are not the operator's
+    }
     if (in.bad()) throw KeyScriptError("δεν διαβάζεται το αρχείο πλήκτρων " + path, 0, 0);
     try {
         return ParseKeyScript(text);

@@ -7,6 +7,7 @@
 
 #include "core/cp737.h"
 #include "core/environment.h"
+#include "platform/file_modes.h"
 #include "platform/files.h"
 #include "platform/files_internal.h"
 
@@ -88,7 +89,7 @@ int OpenDirect(int fd, const char* hostPath, int& err) {
 }  // namespace
 
 int OpenShared(const char* hostPath, std::uint32_t access, std::uint32_t share, bool create, bool exclusiveCreate,
-               OpenIo& io, std::uint16_t& err) {
+               OpenIo& io, std::uint16_t& err, bool noFollow) {
     const FileSystemInfo fs = FileSystemOf(hostPath);
     const bool netMultiUser = fs.network && MultiUser() && !Platform().localPathEverywhere;
     if (netMultiUser && !fs.problem.empty()) {
@@ -98,7 +99,7 @@ int OpenShared(const char* hostPath, std::uint32_t access, std::uint32_t share, 
     }
     io.policy = ChooseIoPolicy(fs, MultiUser(), io.sharedMultiUser, io.writeThroughAsked, create || (access & kGenericWrite),
                                access & kGenericRead);
-    int flags = O_RDWR | O_CLOEXEC | (io.policy.writeThrough ? O_DSYNC : 0);
+    int flags = O_RDWR | O_CLOEXEC | (io.policy.writeThrough ? O_DSYNC : 0) | (noFollow ? O_NOFOLLOW : 0);
     if (create) flags |= O_CREAT | (exclusiveCreate ? O_EXCL : 0);
     // A file that was deleted or replaced between our open and the guard is
     // opened again, so that the check is made on the file the name holds. A
@@ -170,6 +171,7 @@ int OpenShared(const char* hostPath, std::uint32_t access, std::uint32_t share, 
             ::close(fd);
             return -1;
         }
+        if (create) FollowDirectoryMode(fd, hostPath);
         io.directFd = -1;
         if (io.policy.directReads) {
             int derr = 0;

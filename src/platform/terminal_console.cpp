@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "core/cp737.h"
 #include "platform/key_codes.h"
 #include "platform/tty_signals.h"
 
@@ -17,9 +18,14 @@ namespace vc::platform {
 namespace {
 
 // Alternate screen, no wrapping at the right edge, mouse reports of every
-// button and motion in the SGR form, colours reset, screen cleared.
-constexpr std::string_view kEnterSequence =
-    "\x1b[?1049h\x1b[?7l\x1b[?1003h\x1b[?1006h\x1b[0m\x1b[2J";
+// button and motion in the SGR form, pasted text marked, colours reset,
+// screen cleared.
+std::string EnterSequence(const TerminalCaps& caps) {
+    std::string s = "\x1b[?1049h\x1b[?7l";
+    if (caps.mouse) s += "\x1b[?1003h\x1b[?1006h";
+    if (caps.bracketedPaste) s += "\x1b[?2004h";
+    return s + "\x1b[0m\x1b[2J";
+}
 
 std::string CursorShapeSequence(int size, bool visible) {
     std::string s = size >= 50 ? "\x1b[1 q" : "\x1b[3 q";  // blinking block or underline
@@ -27,18 +33,29 @@ std::string CursorShapeSequence(int size, bool visible) {
     return s;
 }
 
-std::string SmallTerminalNotice(int cols, int rows) {
+std::string SmallTerminalNotice(int cols, int rows, const TerminalCharset& charset) {
+    std::string text = "Μικρό παράθυρο ("_cp.str() + std::to_string(cols) + "x" + std::to_string(rows) + ").\r\n";
+    text += "Χρειάζονται 80 στήλες\r\n"_cp.view();
+    text += "και 25 γραμμές."_cp.view();
     std::string s = "\x1b[0m\x1b[2J\x1b[H";
-    s += "Μικρό παράθυρο (" + std::to_string(cols) + "x" + std::to_string(rows) + ").\r\n";
-    s += "Χρειάζονται 80 στήλες\r\n";
-    s += "και 25 γραμμές.";
+    for (char c : text) {
+        const auto b = static_cast<std::uint8_t>(c);
+        s += b < 0x20 ? std::string(1, c) : charset.Out(b);
+    }
     return s;
 }
 
 }  // namespace
 
-TerminalConsole::TerminalConsole(int inFd, int outFd, std::vector<ScriptItem> script, DumpSink dumps)
-    : in_(inFd), out_(outFd), dumps_(std::move(dumps)) {
+TerminalConsole::TerminalConsole(int inFd, int outFd, std::vector<ScriptItem> script, DumpSink dumps,
+                                 TerminalCaps caps, std::shared_ptr<const TerminalCharset> charset)
+    : in_(inFd),
+      out_(outFd),
+      caps_(std::move(caps)),
+      charset_(charset ? std::move(charset) : std::make_shared<const TerminalCharset>(TerminalCharset::Utf8())),
+      renderer_(RenderStyle{caps_.colours, charset_, caps_.enterAcs, caps_.leaveAcs}),
+      dumps_(std::move(dumps)) {
+    decoder_.SetCharset(charset_);
     if (!isatty(in_) || !isatty(out_))
         throw std::runtime_error("δεν υπάρχει τερματικό (για εκτέλεση χωρίς τερματικό: --headless)");
     if (tcgetattr(in_, &saved_) != 0) throw std::runtime_error("δεν διαβάζονται οι ρυθμίσεις του τερματικού");
@@ -86,7 +103,7 @@ void TerminalConsole::ApplyRawMode() {
     raw.c_cc[VTIME] = 0;
     tcsetattr(in_, TCSANOW, &raw);
     std::lock_guard<std::mutex> g(lock_);
-    std::string out(kEnterSequence);
+    std::string out = EnterSequence(caps_);
     out += CursorShapeSequence(cursorSize_, cursorVisible_);
     WriteAll(out);
     renderer_.Forget();
@@ -126,18 +143,25 @@ void TerminalConsole::CheckSize(bool redraw) {
     if (small) {
         if (tooSmall_ && !redraw) return;
         tooSmall_ = true;
-        WriteAll(SmallTerminalNotice(ws.ws_col, ws.ws_row));
+        WriteAll(SmallTerminalNotice(ws.ws_col, ws.ws_row, *charset_));
         renderer_.Forget();
         return;
     }
-    if (!tooSmall_ && !redraw) return;
+    // The screen in the middle of a larger terminal.
+    const int col = known ? (ws.ws_col - kScreenCols) / 2 : 0;
+    const int row = known ? (ws.ws_row - kScreenRows) / 2 : 0;
+    const bool moved = col != renderer_.OriginCol() || row != renderer_.OriginRow();
+    if (!tooSmall_ && !redraw && !moved) return;
     tooSmall_ = false;
+    renderer_.SetOrigin(col, row);
+    decoder_.SetOrigin(col, row);
     std::string out;
     renderer_.Redraw(image_, out);
     FinishOutput(out);
 }
 
 void TerminalConsole::FinishOutput(std::string& out) {
+    renderer_.Finish(out);
     if (out.empty()) return;
     if (cursorVisible_) renderer_.MoveTo(cursorCol_, cursorRow_, out);
     WriteAll(out);
@@ -286,9 +310,22 @@ bool TerminalConsole::TakeScriptKey(InputEvent& ev, int timeoutMs, bool& timedOu
     return true;
 }
 
+bool TerminalConsole::WaitWhileSmall(std::int64_t untilMs) {
+    while (tooSmall_) {
+        const std::int64_t now = NowMs();
+        if (untilMs >= 0 && now >= untilMs) return false;
+        Pump(untilMs < 0 ? -1 : static_cast<int>(untilMs - now));
+        ThrowIfClosed();
+    }
+    return true;
+}
+
 bool TerminalConsole::ReadEvent(InputEvent& ev, int timeoutMs) {
     HandleSignals();
     ThrowIfClosed();
+    // Keys typed under the notice wait for the screen: the operator does
+    // not see what they would act on.
+    if (!WaitWhileSmall(timeoutMs < 0 ? -1 : NowMs() + timeoutMs)) return false;
     if (script_) {
         for (int n = script_->TakeDumpsDue(); n > 0; --n) WriteDump();
         if (!script_->Exhausted()) {
@@ -300,6 +337,7 @@ bool TerminalConsole::ReadEvent(InputEvent& ev, int timeoutMs) {
     }
     const std::int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
     for (bool first = true;; first = false) {
+        if (tooSmall_ && !WaitWhileSmall(deadline)) return false;
         if (!queue_.empty()) {
             ev = queue_.front();
             queue_.pop_front();
@@ -327,6 +365,10 @@ bool TerminalConsole::ReadEvent(InputEvent& ev, int timeoutMs) {
 int TerminalConsole::PendingEvents() {
     HandleSignals();
     ThrowIfClosed();
+    if (tooSmall_) {
+        while (Pump(0)) ThrowIfClosed();
+        if (tooSmall_) return 0;
+    }
     if (script_ && !script_->Exhausted()) return script_->DueMs() >= 0 && script_->TypedAhead(NowMs()) ? 1 : 0;
     // Events already decoded answer at once. The terminal itself is looked
     // at no more often than every kPendingPollMs (and always while an Esc

@@ -1,7 +1,10 @@
 // The console device on a real terminal: raw mode, the alternate screen, an
-// 80x25 screen image that is what the terminal shows, code page 737 shown as
-// UTF-8 in 16 colours, SGR mouse with motion, keys decoded from the
+// 80x25 screen image that is what the terminal shows (centred on a larger
+// terminal), code page 737 shown in the terminal's encoding in the colours
+// it has, SGR mouse with motion, bracketed paste, keys decoded from the
 // terminal's sequences. Keys of a key script come first, then the keyboard.
+// While the terminal is too small for the screen, a notice stands there
+// instead and keys typed meanwhile wait until the screen is back.
 #pragma once
 
 #include <chrono>
@@ -17,6 +20,8 @@
 #include "platform/key_decoder.h"
 #include "platform/key_script.h"
 #include "platform/terminal_output.h"
+#include "platform/tty_caps.h"
+#include "platform/tty_charset.h"
 #include "platform/tty_dump_sink.h"
 #include "platform/tty_screen_image.h"
 
@@ -25,8 +30,10 @@ namespace vc::platform {
 class TerminalConsole : public ConsoleDevice {
 public:
     // Takes over the terminal on inFd/outFd (both must be terminals:
-    // std::runtime_error otherwise). The script's keys come first.
-    TerminalConsole(int inFd, int outFd, std::vector<ScriptItem> script, DumpSink dumps);
+    // std::runtime_error otherwise), which can do what caps says and uses
+    // the encoding charset (none: UTF-8). The script's keys come first.
+    TerminalConsole(int inFd, int outFd, std::vector<ScriptItem> script, DumpSink dumps, TerminalCaps caps = {},
+                    std::shared_ptr<const TerminalCharset> charset = nullptr);
     // Writes the screen at exit to the dump sink and restores the terminal.
     ~TerminalConsole() override;
     TerminalConsole(const TerminalConsole&) = delete;
@@ -69,6 +76,10 @@ private:
     // event queue; false on timeout.
     bool Pump(int waitMs);
     void WaitForScript(std::int64_t untilMs);
+    // While the notice stands: reads what the terminal sends (kept for
+    // later) and waits for the size to do; false when untilMs (-1: never)
+    // came first.
+    bool WaitWhileSmall(std::int64_t untilMs);
     std::int64_t NowMs() const;
 
     // How often PendingEvents looks at the terminal when nothing is queued.
@@ -76,6 +87,8 @@ private:
     std::int64_t lastPendingPollMs_ = -kPendingPollMs;
 
     int in_, out_;
+    TerminalCaps caps_;
+    std::shared_ptr<const TerminalCharset> charset_;
     int wake_[2] = {-1, -1};
     termios saved_{};
     bool raw_ = false;

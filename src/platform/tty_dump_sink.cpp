@@ -6,8 +6,19 @@
 
 namespace vc::platform {
 
+namespace {
+std::string& FailureText() {
+    static std::string text;
+    return text;
+}
+}  // namespace
+
+const std::string& DumpSink::Failure() { return FailureText(); }
+void DumpSink::ResetFailure() { FailureText().clear(); }
+
 DumpSink DumpSink::ToFile(const std::string& path) {
     DumpSink s;
+    s.name_ = path;
     std::FILE* f = std::fopen(path.c_str(), "ab");
     if (f == nullptr)
         throw std::runtime_error("δεν ανοίγει το αρχείο " + path + ": " + std::strerror(errno));
@@ -17,14 +28,21 @@ DumpSink DumpSink::ToFile(const std::string& path) {
 
 DumpSink DumpSink::ToStdout() {
     DumpSink s;
+    s.name_ = "την έξοδο";
     s.out_ = std::shared_ptr<std::FILE>(stdout, [](std::FILE*) {});
     return s;
 }
 
 void DumpSink::Write(const std::string& text) {
     if (!out_) return;
-    std::fwrite(text.data(), 1, text.size(), out_.get());
-    std::fflush(out_.get());
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), out_.get()) == text.size();
+    if (std::fflush(out_.get()) == 0 && written) return;
+    if (!FailureText().empty()) return;
+    const int err = errno;
+    FailureText() = "οι εικόνες της οθόνης δεν γράφτηκαν στο " + name_ + ": " +
+                    (err == ENOSPC || err == EFBIG || err == EDQUOT ? std::string("ο δίσκος γέμισε")
+                                                                    : std::string(std::strerror(err)));
 }
 
 }  // namespace vc::platform

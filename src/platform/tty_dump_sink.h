@@ -10,6 +10,12 @@ namespace vc::platform {
 
 class DumpSink {
 public:
+    // Why screens were lost in this run, "" when none was: the first write
+    // that failed (UTF-8, with the file's name), so that the program can end
+    // with a message and an exit code that tell it.
+    static const std::string& Failure();
+    static void ResetFailure();
+
     // Nowhere.
     DumpSink() = default;
     // Appends to path; std::runtime_error when it can't be opened.
@@ -21,6 +27,7 @@ public:
 
 private:
     std::shared_ptr<std::FILE> out_;
+    std::string name_;
 };
 
 }  // namespace vc::platform

@@ -10,10 +10,11 @@
 
 namespace vc::platform {
 
-// The bytes that take the terminal out of the program's modes: mouse off,
-// colours reset, cursor shape default and shown, wrapping on, main screen.
+// The bytes that take the terminal out of the program's modes: mouse and
+// paste marks off, colours reset, cursor shape default and shown, wrapping
+// on, main screen.
 inline constexpr char kTerminalRestoreSequence[] =
-    "\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+    "\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 // Arms the handlers for the terminal read on inFd and written on outFd,
 // whose cooked settings are saved; wakeFd is the write end of the reader's wake pipe. Also arms an

@@ -1,10 +1,31 @@
 #include "program/command_line.h"
 
+#include "platform/host_locale.h"
 #include "program/program_state.h"
 
 namespace vc::program {
 
+using platform::Words;
+
 std::string UsageText() {
+    if (platform::MessagesInGreek())
+        return "χρήση: vatconv [--headless] [--keys ΑΡΧΕΙΟ] [--dump-screen ΑΡΧΕΙΟ]\n"
+               "       vatconv --help | --version\n"
+               "\n"
+               "  --headless            χωρίς τερματικό: η οθόνη στη μνήμη· πλήκτρα μόνο από το --keys\n"
+               "  --keys ΑΡΧΕΙΟ         πλήκτρα από αρχείο πλήκτρων, μετά από το πληκτρολόγιο· με το\n"
+               "                        --headless το πρόγραμμα τελειώνει με κωδικό 2 όταν τα πλήκτρα\n"
+               "                        τελειώσουν ενώ περιμένει πλήκτρο\n"
+               "  --dump-screen ΑΡΧΕΙΟ  οι οθόνες του {Dump} και η οθόνη στο τέλος προστίθενται στο\n"
+               "                        ΑΡΧΕΙΟ (με --headless χωρίς ΑΡΧΕΙΟ: στην έξοδο)\n"
+               "\n"
+               "Εκτελείται στον κατάλογο της εγκατάστασης, εκεί που βρίσκεται το SYSTEM.UIO.\n"
+               "\n"
+               "Κωδικοί εξόδου: 0 ο χειριστής βγήκε από την είσοδο· 1 σοβαρό σφάλμα, ή το τερματικό\n"
+               "έκλεισε· 2 λάθος γραμμή εντολών, αρχείο πλήκτρων ή αρχείο οθονών, τερματικό που δεν\n"
+               "δείχνει οθόνες, ή (με --headless) πλήκτρα που τελείωσαν· 3 μια εταιρία που διαλέχτηκε\n"
+               "δεν μπορούσε να δουλευτεί (αρχεία της λείπουν, είναι κατεστραμμένα ή σε χρήση αλλού),\n"
+               "οπότε δεν μετατράπηκε· άλλος: σφάλμα εκτέλεσης. Σελίδα οδηγιών: man vatconv.\n";
     return "usage: vatconv [--headless] [--keys FILE] [--dump-screen FILE]\n"
            "       vatconv --help | --version\n"
            "\n"
@@ -15,7 +36,13 @@ std::string UsageText() {
            "  --dump-screen FILE  screens of {Dump} and the screen at exit appended to FILE\n"
            "                      (with --headless and no FILE: standard output)\n"
            "\n"
-           "Run it in the installation directory, where SYSTEM.UIO lies.\n";
+           "Run it in the installation directory, where SYSTEM.UIO lies.\n"
+           "\n"
+           "Exit codes: 0 the login was left; 1 a fatal error, or the terminal closed; 2 a bad\n"
+           "command line, key script or dump file, a terminal that cannot show the screens,\n"
+           "or (with --headless) keys that ran out; 3 a company chosen could not be worked\n"
+           "on (its files missing, damaged or in use elsewhere), so it was not converted;\n"
+           "others: a run-time error. Manual: man vatconv.\n";
 }
 
 CommandLine ParseCommandLine(std::vector<std::string> args) {
@@ -40,7 +67,7 @@ CommandLine ParseCommandLine(std::vector<std::string> args) {
         return c;
     }
     if (!args.empty()) {
-        c.err = "vatconv: unknown option " + args.front() + "\n" + UsageText();
+        c.err = "vatconv: " + Words("άγνωστη επιλογή ", "unknown option ") + args.front() + "\n" + UsageText();
         c.exitNow = kUsageExit;
     }
     return c;

@@ -10,6 +10,7 @@
 #include "appfiles/upgrade_backup.h"
 #include "appfiles/upgrade_steps.h"
 #include "console/keys.h"
+#include "console/message_box.h"
 #include "console/screen.h"
 #include "console/startup.h"
 #include "console/state.h"
@@ -49,6 +50,12 @@ void InstallHooks() {
 CompanySteps CompanyStepsOfProgram() {
     CompanySteps s;
     s.selectCompany = [] { return shell::SelectApplicationCompany(kApplicationCode, true); };
+    s.companyPathsUsable = [] {
+        const std::string fault = appfiles::CompanyPathsFault();
+        if (fault.empty()) return true;
+        console::MessageBox(fault);
+        return false;
+    };
     s.paintDesktop = [] { console::PaintDesktop(); };
     s.drawBanner = [] { console::DrawBanner(kProgramTitle); };
     s.setUpFileVariables = [] { appfiles::SetUpFileVariables(); };
@@ -71,6 +78,12 @@ void ProgramStartup() {
     InstallHooks();
     console::ConsoleOpen();
     console::ConsoleStartup();
+    // An installation whose files would get paths longer than they can be
+    // held in is not used: cut, a path could name another file.
+    if (const std::string fault = appfiles::InstallationPathsFault(); !fault.empty()) {
+        console::MessageBox(fault);
+        throw console::FatalErrorExit(fault);
+    }
     records::DefaultStopCallback() = [] { return console::BreakCheck(); };
     auto& p = Program();
     p.taxBookRules = true;
@@ -86,11 +99,12 @@ bool CompanyTurn(const CompanySteps& steps) {
     steps.paintDesktop();
     steps.drawBanner();
     MarkHeap(p.companyHeapMark);
+    const bool pathsOk = !steps.companyPathsUsable || steps.companyPathsUsable();
     auto& definedFieldsOk = records::UserFields().definedFieldsOk;
     definedFieldsOk = true;
     steps.setUpFileVariables();
-    definedFieldsOk = steps.loadDefinedFields();
-    p.stepOk = definedFieldsOk && steps.reserveOptionalBlocks();
+    if (pathsOk) definedFieldsOk = steps.loadDefinedFields();
+    p.stepOk = pathsOk && definedFieldsOk && steps.reserveOptionalBlocks();
     if (p.stepOk) {
         steps.loadSettings();
         steps.recoverUpgrade();
@@ -98,6 +112,7 @@ bool CompanyTurn(const CompanySteps& steps) {
     }
     if (p.stepOk) steps.loadTableParameters();
     if (p.stepOk) p.stepOk = steps.openApplicationFiles();
+    if (!p.stepOk) p.companyNotConverted = true;
     if (p.stepOk) p.stepOk = steps.askCategoryMapping();
     if (p.stepOk) {
         auto& ds = dialogs::State();
@@ -113,7 +128,7 @@ bool CompanyTurn(const CompanySteps& steps) {
 int CompanyLoop(const CompanySteps& steps) {
     while (CompanyTurn(steps)) {
     }
-    return 0;
+    return Program().companyNotConverted ? kCompanyNotConvertedExit : 0;
 }
 
 int ProgramBody() {

@@ -11,6 +11,9 @@ namespace vc::program {
 // program uses CompanyStepsOfProgram(); tests put their own in.
 struct CompanySteps {
     std::function<bool()> selectCompany;        // SelectApplicationCompany("KVT", true)
+    // Every path of the company's files fits and lies inside the
+    // installation (says why not); empty: not checked.
+    std::function<bool()> companyPathsUsable;
     std::function<void()> paintDesktop;
     std::function<void()> drawBanner;           // the program title
     std::function<void()> setUpFileVariables;
@@ -34,8 +37,13 @@ CompanySteps CompanyStepsOfProgram();
 // version tag.
 void ProgramStartup();
 // One turn for one company; false when the operator left company selection.
+// A turn whose company could not be worked on (a step before the mapping
+// dialog failed: files missing, damaged, held by another workstation, an
+// upgrade refused) sets ProgramState::companyNotConverted; the operator's
+// Esc in the dialog or no to the confirmation does not.
 bool CompanyTurn(const CompanySteps& steps);
-// Turns until company selection is left; exit code 0.
+// Turns until company selection is left; exit code 0, or
+// kCompanyNotConvertedExit when a turn's company could not be worked on.
 int CompanyLoop(const CompanySteps& steps);
 // ProgramStartup, then the loop of the program's own steps.
 int ProgramBody();

@@ -6,7 +6,9 @@
 #include "console/message_box.h"
 #include "core/run_main.h"
 #include "platform/console_device.h"
+#include "platform/host_locale.h"
 #include "platform/term_options.h"
+#include "platform/tty_dump_sink.h"
 #include "program/command_line.h"
 #include "program/company_loop.h"
 
@@ -14,15 +16,15 @@ int main(int argc, char** argv) {
     const vc::program::CommandLine line =
         vc::program::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (line.exitNow) {
-        std::fputs(line.out.c_str(), stdout);
-        std::fputs(line.err.c_str(), stderr);
+        std::fputs(vc::platform::LocaleText(line.out).c_str(), stdout);
+        std::fputs(vc::platform::LocaleText(line.err).c_str(), stderr);
         return *line.exitNow;
     }
-    return vc::RunMain([&] {
+    const int code = vc::RunMain([&] {
         try {
             vc::platform::OpenConsole(line.console);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "vatconv: %s\n", e.what());
+            std::fprintf(stderr, "vatconv: %s\n", vc::platform::LocaleText(e.what()).c_str());
             return vc::program::kUsageExit;
         }
         try {
@@ -35,4 +37,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     });
+    // Screens that could not be written are a failure of the run, said once
+    // the terminal is back.
+    if (const std::string& lost = vc::platform::DumpSink::Failure(); !lost.empty()) {
+        std::fprintf(stderr, "vatconv: %s\n", vc::platform::LocaleText(lost).c_str());
+        if (code == 0) return vc::program::kUsageExit;
+    }
+    return code;
 }

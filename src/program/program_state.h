@@ -11,9 +11,14 @@ namespace vc::program {
 inline constexpr std::string_view kApplicationCode = "KVT";
 inline constexpr std::string_view kVersionTag = "(V.9.75)";
 
+// Exit code of a run in which a company chosen could not be worked on, so
+// that a script can tell that the conversion it asked for did not happen.
+inline constexpr int kCompanyNotConvertedExit = 3;
+
 struct ProgramState {
     std::string programVersion;       // ProgramVersion, set at start-up
     bool stepOk = false;              // StepOk of the current company
+    bool companyNotConverted = false; // a turn's company could not be worked on
     std::int32_t companyHeapMark = 0; // CompanyHeapMark
     bool taxBookRules = false;        // TaxBookRules
     bool taxBookOptions = false;      // TaxBookOptions

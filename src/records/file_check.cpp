@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "core/environment.h"
+#include "platform/clock.h"
 #include "records/index_page.h"
+#include "records/index_sizing.h"
 #include "records/uf_file.h"
 
 namespace vc::records {
@@ -15,21 +18,6 @@ namespace vc::records {
 namespace {
 
 constexpr std::size_t kMaxFaults = 200;  // a badly damaged file is not listed to the last byte
-
-// A file opened for reading only, whatever the other workstations do.
-struct ReadOnlyFile {
-    platform::FileHandle h = 0;
-    std::uint32_t size = 0;
-    std::uint16_t error = 0;
-    explicit ReadOnlyFile(const std::string& name) {
-        error = platform::OsOpen(h, name, platform::kShareDenyNone | platform::kAccessRead, false);
-        if (error == 0) error = platform::OsSize(h, size);
-    }
-    ~ReadOnlyFile() { platform::OsClose(h); }
-    bool Read(void* buf, std::int64_t offset, std::size_t n) {
-        return offset >= 0 && offset + static_cast<std::int64_t>(n) <= size && IoRead(h, buf, offset, n) == 0;
-    }
-};
 
 struct Faults {
     std::string file;
@@ -41,9 +29,9 @@ struct Faults {
 
 // Reads the header of an opened file; false, with the fault listed, when the
 // file could not be opened or is shorter than its header.
-bool ReadHeader(ReadOnlyFile& f, Faults& faults, std::uint8_t (&hd)[kHeaderSize]) {
-    if (f.error != 0) {
-        faults.Add("cannot be opened (error " + std::to_string(f.error) + ")");
+bool ReadHeader(CheckedFile& f, Faults& faults, std::uint8_t (&hd)[kHeaderSize]) {
+    if (f.Error() != 0) {
+        faults.Add("cannot be opened (error " + std::to_string(f.Error()) + ")");
         return false;
     }
     if (!f.Read(hd, 0, kHeaderSize)) {
@@ -56,12 +44,12 @@ bool ReadHeader(ReadOnlyFile& f, Faults& faults, std::uint8_t (&hd)[kHeaderSize]
 std::string Hex(const std::uint8_t* key, int k) { return HexText(key, k > 0 ? static_cast<std::size_t>(k) : 0); }
 
 struct IndexWalk {
-    ReadOnlyFile& f;
+    CheckedFile& f;
     Faults& faults;
     int k, m, height;
     std::int32_t inUse;
     const DataFileFacts* data;
-    ReadOnlyFile* dataFile;
+    CheckedFile* dataFile;
     std::vector<IndexEntry>* live;
     std::vector<bool> seen;
     std::vector<std::vector<std::int32_t>> levels;  // pages of each level, left to right
@@ -171,10 +159,55 @@ struct IndexWalk {
 
 }  // namespace
 
-std::vector<std::string> CheckDataFile(std::string_view base, DataFileFacts* facts) {
-    const std::string name = UfFileName(base, 0);
-    Faults faults{name, {}};
-    ReadOnlyFile f(name);
+CheckedFile::CheckedFile(std::string_view base, int index, CheckHold hold) : name_(UfFileName(base, index)), hold_(hold) {
+    const std::uint16_t share = hold == CheckHold::Exclusive ? platform::kShareExclusive : platform::kShareDenyNone;
+    error_ = platform::OsOpen(h_, name_, static_cast<std::uint16_t>(share | platform::kAccessRead), false);
+    if (error_ == 0) error_ = platform::OsSize(h_, size_);
+    if (error_ == 0 && hold == CheckHold::Locked && MultiUser()) TakeUpdateLock(index != 0);
+}
+
+CheckedFile::~CheckedFile() {
+    if (locked_) platform::OsLockRegion(h_, true, lockAt_, 1);
+    platform::OsClose(h_);
+}
+
+bool CheckedFile::Read(void* buf, std::int64_t offset, std::size_t n) {
+    return error_ == 0 && offset >= 0 && offset + static_cast<std::int64_t>(n) <= size_ && IoRead(h_, buf, offset, n) == 0;
+}
+
+// The update byte of the file's lock area, as every workstation computes it
+// from the header; the header is what the checks read afterwards.
+void CheckedFile::TakeUpdateLock(bool index) {
+    UfDescriptor d;
+    if (!Read(d.header, 0, kHeaderSize)) return;
+    if (d.Capacity() < 0 || d.RecordSize() == 0) return;  // a damaged header: read unheld
+    d.isIndex = index;
+    const std::uint16_t probe = platform::OsLockRegion(h_, false, kHeaderSize, 1);
+    if (probe == platform::kErrInvalidFunction) return;
+    if (probe == 0) platform::OsLockRegion(h_, true, kHeaderSize, 1);
+    lockAt_ = d.LockBaseOffset();
+    const std::uint32_t start = Records().tickCount();
+    for (;;) {
+        const std::uint16_t e = platform::OsLockRegion(h_, false, lockAt_, 1);
+        if (e == 0) {
+            locked_ = true;
+            return;
+        }
+        if (e != platform::kErrLockViolation) return;
+        if (Records().tickCount() - start > kCheckLockWaitMs) {
+            error_ = platform::kErrLockViolation;
+            return;
+        }
+        platform::SleepMs(1);
+    }
+}
+
+bool InUseElsewhere(std::uint16_t error) {
+    return error == platform::kErrSharingViolation || error == platform::kErrLockViolation;
+}
+
+std::vector<std::string> CheckDataFile(CheckedFile& f, DataFileFacts* facts) {
+    Faults faults{f.Name(), {}};
     std::uint8_t hd[kHeaderSize];
     if (!ReadHeader(f, faults, hd)) return faults.list;
     const std::int32_t count = GetI32(hd, 0), capacity = GetI32(hd, 4);
@@ -185,13 +218,15 @@ std::vector<std::string> CheckDataFile(std::string_view base, DataFileFacts* fac
     if (capacity < 0 || count < 0 || count > capacity)
         faults.Add("count " + std::to_string(count) + " outside 0 to capacity " + std::to_string(capacity));
     if (!faults.list.empty()) return faults.list;
-    const std::int64_t expect = static_cast<std::int64_t>(capacity + 1) * r;
-    if (f.size != expect)
-        faults.Add("is " + std::to_string(f.size) + " bytes, expected " + std::to_string(expect));
+    // Every size a header gives is worked out in 64 bits: a damaged one may
+    // claim a capacity whose file would not fit 32 bits.
+    const std::int64_t expect = (static_cast<std::int64_t>(capacity) + 1) * r;
+    if (f.Size() != expect)
+        faults.Add("is " + std::to_string(f.Size()) + " bytes, expected " + std::to_string(expect));
     if (facts) *facts = {true, count, capacity, r};
     // Records the file holds: a header may claim far more than are there.
     const std::int32_t held =
-        static_cast<std::int32_t>(std::min<std::int64_t>(capacity, std::max<std::int64_t>(0, f.size / r - 1)));
+        static_cast<std::int32_t>(std::min<std::int64_t>(capacity, std::max<std::int64_t>(0, static_cast<std::int64_t>(f.Size()) / r - 1)));
     std::vector<bool> chained(static_cast<std::size_t>(held) + 1, false);
     std::int32_t at = head, steps = 0;
     while (at != 0) {
@@ -227,11 +262,9 @@ std::vector<std::string> CheckDataFile(std::string_view base, DataFileFacts* fac
     return faults.list;
 }
 
-std::vector<std::string> CheckIndexFile(std::string_view base, int index, const DataFileFacts* data,
+std::vector<std::string> CheckIndexFile(CheckedFile& f, const DataFileFacts* data, CheckedFile* dataFile,
                                         std::vector<IndexEntry>* live) {
-    const std::string name = UfFileName(base, index);
-    Faults faults{name, {}};
-    ReadOnlyFile f(name);
+    Faults faults{f.Name(), {}};
     std::uint8_t hd[kHeaderSize];
     if (!ReadHeader(f, faults, hd)) return faults.list;
     const IndexHeaderView v{hd};
@@ -244,24 +277,54 @@ std::vector<std::string> CheckIndexFile(std::string_view base, int index, const 
                    " and capacity " + std::to_string(v.Capacity()) + " do not agree");
     if (!faults.list.empty()) return faults.list;
     const std::int64_t expect = (static_cast<std::int64_t>(v.Capacity()) + 1) * kPageSize;
-    if (f.size != expect) faults.Add("is " + std::to_string(f.size) + " bytes, expected " + std::to_string(expect));
+    if (f.Size() != expect) faults.Add("is " + std::to_string(f.Size()) + " bytes, expected " + std::to_string(expect));
     // Pages past the end of the file are no part of the tree: the walk and
     // the search for unreachable pages end at the last page the file holds.
     std::int32_t inUse = v.PagesInUse();
-    const auto inFile = static_cast<std::int32_t>(f.size / kPageSize) - 1;
+    const auto inFile = static_cast<std::int32_t>(f.Size() / kPageSize) - 1;
     if (inUse > inFile) {
         faults.Add("pages in use " + std::to_string(inUse) + " beyond the " + std::to_string(std::max(inFile, 0)) +
                    " pages of the file");
         inUse = std::max(inFile, 0);
     }
-    std::unique_ptr<ReadOnlyFile> dataFile;
-    if (data && data->readable) dataFile = std::make_unique<ReadOnlyFile>(UfFileName(base, 0));
-    IndexWalk walk{f, faults, k, v.MaxEntries(), v.Height(), inUse, data, dataFile.get(), live, {}, {}, {}, {}, false};
+    if (dataFile == nullptr) data = nullptr;
+    IndexWalk walk{f, faults, k, v.MaxEntries(), v.Height(), inUse, data, dataFile, live, {}, {}, {}, {}, false};
     walk.seen.assign(static_cast<std::size_t>(inUse) + 1, false);
     walk.levels.resize(static_cast<std::size_t>(v.Height()) + 1);
     walk.Visit(1, 1);
     walk.CheckLinks();
     return faults.list;
+}
+
+std::vector<std::string> CheckDataFile(std::string_view base, DataFileFacts* facts) {
+    CheckedFile f(base, 0, CheckHold::None);
+    return CheckDataFile(f, facts);
+}
+
+std::vector<std::string> CheckIndexFile(std::string_view base, int index, const DataFileFacts* data,
+                                        std::vector<IndexEntry>* live) {
+    CheckedFile f(base, index, CheckHold::None);
+    std::unique_ptr<CheckedFile> dataFile;
+    if (data && data->readable) dataFile = std::make_unique<CheckedFile>(base, 0, CheckHold::None);
+    return CheckIndexFile(f, data, dataFile.get(), live);
+}
+
+bool ForEachLiveRecord(CheckedFile& f, const DataFileFacts& facts,
+                       const std::function<void(std::int32_t, const std::uint8_t*)>& visit) {
+    if (!facts.readable || facts.recordSize == 0) return false;
+    // Blocks of whole records, so that a large file is read in few calls.
+    const std::int64_t r = facts.recordSize;
+    const std::int32_t perBlock = static_cast<std::int32_t>(std::max<std::int64_t>(1, 0x10000 / r));
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(perBlock * r));
+    for (std::int32_t first = 1; first <= facts.count; first += perBlock) {
+        const std::int32_t n = std::min(perBlock, facts.count - first + 1);
+        if (!f.Read(block.data(), first * r, static_cast<std::size_t>(n * r))) return false;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::uint8_t* rec = block.data() + i * r;
+            if (rec[0] != 0) visit(first + i, rec);
+        }
+    }
+    return true;
 }
 
 std::vector<std::string> CheckRecordFile(std::string_view base, int indexCount) {

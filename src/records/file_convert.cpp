@@ -23,12 +23,12 @@ namespace {
 constexpr std::size_t kCopyChunk = 0x7E00;
 
 // Copies the first length bytes from one open file to another.
-bool CopyBytes(UfHandle& from, UfHandle& to, std::uint32_t length) {
+bool CopyBytes(UfHandle& from, UfHandle& to, std::int64_t length) {
     std::vector<std::uint8_t> buf(kCopyChunk);
-    for (std::uint32_t at = 0; at < length;) {
-        const std::size_t n = std::min<std::uint32_t>(kCopyChunk, length - at);
+    for (std::int64_t at = 0; at < length;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(kCopyChunk, length - at));
         if (IoRead(from, buf.data(), at, n) != 0 || IoWrite(to, buf.data(), at, n) != 0) return false;
-        at += static_cast<std::uint32_t>(n);
+        at += static_cast<std::int64_t>(n);
     }
     return true;
 }
@@ -37,7 +37,7 @@ struct Conversion {
     std::string path, title, dataName, backupName;
     std::uint16_t newSize;
     UfHandle h = 0;
-    std::uint32_t oldLength = 0;
+    platform::FileOffset oldLength = 0;
     bool backupMade = false;
     bool restored = false;
 
@@ -51,7 +51,7 @@ struct Conversion {
     void MakeBackup() {
         const std::string temp = ConversionCopyName(path);
         UfHandle b = 0;
-        if (platform::OsOpen(b, temp, 2, true) != 0) Exit(23);
+        if (platform::OsCreateNew(b, temp, 2) != 0) Exit(23);  // never through a link left at its name
         const bool ok = CopyBytes(h, b, oldLength);
         platform::OsClose(b);
         if (!ok || platform::OsRename(temp, backupName) != 0) {
@@ -73,7 +73,7 @@ struct Conversion {
         UfHandle b = 0;
         if (platform::OsOpen(b, backupName, 0, false) != 0) Exit(80);
         std::uint8_t saved[kHeaderSize], now[kHeaderSize];
-        std::uint32_t savedLength = 0;
+        platform::FileOffset savedLength = 0;
         const bool readable = platform::OsSize(b, savedLength) == 0 && savedLength >= kHeaderSize &&
                               IoRead(b, saved, 0, kHeaderSize) == 0 && IoRead(h, now, 0, kHeaderSize) == 0;
         if (!readable || GetU16(saved, 10) < kHeaderSize || GetI32(saved, 4) != GetI32(now, 4)) {
@@ -82,7 +82,7 @@ struct Conversion {
         }
         bool ok = true;
         if (GetU16(saved, 10) == GetU16(now, 10))
-            ok = CopyBytes(b, h, savedLength) && platform::OsTruncate(h, static_cast<std::int32_t>(savedLength)) == 0;
+            ok = CopyBytes(b, h, savedLength) && platform::OsTruncate(h, savedLength) == 0;
         platform::OsClose(b);
         if (!ok || platform::OsDelete(backupName) != 0) Exit(80);
     }
@@ -90,7 +90,7 @@ struct Conversion {
     void RestoreBackup() {
         UfHandle b = 0;
         if (platform::OsOpen(b, backupName, 0, false) != 0) return;
-        const bool ok = CopyBytes(b, h, oldLength) && platform::OsTruncate(h, static_cast<std::int32_t>(oldLength)) == 0;
+        const bool ok = CopyBytes(b, h, oldLength) && platform::OsTruncate(h, oldLength) == 0;
         platform::OsClose(b);
         if (ok) {
             restored = true;
@@ -113,7 +113,7 @@ struct Conversion {
         if (newSize == r) Exit(0);
         if (r < kHeaderSize || capacity < 0 || count < 0 || count > capacity) Exit(23);
         const std::int64_t newLength = static_cast<std::int64_t>(newSize) * (static_cast<std::int64_t>(capacity) + 1);
-        if (newLength > kMaxDataBytes || !LockAreaFits(capacity, newSize, true)) Exit(252);
+        if (static_cast<std::int64_t>(capacity) * newSize > kMaxDataBytes) Exit(252);
         if (platform::OsSize(h, oldLength) != 0) Exit(23);
         std::vector<std::uint8_t> buf(std::max(newSize, r), 0);
         const std::string text = "Μετατροπή Αρχείου: "_cp.str() + console::FileNamePart(dataName) + " " + std::to_string(newSize);
@@ -128,9 +128,9 @@ struct Conversion {
         };
         if (newSize < r) {
             for (std::int32_t rec = 0; rec <= count; ++rec) move(rec);
-            if (platform::OsTruncate(h, static_cast<std::int32_t>(newLength)) != 0) Exit(23);
+            if (platform::OsTruncate(h, newLength) != 0) Exit(23);
         } else {
-            if (platform::OsTruncate(h, static_cast<std::int32_t>(newLength)) != 0) Exit(252);
+            if (platform::OsTruncate(h, newLength) != 0) Exit(252);
             for (std::int32_t rec = count; rec >= 0; --rec) move(rec);
         }
         std::fill(buf.begin(), buf.end(), 0);

@@ -10,6 +10,7 @@
 #include "core/run_error.h"
 #include "platform/host_path.h"
 #include "records/index_sizing.h"
+#include "records/os_error_text.h"
 #include "records/uf_file.h"
 
 namespace vc::records {
@@ -29,30 +30,61 @@ double FreeBytes(std::string_view path) {
     return ec ? -1 : static_cast<double>(space.available);
 }
 
-bool FitsOnDisk(std::string_view path, double units, double unitSize) {
-    const double free = FreeBytes(path);
-    return free < 0 || units <= free / unitSize;
+std::string Digits(double n) { return std::to_string(static_cast<long long>(n)); }
+
+// Records why nothing was made.
+void Failed(std::string text, bool outOfRoom) {
+    Records().creationFailure = std::move(text);
+    Records().creationOutOfRoom = outOfRoom;
 }
 
-// Writes count blocks of zeros from offset at, one progress step each.
-bool WriteZeros(UfHandle& h, std::int64_t at, std::int64_t count, std::size_t size) {
+void FailedIo(std::string_view verb, const std::string& name, std::uint16_t error) {
+    const bool room = error == platform::kErrDiskFull || error == platform::kErrWriteShort;
+    Failed(std::string(verb) + console::FileNamePart(name) + ": " + OsErrorCause(error), room);
+}
+
+bool FitsOnDisk(std::string_view path, double units, double unitSize) {
+    const double free = FreeBytes(path);
+    if (free < 0 || units <= free / unitSize) return true;
+    Failed("για το αρχείο "_cp.str() + console::FileNamePart(path) + " χρειάζονται "_cp.str() +
+               Digits(units * unitSize) + " bytes, ελεύθερα "_cp.str() + Digits(free),
+           true);
+    return false;
+}
+
+// Writes count blocks of zeros from offset at, one progress step each; 0 or
+// the first write's error.
+std::uint16_t WriteZeros(UfHandle& h, std::int64_t at, std::int64_t count, std::size_t size) {
     const std::vector<std::uint8_t> zeros(size, 0);
     for (std::int64_t i = 0; i < count; ++i) {
         Records().ui.progressStep(1);
-        if (IoWrite(h, zeros.data(), at + i * static_cast<std::int64_t>(size), size) != 0) return false;
+        if (const std::uint16_t e = IoWrite(h, zeros.data(), at + i * static_cast<std::int64_t>(size), size)) return e;
     }
-    return true;
+    return 0;
 }
 
-// Closes and, unless everything worked, deletes the file being created.
-bool FinishCreated(UfHandle& h, const std::string& name, bool ok) {
-    if (platform::OsClose(h) != 0) ok = false;
-    if (!ok) platform::OsDelete(name);
+// Closes and, unless everything worked (error 0), deletes the file being
+// created; true when it was made.
+bool FinishCreated(UfHandle& h, const std::string& name, std::uint16_t error) {
+    if (const std::uint16_t e = platform::OsClose(h); error == 0) error = e;
+    if (error != 0) {
+        platform::OsDelete(name);
+        FailedIo("δεν γράφεται το αρχείο "_cp.str(), name, error);
+    }
     Records().ui.messageClear();
-    return ok;
+    return error == 0;
 }
 
 }  // namespace
+
+std::string CreationFailureText() {
+    const RecordsState& r = Records();
+    if (r.creationFailure.empty() || r.creationOutOfRoom)
+        return "Δεν υπάρχει χώρος στον δίσκο"_cp.str() + (r.creationFailure.empty() ? "" : "|" + r.creationFailure);
+    return "Δεν δημιουργήθηκε το αρχείο:|"_cp.str() + r.creationFailure;
+}
+
+double FreeDiskBytes(std::string_view path) { return FreeBytes(path); }
 
 double FileSetSpace(const FileDefinition& def, std::int32_t n) {
     if (n <= 0) return 0;
@@ -66,8 +98,15 @@ double FileSetSpace(const FileDefinition& def, std::int32_t n) {
 
 void CreateDataFile(std::string_view path, std::uint16_t recordSize, std::int32_t count) {
     UfStatus() = kUfFileFull;
-    if (count < 1 || static_cast<std::int64_t>(count) * recordSize > kMaxDataBytes) return;
-    if (!LockAreaFits(count, recordSize, true)) return;
+    Failed({}, false);
+    if (count < 1) return;
+    if (static_cast<std::int64_t>(count) * recordSize > kMaxDataBytes) {
+        Failed("το αρχείο "_cp.str() + console::FileNamePart(UfFileName(path, 0)) + " δεν χωρά "_cp.str() +
+                   std::to_string(count) + " εγγραφές των "_cp.str() + std::to_string(recordSize) +
+                   " bytes (έως "_cp.str() + std::to_string(kMaxDataBytes) + " bytes)",
+               false);
+        return;
+    }
     if (recordSize < 24) RunError(kRunErrorRecordTooShort);
     std::uint8_t header[kHeaderSize] = {};
     PutU16(header, 8, kFormatBits);
@@ -79,19 +118,29 @@ void CreateDataFile(std::string_view path, std::uint16_t recordSize, std::int32_
     ui.logEvent(text, 9998, 1);
     if (!FitsOnDisk(name, static_cast<double>(count) + 1, recordSize)) return;
     UfHandle h = 0;
-    if (platform::OsOpen(h, name, static_cast<std::uint16_t>(SharedOpenMode() + 2), true) != 0) return;
+    if (const std::uint16_t e = platform::OsOpen(h, name, static_cast<std::uint16_t>((SharedOpenMode() + 2) | platform::kOpenNoFollow), true)) {
+        FailedIo("δεν δημιουργείται το αρχείο "_cp.str(), name, e);
+        return;
+    }
     ui.progressStart(text, count + 1);
-    bool ok = WriteZeros(h, 0, static_cast<std::int64_t>(count) + 1, recordSize);
-    ok = ok && IoWrite(h, header, 0, kHeaderSize) == 0;
-    if (FinishCreated(h, name, ok)) UfStatus() = kUfOk;
+    std::uint16_t e = WriteZeros(h, 0, static_cast<std::int64_t>(count) + 1, recordSize);
+    if (e == 0) e = IoWrite(h, header, 0, kHeaderSize);
+    if (!FinishCreated(h, name, e)) return;
+    UfStatus() = kUfOk;
+    if (LockAreaPassesSuite(count, recordSize, true)) UfLockAreaNotice(console::FileNamePart(name));
 }
 
 void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKinds, std::int32_t count) {
     UfStatus() = kUfIndexFull;
+    Failed({}, false);
     if (index == 0 || count <= 0) return;
     const IndexSize s = SizeIndex(keyLength, count, keyKinds);
-    if (s.pages == 0) return;
-    if (!LockAreaFits(s.pages, static_cast<std::uint16_t>(keyLength + 256 * s.maxEntries), false)) return;
+    if (s.pages == 0) {
+        Failed("το ευρετήριο "_cp.str() + console::FileNamePart(UfFileName(path, index)) +
+                   " δεν γίνεται με κλειδιά των "_cp.str() + std::to_string(keyLength) + " bytes"_cp.str(),
+               false);
+        return;
+    }
     IndexPage block0;
     PutI32(block0.b, 0, s.height);
     PutI32(block0.b, 4, s.pages);
@@ -106,10 +155,13 @@ void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKin
     ui.logEvent(text, 9998, 2);
     if (!FitsOnDisk(name, static_cast<double>(s.pages) + 1, kPageSize)) return;
     UfHandle h = 0;
-    if (platform::OsOpen(h, name, static_cast<std::uint16_t>(SharedOpenMode() + 2), true) != 0) return;
+    if (const std::uint16_t e = platform::OsOpen(h, name, static_cast<std::uint16_t>((SharedOpenMode() + 2) | platform::kOpenNoFollow), true)) {
+        FailedIo("δεν δημιουργείται το αρχείο "_cp.str(), name, e);
+        return;
+    }
     ui.progressStart(text, s.pages + 1);
-    bool ok = IoWrite(h, block0.b, 0, kPageSize) == 0;
-    for (int i = 1; ok && i <= s.height; ++i) {
+    std::uint16_t e = IoWrite(h, block0.b, 0, kPageSize);
+    for (int i = 1; e == 0 && i <= s.height; ++i) {
         IndexPage p;
         p.SetOwn(i);
         p.SetLevel(i);
@@ -117,10 +169,13 @@ void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKin
             p.SetCount(1);
             p.SetPtr(1, keyLength, i + 1);
         }
-        ok = IoWrite(h, p.b, static_cast<std::int64_t>(i) * kPageSize, kPageSize) == 0;
+        e = IoWrite(h, p.b, static_cast<std::int64_t>(i) * kPageSize, kPageSize);
     }
-    ok = ok && WriteZeros(h, static_cast<std::int64_t>(s.height + 1) * kPageSize, s.pages - s.height, kPageSize);
-    if (FinishCreated(h, name, ok)) UfStatus() = kUfOk;
+    if (e == 0) e = WriteZeros(h, static_cast<std::int64_t>(s.height + 1) * kPageSize, s.pages - s.height, kPageSize);
+    if (!FinishCreated(h, name, e)) return;
+    UfStatus() = kUfOk;
+    if (LockAreaPassesSuite(s.pages, static_cast<std::uint16_t>(keyLength + 256 * s.maxEntries), false))
+        UfLockAreaNotice(console::FileNamePart(name));
 }
 
 bool CreateFileSet(const FileDefinition& def, std::int32_t& count) {
@@ -152,7 +207,7 @@ bool CreateFileSet(const FileDefinition& def, std::int32_t& count) {
             CreateIndexFile(def.path, i, def.keyLength[i - 1], def.keyKinds[i - 1], count);
         if (UfStatus() != kUfOk) {
             ui.alarmSound();
-            ui.warning("Δεν υπάρχει χώρος στον δίσκο"_cp);
+            ui.warning(CreationFailureText());
             for (int i = 0; i <= def.indexCount; ++i) DeleteFilePart(def.path, i);
         } else {
             result = true;

@@ -22,6 +22,15 @@ struct FileDefinition {
 inline constexpr std::int32_t kMaxAskedRecords = 99999999;
 inline constexpr std::int64_t kMaxDataBytes = 2147475455;  // 2^31 - 8193
 
+// The message of a creation that made nothing: "Δεν υπάρχει χώρος στον
+// δίσκο" with the file and the bytes when the disk's room is the cause,
+// else what stopped it (code page 737, "|" between lines).
+std::string CreationFailureText();
+
+// Free bytes on the disk of path (a file or directory, with or without a
+// drive letter); -1 when unknown.
+double FreeDiskBytes(std::string_view path);
+
 // Bytes the data file and its indexes take for n records (0 for n = 0).
 double FileSetSpace(const FileDefinition& def, std::int32_t n);
 

@@ -25,15 +25,14 @@ IndexSize SizeIndex(int keyLength, std::int32_t records, int keyKinds) {
     return s;
 }
 
-std::int32_t LockBase(std::int32_t capacity, std::uint16_t w) {
-    const std::uint32_t l = static_cast<std::uint32_t>(capacity) * w + 1024000u;
-    return static_cast<std::int32_t>(l);
+std::int64_t LockBase(std::int32_t capacity, std::uint16_t w) {
+    return static_cast<std::int64_t>(capacity) * w + 1024000;
 }
 
-bool LockAreaFits(std::int32_t capacity, std::uint16_t w, bool recordLocks) {
-    const std::int64_t area = static_cast<std::int64_t>(capacity) * w;
-    const std::int64_t last = area + 1024000 + (recordLocks ? area : 1);
-    return capacity >= 0 && last <= INT32_MAX;
+bool LockAreaPassesSuite(std::int32_t capacity, std::uint16_t w, bool recordLocks) {
+    const std::int64_t base = LockBase(capacity, w);
+    const std::int64_t last = base + (recordLocks ? static_cast<std::int64_t>(capacity) * w : 1);
+    return last > INT32_MAX;
 }
 
 }  // namespace vc::records

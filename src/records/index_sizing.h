@@ -16,15 +16,18 @@ struct IndexSize {
 // fields 0.
 IndexSize SizeIndex(int keyLength, std::int32_t records, int keyKinds);
 
-// Lock base of a file: capacity × W + 1 024 000, computed in 32 bits as
-// every workstation of the suite computes it.
-std::int32_t LockBase(std::int32_t capacity, std::uint16_t w);
+// Lock base of a file: capacity × W + 1 024 000. Every workstation of the
+// suite computes it in 32 bits; wherever the suite's lock offsets are right
+// (below 2^31) these are the same numbers, and past 2^31 they are the true
+// offsets.
+std::int64_t LockBase(std::int32_t capacity, std::uint16_t w);
 
-// True when every lock offset of a file lies in the positive 32-bit range
-// that lock calls take: up to L + 1 for an index, up to L + capacity × w for
-// the record locks of a data file. Past it an offset would turn negative and
-// be taken as "the current position", so two workstations would no longer
-// exclude each other; such files are not created.
-bool LockAreaFits(std::int32_t capacity, std::uint16_t w, bool recordLocks);
+// Past 2^31 a 32-bit lock offset turns negative, which the suite's lock
+// calls take as "the current position": the other programs of the suite
+// then lock some other byte, so they no longer exclude this program (nor
+// each other) on those locks. True when a lock of the file lies there: L + 1
+// for an index, L + capacity × w (the last record lock) for a data file.
+// Such files are created, opened and used; the open and the creation say so.
+bool LockAreaPassesSuite(std::int32_t capacity, std::uint16_t w, bool recordLocks);
 
 }  // namespace vc::records

@@ -1,6 +1,8 @@
 #include "records/range.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "console/keys.h"
 #include "core/labels.h"
@@ -64,6 +66,159 @@ bool UfScanRecords(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size,
         return false;
     }
     return true;
+}
+
+bool UfScanRecordsInPlace(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size,
+                          const std::vector<std::int32_t>* chosen, const RecordInPlace& perRecord,
+                          const StopCallback& stop) {
+    const std::int32_t count = d.Count();
+    const std::size_t r = d.RecordSize();
+    // Records a block may hold: the pass asks for the chosen ones within it.
+    const std::int32_t fit = static_cast<std::int32_t>(std::max<std::size_t>(1, r > 0 ? 0xFE00 / r : 1));
+    const std::size_t total = chosen != nullptr ? chosen->size() : static_cast<std::size_t>(std::max(count, 0));
+    auto* own = static_cast<std::uint8_t*>(buffer);
+    UfPassReader reader(h, d);
+    std::size_t ahead = 0;  // the last chosen record a block from the current one may hold
+    try {
+        for (std::size_t i = 0; i < total; ++i) {
+            const std::int32_t n = chosen != nullptr ? (*chosen)[i] : static_cast<std::int32_t>(i + 1);
+            if (n > count) break;
+            std::int32_t upTo = count;
+            if (chosen != nullptr) {
+                ahead = std::max(ahead, i);
+                while (ahead + 1 < total && (*chosen)[ahead + 1] <= count && (*chosen)[ahead + 1] - n < fit) ++ahead;
+                upTo = (*chosen)[ahead];
+            }
+            std::uint8_t* at = size == r ? reader.ReadInPlace(n, upTo) : nullptr;
+            if (at == nullptr) {
+                reader.Read(n, buffer, size);
+                at = own;
+            }
+            if (stop()) {
+                reader.Finish();
+                return false;
+            }
+            if (UfStatus() != kUfOk || !perRecord(at, n)) continue;
+            if (at == own)
+                UfWriteRec(h, d, n, buffer, size, false);
+            else
+                reader.WriteInPlace(n, at);
+        }
+        reader.Finish();
+    } catch (...) {
+        CatchLabel("x");
+        return false;
+    }
+    return true;
+}
+
+UfKeyRangeRecords UfCollectKeyRange(UfHandle& ih, UfDescriptor& id, const UfRangedKeys& keys, const void* fromArg,
+                                    const void* toArg, const void* maskArg, std::size_t limit) {
+    UfKeyRangeRecords out;
+    const int kk = IndexHeaderView{id.header}.KeyLength();
+    const int pl = keys.prefixLength, gl = keys.groupLength, k = keys.k, at = pl + gl;
+    if (!id.open || pl < 0 || gl < 0 || k < 1 || kk < at + k || kk > kMaxKey) return out;
+    const auto* from = static_cast<const std::uint8_t*>(fromArg);
+    const auto* to = static_cast<const std::uint8_t*>(toArg);
+    const auto* mask = static_cast<const std::uint8_t*>(maskArg);
+    // The rebuild warning of a damaged index is not shown here.
+    bool damaged = false;
+    struct QuietWarnings {
+        std::function<void(std::string_view)> saved;
+        explicit QuietWarnings(bool& seen) : saved(std::move(Records().ui.warning)) {
+            Records().ui.warning = [&seen](std::string_view) { seen = true; };
+        }
+        ~QuietWarnings() { Records().ui.warning = std::move(saved); }
+        QuietWarnings(const QuietWarnings&) = delete;
+        QuietWarnings& operator=(const QuietWarnings&) = delete;
+    } quiet(damaged);
+
+    std::uint8_t seek[kMaxKey] = {}, key[kMaxKey] = {};
+    std::memcpy(seek, keys.prefix, static_cast<std::size_t>(pl));
+    UfRangeStart(seek + at, from, to, mask, k);
+    bool found = false;
+    std::int32_t rec = 0;
+    const auto find = [&] {
+        std::memcpy(key, seek, static_cast<std::size_t>(kk));
+        UfFindKey(ih, id, key, found, rec);
+        ++out.descents;
+        ++out.entriesWalked;
+    };
+    bool over = false;
+    find();
+    // A mask of wildcards only: the range alone decides.
+    const bool anyCode = std::all_of(mask, mask + k, [](std::uint8_t b) { return b == kMaskWildcard; });
+    while (UfStatus() == kUfOk && !damaged) {
+        if (std::memcmp(key, seek, static_cast<std::size_t>(at)) != 0) {
+            if (std::memcmp(key, keys.prefix, static_cast<std::size_t>(pl)) != 0) break;  // past the prefix
+            // A new group, entered at the range's start.
+            std::memcpy(seek + pl, key + pl, static_cast<std::size_t>(gl));
+            if (CompareKeys(key, seek, at + k) < 0) {
+                find();
+                continue;
+            }
+        }
+        bool more = false;
+        bool match = false;
+        if (anyCode)
+            more = match = CompareKeys(key + at, from, k) >= 0 && CompareKeys(key + at, to, k) <= 0;
+        else
+            match = UfRangeTest(key + at, mask, from, to, k, 0, more);
+        if (match) {
+            out.records.push_back(rec);
+            if (out.records.size() > limit) {
+                over = true;
+                break;
+            }
+        }
+        if (!more) {
+            // The group's range has ended: the next group.
+            int i = gl - 1;
+            while (i >= 0 && seek[pl + i] == 0xFF) seek[pl + i--] = 0;
+            if (i < 0) {
+                UfStatus() = kUfEnd;
+                break;
+            }
+            ++seek[pl + i];
+            find();
+            continue;
+        }
+        // The next live entry: in the page held, as UfNextKey would give
+        // it, or through UfNextKey from the next page on.
+        ++out.entriesWalked;
+        const int n = id.page.Count();
+        int slot = id.cursorSlot + 1;
+        while (slot >= 1 && slot <= n && id.page.Ptr(slot, kk) == 0) ++slot;
+        if (slot >= 1 && slot <= n) {
+            id.cursorSlot = static_cast<std::int16_t>(slot);
+            std::memcpy(key, id.page.Key(slot, kk), static_cast<std::size_t>(kk));
+            rec = id.page.Ptr(slot, kk);
+            continue;
+        }
+        id.cursorSlot = static_cast<std::int16_t>(n);
+        UfNextKey(ih, id, key, found, rec);
+    }
+    out.complete = !damaged && !over && (UfStatus() == kUfOk || UfStatus() == kUfEnd);
+    if (!out.complete) {
+        out.records.clear();
+        return out;
+    }
+    if (!std::is_sorted(out.records.begin(), out.records.end())) std::sort(out.records.begin(), out.records.end());
+    out.records.erase(std::unique(out.records.begin(), out.records.end()), out.records.end());
+    return out;
+}
+
+std::int64_t UfRecordPages(const UfDescriptor& d, const std::vector<std::int32_t>& records) {
+    constexpr std::int64_t kPage = 4096;
+    const std::int64_t r = d.RecordSize();
+    std::int64_t pages = 0, last = -1;
+    for (const std::int32_t n : records) {
+        const std::int64_t first = std::max(n * r / kPage, last + 1);
+        const std::int64_t end = ((n + 1) * r - 1) / kPage;
+        if (first <= end) pages += end - first + 1;
+        last = std::max(last, end);
+    }
+    return pages;
 }
 
 bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& id, void* buffer,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "records/uf_file.h"
 
@@ -32,6 +33,52 @@ StopCallback& DefaultStopCallback();
 // perRecord left through the labelled exit "x".
 bool UfScanRecords(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size, std::int32_t& rec,
                    const RecordCallback& perRecord, const StopCallback& stop);
+// The step of a pass that works on each record where it lies: the record
+// (the file's record size) and its number; true when it changed the record,
+// which the pass then writes back as UfWriteRec(h, d, n, record, size,
+// false) would. A step that gives false leaves the record as it was.
+using RecordInPlace = std::function<bool(std::uint8_t* record, std::int32_t n)>;
+
+// UfScanRecords for a step that works in place: every record 1 to count, or
+// only the records of chosen (ascending, each once; those beyond the count
+// at the start are passed over), in record-number order. In a file held
+// alone the records are handed over where they lie in the pass's block;
+// otherwise, or with a buffer of another size than the record, each is read
+// into buffer. Stop is asked after each record is read; false when it ended
+// the pass or the step left through the labelled exit "x".
+bool UfScanRecordsInPlace(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size,
+                          const std::vector<std::int32_t>* chosen, const RecordInPlace& perRecord,
+                          const StopCallback& stop);
+
+// Where the part of an index's keys that a range applies to lies: after
+// prefixLength bytes equal to prefix and groupLength bytes of any value,
+// the k bytes a range of k-byte keys is tested on.
+struct UfRangedKeys {
+    const std::uint8_t* prefix = nullptr;
+    int prefixLength = 0;
+    int groupLength = 0;
+    int k = 0;
+};
+
+// The records of the entries of an index whose ranged part lies between
+// from and to and matches the mask, as UfRangeTest has it, ascending and
+// each once. Each group (the bytes after the prefix) is entered at the
+// range's start key and left where its keys leave the range or the mask's
+// literal prefix, so that only the entries of the range are walked.
+struct UfKeyRangeRecords {
+    bool complete = false;  // false: more than the limit, or the index could not be walked
+    std::vector<std::int32_t> records;
+    std::int64_t entriesWalked = 0;  // entries read, the groups' first ones included
+    std::int64_t descents = 0;       // finds from the root
+};
+// An index that shows itself damaged on the way gives an incomplete result
+// and no warning: the caller goes another way.
+UfKeyRangeRecords UfCollectKeyRange(UfHandle& ih, UfDescriptor& id, const UfRangedKeys& keys, const void* from,
+                                    const void* to, const void* mask, std::size_t limit);
+
+// The 4096-byte pages of the data file that the records (ascending) lie in.
+std::int64_t UfRecordPages(const UfDescriptor& d, const std::vector<std::int32_t>& records);
+
 // The records whose keys lie in the range and match the mask, in key order.
 bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& id, void* buffer,
                     std::size_t size, const void* from, const void* to, const void* mask,

@@ -82,6 +82,7 @@ std::int32_t AskRecordCount(std::int32_t max) {
 RecordUi RecordUiDefaults() {
     RecordUi ui;
     ui.warning = [](std::string_view text) { console::MessageBox(text); };
+    ui.notice = [](std::string_view text) { console::MessageBox(text); };
     ui.fatal = [](std::string_view text, int point) { console::FatalError(text, point); };
     ui.message = [](int code, std::string_view arg, bool wait) {
         console::StatusLine(wait ? console::kStatusWait : console::kStatusMessage, arg, code);

@@ -14,6 +14,10 @@ namespace vc::records {
 struct RecordUi {
     // Warning box of code page 737 text ("|" separates lines); waits for a key.
     std::function<void(std::string_view text)> warning;
+    // A notice that does not stop the work (code page 737, "|" separates
+    // lines): the warning box in the program, which waits for a key; the
+    // admin tool prints it.
+    std::function<void(std::string_view text)> notice;
     // Fatal error box; ends the program (must not return).
     std::function<void(std::string_view text, int point)> fatal;
     // Status-line message with a standard message code and argument; waits

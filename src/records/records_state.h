@@ -6,6 +6,9 @@
 #include <cstdint>
 
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,6 +59,17 @@ struct RecordsState {
         std::vector<std::pair<std::int64_t, std::int64_t>> held;  // [from, to) within data
     };
     ReadAhead* readAhead = nullptr;
+    // Pages an index file held alone keeps in memory (8 MiB; tests lower it).
+    std::size_t pageCacheLimit = 16384;
+    // The file names of the open record files by handle, for the fatal
+    // message of a read or write that failed.
+    std::map<std::int32_t, std::string> openNames;
+    // Why the last CreateDataFile or CreateIndexFile made nothing (code page
+    // 737), "" after one that worked; CreateFileSet's message gives it.
+    std::string creationFailure;
+    bool creationOutOfRoom = false;  // the failure is the disk's room
+    // Files whose lock-area notice was given in this run.
+    std::set<std::string> lockAreaNoticed;
     // The millisecond tick the lock wait measures with (tests speed it up).
     std::function<std::uint32_t()> tickCount = [] { return platform::TickCount(); };
 };

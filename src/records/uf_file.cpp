@@ -2,7 +2,9 @@
 // the record files.
 #include "records/uf_file.h"
 
+#include "records/file_create.h"
 #include "records/index_page.h"
+#include "records/os_error_text.h"
 #include "records/uf_index.h"
 #include "records/index_sizing.h"
 
@@ -54,11 +56,9 @@ void ReadHeader(UfHandle& h, UfDescriptor& d) { UfReadAt(h, d.header, 0, kHeader
 
 }  // namespace
 
-std::int32_t UfDescriptor::LockBaseOffset() const {
-    const std::uint32_t l = static_cast<std::uint32_t>(Capacity()) * RecordSize() +
-                            static_cast<std::uint32_t>(kLockAreaGap);
-    return static_cast<std::int32_t>(l);
-}
+std::int64_t UfDescriptor::LockBaseOffset() const { return LockBase(Capacity(), RecordSize()); }
+
+bool UfDescriptor::LockAreaPastSuite() const { return LockAreaPassesSuite(Capacity(), RecordSize(), !isIndex); }
 
 std::string UfFileName(std::string_view base, int index) {
     std::string name(base);
@@ -86,6 +86,7 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
     }
     d = UfDescriptor{};
     d.fileName = console::FileNamePart(name).substr(0, 13);
+    Records().openNames[h] = d.fileName;
     d.mode = mode == 1 ? 1 : 0;
     d.isIndex = index != 0;
     d.open = true;
@@ -97,18 +98,24 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
     }
     ReadHeader(h, d);
     const bool otherKeys = d.isIndex && keyLength > 0 && IndexHeaderView{d.header}.KeyLength() != keyLength;
-    if (otherKeys || !LockAreaFits(d.Capacity(), d.RecordSize(), !d.isIndex)) {
-        // Keys of another length, or lock offsets past 2 GB that would
-        // overlap: a damaged header.
+    const bool pastFormat = !d.isIndex && static_cast<std::int64_t>(d.Capacity()) * d.RecordSize() > kMaxDataBytes;
+    if (otherKeys || d.Capacity() < 0 || pastFormat) {
+        // Keys of another length, a negative capacity (whose lock offsets
+        // would be taken as "the current position"), or more records than
+        // a data file can hold: a damaged header.
         UfProblem(d, 1);
+        Records().openNames.erase(h);
         platform::OsClose(h);
         UfReset(h, d);
         UfStatus() = kUfUnavailable;
         return;
     }
+    if (d.lockingAvailable && d.mode == 1 && d.LockAreaPastSuite()) UfLockAreaNotice(d.fileName);
     UfTakeLocks(h, d, false, true);
     ReadHeader(h, d);
     if ((d.Flags() & kFormatMask) != kFormatBits) UfProblem(d, 1);
+    // Held alone, its pages are nobody else's while it is open.
+    if (d.isIndex && d.mode == 0) d.cache = std::make_unique<UfPageCache>(Records().pageCacheLimit);
     if (d.isIndex) UfLoadFirstLeaf(h, d);
     UfReleaseLocks(h, d, false, true);
     UfStatus() = kUfOk;
@@ -116,13 +123,20 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
 
 void UfClose(UfHandle& h, UfDescriptor& d) {
     if (d.open && h != 0) {
+        // The pages first, then the header that counts them.
+        if (d.cache) {
+            const std::uint16_t e = d.cache->WriteBack(h);
+            if (e != 0) UfFatalIo(e, 24);
+        }
         if (d.headerPending) UfWriteHeader(h, d);
         const std::uint16_t e = IoWriteHeld();
         if (e != 0) UfFatalIo(e, 11);
         platform::OsClose(h);
     }
+    Records().openNames.erase(h);
     h = 0;
     d.open = false;
+    d.cache.reset();
     d.accessDepth = 0;
     d.updateDepth = 0;
 }
@@ -132,8 +146,8 @@ void UfTakeLocks(UfHandle& h, UfDescriptor& d, bool update, bool access) {
     const bool takeUpdate = update && d.updateDepth++ == 0;
     const bool takeAccess = access && d.accessDepth++ == 0;
     if (!takeUpdate && !takeAccess) return;
-    const std::int32_t base = d.LockBaseOffset();
-    const std::int32_t offset = takeUpdate ? base : static_cast<std::int32_t>(static_cast<std::uint32_t>(base) + 1);
+    const std::int64_t base = d.LockBaseOffset();
+    const std::int64_t offset = takeUpdate ? base : base + 1;
     const std::uint32_t length = (takeUpdate ? 1u : 0u) + (takeAccess ? 1u : 0u);
     LockWait wait;
     for (;;) {
@@ -150,8 +164,8 @@ void UfReleaseLocks(UfHandle& h, UfDescriptor& d, bool update, bool access) {
     const bool dropUpdate = update && d.updateDepth > 0 && --d.updateDepth == 0;
     const bool dropAccess = access && d.accessDepth > 0 && --d.accessDepth == 0;
     if (!dropUpdate && !dropAccess) return;
-    const std::int32_t base = d.LockBaseOffset();
-    const std::int32_t offset = dropUpdate ? base : static_cast<std::int32_t>(static_cast<std::uint32_t>(base) + 1);
+    const std::int64_t base = d.LockBaseOffset();
+    const std::int64_t offset = dropUpdate ? base : base + 1;
     platform::OsLockRegion(h, true, offset, (dropUpdate ? 1u : 0u) + (dropAccess ? 1u : 0u));
 }
 
@@ -181,8 +195,14 @@ void UfFatal(std::string_view text, int point) {
     EndProgram(1);  // a fatal hook that returns still ends the program, quietly
 }
 
-void UfFatalIo(std::uint16_t error, int point) {
-    UfFatal("Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE) αριθμός : "_cp.str() + std::to_string(error), point);
+void UfFatalIo(std::uint16_t error, int point) { UfFatalIo(error, point, 0); }
+
+void UfFatalIo(std::uint16_t error, int point, UfHandle h) {
+    std::string text = "Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE) αριθμός : "_cp.str() + std::to_string(error);
+    if (const std::string words = OsErrorWords(error); !words.empty()) text += " (" + words + ")";
+    const auto name = Records().openNames.find(h);
+    if (h != 0 && name != Records().openNames.end()) text += " " + name->second;
+    UfFatal(text, point);
 }
 
 void UfProblem(const UfDescriptor& d, int problem) {
@@ -195,18 +215,40 @@ void UfProblem(const UfDescriptor& d, int problem) {
                "          Παρακαλούμε να επικοινωνήσετε με την Vornekastilon."_cp.str());
 }
 
+std::string UfLockAreaNoticeText(std::string_view fileName) {
+    return "ΠΡΟΣΟΧΗ : Τα κλειδώματα του αρχείου "_cp.str() + std::string(fileName) + " περνούν τα 2 GB:|"_cp.str() +
+           "───────   τα άλλα προγράμματα της εφαρμογής δεν κλειδώνουν σωστά|"_cp.str() +
+           "          όλες τις εγγραφές του. Μην το ενημερώνετε ταυτόχρονα με αυτά."_cp.str();
+}
+
+void UfLockAreaNotice(std::string_view fileName) {
+    if (!Records().lockAreaNoticed.insert(std::string(fileName)).second) return;
+    Records().ui.notice(UfLockAreaNoticeText(fileName));
+}
+
+bool UfLockAreaPassesSuite(std::string_view base, int index) {
+    UfHandle h = 0;
+    if (platform::OsOpen(h, UfFileName(base, index), platform::kShareDenyNone | platform::kAccessRead, false) != 0)
+        return false;
+    UfDescriptor d;
+    d.isIndex = index != 0;
+    const bool read = IoRead(h, d.header, 0, kHeaderSize) == 0;
+    platform::OsClose(h);
+    return read && d.Capacity() >= 0 && d.LockAreaPastSuite();
+}
+
 void UfRebuildWarning(std::string_view fileName) {
     Records().ui.warning("Κάντε ΑΜΕΣΩΣ ανακατασκευή Index στο Αρχείο "_cp.str() + std::string(fileName));
 }
 
 void UfReadAt(UfHandle& h, void* buffer, std::int64_t offset, std::size_t count, int point) {
     const std::uint16_t e = IoRead(h, buffer, offset, count);
-    if (e != 0) UfFatalIo(e, point);
+    if (e != 0) UfFatalIo(e, point, h);
 }
 
 void UfWriteAt(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count, int point) {
     const std::uint16_t e = IoWrite(h, buffer, offset, count);
-    if (e != 0) UfFatalIo(e, point);
+    if (e != 0) UfFatalIo(e, point, h);
 }
 
 }  // namespace vc::records

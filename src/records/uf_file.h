@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "records/index_page.h"
 #include "records/records_state.h"
 #include "records/uf_io.h"
+#include "records/uf_page_cache.h"
 
 namespace vc::records {
 
@@ -37,6 +39,8 @@ struct UfDescriptor {
     std::int16_t updateDepth = 0;
     std::int16_t cursorSlot = 0;
     IndexPage page;
+    // The pages of an index file opened exclusive, while it is open.
+    std::unique_ptr<UfPageCache> cache;
 
     // Data file header fields.
     std::int32_t Count() const { return GetI32(header, 0); }
@@ -51,7 +55,10 @@ struct UfDescriptor {
     void SetFreeCount(std::int32_t v) { PutI32(header, 16, v); }
     bool Full() const { return (Flags() & kFullFlag) != 0; }
     // Lock area: update byte L, access byte L + 1, record n at L + n × W.
-    std::int32_t LockBaseOffset() const;
+    std::int64_t LockBaseOffset() const;
+    // A lock of the file lies past 2^31, where the suite's programs cannot
+    // lock it (LockAreaPassesSuite).
+    bool LockAreaPastSuite() const;
 };
 
 // Data file: base + ".DAT"; index k: base + ".IN" + k; cut to 80 characters.
@@ -112,12 +119,52 @@ public:
     UfPassReader(const UfPassReader&) = delete;
     UfPassReader& operator=(const UfPassReader&) = delete;
     void Read(std::int32_t n, void* buffer, std::size_t size);
+    // Record n where it lies in the block (the file's record size), with
+    // UfStatus as Read gives it, so that the pass can work on it there;
+    // nullptr where Read goes record by record (a file not held alone, a
+    // record beyond the count). upTo: the highest record the pass will ask
+    // for after n, so that a block holds no records the pass skips beyond it.
+    std::uint8_t* ReadInPlace(std::int32_t n, std::int32_t upTo) {
+        if (!Holds(n)) return ReadInPlaceAfresh(n, upTo);
+        std::uint8_t* at = block_.data() + static_cast<std::size_t>(n - first_) * recordSize_;
+        Counted(at);
+        return at;
+    }
+    // Record n, changed where ReadInPlace gave it, written as
+    // UfWriteRec(h, d, n, record, size, false) writes it.
+    void WriteInPlace(std::int32_t n, const std::uint8_t* record) {
+        if (Holds(n) && IoHeldInPlace(h_, static_cast<std::int64_t>(n) * recordSize_, recordSize_)) {
+            Records().usage.writes++;
+            Records().usage.bytesWritten += recordSize_;
+            UfStatus() = kUfOk;
+            return;
+        }
+        WriteAfresh(n, record);
+    }
     // Writes what the block holds back; a failure is the fatal stop of a write.
     void Finish();
 
 private:
-    bool Holds(std::int32_t n) const;
-    bool Fill(std::int32_t n);
+    bool Alone() const;
+    // The block holds record n as the file has it (or as the pass wrote it).
+    bool Holds(std::int32_t n) const {
+        return n >= first_ && n <= last_ && handle_ == h_ && recordSize_ == d_.RecordSize() && count_ == d_.Count() &&
+               generation_ == Records().writeGeneration;
+    }
+    std::uint8_t* ReadInPlaceAfresh(std::int32_t n, std::int32_t upTo);
+    void WriteAfresh(std::int32_t n, const std::uint8_t* record);
+    // The status and counters of UfReadRec for a record in the block, read
+    // without lock.
+    void Counted(const std::uint8_t* at) {
+        if (at[0] == 0) {
+            UfStatus() = kUfFree;
+            return;
+        }
+        UfStatus() = kUfOk;
+        Records().usage.reads++;
+        Records().usage.bytesRead += recordSize_;
+    }
+    bool Fill(std::int32_t n, std::int32_t upTo);
 
     UfHandle& h_;
     UfDescriptor& d_;
@@ -144,11 +191,22 @@ void UfHeaderChanged(UfHandle& h, UfDescriptor& d);
 void UfWriteHeader(UfHandle& h, UfDescriptor& d);
 void UfFlush(UfHandle& h, UfDescriptor& d);
 
-// "Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE) αριθμός : " + error, at point.
+// "Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE) αριθμός : " + error, at point;
+// with the cause in words when the error has them ("ο δίσκος γέμισε") and,
+// given the handle of an open record file, the file's name.
 [[noreturn]] void UfFatalIo(std::uint16_t error, int point);
+[[noreturn]] void UfFatalIo(std::uint16_t error, int point, UfHandle h);
 [[noreturn]] void UfFatal(std::string_view text, int point);
 // Problem box n for the file of d.
 void UfProblem(const UfDescriptor& d, int problem);
+// The notice, given once per file name in a run, that the lock area of
+// fileName passes 2^31 (LockAreaPassesSuite): at the creation of such a
+// file and at its opening in shared mode by a workstation.
+void UfLockAreaNotice(std::string_view fileName);
+std::string UfLockAreaNoticeText(std::string_view fileName);
+// Reads the header of data file (index 0) or index k of base: true when its
+// lock area passes 2^31; false too when it cannot be read.
+bool UfLockAreaPassesSuite(std::string_view base, int index);
 // "Κάντε ΑΜΕΣΩΣ ανακατασκευή Index στο Αρχείο " + name.
 void UfRebuildWarning(std::string_view fileName);
 

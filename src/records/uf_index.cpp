@@ -35,15 +35,24 @@ Geometry GeometryOf(const UfDescriptor& d) {
 std::int64_t PageOffset(std::int32_t n) { return static_cast<std::int64_t>(n) * kPageSize; }
 
 // Reads page n, which must say it is page n, lie on the given level and
-// hold no more entries than fit.
-void ReadPage(UfHandle& h, const Geometry& g, std::int32_t n, int level, IndexPage& page, int point) {
+// hold no more entries than fit; from the page cache of a file held alone.
+void ReadPage(UfHandle& h, UfDescriptor& d, const Geometry& g, std::int32_t n, int level, IndexPage& page,
+              int point) {
     if (n < 1 || n > g.pages) throw IndexDamaged{};
-    UfReadAt(h, page.b, PageOffset(n), kPageSize, point);
+    if (d.cache)
+        page = d.cache->Get(h, n, g.pages, point);
+    else
+        UfReadAt(h, page.b, PageOffset(n), kPageSize, point);
     if (page.Own() != n || page.Level() != level || page.Count() > PageRoom(g.k)) throw IndexDamaged{};
 }
 
-void WritePage(UfHandle& h, const IndexPage& page, int point) {
-    UfWriteAt(h, page.b, PageOffset(page.Own()), kPageSize, point);
+// With now, the page goes to the file at once also when the file is held
+// alone.
+void WritePage(UfHandle& h, UfDescriptor& d, const IndexPage& page, int point, bool now = false) {
+    if (d.cache)
+        d.cache->Put(h, page, point, now);
+    else
+        UfWriteAt(h, page.b, PageOffset(page.Own()), kPageSize, point);
 }
 
 void Damaged(UfDescriptor& d) {
@@ -58,8 +67,18 @@ void CopyEntry(const IndexPage& p, int slot, int k, void* key, std::int32_t& ptr
 }
 
 // Steps the cursor to the next (dir 1) or previous (dir -1) live entry.
+//
+// The page in the buffer was loaded by an earlier step, and other
+// workstations may have changed the index since: a lower key may have taken
+// the dead last entry of that page, so that keys between the two went to
+// the pages after it. The walk then reaches keys behind the one it left its
+// page at. Those came in behind the walk and are passed over, so that it
+// keeps its order; only a chain that turns back as the pages are now, read
+// under this step's access lock, is damaged.
 bool Step(UfHandle& h, UfDescriptor& d, const Geometry& g, int dir, void* key, std::int32_t& rec) {
     std::int32_t pagesSeen = 0;
+    std::uint8_t edge[kMaxKey];  // the furthest key the walk has gone past
+    bool haveEdge = false;
     for (;;) {
         const int n = d.page.Count();
         int slot = d.cursorSlot + dir;
@@ -77,16 +96,29 @@ bool Step(UfHandle& h, UfDescriptor& d, const Geometry& g, int dir, void* key, s
             return false;
         }
         if (++pagesSeen > g.pages) throw IndexDamaged{};
-        std::uint8_t edge[kMaxKey];  // the key the walk leaves this page at
-        const bool haveEdge = n > 0;
-        if (haveEdge) std::memcpy(edge, d.page.Key(dir > 0 ? n : 1, g.k), static_cast<std::size_t>(g.k));
-        ReadPage(h, g, other, d.page.Level(), d.page, dir > 0 ? 16 : 17);
-        // Keys go on in order from page to page, also while other
-        // workstations split pages; a chain that turns back is damaged.
+        if (n > 0) {
+            const std::uint8_t* last = d.page.Key(dir > 0 ? n : 1, g.k);
+            if (!haveEdge || CompareKeys(last, edge, g.k) * dir > 0)
+                std::memcpy(edge, last, static_cast<std::size_t>(g.k));
+            haveEdge = true;
+        }
+        const std::int32_t left = d.page.Own();
+        const int level = d.page.Level();
+        ReadPage(h, d, g, other, level, d.page, dir > 0 ? 16 : 17);
         const int m = d.page.Count();
-        if (haveEdge && m > 0 && CompareKeys(edge, d.page.Key(dir > 0 ? 1 : m, g.k), g.k) * dir > 0)
-            throw IndexDamaged{};
         d.cursorSlot = static_cast<std::int16_t>(dir > 0 ? 0 : m + 1);
+        if (!haveEdge || m == 0 || CompareKeys(edge, d.page.Key(dir > 0 ? 1 : m, g.k), g.k) * dir <= 0) continue;
+        IndexPage now;
+        ReadPage(h, d, g, left, level, now, dir > 0 ? 16 : 17);
+        const int ln = now.Count();
+        if ((dir > 0 ? now.Next() : now.Prev()) == other && ln > 0 &&
+            CompareKeys(now.Key(dir > 0 ? ln : 1, g.k), d.page.Key(dir > 0 ? 1 : m, g.k), g.k) * dir > 0)
+            throw IndexDamaged{};
+        bool equal = false;
+        const int at = SearchPage(d.page, g.k, edge, dir > 0, equal);
+        // Forwards the walk goes on at the first key not below the edge,
+        // backwards at the last key not above it.
+        d.cursorSlot = static_cast<std::int16_t>(dir > 0 ? at - 1 : (equal ? at : at - 1) + 1);
     }
 }
 
@@ -127,7 +159,7 @@ struct Insertion {
             std::uint8_t separator[kMaxKey];
             std::memcpy(separator, x.Key(slot, k), static_cast<std::size_t>(k));
             IndexPage child;
-            ReadPage(h, g, x.Ptr(slot, k), x.Level() + 1, child, 20);
+            ReadPage(h, d, g, x.Ptr(slot, k), x.Level() + 1, child, 20);
             Into(child);
             if (end == End::Duplicate || end == End::NoRoom) return;
             // The separator follows the child's highest key, also after the
@@ -176,7 +208,7 @@ struct Insertion {
                 pending = false;
             }
         }
-        if (changed) WritePage(h, x, 24);
+        if (changed) WritePage(h, d, x, 24);
     }
 
     void Split(IndexPage& x) {
@@ -184,7 +216,7 @@ struct Insertion {
         const std::int32_t inUse = GetI32(d.header, 0);
         if (x.Level() == 1 || inUse >= g.pages) {
             d.SetFlags(static_cast<std::uint16_t>(d.Flags() | kFullFlag));
-            WritePage(h, x, 21);
+            WritePage(h, d, x, 21);
             UfHeaderChanged(h, d);
             pending = false;
             end = End::Full;
@@ -208,12 +240,15 @@ struct Insertion {
         x.SetNext(fresh);
         std::memcpy(key, right.Key(n - half, k), static_cast<std::size_t>(k));
         ptr = fresh;
-        WritePage(h, right, 21);
+        // A page a split makes goes to the file at once, as it always has;
+        // beyond the pages the header on the file counts, no reader
+        // follows it before the close.
+        WritePage(h, d, right, 21, true);
         if (oldNext != 0) {
             IndexPage after;
-            ReadPage(h, g, oldNext, x.Level(), after, 22);
+            ReadPage(h, d, g, oldNext, x.Level(), after, 22);
             after.SetPrev(fresh);
-            WritePage(h, after, 23);
+            WritePage(h, d, after, 23);
         }
     }
 };
@@ -224,7 +259,7 @@ void UfLoadFirstLeaf(UfHandle& h, UfDescriptor& d) {
     d.cursorSlot = 0;
     try {
         const Geometry g = GeometryOf(d);
-        ReadPage(h, g, g.height, g.height, d.page, 5);
+        ReadPage(h, d, g, g.height, g.height, d.page, 5);
     } catch (const IndexDamaged&) {
         Damaged(d);
     }
@@ -243,7 +278,7 @@ void UfFindKey(UfHandle& h, UfDescriptor& d, void* keyArg, bool& found, std::int
         std::memcpy(given, keyArg, static_cast<std::size_t>(g.k));
         std::int32_t page = 1;
         for (int level = 1;; ++level) {
-            ReadPage(h, g, page, level, d.page, 15);
+            ReadPage(h, d, g, page, level, d.page, 15);
             const bool leaf = level == g.height;
             const int n = d.page.Count();
             int slot = SearchPage(d.page, g.k, given, true, found);
@@ -305,7 +340,7 @@ void UfInsertKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec
         ins.ptr = rec;
         const std::int32_t inUseBefore = GetI32(d.header, 0);
         const bool rootCached = d.mode == 0 && d.page.Own() == 1 && d.page.Level() == 1;
-        if (!rootCached) ReadPage(h, ins.g, 1, 1, d.page, 25);
+        if (!rootCached) ReadPage(h, d, ins.g, 1, 1, d.page, 25);
         ins.Into(d.page);
         if (ins.end == Insertion::End::Duplicate) {
             UfStatus() = kUfDuplicate;
@@ -347,7 +382,7 @@ void UfDeleteKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec
         } else {
             p.SetPtr(slot, k, 0);
         }
-        WritePage(h, p, 30);
+        WritePage(h, d, p, 30);
         d.cursorSlot = static_cast<std::int16_t>(slot - 1);
         UfStatus() = kUfOk;
     } else {

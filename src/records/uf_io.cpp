@@ -10,19 +10,18 @@
 namespace vc::records {
 
 namespace {
-constexpr std::int64_t kMaxOffset = 0x7FFFFFFF;
 constexpr std::size_t kChunk = 0xFE00;  // the file layer moves at most 65 535 bytes a call
 
 // Moves count bytes at offset in chunks the file layer accepts; move(p, offset,
 // n) transfers one chunk and gives 0 or the file layer's error. outOfRange is
-// the error for an offset the file layer cannot address.
+// the error for a negative offset.
 template <typename Byte, typename Move>
 std::uint16_t MoveInChunks(Byte* p, std::int64_t offset, std::size_t count,
                            std::uint16_t outOfRange, Move move) {
     while (count > 0) {
-        if (offset < 0 || offset + static_cast<std::int64_t>(count) > kMaxOffset) return outOfRange;
+        if (offset < 0) return outOfRange;
         const std::size_t n = std::min(count, kChunk);
-        const std::uint16_t e = move(p, static_cast<std::int32_t>(offset), static_cast<std::uint16_t>(n));
+        const std::uint16_t e = move(p, offset, static_cast<std::uint16_t>(n));
         if (e != 0) return e;
         p += n;
         offset += static_cast<std::int64_t>(n);
@@ -36,7 +35,7 @@ constexpr std::int64_t kPage = 4096;
 
 std::uint16_t WriteToFile(UfHandle& h, const std::uint8_t* buffer, std::int64_t offset, std::size_t count) {
     return MoveInChunks(buffer, offset, count, platform::kErrWriteShort,
-                        [&h](const std::uint8_t* p, std::int32_t at, std::uint16_t n) {
+                        [&h](const std::uint8_t* p, std::int64_t at, std::uint16_t n) {
                             std::uint16_t done = 0;
                             return platform::OsWrite(h, p, at, done, n);
                         });
@@ -51,48 +50,62 @@ bool Inside(const ReadAhead& ra, std::int64_t offset, std::size_t count) {
     return offset >= ra.offset && offset + static_cast<std::int64_t>(count) <= ra.offset + static_cast<std::int64_t>(ra.size);
 }
 
-// The held ranges in file order, joined where they meet or where the bytes
-// between them fill no whole page: those pages are written anyway, and no
-// page without a written byte is.
-std::vector<std::pair<std::int64_t, std::int64_t>> JoinedRuns(ReadAhead& ra) {
-    std::sort(ra.held.begin(), ra.held.end());
-    std::vector<std::pair<std::int64_t, std::int64_t>> runs;
-    for (const auto& r : ra.held) {
-        if (!runs.empty()) {
-            auto& last = runs.back();
+// The held ranges put in file order and joined where they meet or where
+// the bytes between them fill no whole page: those pages are written
+// anyway, and no page without a written byte is.
+void JoinHeld(ReadAhead& ra) {
+    auto& held = ra.held;
+    std::sort(held.begin(), held.end());
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        if (runs > 0) {
+            auto& last = held[runs - 1];
             const std::int64_t firstWholePage = (ra.offset + last.second + kPage - 1) / kPage * kPage;
-            if (ra.offset + r.first < firstWholePage + kPage) {
-                last.second = std::max(last.second, r.second);
+            if (ra.offset + held[i].first < firstWholePage + kPage) {
+                last.second = std::max(last.second, held[i].second);
                 continue;
             }
         }
-        runs.push_back(r);
+        held[runs++] = held[i];
     }
-    return runs;
+    held.resize(runs);
+}
+
+// Notes bytes [offset, offset + count) of the block as written and not yet
+// on the file; a range after the last one is joined to it at once where
+// JoinHeld would join them.
+void MarkHeld(ReadAhead& ra, std::int64_t offset, std::size_t count) {
+    const std::int64_t from = offset - ra.offset, to = from + static_cast<std::int64_t>(count);
+    if (!ra.held.empty()) {
+        auto& last = ra.held.back();
+        const std::int64_t firstWholePage = (ra.offset + last.second + kPage - 1) / kPage * kPage;
+        const bool after = from >= last.first && ra.offset + from < firstWholePage + kPage;
+        if (after || (from <= last.second && to >= last.first)) {
+            last = {std::min(from, last.first), std::max(to, last.second)};
+            return;
+        }
+    }
+    ra.held.emplace_back(from, to);
+    if (ra.held.size() > 1024) JoinHeld(ra);
 }
 
 void Hold(ReadAhead& ra, const void* buffer, std::int64_t offset, std::size_t count) {
-    const std::int64_t from = offset - ra.offset, to = from + static_cast<std::int64_t>(count);
-    std::memcpy(ra.data + from, buffer, count);
-    if (!ra.held.empty() && from <= ra.held.back().second && to >= ra.held.back().first) {
-        ra.held.back() = {std::min(from, ra.held.back().first), std::max(to, ra.held.back().second)};
-        return;
-    }
-    ra.held.emplace_back(from, to);
-    if (ra.held.size() > 1024) ra.held = JoinedRuns(ra);
+    // A record the pass changed where it lies may come back from there.
+    std::memmove(ra.data + (offset - ra.offset), buffer, count);
+    MarkHeld(ra, offset, count);
 }
 
 std::uint16_t WriteHeld(ReadAhead& ra) {
     if (ra.held.empty()) return 0;
-    const auto runs = JoinedRuns(ra);
-    ra.held.clear();
+    JoinHeld(ra);
     UfHandle h = ra.handle;
-    for (const auto& [from, to] : runs) {
-        const std::uint16_t e =
-            WriteToFile(h, ra.data + from, ra.offset + from, static_cast<std::size_t>(to - from));
-        if (e != 0) return e;
+    std::uint16_t e = 0;
+    for (const auto& [from, to] : ra.held) {
+        e = WriteToFile(h, ra.data + from, ra.offset + from, static_cast<std::size_t>(to - from));
+        if (e != 0) break;
     }
-    return 0;
+    ra.held.clear();
+    return e;
 }
 
 // Copies what was written into the pass's read-ahead block where the two
@@ -106,8 +119,8 @@ bool TakeIntoReadAhead(UfHandle h, const void* buffer, std::int64_t offset, std:
     const std::int64_t to = std::min(offset + static_cast<std::int64_t>(count),
                                      ra->offset + static_cast<std::int64_t>(ra->size));
     if (from < to)
-        std::memcpy(ra->data + (from - ra->offset), static_cast<const std::uint8_t*>(buffer) + (from - offset),
-                    static_cast<std::size_t>(to - from));
+        std::memmove(ra->data + (from - ra->offset), static_cast<const std::uint8_t*>(buffer) + (from - offset),
+                     static_cast<std::size_t>(to - from));
     return true;
 }
 }  // namespace
@@ -119,7 +132,7 @@ std::uint16_t IoRead(UfHandle& h, void* buffer, std::int64_t offset, std::size_t
         if (e != 0) return e;
     }
     return MoveInChunks(static_cast<std::uint8_t*>(buffer), offset, count, platform::kErrReadShort,
-                        [&h](std::uint8_t* p, std::int32_t at, std::uint16_t n) {
+                        [&h](std::uint8_t* p, std::int64_t at, std::uint16_t n) {
                             std::uint16_t done = 0;
                             return platform::OsRead(h, p, at, done, n);
                         });
@@ -139,6 +152,21 @@ std::uint16_t IoWrite(UfHandle& h, const void* buffer, std::int64_t offset, std:
     std::uint16_t e = IoWriteHeld();
     if (e == 0) e = WriteToFile(h, static_cast<const std::uint8_t*>(buffer), offset, count);
     if (e != 0 || !TakeIntoReadAhead(h, buffer, offset, count)) ++Records().writeGeneration;
+    return e;
+}
+
+bool IoHeldInPlace(UfHandle h, std::int64_t offset, std::size_t count) {
+    ReadAhead* ra = Records().readAhead;
+    if (ra == nullptr || !ra->holdWrites || ra->handle != h || !Inside(*ra, offset, count)) return false;
+    MarkHeld(*ra, offset, count);
+    return true;
+}
+
+std::uint16_t IoWriteOwn(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count) {
+    const ReadAhead* ra = Records().readAhead;
+    if (ra != nullptr && ra->handle == h) return IoWrite(h, buffer, offset, count);
+    std::uint16_t e = IoWriteHeld();
+    if (e == 0) e = WriteToFile(h, static_cast<const std::uint8_t*>(buffer), offset, count);
     return e;
 }
 

@@ -15,10 +15,8 @@ std::int64_t RecordOffset(const UfDescriptor& d, std::int32_t n) {
     return static_cast<std::int64_t>(n) * d.RecordSize();
 }
 
-std::int32_t RecordLockOffset(const UfDescriptor& d, std::int32_t n) {
-    const std::uint32_t off = static_cast<std::uint32_t>(d.LockBaseOffset()) +
-                              static_cast<std::uint32_t>(n) * d.RecordSize();
-    return static_cast<std::int32_t>(off);
+std::int64_t RecordLockOffset(const UfDescriptor& d, std::int32_t n) {
+    return d.LockBaseOffset() + static_cast<std::int64_t>(n) * d.RecordSize();
 }
 
 bool RecordLocksApply(const UfDescriptor& d, std::int32_t n) {
@@ -98,11 +96,6 @@ void UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, void* buffer, std::
     UfReleaseLocks(h, d, lock, true);
 }
 
-bool UfPassReader::Holds(std::int32_t n) const {
-    return n >= first_ && n <= last_ && handle_ == h_ && recordSize_ == d_.RecordSize() && count_ == d_.Count() &&
-           generation_ == Records().writeGeneration;
-}
-
 UfPassReader::~UfPassReader() {
     if (Records().readAhead != &shown_) return;
     // Leaving by a fatal stop: what the pass wrote still reaches the file,
@@ -119,17 +112,20 @@ void UfPassReader::Finish() {
     if (e != 0) UfFatalIo(e, 11);
 }
 
-bool UfPassReader::Fill(std::int32_t n) {
+bool UfPassReader::Fill(std::int32_t n, std::int32_t upTo) {
     // The block held so far, or an outer pass's, gives its writes to the file.
     if (Records().readAhead != nullptr) {
         const std::uint16_t e = IoWriteHeld();
         if (e != 0) UfFatalIo(e, 11);
     }
     last_ = -1;
+    // The ranges list keeps its room from block to block.
+    std::vector<std::pair<std::int64_t, std::int64_t>> held = std::move(shown_.held);
+    held.clear();
     shown_ = {};
     const std::size_t r = d_.RecordSize();
     const std::int32_t fit = static_cast<std::int32_t>(std::max<std::size_t>(1, 0xFE00 / r));
-    const std::int32_t m = std::min(fit, d_.Count() - n + 1);
+    const std::int32_t m = std::max(1, std::min({fit, d_.Count() - n + 1, upTo - n + 1}));
     block_.resize(static_cast<std::size_t>(m) * r);
     if (IoRead(h_, block_.data(), RecordOffset(d_, n), block_.size()) != 0) {
         failed_ = true;  // the rest of the pass reads record by record
@@ -137,7 +133,7 @@ bool UfPassReader::Fill(std::int32_t n) {
     }
     first_ = n;
     last_ = n + m - 1;
-    shown_ = {h_, RecordOffset(d_, n), block_.data(), block_.size(), !d_.writeThrough, {}};
+    shown_ = {h_, RecordOffset(d_, n), block_.data(), block_.size(), !d_.writeThrough, std::move(held)};
     Records().readAhead = &shown_;
     handle_ = h_;
     recordSize_ = d_.RecordSize();
@@ -146,18 +142,31 @@ bool UfPassReader::Fill(std::int32_t n) {
     return true;
 }
 
+bool UfPassReader::Alone() const { return d_.open && d_.mode == 0 && d_.RecordSize() > 0 && !failed_; }
+
 void UfPassReader::Read(std::int32_t n, void* buffer, std::size_t size) {
-    const bool alone = d_.open && d_.mode == 0 && d_.RecordSize() > 0 && !failed_;
     // Records beyond the count, and a block that cannot be read (a file
     // shorter than its header says), go the single-record way with its
     // status and its fatal stop.
-    if (!alone || n < 1 || n > d_.Count() || n > d_.Capacity() || (!Holds(n) && !Fill(n))) {
+    if (!Alone() || n < 1 || n > d_.Count() || n > d_.Capacity() || (!Holds(n) && !Fill(n, d_.Count()))) {
         UfReadRec(h_, d_, n, buffer, size, false);
         return;
     }
     const std::size_t r = d_.RecordSize();
     std::memcpy(buffer, block_.data() + static_cast<std::size_t>(n - first_) * r, std::min(size, r));
     ReadStatus(h_, d_, n, buffer, size, false);
+}
+
+std::uint8_t* UfPassReader::ReadInPlaceAfresh(std::int32_t n, std::int32_t upTo) {
+    if (!Alone() || n < 1 || n > d_.Count() || n > d_.Capacity() || !Fill(n, std::max(n, upTo))) return nullptr;
+    std::uint8_t* at = block_.data();
+    Counted(at);
+    return at;
+}
+
+void UfPassReader::WriteAfresh(std::int32_t n, const std::uint8_t* record) {
+    // The block was let go or writes through: the record goes as any other.
+    UfWriteRec(h_, d_, n, record, d_.RecordSize(), false);
 }
 
 void UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size,

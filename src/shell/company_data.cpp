@@ -93,6 +93,26 @@ CompanyRecord ParametersFromDisk(const std::uint8_t* raw, std::size_t n) {
     return p;
 }
 
+std::string ParameterRecordFault(const std::uint8_t* raw, std::size_t n) {
+    if (n < kCompanyRecordSize)
+        return "holds " + std::to_string(n) + " bytes of a " + std::to_string(kCompanyRecordSize) + "-byte record";
+    if (raw[kParameterName] > company::kNameLength)
+        return "company name of " + std::to_string(raw[kParameterName]) + " characters in a field of " +
+               std::to_string(company::kNameLength);
+    for (int slot = 1; slot <= kParameterSlots; ++slot) {
+        const std::uint8_t* text = raw + 128 + 18 * static_cast<std::size_t>(slot);
+        const std::size_t len = text[0];
+        bool control = false;
+        for (std::size_t i = 1; i <= len && i <= kSlotLength; ++i) control = control || text[i] < 0x20;
+        if (len > kSlotLength || control)
+            return "file name slot " + std::to_string(slot) + " is not a name of up to " + std::to_string(kSlotLength) +
+                   " characters";
+    }
+    return {};
+}
+
+bool CompanyNameReadable(const CompanyRecord& d) { return d[company::kName] <= company::kNameLength; }
+
 void KeepLaterDates(CompanyRecord& d, const CompanyRecord& stored) {
     for (std::size_t off : {company::kLastWorkDate, company::kSecondDate}) {
         // Packed dates order as numbers: year, then month, then day.

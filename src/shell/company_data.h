@@ -70,14 +70,29 @@ CompanyRecord ParametersFromDisk(const std::uint8_t* raw, std::size_t n);
 void KeepLaterDates(CompanyRecord& data, const CompanyRecord& stored);
 
 // A company data file or a parameter file at a path: false when it can't be
-// opened (the record is then clear).
+// opened (the record is then clear). fault (optional) receives why a
+// parameter file that opened cannot be used (ParameterRecordFault).
 bool ReadCompanyDataFile(std::string_view path, CompanyRecord& out);
-bool ReadParameterFile(std::string_view path, CompanyRecord& out);
+bool ReadParameterFile(std::string_view path, CompanyRecord& out, std::string* fault = nullptr);
+
+// File-name slots 1 to 15 of a parameter record: counted texts of up to 17
+// characters at 128 + 18 × n.
+inline constexpr int kParameterSlots = 15;
+inline constexpr std::size_t kSlotLength = 17;
+// Why n bytes read from a parameter file are not a parameter record: fewer
+// than a record, a company name or a file-name slot whose length byte runs
+// past its field, or a name slot holding control characters. Empty when
+// they are.
+std::string ParameterRecordFault(const std::uint8_t* raw, std::size_t n);
+// A company name whose length byte fits its field.
+bool CompanyNameReadable(const CompanyRecord& data);
 
 // Files of the current company (its directory from the console's company
 // number).
 void ReadCompanyData();
 void WriteCompanyData();
+// A parameter file that is missing or cannot be used stops the program with
+// a fatal error naming it; nothing is written then.
 void OpenCompanyParameters(std::string_view definitionName);
 std::uint16_t LastWorkingDate(bool readFirst);
 

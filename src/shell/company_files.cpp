@@ -21,7 +21,10 @@ namespace vc::shell {
 using platform::FileHandle;
 
 namespace {
-std::string ParameterSpec(std::string_view definitionName) { return "@" + std::string(definitionName) + ".PGF"; }
+std::string ParameterSpec(std::string_view definitionName) {
+    std::string spec(1, '@');
+    return spec.append(definitionName).append(".PGF");
+}
 
 std::uint16_t OpenExclusiveRetrying(FileHandle& h, std::string_view path) {
     return OpenRetryingShared(h, path, ExclusiveOpenMode() + platform::kAccessReadWrite);
@@ -64,13 +67,14 @@ bool ReadCompanyDataFile(std::string_view path, CompanyRecord& out) {
     return true;
 }
 
-bool ReadParameterFile(std::string_view path, CompanyRecord& out) {
+bool ReadParameterFile(std::string_view path, CompanyRecord& out, std::string* fault) {
     out.fill(0);
     FileHandle h = 0;
     if (platform::OsOpen(h, path, SharedOpenMode(), false) != 0) return false;
     const auto raw = ReadUpTo(h, kCompanyRecordSize);
     platform::OsClose(h);
     out = ParametersFromDisk(raw.data(), raw.size());
+    if (fault) *fault = ParameterRecordFault(raw.data(), raw.size());
     return true;
 }
 
@@ -109,8 +113,15 @@ void WriteCompanyData() {
 void OpenCompanyParameters(std::string_view definitionName) {
     auto& s = Shell();
     const std::string path = console::ResolveFileSpec(ParameterSpec(definitionName));
-    if (!ReadParameterFile(path, s.parameters))
+    std::string fault;
+    if (!ReadParameterFile(path, s.parameters, &fault))
         console::FatalError("Το Αρχείο "_cp.str() + path + " δεν υπάρχει."_cp.str(), 0);
+    // Nothing read from a damaged file is shown or carried into the company
+    // data: the names would be bytes of the damage.
+    if (!fault.empty()) {
+        s.parameters.fill(0);
+        console::FatalError("Το Αρχείο "_cp.str() + path + " είναι κατεστραμμένο"_cp.str(), 0);
+    }
 
     const std::string paramName = ParameterCompanyName(s.parameters);
     console::StatusLine(console::kStatusFirstText, paramName.empty() ? CompanyName(s.companyData) : paramName, 0);
@@ -119,7 +130,7 @@ void OpenCompanyParameters(std::string_view definitionName) {
     if (!paramName.empty() && paramName != dataName) {
         SetCompanyName(s.companyData, paramName);
         WriteCompanyData();
-    } else if (paramName.empty() && !dataName.empty()) {
+    } else if (paramName.empty() && !dataName.empty() && CompanyNameReadable(s.companyData)) {
         SetParameterCompanyName(s.parameters, dataName);
         WriteParameterRecord(definitionName);
     }

@@ -3,6 +3,7 @@
 #include "console/message_box.h"
 #include "core/cp737.h"
 #include "core/environment.h"
+#include "platform/file_modes.h"
 #include "platform/files.h"
 #include "shell/shell_files.h"
 #include "shell/shell_state.h"
@@ -42,8 +43,16 @@ bool ReadInstallationRecord(InstallationRecord& out) {
 }
 
 int WriteInstallationFile(std::string_view path, const InstallationRecord& record) {
+    // The scramble is the format's and keeps nobody out: the file is closed
+    // to others before the keys are written.
     const auto bytes = EncodeInstallation(record);
-    return WriteWholeFile(path, bytes.data(), bytes.size());
+    FileHandle h = 0;
+    std::uint16_t err = platform::OsCreatePrivate(h, path, SharedOpenMode() + platform::kAccessReadWrite);
+    if (err != 0) return err;
+    std::uint16_t done = 0;
+    err = platform::OsWrite(h, bytes.data(), 0, done, static_cast<std::uint16_t>(bytes.size()));
+    const std::uint16_t closeErr = platform::OsClose(h);
+    return err != 0 ? err : closeErr;
 }
 
 }  // namespace vc::shell

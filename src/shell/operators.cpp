@@ -1,7 +1,6 @@
 #include "shell/operators.h"
 
 #include "shell/installation_file.h"
-#include "shell/scramble.h"
 #include "shell/service_keys.h"
 #include "console/file_spec.h"
 
@@ -18,11 +17,10 @@ std::string Padded(std::string_view key) {
 bool IsBlank(std::string_view key) { return key.find_first_not_of(' ') == std::string_view::npos; }
 
 int ServiceOperator(std::string_view key, const InstallationRecord& record) {
-    if (key.empty()) return kNoOperator;
-    const std::string typed = ScrambleText(UpperCaseKey(key));
+    if (IsBlank(key)) return kNoOperator;
     const auto& set = ServiceKeys()[record.ServiceKeySet()];
     for (int i = 0; i < 3; ++i)
-        if (!set[i].empty() && set[i] == typed) return -1 - i;
+        if (ServiceKeyMatches(key, set[i])) return -1 - i;
     return kNoOperator;
 }
 }  // namespace

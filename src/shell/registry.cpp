@@ -24,6 +24,7 @@
 #include "shell/operator_messages.h"
 #include "shell/shell_files.h"
 #include "shell/shell_settings.h"
+#include "shell/service_keys.h"
 #include "shell/shell_state.h"
 #include "shell/workstation_marker.h"
 
@@ -58,6 +59,7 @@ void OpenRegistry(std::string_view parameter, LoginScreens& screens) {
     std::vector<std::string> lines;
     if (!ReadTextLines(path, lines)) SystemFileError(1);
     TakeInstallation();
+    ReportServiceKeyRefusal();
     const auto def = ParseAppDefinition(lines);
     if (!def) SystemFileError(2);
     s.appTitle = def->title;
@@ -107,6 +109,8 @@ bool ChooseCompanyStep() {
         sys.SetCompanyNumber(0);
     } else {
         if (sys.CompanyNumber() < 1) sys.SetCompanyNumber(1);
+        // The hints of the login (the working date's F6) end with it.
+        console::StatusLine(console::kStatusClear, "", 0);
         if (!ChooseCompany()) return false;
     }
     AcceptCompany();
@@ -120,7 +124,12 @@ std::string CollatedKey(const std::string& line) {
 }
 }  // namespace
 
-std::string_view StartRefusedText() { return "Η Εφαρμογή δεν ξεκίνησε"_cp; }
+std::string_view StartRefusedText() {
+    // The literal's bytes live in an object of its own; a view of a
+    // temporary would outlive it.
+    static constexpr auto kText = "Η Εφαρμογή δεν ξεκίνησε"_cp;
+    return kText;
+}
 
 bool SelectApplicationCompany(std::string_view appParameter, bool /*skipMenu*/) {
     LoginScreens screens;

@@ -20,6 +20,7 @@
 #include "core/environment.h"
 #include "core/run_error.h"
 #include "platform/clock.h"
+#include "platform/file_modes.h"
 #include "platform/files.h"
 #include "shell/shell_files.h"
 #include "shell/shell_state.h"
@@ -81,6 +82,9 @@ bool AcceptAll(const void*) { return true; }
 void DoNothing(const void*) {}
 
 void ShellStartup() {
+    // The program works in its installation directory: in one that belongs
+    // to a group, nothing it makes is open to others.
+    platform::FollowInstallationModes();
     auto& s = Shell();
     s.parameters.fill(0);
     records::DefaultStopCallback() = NeverStop;
@@ -92,6 +96,8 @@ void ShellStartup() {
     auto& hooks = console::State().hooks;
     hooks.askAccessKey = AskAccessKey;
     hooks.checkAccessCode = CheckAccessCode;
+    // Under the help pages: the application title, a blank and the version.
+    dialogs::State().hooks.helpFooter = [] { return Shell().appTitle + " " + Shell().programVersion; };
     FileHandle h = 0;
     if (platform::OsOpen(h, "SYSTEM.TAB", SharedOpenMode(), false) != 0) return;
     const auto table = ReadUpTo(h, 256);

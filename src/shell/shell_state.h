@@ -61,8 +61,12 @@ struct ShellState {
     // How the shell's texts name the company.
     std::string nounGenitive, nounNominative, nounPlural, nounWithArticle;
 
+    // The service keys of the administrator's file (hashes), and why the
+    // file was refused when it was.
     ServiceKeySets serviceKeys;
+    std::string serviceKeyRefusal;
     bool serviceKeysRead = false;
+    bool serviceKeyRefusalShown = false;
 };
 
 ShellState& Shell();

@@ -329,7 +329,7 @@ TEST_F(ItemFileTest, IndexesRebuiltFromTheRecordsAndOthersKeysRefused) {
         records::CreateIndexFile(Path("@ITEMS"), i, def.keyLength[i - 1], def.keyKinds[i - 1], count);
     ASSERT_LT(OpenAppFile(items, 0, Path("@ITEMS"), 2, ItemKeyLength), 0);
     ASSERT_TRUE(IndexEntries(items, 1).empty());
-    EXPECT_TRUE(RebuildItemIndexes(items, Path("@ITEMS")));
+    EXPECT_TRUE(RebuildItemIndexes(items));
     CloseAppFile(items);
     ASSERT_LT(OpenAppFile(items, 0, Path("@ITEMS"), 2, ItemKeyLength), 0);
     EXPECT_EQ(IndexEntries(items, 1), in1);

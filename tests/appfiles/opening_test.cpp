@@ -84,6 +84,8 @@ TEST_F(OpeningTest, ACompanyWithAllFilesOpensAndCloses) {
     Keys("");
     EXPECT_TRUE(OpenApplicationFiles(0));
     EXPECT_TRUE(App().filesOpen);
+    // The spinner the opening stepped is blanked once the files are open.
+    EXPECT_EQ(StatusText().substr(0, 1).find_first_not_of(' '), std::string::npos) << StatusText();
     EXPECT_TRUE(Files().items.IsOpen());
     EXPECT_TRUE(Files().items.Index(2).open);
     EXPECT_EQ(Currency().year.bookCurrency, 1);

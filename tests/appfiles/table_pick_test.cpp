@@ -119,6 +119,26 @@ TEST_F(TablePickTest, AnOperatorWithoutTheRightAddsNothing) {
     EXPECT_THROW(NextFieldValue(), platform::ScriptExhausted);
 }
 
+TEST_F(TablePickTest, AnInsertionThatCannotStartSaysWhy) {
+    console::Sys().SetAccessLevel(0);
+    Rec warehouses = Table(23, "");
+    const std::uint8_t text[4] = {3, 0, 20, 0};
+    std::memcpy(&warehouses[44], text, 4);
+    Add(warehouses);  // defined, but without its heading 2300
+    struct Case {
+        int group;
+        std::string shown;
+    } cases[] = {
+        {23, "Δεν υπάρχει η επικεφαλίδα 2300 της ομάδας πινάκων 23"},
+        {40, "Δεν υπάρχει ο ορισμός της ομάδας πινάκων 40"},
+    };
+    for (const Case& c : cases) {
+        Keys("{Dump}{Enter}");
+        EXPECT_EQ(AddGroupEntry(c.group), 0) << c.group;
+        EXPECT_NE(Dumps().find(c.shown), std::string::npos) << Dumps();
+    }
+}
+
 TEST_F(TablePickTest, ASetOfCategories) {
     dialogs::CharSet set;
     std::string text;

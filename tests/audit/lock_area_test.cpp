@@ -79,7 +79,7 @@ TEST_F(LockAreaTest, EachLockIsOneByteAtItsOffset) {
     for (const LockCase& c : kCases) {
         SCOPED_TRACE(c.name);
         UseWorkstation(c.multiUser ? 1 : -1);
-        const std::string base = Path("L" + std::to_string(n++));
+        const std::string base = Path('L' + std::to_string(n++));
         std::string file;
         if (c.index) {
             CreateIndexFile(base, 1, c.a, 1, c.b);

@@ -373,7 +373,7 @@ TEST_F(RecordFileLayoutTest, ReservedFlagBitsAreWrittenBackAsRead) {
     UfDeleteRec(h, d, 1);
     EXPECT_EQ(Le16(ReadWholeFile(data + ".DAT"), 8), 0xA501u);
     for (int i = 0; i < 8; ++i) {
-        const std::string key = Key58("F" + std::to_string(i));
+        const std::string key = Key58('F' + std::to_string(i));
         UfInsertKey(ih, id, key.data(), i + 1, false);
     }
     EXPECT_EQ(Le16(ReadWholeFile(data + ".IN1"), 8), 0x5A09u);
@@ -487,7 +487,7 @@ TEST_F(RecordFileLayoutTest, ExclusiveIndexWritesItsHeaderAtClose) {
     UfReset(h, d);
     UfOpen(h, d, 0, base, 1);
     for (int i = 1; i <= 8; ++i) {
-        const std::string key = Key58("E" + std::to_string(i));
+        const std::string key = Key58('E' + std::to_string(i));
         UfInsertKey(h, d, key.data(), i, true);
     }
     Bytes b = ReadWholeFile(base + ".IN1");

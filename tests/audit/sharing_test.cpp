@@ -53,7 +53,7 @@ TEST_F(SharingTest, ShareWordsOfEachKindOfOpen) {
     for (const ShareCase& c : kShareCases) {
         SCOPED_TRACE(c.name);
         UseWorkstation(c.multiUser ? 3 : -1);
-        const std::string base = Path("S" + std::to_string(n++));
+        const std::string base = Path('S' + std::to_string(n++));
         CreateDataFile(base, 64, 5);
         UfHandle h = 0;
         UfDescriptor d;

@@ -76,6 +76,12 @@ const KeyCase kKeyCases[] = {
     {"pad *", 106, 0x37, '*', 0, 0x372A, '*', false},
     {"Space", 32, 0x39, ' ', 0, 0x3920, ' ', false},
     {"Alt-Backspace", 8, 0x0E, 0, kLeftAltPressed, 0x0E00, 14, true},
+    // Symbols that no key gives come without a key position and are typed
+    // as themselves.
+    {"degree sign", 0xE7, 0, 0xF8, 0, 0x00F8, 0xF8, false},
+    {"plus-minus", 0xE7, 0, 0xF1, 0, 0x00F1, 0xF1, false},
+    {"division sign", 0xE7, 0, 0xF6, 0, 0x00F6, 0xF6, false},
+    {"light shade", 0xE7, 0, 0xB0, kShiftPressed, 0x00B0, 0xB0, false},
 };
 
 TEST_F(KeysTest, KeyEventsFoldToTheirInternalCodes) {
@@ -102,6 +108,8 @@ TEST_F(KeysTest, EventsThatMakeNoKeyAreSkipped) {
     dev->Queue(KeyDown(186, 0x27, 0, 0));                     // accent key waiting for its letter
     dev->Queue(KeyDown(20, 0x3A, 0, 0));                      // not in the table
     dev->Queue(KeyDown(65, 0, 'a', 0));                       // no scan code
+    dev->Queue(KeyDown(0xE7, 0, 0xF8, kLeftAltPressed));      // a symbol with Alt
+    dev->Queue(KeyDown(0xE7, 0, 0x10, 0));                    // a control character as a symbol
     platform::InputEvent up = KeyDown(65, 0x1E, 'a', 0);
     up.key.keyDown = false;
     dev->Queue(up);

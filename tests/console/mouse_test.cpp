@@ -2,6 +2,7 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "platform/key_mouse.h"
 #include "core/cp737.h"
 #include "core/heap.h"
 
@@ -96,6 +97,35 @@ TEST_F(MouseTest, MovementGivesArrowsByMode) {
     dev->Queue(KeyDown(65, 0x1E, 'a', 0));
     ReadKey();
     EXPECT_EQ(LastKeyWord(), 0x1E61);
+}
+
+// The wheel scrolls where vertical movement makes keys (lists and browsers,
+// mode 7): a notch up is Up, down is Down, and neither sounds at the end of
+// a list. Elsewhere it gives nothing.
+TEST_F(MouseTest, WheelGivesUpAndDownWhereMovementDoes) {
+    struct Case {
+        std::uint8_t mode;
+        std::uint32_t delta;
+        std::uint16_t keyWord;  // 0: no key
+    } cases[] = {
+        {7, platform::kWheelUp, 0x4800}, {7, platform::kWheelDown, 0x5000}, {4, platform::kWheelDown, 0x5000},
+        {9, platform::kWheelDown, 0},    {1, platform::kWheelUp, 0},        {0, platform::kWheelUp, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        State().mouse.mode = c.mode;
+        dev->Queue(MouseAt(20, 12, c.delta, platform::kMouseWheeled));
+        dev->Queue(KeyDown(65, 0x1E, 'a', 0));
+        ReadKey();
+        EXPECT_EQ(LastKeyWord(), c.keyWord ? c.keyWord : 0x1E61);
+        if (c.keyWord) {
+            EXPECT_EQ(MouseAction(), kWheelAction);
+            const std::size_t tones = dev->Tones().size();
+            RefusalSound();
+            EXPECT_EQ(dev->Tones().size(), tones);
+            ReadKey();
+        }
+    }
 }
 
 TEST_F(MouseTest, MenuBarClicksWithModesOneAndEight) {

@@ -93,7 +93,7 @@ TEST(ConsoleProcess, MissingSystemRecordShowsTheFatalBoxAndEndsWithOne) {
     const auto lines = ScreenLines(Slurp(dir.path() / "dump.txt"));
     ASSERT_GE(lines.size(), 26u);
     EXPECT_AT(lines[10], 8, "┌"_cp.str() + std::string(62, '\xC4') + "┐"_cp.str());
-    EXPECT_AT(lines[11], 8, "│ ΠΡΟΣΟΧΗ : Το Αρχείο SYSTEM.UIO δεν υπάρχει.."_cp.str());
+    EXPECT_AT(lines[11], 8, "│ ΠΡΟΣΟΧΗ : Το Αρχείο SYSTEM.UIO δεν υπάρχει. "_cp.str());
     EXPECT_AT(lines[12], 10, "───────   Σημείο/Τύπος (Fatal) σφάλματος : 0."_cp.str());
     EXPECT_AT(lines[13], 10, "          Παρακαλούμε να επικοινωνήσετε με την Vornekastilon │"_cp.str());
     EXPECT_AT(lines[14], 8, "└"_cp.str() + std::string(62, '\xC4') + "┘"_cp.str());
@@ -255,7 +255,7 @@ TEST(ConsoleTerminalFatal, MissingSystemRecordOnATerminalEndsWithOneAndRestoresI
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_GT(pane.size(), 12u);
-    EXPECT_AT(pane[11], 8, "│ ΠΡΟΣΟΧΗ : Το Αρχείο SYSTEM.UIO δεν υπάρχει.."_cp.str());
+    EXPECT_AT(pane[11], 8, "│ ΠΡΟΣΟΧΗ : Το Αρχείο SYSTEM.UIO δεν υπάρχει. "_cp.str());
     EXPECT_AT(pane[12], 10, "───────"_cp.str());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     tmux.Run("send-keys -t t Enter");

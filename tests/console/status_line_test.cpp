@@ -137,7 +137,7 @@ TEST_F(StatusLineTest, SpinnerCycles) {
 TEST_F(StatusLineTest, ProgressWithATotal) {
     StatusLine(kStatusProgressStart, "- Items", 1000);
     EXPECT_EQ(dev->Text(1, 24, 38), std::string("- Items").append(30, ' ') + "\xB3");
-    EXPECT_EQ(dev->Text(39, 24, 21), "\x1F" + std::string(19, '.') + "\xB3");
+    EXPECT_EQ(dev->Text(39, 24, 21), '\x1F' + std::string(19, '.') + '\xB3');
     EXPECT_EQ(dev->Text(61, 24, 17), "       0/    1000");
     EXPECT_FALSE(ClockEnabled());
     for (int i = 0; i < 99; ++i) StatusLine(kStatusProgressStep, "", 1);

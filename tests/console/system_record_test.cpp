@@ -173,7 +173,7 @@ TEST_F(SystemRecordTest, MissingFileIsAFatalError) {
                   return 0;
               }),
               1);
-    EXPECT_NE(screen.find("ΠΡΟΣΟΧΗ : Το Αρχείο SYSTEM.UIO δεν υπάρχει.."_cp.str()), std::string::npos) << screen;
+    EXPECT_NE(screen.find("ΠΡΟΣΟΧΗ : Το Αρχείο SYSTEM.UIO δεν υπάρχει. "_cp.str()), std::string::npos) << screen;
     EXPECT_TRUE(State().saveSuppressed);
     EXPECT_FALSE(fs::exists("SYSTEM.UIO"));
 }

@@ -153,13 +153,22 @@ TEST_F(WindowTest, FatalErrorShowsItsBoxAndEndsTheProgram) {
     ASSERT_EQ(rows.size(), 25u);
     std::string all;
     for (const auto& r : rows) all += r + "\n";
-    EXPECT_NE(all.find("ΠΡΟΣΟΧΗ : Το Αρχείο SYSTEM.UIO δεν υπάρχει.."_cp.str()), std::string::npos) << all;
+    // One full stop after a text that ends with its own; one added to one
+    // that does not.
+    EXPECT_NE(all.find("ΠΡΟΣΟΧΗ : Το Αρχείο SYSTEM.UIO δεν υπάρχει. "_cp.str()), std::string::npos) << all;
+    EXPECT_EQ(all.find(".."), std::string::npos) << all;
     EXPECT_NE(all.find("───────   Σημείο/Τύπος (Fatal) σφάλματος : 0."_cp.str()), std::string::npos);
     EXPECT_NE(all.find("          Παρακαλούμε να επικοινωνήσετε με την Vornekastilon"_cp.str()), std::string::npos);
     const auto tones = dev->Tones();
     ASSERT_GE(tones.size(), 2u);
     EXPECT_EQ(tones[0], (std::pair<int, int>{1000, 400}));
     EXPECT_EQ(tones[1], (std::pair<int, int>{1000, 400}));
+
+    rows.clear();
+    EXPECT_THROW(FatalError("Σοβαρό πρόβλημα"_cp, 7), FatalErrorExit);
+    all.clear();
+    for (const auto& r : rows) all += r + "\n";
+    EXPECT_NE(all.find("ΠΡΟΣΟΧΗ : Σοβαρό πρόβλημα. "_cp.str()), std::string::npos) << all;
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ protected:
     }
     static std::string Key(int i) {
         std::string n = std::to_string(i);
-        return "K" + std::string(3 - n.size(), '0') + n;
+        return 'K' + std::string(3 - n.size(), '0') + n;
     }
     bool Here(std::string& key, std::int32_t& rec) {
         if (cursor_ == index_.end()) return false;
@@ -145,6 +145,44 @@ TEST_F(Browse, ScreenNumbersSidewaysAndEmptyRanges) {
     opt_.keyMask = "K01*";
     Keys("{Enter}");
     EXPECT_EQ(BrowseRecords(walk_, opt_).record, 11);  // 10 is hidden by the line call-back
+}
+
+// Records 7 to 30 are hidden, so every look for a line after record 6 walks
+// them all. Keys typed meanwhile are neither lost nor taken for a stop,
+// and an Esc typed during a long read still ends the browser.
+TEST_F(Browse, KeysTypedAheadOverHiddenRecordsAreKept) {
+    opt_.keyFrom = "K001";
+    opt_.keyTo = "K030";
+    opt_.keyMask = "K0**";
+    opt_.lineOf = [this](std::string& line) {
+        line = "Item" + Key(area_).substr(1);
+        return area_ <= 6;
+    };
+    struct Case {
+        const char* name;
+        const char* keys;
+        std::uint8_t key;
+        int record;
+        int refusals;
+    };
+    const Case cases[] = {
+        {"Esc typed ahead", "{Down}{Pause 0}{Esc}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}", 27, 0, 0},
+        {"moves typed ahead", "{Down}{Pause 0}{Down}{Pause 0}{Down}{Enter}", 13, 4, 0},
+        {"a move typed during the read to the end", "{C-End}{Pause 0}{Up}{Enter}", 13, 5, 0},
+        {"searching typed ahead", "{Down}{Pause 0}i{Pause 0}t{Pause 0}e{Pause 0}m{Pause 0}0{Pause 0}0{Pause 0}3", 13, 3, 0},
+        {"Esc during a page read", "{PgDn}{PgDn}{Pause 0}{Esc}", 27, 0, 0},
+        {"the end of the range after the marks were drawn", "{PgDn}{Down}{Down}{Enter}", 13, 6, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetAll();
+        Keys(c.keys);
+        area_ = 0;
+        const BrowseResult r = BrowseRecords(walk_, opt_);
+        EXPECT_EQ(r.key, c.key);
+        EXPECT_EQ(r.record, c.record);
+        EXPECT_EQ(Refusals(), c.refusals);
+    }
 }
 
 TEST_F(Browse, AltKeysLeaveWhenAllowed) {

@@ -51,6 +51,8 @@ TEST_F(Editors, BaseEditorKeys) {
         {"Ins when full", "{Ins}{Enter}", "abc", true, 3, false, false, "abc", false, 1},
         {"Down goes to the start", "{Up}{Down}Z{Enter}", "abc", true, 9, false, false, "Zbc", false, 0},
         {"Greek letters", "αβγ{Enter}", "", true, 9, false, false, "αβγ"_cp.str(), false, 0},
+        // Symbols that no key gives are typed as well.
+        {"symbols without a key", "°±·÷²√{Enter}", "", true, 9, false, false, "°±·÷²√"_cp.str(), false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,6 +64,34 @@ TEST_F(Editors, BaseEditorKeys) {
         EXPECT_EQ(text, c.want);
         EXPECT_EQ(State().inputAborted, c.aborted);
         EXPECT_EQ(Refusals(), c.refusals);
+    }
+}
+
+// Function keys, Alt-letters and the other keys that make no character
+// type nothing in either editor, and Alt-A is not Home although both have
+// the code 30.
+TEST_F(Editors, KeysWithoutACharacterTypeNothing) {
+    struct Case {
+        const char* name;
+        const char* keys;
+        std::string want;
+    } cases[] = {
+        {"function keys", "a{F3}b{F4}c{F8}d{F11}e{F12}{Enter}", "abcde"},
+        {"Alt-letters", "abc{A-a}{A-x}{A-z}{Enter}", "abc"},
+        {"Shift-Tab and Ctrl-arrows", "x{S-Tab}{C-Left}{C-Right}y{Enter}", "xy"},
+        {"a literal key without a character", "{C-a}{F3}z{Enter}", "z"},
+        {"Home is still Home", "ab{Home}{Enter}", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Keys(c.keys);
+        std::string text;
+        EditLine("", text, 2, 5, 12, PrintableChars(), true);
+        EXPECT_EQ(text, c.want);
+        Keys(c.keys);
+        text.clear();
+        EditScrollingLine("", text, 2, 5, 12, 12, PrintableChars(), CharSet{}, true, false);
+        EXPECT_EQ(text, c.want);
     }
 }
 
@@ -273,6 +303,12 @@ TEST_F(Editors, DatesWithTwoDigitYearsAndTheWorkingDate) {
         {"{Enter}", PackDate(15, 3, 115), true, true, PackDate(15, 3, 115), 0, "Κυ  15/03/15"},
         {"{End}{Enter}", PackDate(15, 3, 115), true, false, 0, 0, "00/00/00"},
         {"16{Enter}", PackDate(15, 3, 115), true, true, PackDate(16, 3, 115), 0, "Δε  16/03/15"},
+        // Eight digits are a four-digit year; six typed over a kept date
+        // leave its old year digits behind them, which are not read.
+        {"15032015{Enter}", 0, false, false, PackDate(15, 3, 115), 0, "15/03/15"},
+        {"311214{Enter}", PackDate(15, 3, 115), true, false, PackDate(31, 12, 114), 0, "31/12/14"},
+        {"15032015{Enter}", PackDate(1, 1, 115), true, false, PackDate(15, 3, 115), 0, "15/03/15"},
+        {"15032030{Enter}{End}150320{Enter}", 0, false, false, PackDate(15, 3, 120), 1, "15/03/20"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);

@@ -112,6 +112,8 @@ TEST_F(PickLists, MultipleChoiceMarks) {
     EXPECT_NE(d.find("│√Ένα"), std::string::npos);
     EXPECT_NE(d.find("│√Δύο"), std::string::npos);
     EXPECT_NE(d.find("│ Τρία"), std::string::npos);
+    // The narrowest box still holds the whole footer of multiple choice.
+    EXPECT_NE(d.find(" (◄─┘,Esc,Ins,↓↑←→,PgUp,PgDn)│"), std::string::npos) << d;
     // A title of 60 characters or more gets no note.
     Keys("{Dump}{Esc}");
     const std::string title(60, 'T');

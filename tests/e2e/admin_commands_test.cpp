@@ -1,6 +1,7 @@
 // vatconv-admin end to end: an installation from nothing, items in and out,
 // bad input, several imports at once, a held item file, the checker.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -107,7 +108,7 @@ TEST_F(AdminTest, FourImportsAtOnceIntoOneCompanyLoseNothing) {
     for (int t = 1; t <= 4; ++t) {
         std::string csv = "code,description,category,vat\n";
         for (int i = 0; i < kPer; ++i)
-            csv += "T" + std::to_string(t) + "-" + std::to_string(i) + ",Είδος σταθμού " + std::to_string(t) + "," +
+            csv += 'T' + std::to_string(t) + "-" + std::to_string(i) + ",Είδος σταθμού " + std::to_string(t) + "," +
                    std::to_string(i % 99 + 1) + "," + std::to_string(i % 9 + 1) + "\n";
         Write("t" + std::to_string(t) + ".csv", csv);
     }
@@ -166,7 +167,7 @@ TEST_F(AdminTest, WarehousesGetOneRecordEachBesideTheMainRecord) {
     EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
     // 10 items of 3 records: 28 more items do not fit.
     std::string csv = "code,description,category,vat\n";
-    for (int i = 0; i < 9; ++i) csv += "X" + std::to_string(i) + ",Χ,1,1\n";
+    for (int i = 0; i < 9; ++i) csv += 'X' + std::to_string(i) + ",Χ,1,1\n";
     Write("full.csv", csv);
     const RunResult full = RunAdmin({"import-items", Dir(), "1", File("full.csv")});
     EXPECT_EQ(full.rc, 1);
@@ -270,6 +271,43 @@ TEST_F(AdminTest, CommandLineMistakesGiveAMessageAndExitCode1) {
     EXPECT_TRUE(Has(task.err, "TASK")) << task.err;
 }
 
+// Help and the words of the command line in the locale's language: Greek
+// for a Greek locale, English for any other.
+TEST_F(AdminTest, HelpAndCommandLineErrorsInTheLocalesLanguage) {
+    struct Case {
+        const char* locale;
+        std::vector<std::string> args;
+        int rc;
+        const char* out;  // in standard output
+        const char* err;  // in standard error
+    } cases[] = {
+        {"LANG=el_GR.UTF-8", {"--help"}, 0, "χρήση: vatconv-admin ΕΝΤΟΛΗ", ""},
+        {"LANG=en_US.UTF-8", {"--help"}, 0, "usage: vatconv-admin COMMAND", ""},
+        {"LANG=fr_FR.UTF-8", {"--help"}, 0, "checks every file and index", ""},
+        {"LC_ALL=C", {"demo", "--help"}, 0, "usage: vatconv-admin demo DIR", ""},
+        {"LC_MESSAGES=el_GR.UTF-8", {"demo", "--help"}, 0, "χρήση: vatconv-admin demo DIR", ""},
+        // "χρήση: " and "άγνωστη επιλογή" in the locale's own encoding, ISO-8859-7.
+        {"LC_ALL=el_GR.ISO-8859-7", {"--help"}, 0, "\xF7\xF1\xDE\xF3\xE7: vatconv-admin", ""},
+        {"LC_ALL=el_GR.ISO-8859-7", {"company", "/nowhere", "1", "--bogus", "1"}, 1, "",
+         "\xDC\xE3\xED\xF9\xF3\xF4\xE7 \xE5\xF0\xE9\xEB\xEF\xE3\xDE --bogus"},
+        {"LANG=C.UTF-8", {"frobnicate"}, 1, "", "unknown command \"frobnicate\""},
+        {"LANG=el_GR.UTF-8", {"frobnicate"}, 1, "", "άγνωστη εντολή \"frobnicate\""},
+        {"LANG=C.UTF-8", {"company", "/nowhere", "1", "--bogus", "1"}, 1, "", "unknown option --bogus"},
+        {"LANG=C.UTF-8", {"company", "/nowhere", "x"}, 1, "", "company number: a whole number from 1 to 999"},
+        {"LANG=C.UTF-8", {"init", "/nowhere"}, 1, "", "init needs a key: --key -"},
+        {"LANG=el_GR.UTF-8", {"init", "/nowhere"}, 1, "", "το init θέλει κλειδί: --key -"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.args[0]);
+        const RunResult r = RunAdmin(c.args, {c.locale});
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_TRUE(Has(r.out, c.out)) << r.out;
+        EXPECT_TRUE(Has(r.err, c.err)) << r.err;
+    }
+    const RunResult task = RunAdmin({"check", Dir()}, {"TASK=100", "LANG=C"});
+    EXPECT_TRUE(Has(task.err, "TASK names a workstation")) << task.err;
+}
+
 TEST_F(AdminTest, DemoMakesACompanyWithSampleItemsAndPrintsTheKey) {
     const RunResult r = RunAdmin({"demo", Dir()});
     ASSERT_EQ(r.rc, 0) << r.err;
@@ -288,6 +326,18 @@ TEST_F(AdminTest, DemoMakesACompanyWithSampleItemsAndPrintsTheKey) {
     EXPECT_EQ(RunAdmin({"check", Dir()}).rc, 0);
     // The key printed is the key of operator 0: setting it again works.
     EXPECT_EQ(RunAdmin({"operator", Dir(), "0", "--key", key, "--name", "Γιώργος"}).rc, 0);
+    // It is kept in a file only the owner can read, and differs from one
+    // installation to the next.
+    struct stat st{};
+    ASSERT_EQ(::stat((Dir() + "/DEMO-KEY.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ifstream keyFile(Dir() + "/DEMO-KEY.TXT");
+    std::string kept;
+    std::getline(keyFile, kept);
+    EXPECT_EQ(kept, key);
+    const RunResult other = RunAdmin({"demo", scratch_ + "/other"});
+    ASSERT_EQ(other.rc, 0) << other.err;
+    EXPECT_FALSE(Has(other.out, "Κλειδί χειριστή 0: " + key));
 }
 
 TEST_F(AdminTest, FormsDumpGivesSourcesThatCompileToTheSameFile) {

@@ -25,14 +25,23 @@ std::string Slurp(const std::string& path) {
 }  // namespace
 
 int StartAdmin(const std::vector<std::string>& args, const Env& env, const std::string& outFile,
-               const std::string& errFile) {
+               const std::string& errFile, const std::string& inFile) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        const int in = ::open(inFile.empty() ? "/dev/null" : inFile.c_str(), O_RDONLY);
         const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
         ::unsetenv("TASK");
+        // The tool speaks the locale's language; the tests read its Greek
+        // unless they name a locale of their own.
+        ::unsetenv("LANGUAGE");
+        ::setenv("LC_ALL", "el_GR.UTF-8", 1);
+        for (const std::string& e : env) {
+            if (e.rfind("LC_", 0) == 0 || e.rfind("LANG=", 0) == 0) ::unsetenv("LC_ALL");
+        }
         for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv{const_cast<char*>(VATCONV_ADMIN_BIN)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -59,6 +68,19 @@ RunResult RunAdmin(const std::vector<std::string>& args, const Env& env) {
     ::close(fd);
     const std::string out = std::string(tmpl) + ".out", err = std::string(tmpl) + ".err";
     RunResult r = WaitAdmin(StartAdmin(args, env, out, err), out, err);
+    fs::remove(tmpl);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+}
+
+RunResult RunAdminInput(const std::vector<std::string>& args, const std::string& input, const Env& env) {
+    char tmpl[] = "/tmp/vc_admin_run_XXXXXX";
+    const int fd = ::mkstemp(tmpl);
+    ::close(fd);
+    std::ofstream(tmpl, std::ios::binary) << input;
+    const std::string out = std::string(tmpl) + ".out", err = std::string(tmpl) + ".err";
+    RunResult r = WaitAdmin(StartAdmin(args, env, out, err, tmpl), out, err);
     fs::remove(tmpl);
     fs::remove(out);
     fs::remove(err);

@@ -17,12 +17,16 @@ struct RunResult {
 // Environment additions of a run, as NAME=value.
 using Env = std::vector<std::string>;
 
-// Starts vatconv-admin with the arguments (and env), without waiting.
+// Starts vatconv-admin with the arguments (and env), without waiting;
+// standard input is inFile ("" = nothing). It runs in a Greek locale
+// (LC_ALL) unless env names a locale setting.
 int StartAdmin(const std::vector<std::string>& args, const Env& env, const std::string& outFile,
-               const std::string& errFile);
+               const std::string& errFile, const std::string& inFile = "");
 // Waits for a started run.
 RunResult WaitAdmin(int pid, const std::string& outFile, const std::string& errFile);
 RunResult RunAdmin(const std::vector<std::string>& args, const Env& env = {});
+// The same with this text on standard input.
+RunResult RunAdminInput(const std::vector<std::string>& args, const std::string& input, const Env& env = {});
 
 class AdminTest : public ::testing::Test {
 protected:

@@ -127,7 +127,7 @@ TEST_F(ConvRun, EscDuringThePassKeepsWhatWasConvertedAndShowsNoMessage) {
     MakeCompany({"--capacity", "60000", "--vat", "7=17", "--vat", "9=24"});
     std::string rows;
     const int n = 60000;
-    for (int i = 0; i < n; ++i) rows += "C" + std::to_string(100000 + i) + ",item,1,7\n";
+    for (int i = 0; i < n; ++i) rows += 'C' + std::to_string(100000 + i) + ",item,1,7\n";
     ImportItems(1, rows);
     // The Esc arrives as type-ahead 40 ms after the confirmation.
     const ProgramRun run = Run(Login(1) + Mapping(7, 9) + "N{Enter}{Pause 40}{Esc}{Dump}{Esc}");
@@ -167,7 +167,7 @@ TEST_F(ConvRun, ACompanyWhoseStepFailsIsClosedAndTheNextOneConverts) {
     std::filesystem::remove(Dir() + "/DATA/001/FFPIN.IN1");
     const std::string before = ItemFile(1);
     const ProgramRun run = Run(Login(1) + "{Dump}{Enter}" + Login(2) + Mapping(7, 9) + kYes);
-    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.rc, 3) << run.err;  // company 1 was not converted
     ASSERT_GE(run.screens.size(), 2u);
     EXPECT_NE(run.screens[0].find("Το Αρχείο Πινάκων δεν υπάρχει"), std::string::npos) << run.screens[0];
     EXPECT_NE(run.screens[1].find(kDone), std::string::npos) << run.screens[1];
@@ -185,7 +185,8 @@ TEST_F(ConvRun, ASecondWorkstationFindsTheItemFileTakenDuringTheConversion) {
     ASSERT_NE(ScreensSoFar("first").find(kDone), std::string::npos);
     const ProgramRun second = Wait(Start(Login(1) + "{Dump}{Enter}{Esc}", 6, "second"), "second");
     const ProgramRun firstRun = Wait(first, "first");
-    EXPECT_EQ(second.rc, 0) << second.err;
+    // The script learns that its company was not converted.
+    EXPECT_EQ(second.rc, 3) << second.err;
     ASSERT_FALSE(second.screens.empty());
     EXPECT_NE(second.screens[0].find("Τα αρχεία της εφαρμογής δεν είναι διαθέσιμα"), std::string::npos)
         << second.screens[0];

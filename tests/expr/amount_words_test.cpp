@@ -8,6 +8,7 @@
 // cents alone.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "expr_test_support.h"
@@ -126,11 +127,15 @@ TEST(AmountInWords, OlografosCutsTo39) {
     EXPECT_EQ(Cp737ToUtf8(test::StringOf("OLOGRAFOS(3,1,0)")), "ΤΡΙΩΝ ΕΥΡΩ");
     EXPECT_EQ(test::StringOf("OLOGRAFOS(777777)").size(), 39u);
     // Amounts beyond every limit are written in digits, whatever they are.
+    // A formula can no longer hand over an infinity (it is error 4 before
+    // the call); the routine itself still takes one, and no number at all.
     int error = -1;
-    EXPECT_FALSE(test::StringOf("OLOGRAFOS(POWER(10,400))", &error).empty());
+    EXPECT_FALSE(test::StringOf("OLOGRAFOS(POWER(10,300))", &error).empty());
     EXPECT_EQ(error, 0);
-    EXPECT_FALSE(test::StringOf("OLOGRAFOS(POWER(10,400)-POWER(10,400))", &error).empty());
-    EXPECT_EQ(error, 0);
+    test::StringOf("OLOGRAFOS(POWER(10,400))", &error);
+    EXPECT_EQ(error, 4);
+    EXPECT_FALSE(AmountInWords(HUGE_VAL, true, true).empty());
+    EXPECT_FALSE(AmountInWords(std::nan(""), true, true).empty());
     SetAmountCurrency(false, false);
     EXPECT_EQ(Cp737ToUtf8(test::StringOf("OLOGRAFOS(3300)")), "ΤΡΕΙΣ ΧΙΛΙΑΔΕΣ ΤΡΙΑΚΟΣΙΕΣ ΔΡΑΧΜΕΣ");
     EXPECT_EQ(Cp737ToUtf8(test::StringOf("OLOGRAFOS(1,1,0)")), "ΜΙΑΣ ΔΡΑΧΜΗΣ");

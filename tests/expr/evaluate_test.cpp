@@ -2,6 +2,7 @@
 // errors, with both decimal separators.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "expr_test_support.h"
@@ -44,6 +45,35 @@ TEST(EvaluateFormula, OperatorsOnNumbers) {
         {"--2", 0, 1},          {"1,2", 0, 7},           {"1;2", 0, 7},
     };
     for (const Case& c : cases) Check(c);
+}
+
+// A value past the range of a number is the mathematical error wherever it
+// arises: a sum, a quotient, a function's result, a name's value or the
+// rounding of the result; never an infinity taken as success. A literal
+// past the range does not compile.
+TEST(EvaluateFormula, NumbersPastTheRangeAreTheMathematicalError) {
+    test::FreshProgram();
+    const Case cases[] = {
+        {"1E308+1E308", 0, 4},      {"-1E308-1E308", 0, 4},     {"1E300/0.000000001", 0, 4},
+        {"1E308+1E308>0", 0, 4},    {"EXP(1000)", 0, 4},        {"POWER(10,400)", 0, 4},
+        {"SUM(1E308,1E308)", 0, 4}, {"ROUND(1,400)", 0, 4},     {"1E400>0", 0, 107},
+        {"EXP(1)", 2.71828183, 0}, {"1E308-1E308", 0, 0},      {"ROUND(1.25,1)", 1.3, 0},
+    };
+    for (const Case& c : cases) Check(c);
+    const Resolver huge = [](Value& v) {
+        v = Value::Num(HUGE_VAL);
+        return true;
+    };
+    Check({"X+1", 0, 4}, huge);
+    // The final rounding to the decimals asked.
+    struct Rounded {
+        int decimals, error;
+    } rounded[] = {{10, 4}, {0, 0}};
+    for (const Rounded& r : rounded) {
+        const test::Outcome o = test::Run("1E300", {}, r.decimals);
+        EXPECT_EQ(o.evalError, r.error) << r.decimals;
+        EXPECT_EQ(o.value, r.error ? 0 : 1e300) << r.decimals;
+    }
 }
 
 TEST(EvaluateFormula, OperatorsOnStrings) {

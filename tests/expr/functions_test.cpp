@@ -109,6 +109,7 @@ TEST_F(Functions, DatesAndTimes) {
         {"TIMESTR(570)", "9:30πμ"},              {"TIMESTR(810)", "1:30μμ"},
         {"TIMESTR(30)", "12:30πμ"},              {"TIMESTR(720)", "12:00μμ"},
         {"TIMESTR(810,1)", "13:30"},             {"TIMESTR(5,1)", "00:05"},
+        {"TIMESTR(1439)", "11:59μμ"},            {"TIMESTR(1500,1)", "25:00"},
     });
 }
 
@@ -167,7 +168,8 @@ TEST_F(Functions, ArgumentErrors) {
         {"HOUR(32768)", 12},      {"MINUTE('a')", 2},      {"MINUTE()", 7},
         {"DATESTR()", 7},         {"DATESTR(1,4)", 12},    {"DATESTR(1,-1)", 12},
         {"DATESTR(1,2,3)", 7},    {"DATESTR('a')", 2},     {"DATESTR(1,32768)", 12},
-        {"TIMESTR()", 7},         {"TIMESTR(32768)", 12},  {"TIMESTR('a')", 2},    {"TIMESTR(1,'a')", 2},
+        {"TIMESTR()", 7},         {"TIMESTR(32768)", 12},  {"TIMESTR(-30)", 12},   {"TIMESTR(-30,1)", 12},
+        {"TIMESTR(1440)", 12},    {"TIMESTR('a')", 2},    {"TIMESTR(1,'a')", 2},
         {"SQRT(-1)", 4},          {"SQRT('a')", 2},        {"SQRT()", 7},
         {"LN(0)", 4},             {"LOG(-1)", 4},          {"EXP('a')", 2},        {"SIN()", 7},
         {"COS(1,2)", 7},          {"TAN('a')", 2},         {"ASIN(2)", 4},         {"ACOS(-1.5)", 4},

@@ -76,7 +76,8 @@ Ended Started::Wait(double seconds) {
 
 namespace {
 std::vector<std::string> TaskEnv(int task) {
-    std::vector<std::string> env{"VATCONV_FORMS=" VATCONV_BUILD_DIR "/forms"};
+    // The tests read the tools' Greek words.
+    std::vector<std::string> env{"VATCONV_FORMS=" VATCONV_BUILD_DIR "/forms", "LC_ALL=el_GR.UTF-8"};
     if (task > 0) env.push_back("TASK=" + std::to_string(task));
     return env;
 }

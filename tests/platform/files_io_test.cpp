@@ -114,6 +114,55 @@ TEST_F(FilesTest, ReadWriteSeekSizeTruncate) {
     EXPECT_EQ(h, 0);
 }
 
+// Offsets past 2^31 and 2^32 (a sparse file): transfers across them, the
+// 64-bit sizes and positions, the 32-bit forms refusing what they cannot
+// hold, truncation and locks out there, seen by another process.
+TEST_F(FilesTest, OffsetsPastTwoAndFourGigabytes) {
+    constexpr FileOffset k2G = FileOffset{1} << 31, k4G = FileOffset{1} << 32;
+    WriteHostFile("BIG.DAT", "");
+    FileHandle h = 0;
+    ASSERT_EQ(OsOpen(h, P("BIG.DAT"), kShareDenyNone | kAccessReadWrite, false), 0);
+    std::uint16_t n = 0;
+    EXPECT_EQ(OsWrite(h, "acrossX", k2G - 3, n, 7), 0);
+    EXPECT_EQ(OsWrite(h, "far", k4G + 10, n, 3), 0);
+    FileOffset size = 0, pos = 0;
+    EXPECT_EQ(OsSize(h, size), 0);
+    EXPECT_EQ(size, k4G + 13);
+    EXPECT_EQ(OsPosition(h, pos), 0);
+    EXPECT_EQ(pos, k4G + 13);
+    char buf[8] = {};
+    EXPECT_EQ(OsRead(h, buf, k2G - 3, n, 7), 0);
+    EXPECT_EQ(std::string(buf, n), "acrossX");
+    EXPECT_EQ(OsRead(h, buf, k4G + 10, n, 5), 100);
+    EXPECT_EQ(std::string(buf, n), "far");
+    std::uint32_t size32 = 7, pos32 = 0;
+    EXPECT_EQ(OsSize(h, size32), 87);
+    EXPECT_EQ(OsSeek(h, 5, kSeekStart, pos32), 0);
+    EXPECT_EQ(OsSeek(h, 0, kSeekEnd, pos32), 87);
+    EXPECT_EQ(OsPosition(h, pos32), 0);
+    EXPECT_EQ(pos32, 5u);  // the refused seek left the pointer
+    EXPECT_EQ(OsSeek(h, FileOffset{-4}, kSeekEnd, pos), 0);
+    EXPECT_EQ(pos, k4G + 9);
+    EXPECT_EQ(OsTruncate(h, k2G + 1), 0);
+    EXPECT_EQ(OsSize(h, size), 0);
+    EXPECT_EQ(size, k2G + 1);
+    EXPECT_EQ(OsSize(h, size32), 0);
+    EXPECT_EQ(size32, static_cast<std::uint32_t>(k2G + 1));
+    EXPECT_EQ(OsLockRegion(h, false, k4G + 5, 1), 0);
+    EXPECT_EQ(OsLockRegion(h, false, k2G + 7, 2), 0);
+    const std::string path = P("BIG.DAT");
+    EXPECT_EQ(InChild([&] {
+                  FileHandle o = 0;
+                  if (OsOpen(o, path, kShareDenyNone | kAccessReadWrite, false)) return 99;
+                  const bool held = OsLockRegion(o, false, k4G + 5, 1) == 33 && OsLockRegion(o, false, k2G + 8, 1) == 33;
+                  // Not the 32-bit offsets they would wrap to.
+                  const bool freeBelow = OsLockRegion(o, false, 5, 1) == 0 && OsLockRegion(o, false, 0x7FFFFFFF, 1) == 0;
+                  return held && freeBelow ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(OsClose(h), 0);
+}
+
 // Every routine that reads or moves the file pointer, mixed, against the
 // pointer each leaves. Locks at -1 are checked through a second handle.
 TEST_F(FilesTest, MixedOperationsKeepTheFilePointer) {

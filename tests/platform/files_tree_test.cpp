@@ -2,7 +2,9 @@
 #include "platform/files.h"
 
 #include <csignal>
+#include <functional>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -27,6 +29,62 @@ TEST_F(FilesTest, CopyCases) {
     EXPECT_EQ(ReadHostFile("OLD.DAT"), big);
     EXPECT_EQ(OsCopyFile(P("BIG.DAT"), P("NODIR/X.DAT")), 3);
     EXPECT_EQ(OpenHandleCount(), 0);
+}
+
+// A symbolic link planted where a temporary or copy file goes, or as the
+// file to copy, is never followed: the file it points at is not written,
+// read or truncated.
+TEST_F(FilesTest, LinksAreNeverFollowedByNewFilesAndCopies) {
+    WriteHostFile("TARGET", "precious");
+    WriteHostFile("SRC.DAT", "source");
+    ASSERT_EQ(::symlink(P("TARGET").c_str(), P("LINK").c_str()), 0);
+    ASSERT_EQ(::symlink(P("GONE").c_str(), P("DANGLING").c_str()), 0);
+    ASSERT_EQ(::mkdir(P("DIR").c_str(), 0755), 0);
+    struct Case {
+        const char* what;
+        std::function<std::uint16_t()> op;
+        std::uint16_t error;
+    } cases[] = {
+        {"new over a link", [&] { FileHandle h = 0; return OsCreateNew(h, P("LINK"), 0); }, kErrFileExists},
+        {"new over a dangling link", [&] { FileHandle h = 0; return OsCreateNew(h, P("DANGLING"), 0); }, kErrFileExists},
+        {"new over a file", [&] { FileHandle h = 0; return OsCreateNew(h, P("SRC.DAT"), 0); }, kErrFileExists},
+        {"new over a directory", [&] { FileHandle h = 0; return OsCreateNew(h, P("DIR"), 0); }, kErrFileExists},
+        {"copy onto a link", [&] { return OsCopyFile(P("SRC.DAT"), P("LINK")); }, kErrLinkRefused},
+        {"copy onto a dangling link", [&] { return OsCopyFile(P("SRC.DAT"), P("DANGLING")); }, kErrLinkRefused},
+        {"copy of a link", [&] { return OsCopyFile(P("LINK"), P("OUT.DAT")); }, kErrLinkRefused},
+        {"new copy onto a link", [&] { return OsCopyFileNew(P("SRC.DAT"), P("LINK")); }, kErrFileExists},
+        {"new copy onto a file", [&] { return OsCopyFileNew(P("SRC.DAT"), P("TARGET")); }, kErrFileExists},
+        {"open of a link, not followed",
+         [&] {
+             FileHandle h = 0;
+             const std::uint16_t e = OsOpen(h, P("LINK"), kShareDenyNone | kAccessReadWrite | kOpenNoFollow, false);
+             OsClose(h);
+             return e;
+         },
+         kErrLinkRefused},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.op(), c.error) << c.what;
+        EXPECT_EQ(ReadHostFile("TARGET"), "precious") << c.what;
+        EXPECT_FALSE(HostExists("GONE")) << c.what;
+        EXPECT_FALSE(HostExists("OUT.DAT")) << c.what;
+        EXPECT_EQ(OpenHandleCount(), 0) << c.what;
+    }
+    struct stat st;
+    EXPECT_TRUE(::lstat(P("LINK").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    // Where nothing is planted they work, and a link is still followed by a
+    // plain open.
+    FileHandle h = 0;
+    ASSERT_EQ(OsCreateNew(h, P("NEW.TMP"), 0), 0);
+    std::uint16_t n = 0;
+    EXPECT_EQ(OsWrite(h, "x", 0, n, 1), 0);
+    EXPECT_EQ(OsClose(h), 0);
+    EXPECT_EQ(OsCopyFileNew(P("SRC.DAT"), P("COPY.DAT")), 0);
+    EXPECT_EQ(OsCopyFile(P("SRC.DAT"), P("NEW.TMP")), 0);
+    EXPECT_EQ(ReadHostFile("COPY.DAT"), "source");
+    EXPECT_EQ(ReadHostFile("NEW.TMP"), "source");
+    ASSERT_EQ(OsOpen(h, P("LINK"), kShareDenyNone, false), 0);
+    OsClose(h);
 }
 
 TEST_F(FilesTest, CopyOntoAFileHeldOpenLeavesItAlone) {
@@ -120,8 +178,34 @@ TEST_F(FilesTest, DiskFree) {
     setenv("VATCONV_DRIVES", ("C=" + dir_).c_str(), 1);
     EXPECT_GT(OsDiskFree("C:\\"), 0.0);
     EXPECT_GT(OsDiskFree("c:\\DATA\\X.DAT"), 0.0);
-    for (const char* path : {"\\\\SERVER\\SHARE", "DATA\\X.DAT", "Q:\\", "", "1:\\", "C"})
+    for (const char* path : {"\\\\SERVER\\SHARE", "//SERVER/SHARE", "Q:\\", "1:\\"})
         EXPECT_EQ(OsDiskFree(path), -1.0) << path;
+}
+
+// A path without a drive, as the installation writes the base directory
+// ("DATA\\"), is measured on the file system of the directory it resolves
+// to, or of the nearest one above it that exists.
+TEST_F(FilesTest, DiskFreeOfARelativePathIsThatOfItsDirectory) {
+    ASSERT_EQ(::mkdir(P("DATA").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(P("DATA/001").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(P("SMALL").c_str(), 0755), 0);
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    for (const char* path : {"DATA\\", "DATA\\001\\", "data\\001\\FFMEM1.DAT", "DATA\\002\\NEW\\X.DAT", "", "C", "X.DAT"})
+        EXPECT_GT(OsDiskFree(path), 0.0) << path;
+    // A small file system mounted below: its own free space, not that of
+    // the directory above it.
+    const bool mounted = ::mount("tmpfs", P("SMALL").c_str(), "tmpfs", 0, "size=1m") == 0;
+    if (mounted) {
+        EXPECT_LE(OsDiskFree("SMALL\\"), 1024.0 * 1024.0);
+        EXPECT_GT(OsDiskFree("SMALL\\"), 0.0);
+        EXPECT_LE(OsDiskFree("small\\001\\X.DAT"), 1024.0 * 1024.0);
+        EXPECT_NE(OsDiskFree("SMALL\\"), OsDiskFree("DATA\\"));
+        ::umount2(P("SMALL").c_str(), MNT_DETACH);
+    }
+    ASSERT_EQ(::chdir(here), 0);
+    if (!mounted) GTEST_SKIP() << "no tmpfs could be mounted; the small file system case was left out";
 }
 
 }  // namespace

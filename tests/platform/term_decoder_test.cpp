@@ -7,6 +7,7 @@
 
 #include "platform/key_codes.h"
 #include "platform/key_decoder.h"
+#include "platform/tty_charset.h"
 
 namespace vc::platform {
 namespace {
@@ -126,7 +127,9 @@ TEST(TermDecoder, CursorKeysAreEnhancedAndFunctionKeysAreNot) {
 TEST(TermDecoder, DropsWhatMakesNoKey) {
     // A character outside code page 737, a malformed UTF-8 byte, a sequence
     // no key sends: nothing, and what follows still decodes.
-    const std::string dropped[] = {"€", "\xff", "\x1b[99~", "\x1b[?1;2c", "\x1b[<0;1M"};
+    // The screen's glyphs of the control range (→ ► ↑) have no key either:
+    // typed, they would act as End, F9 or Up.
+    const std::string dropped[] = {"€", "\xff", "\x1b[99~", "\x1b[?1;2c", "\x1b[<0;1M", "→", "►", "↑", "\x1b[8594u"};
     for (const std::string& bytes : dropped) {
         const auto evs = DecodeAll(bytes + "z");
         ASSERT_EQ(evs.size(), 1u) << bytes;
@@ -181,6 +184,80 @@ TEST(TermDecoder, SequencesAndCharactersSplitAcrossReads) {
     EXPECT_FALSE(d.HasPending());
 }
 
+// Symbols of code page 737 that no key of the layout gives (° ± · ÷ ² √
+// and the rest) come as typed characters without a key position.
+TEST(TermDecoder, SymbolsWithoutAKeyComeAsTheirCharacters) {
+    const auto evs = DecodeAll("°±·÷²√≥");
+    const std::uint8_t expected[] = {0xF8, 0xF1, 0xFA, 0xF6, 0xFD, 0xFB, 0xF2};
+    ASSERT_EQ(evs.size(), std::size(expected));
+    for (std::size_t i = 0; i < evs.size(); ++i) {
+        EXPECT_EQ(evs[i].key.ch, expected[i]);
+        EXPECT_EQ(evs[i].key.virtualKey, kVkPacket);
+        EXPECT_EQ(evs[i].key.controlState & kModifierMask, 0u);
+    }
+}
+
+// Pasted text (between the marks of bracketed paste) types its characters
+// only: its line breaks, tabs and Esc are no keys, and the keys after the
+// paste act again.
+TEST(TermDecoder, PastedTextTypesOnlyItsCharacters) {
+    const std::string bytes = "\x1b[200~A1\r\n\tβ2\x1b°\x1b[201~\r";
+    for (bool split : {false, true}) {
+        SCOPED_TRACE(split ? "a byte at a time" : "at once");
+        KeyDecoder d;
+        std::deque<InputEvent> out;
+        if (split)
+            for (char c : bytes) d.Feed(std::string(1, c), 0, out);
+        else
+            d.Feed(bytes, 0, out);
+        std::string typed;
+        for (const auto& ev : out) typed += static_cast<char>(ev.key.ch);
+        EXPECT_EQ(typed, "A1\x99" "2\xF8\r");
+        EXPECT_EQ(out.back().key.virtualKey, kVkReturn);
+        EXPECT_FALSE(d.Pasting());
+    }
+    // An end mark that never comes whole still ends the paste.
+    KeyDecoder d;
+    std::deque<InputEvent> out;
+    d.Feed("\x1b[200~x\x1b[20", 0, out);
+    EXPECT_TRUE(d.Pasting());
+    d.FlushPending(100, out);
+    EXPECT_FALSE(d.Pasting());
+    d.Feed("\r", 200, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1].key.virtualKey, kVkReturn);
+}
+
+// A terminal in a single-byte encoding sends one byte per character.
+TEST(TermDecoder, TypedBytesOfTheTerminalsEncoding) {
+    struct Case {
+        const char* codeset;
+        std::string bytes;
+        std::vector<std::uint8_t> chars;
+        std::uint32_t mods;
+    } cases[] = {
+        {"ISO-8859-7", "\xC1\xE1\xF9\xDC\xB0", {0x80, 0x98, 0xE0, 0xE1, 0xF8}, 0},
+        {"ISO-8859-7", "\x1b\xF0", {0xA7}, kLeftAltPressed},
+        {"CP737", "\x80\x98\xF8", {0x80, 0x98, 0xF8}, 0},
+        {"ISO-8859-7", "\xA4", {}, 0},  // the euro sign: no code page 737 character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codeset + (" " + c.bytes));
+        const auto charset = TerminalCharset::ForCodeset(c.codeset);
+        ASSERT_TRUE(charset);
+        KeyDecoder d;
+        d.SetCharset(std::make_shared<const TerminalCharset>(*charset));
+        std::deque<InputEvent> out;
+        d.Feed(c.bytes, 0, out);
+        d.FlushPending(100, out);
+        ASSERT_EQ(out.size(), c.chars.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(out[i].key.ch, c.chars[i]);
+            EXPECT_EQ(out[i].key.controlState & kAltMods, c.mods);
+        }
+    }
+}
+
 struct MouseStep {
     std::int64_t atMs;
     const char* bytes;
@@ -208,7 +285,7 @@ TEST(TermDecoder, SgrMouseReportsBecomeWindowsMouseEvents) {
         {2310, "\x1b[<65;5;5M", 4, 4, kWheelDown, kMouseWheeled, 0},
         {2400, "\x1b[<16;2;2M", 1, 1, kLeftButton, 0, kLeftCtrlPressed},  // Ctrl-click
         {2410, "\x1b[<20;2;2m", 1, 1, 0, 0, kLeftCtrlPressed | kShiftPressed},
-        {2500, "\x1b[<0;200;90M", 79, 24, kLeftButton, 0, 0},             // beyond the screen
+        {2500, "\x1b[<0;200;90m", 79, 24, 0, 0, 0},                       // a release beyond the screen
     };
     KeyDecoder d;
     for (const auto& s : steps) {
@@ -222,6 +299,35 @@ TEST(TermDecoder, SgrMouseReportsBecomeWindowsMouseEvents) {
         EXPECT_EQ(out[0].mouse.buttons, s.buttons);
         EXPECT_EQ(out[0].mouse.flags, s.flags);
         EXPECT_EQ(out[0].mouse.controlState, s.mods);
+    }
+}
+
+// The screen stands in the middle of a larger terminal: reports count from
+// its top-left cell; presses, motion and the wheel beside it are not
+// reported, a release is (at the nearest cell), so no button stays held.
+TEST(TermDecoder, MouseReportsCountFromTheScreensPlaceOnTheTerminal) {
+    KeyDecoder d;
+    d.SetOrigin(10, 2);
+    struct Step {
+        const char* bytes;
+        int events, col, row;
+        std::uint32_t buttons;
+    } steps[] = {
+        {"\x1b[<0;11;3M", 1, 0, 0, kLeftButton},  {"\x1b[<0;11;3m", 1, 0, 0, 0},
+        {"\x1b[<0;90;27M", 1, 79, 24, kLeftButton}, {"\x1b[<0;91;27m", 1, 79, 24, 0},
+        {"\x1b[<0;5;3M", 0, 0, 0, 0},             {"\x1b[<32;5;3M", 0, 0, 0, 0},
+        {"\x1b[<64;11;28M", 0, 0, 0, 0},          {"\x1b[<0;5;3m", 1, 0, 0, 0},
+    };
+    std::int64_t at = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.bytes + 1);
+        std::deque<InputEvent> out;
+        d.Feed(s.bytes, at += 1000, out);
+        ASSERT_EQ(static_cast<int>(out.size()), s.events);
+        if (s.events == 0) continue;
+        EXPECT_EQ(out[0].mouse.col, s.col);
+        EXPECT_EQ(out[0].mouse.row, s.row);
+        EXPECT_EQ(out[0].mouse.buttons, s.buttons);
     }
 }
 
@@ -252,7 +358,8 @@ TEST(TermKeyCodes, EveryTypedCharacterAndNamedKeyIsATableKeyWithAScanCode) {
     for (int n = 0; n <= static_cast<int>(NamedKey::F12); ++n)
         for (std::uint32_t mods : {0u, S, C, A, S | C})
             check(NamedKeyEvent(static_cast<NamedKey>(n), mods), 1000 + n);
-    // Box drawing and other symbols have no key: the reader skips them.
+    // Box drawing and other symbols have no key: they come as characters
+    // without a key position, which the reader takes as typed characters.
     EXPECT_EQ(CharKeyEvent(0xB1).virtualKey, kVkPacket);
 }
 

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <mutex>
 #include <poll.h>
+#include <regex>
 #include <pty.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -166,7 +167,8 @@ TEST(TermPty, ColoursCharactersAndCursorInTheOutput) {
         EXPECT_NE(out.find("\x1b[3 q\x1b[?25l"), std::string::npos);
     }
     const std::string all = pty.Output();
-    EXPECT_EQ(all.find("\x1b[?1049h\x1b[?7l\x1b[?1003h\x1b[?1006h"), 0u);  // alternate screen, mouse on
+    // Alternate screen, mouse on, pasted text marked.
+    EXPECT_EQ(all.find("\x1b[?1049h\x1b[?7l\x1b[?1003h\x1b[?1006h\x1b[?2004h"), 0u);
     EXPECT_TRUE(all.ends_with(kTerminalRestoreSequence));
     termios t{};
     ASSERT_EQ(tcgetattr(pty.slave(), &t), 0);
@@ -298,6 +300,80 @@ TEST(TermPty, SmallTerminalGetsANoticeAndTheScreenBackWhenLargeEnough) {
     const std::string out = pty.Output();
     EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
     EXPECT_NE(out.find("ΕΤΑΙΡΕΙΑ"), std::string::npos);
+}
+
+// A monochrome terminal in ISO-8859-7 without mouse reports: no mouse or
+// paste modes asked for, no colours, Greek in its own bytes, frames in the
+// terminal's line drawing set.
+TEST(TermPty, WhatTheTerminalCanDoDecidesWhatIsWritten) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    TerminalCaps caps;
+    caps.colours = ColourDepth::None;
+    caps.mouse = false;
+    caps.bracketedPaste = false;
+    caps.acsPairs = "lqkx";
+    caps.enterAcs = "\x0e";
+    caps.leaveAcs = "\x0f";
+    auto charset = TerminalCharset::ForCodeset("ISO-8859-7", caps.acsPairs);
+    ASSERT_TRUE(charset);
+    {
+        TerminalConsole con(pty.slave(), pty.slave(), {}, DumpSink{}, caps,
+                            std::make_shared<const TerminalCharset>(*charset));
+        const std::string before = pty.Output();
+        const Cell cells[] = {{0x80 /* Α */, 0x70}, {0xDA /* ┌ */, 0x70}, {0x98 /* α */, 0x0F}};
+        con.WriteCells(0, 0, cells, 3);
+        const std::string out = pty.Output().substr(before.size());
+        EXPECT_NE(out.find("\x1b[0;7m\xC1\x0eq\x0f\x1b[0;1m\xE1"), std::string::npos) << ::testing::PrintToString(out);
+    }
+    const std::string all = pty.Output();
+    EXPECT_EQ(all.find("\x1b[?1049h\x1b[?7l\x1b[0m"), 0u) << ::testing::PrintToString(all.substr(0, 60));
+    EXPECT_EQ(all.find("[?1003h"), std::string::npos);
+    EXPECT_EQ(all.find("[?2004h"), std::string::npos);
+    // No colour at all.
+    EXPECT_FALSE(std::regex_search(all, std::regex("\x1b\\[([0-9]+;)*(3[0-7]|4[0-7]|9[0-7]|10[0-7])(;[0-9]+)*m")));
+}
+
+// On a larger terminal the screen stands in the middle, and the mouse
+// counts from its corner.
+TEST(TermPty, ScreenIsCentredOnALargerTerminal) {
+    Pty pty(100, 31);
+    ASSERT_TRUE(pty.ok());
+    TerminalConsole con(pty.slave(), pty.slave(), {}, DumpSink{});
+    const auto cells = Cells("ΕΤΑΙΡΕΙΑ"_cp, 0x70);
+    con.WriteCells(0, 0, cells.data(), 8);
+    con.SetCursorPos(79, 24);
+    const std::string out = pty.Output();
+    EXPECT_NE(out.find("\x1b[4;11H"), std::string::npos);
+    EXPECT_NE(out.find("ΕΤΑΙΡΕΙΑ"), std::string::npos);
+    EXPECT_TRUE(out.ends_with("\x1b[28;90H")) << ::testing::PrintToString(out.substr(out.size() - 20));
+    pty.Type("\x1b[<0;11;4M\x1b[<0;5;4M\x1b[<0;90;28m");
+    InputEvent ev;
+    ASSERT_TRUE(con.ReadEvent(ev, 1000));
+    EXPECT_EQ(ev.mouse.col, 0);
+    EXPECT_EQ(ev.mouse.row, 0);
+    ASSERT_TRUE(con.ReadEvent(ev, 1000));  // the press beside the screen was not reported
+    EXPECT_EQ(ev.mouse.col, 79);
+    EXPECT_EQ(ev.mouse.row, 24);
+    EXPECT_EQ(ev.mouse.buttons, 0u);
+}
+
+// Keys typed while the notice stands are not given under it: they wait and
+// come, in order, once the screen is back.
+TEST(TermPty, KeysTypedUnderTheSmallTerminalNoticeWaitForTheScreen) {
+    Pty pty(60, 20);
+    ASSERT_TRUE(pty.ok());
+    TerminalConsole con(pty.slave(), pty.slave(), {}, DumpSink{});
+    pty.Type("a\r");
+    InputEvent ev;
+    EXPECT_FALSE(con.ReadEvent(ev, 300));
+    EXPECT_EQ(con.PendingEvents(), 0);
+    pty.Resize(80, 25);
+    raise(SIGWINCH);
+    ASSERT_TRUE(con.ReadEvent(ev, 2000));
+    EXPECT_EQ(ev.key.ch, 'a');
+    ASSERT_TRUE(con.ReadEvent(ev, 2000));
+    EXPECT_EQ(ev.key.virtualKey, kVkReturn);
 }
 
 }  // namespace

@@ -133,11 +133,43 @@ TEST_F(CompanyLoop, LeavingSelectionEndsWithZeroAndEveryTurnStartsAfresh) {
         two.log.push_back("close");
         two.failing.clear();
     };
-    EXPECT_EQ(program::CompanyLoop(steps), 0);
+    EXPECT_EQ(program::CompanyLoop(steps), kCompanyNotConvertedExit);
     const std::string head = "select desktop banner variables fields";
     EXPECT_EQ(Joined(two.log), head + " close " + head +
                                    " blocks settings recover tables parameters open mapping confirm update close leave");
     EXPECT_EQ(OpenMarkCount(), 0u);
+}
+
+// A script that chose a company learns from the exit code whether its
+// company could be worked on: a step that failed before the mapping dialog
+// gives 3 at the end of the run; the operator's Esc in the dialog or no to
+// the confirmation is no failure.
+TEST_F(CompanyLoop, CompanyThatCouldNotBeWorkedOnGivesExitCode3) {
+    struct Case {
+        const char* failing;
+        bool confirm;
+        int exit;
+    } cases[] = {
+        {"", true, 0},       {"", false, 0},     {"mapping", true, 0}, {"open", true, 3},
+        {"tables", true, 3}, {"blocks", true, 3}, {"fields", true, 3}, {"paths", true, 3},
+    };
+    for (const auto& c : cases) {
+        ResetCore();
+        ResetProgram();
+        FakeSteps fake;
+        fake.selections = {true, false};
+        fake.failing = c.failing;
+        fake.confirmAnswer = c.confirm;
+        CompanySteps steps = fake.Make();
+        steps.companyPathsUsable = [&] {
+            fake.log.push_back("paths");
+            return fake.failing != "paths";
+        };
+        EXPECT_EQ(program::CompanyLoop(steps), c.exit) << c.failing;
+        if (std::string(c.failing) == "paths") {
+            EXPECT_EQ(Joined(fake.log), "select desktop banner paths variables close leave");
+        }
+    }
 }
 
 }  // namespace

@@ -20,6 +20,9 @@
 namespace vc::records::testing {
 namespace {
 
+constexpr auto kItemFileName = "Αρχείο Ειδών"_cp;
+constexpr auto kFatalWords = "σοβαρό σφάλμα "_cp;
+
 namespace fs = std::filesystem;
 
 std::string FileText(const std::string& path) {
@@ -66,9 +69,9 @@ protected:
         const pid_t pid = ::fork();
         if (pid != 0) return pid;
         before();
-        ConvertRecordSize(base, "Αρχείο Ειδών"_cp, kNewSize);
+        ConvertRecordSize(base, kItemFileName, kNewSize);
         const bool warned = log.warnings.size() == 1 &&
-                            log.warnings[0].find("σοβαρό σφάλμα "_cp.str() + std::to_string(UfStatus())) !=
+                            log.warnings[0].find(kFatalWords.str() + std::to_string(UfStatus())) !=
                                 std::string::npos;
         ::_exit(UfStatus() == 0 ? (log.warnings.empty() ? 0 : 1) : (warned ? UfStatus() : 1));
     }

@@ -139,7 +139,10 @@ TEST_F(FileCreateTest, FailedIndexRemovesTheWholeSet) {
     const FileDefinition def = Definition(200);  // no index of 200-byte keys can be sized
     std::int32_t count = 10;
     EXPECT_FALSE(CreateFileSet(def, count));
-    EXPECT_EQ(log.warnings, (std::vector<std::string>{"Δεν υπάρχει χώρος στον δίσκο"_cp.str()}));
+    // Not the disk's room: the message says what stopped it.
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_EQ(log.warnings[0], "Δεν δημιουργήθηκε το αρχείο:|το ευρετήριο "_cp.str() + fs::path(def.path).filename().string() +
+                                   ".IN2 δεν γίνεται με κλειδιά των 200 bytes"_cp.str());
     for (const char* ext : {".DAT", ".IN1", ".IN2"}) EXPECT_FALSE(fs::exists(def.path + ext)) << ext;
 }
 
@@ -150,29 +153,31 @@ TEST_F(FileCreateTest, DataFileLimits) {
     EXPECT_EQ(UfStatus(), kUfFileFull);
     EXPECT_THROW(CreateDataFile(Path("SHORT"), 23, 10), RunTimeError);
     EXPECT_FALSE(fs::exists(Path("BIG.DAT")));
-    // 480 000 items of 2240 bytes fit in 2 GiB, but the record locks of the
-    // upper records would lie past 2^31 - 1.
-    CreateDataFile(Path("LOCKS"), 2240, 480000);
-    EXPECT_EQ(UfStatus(), kUfFileFull);
-    EXPECT_FALSE(fs::exists(Path("LOCKS.DAT")));
 }
 
-TEST(LockArea, EveryLockOffsetStaysPositive) {
+// The suite's lock offsets are 32-bit: a file whose last lock lies past
+// 2^31 is still made and used, with the notice.
+TEST(LockArea, LockAreaPastTheSuitesReach) {
     struct Case {
         std::int32_t capacity;
         std::uint16_t w;
         bool recordLocks;
-        bool fits;
+        bool past;
     } cases[] = {
-        {2000, 84, true, true},
-        {479000, 2240, true, true},     // last record lock 2 146 944 000
-        {480000, 2240, true, false},    // last record lock 2 151 424 000
-        {137000, 15620, false, true},   // an index: only L and L + 1
-        {137500, 15620, false, false},
-        {0, 100, true, true},
+        {2000, 84, true, false},
+        {479000, 2240, true, false},    // last record lock 2 146 944 000
+        {480000, 2240, true, true},     // last record lock 2 151 424 000
+        {600000, 2240, true, true},     // lock base 1 345 024 000 is still in reach
+        {137000, 15620, false, false},  // an index: only L and L + 1
+        {137500, 15620, false, true},
+        {0, 100, true, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LockAreaFits(c.capacity, c.w, c.recordLocks), c.fits) << c.capacity << " x " << c.w;
+        EXPECT_EQ(LockAreaPassesSuite(c.capacity, c.w, c.recordLocks), c.past) << c.capacity << " x " << c.w;
+    // Where the suite's 32-bit sums are right the offsets are the same.
+    EXPECT_EQ(LockBase(2000, 84), 1192000);
+    EXPECT_EQ(LockBase(600000, 2240), 1345024000);
+    EXPECT_EQ(LockBase(32768, 65535), 2148474880);
 }
 
 TEST_F(FileCreateTest, DeleteNeedsTheFileUnused) {

@@ -1,6 +1,7 @@
 // The index against an ordered multiset: random inserts (unique and not),
 // deletes, finds and walks in both directions, with the structural check
-// after every batch, until the index fills up.
+// after every batch, until the index fills up; shared, and held alone with
+// its pages in memory, also with room for only a few of them.
 #include <map>
 #include <random>
 #include <set>
@@ -13,7 +14,9 @@ namespace {
 
 using Model = std::multimap<std::string, std::int32_t>;
 
-class IndexModelTest : public RecordsTest, public ::testing::WithParamInterface<std::tuple<unsigned, int>> {};
+// Seed, open mode, pages the cache of a file held alone may keep.
+class IndexModelTest : public RecordsTest,
+                       public ::testing::WithParamInterface<std::tuple<unsigned, int, std::size_t>> {};
 
 std::string RandomKey(std::mt19937& rng, int k) {
     // Few distinct keys, so that equal keys are common; bytes 0x00 and 0xFF too.
@@ -46,7 +49,8 @@ void CompareWalks(TestIndex& ix, const Model& model) {
 }
 
 TEST_P(IndexModelTest, AgreesWithAnOrderedMultisetUntilFull) {
-    const auto [seed, mode] = GetParam();
+    const auto [seed, mode, cachePages] = GetParam();
+    Records().pageCacheLimit = cachePages;
     std::mt19937 rng(seed);
     TestIndex ix;
     ix.Create(Path("M"), 8, 1500);
@@ -111,7 +115,11 @@ TEST_P(IndexModelTest, AgreesWithAnOrderedMultisetUntilFull) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, IndexModelTest,
-                         ::testing::Combine(::testing::Values(1u, 77u, 2024u), ::testing::Values(0, 1)));
+                         ::testing::Combine(::testing::Values(1u, 77u, 2024u), ::testing::Values(0, 1),
+                                            ::testing::Values(std::size_t{16384})));
+INSTANTIATE_TEST_SUITE_P(FewCachedPages, IndexModelTest,
+                         ::testing::Combine(::testing::Values(5u, 99u), ::testing::Values(0),
+                                            ::testing::Values(std::size_t{1}, std::size_t{4})));
 
 }  // namespace
 }  // namespace vc::records::testing

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <random>
@@ -183,6 +184,120 @@ TEST_F(MultiUserTest, ConcurrentAddsRewritesAndDeletesLoseNothing) {
     }
     EXPECT_EQ(live, static_cast<int>(expect.size()));
     f.Close();
+}
+
+// A walk holds no lock between its steps and goes on from the page it
+// loaded. Meanwhile another workstation frees the last key of that page
+// (a dead entry that keeps its key), a lower key takes the dead slot, and
+// the keys between the two go to the next pages, which split. The walk
+// reaches those pages with keys below the one it left its page at: that is
+// no damaged index, and the walk still gives its keys in ascending order.
+TEST_F(MultiUserTest, WalkGoesOnInOrderPastKeysAddedBehindItsPage) {
+    UseWorkstation(1);
+    auto numbered = [](const char* stem, int i) {
+        char k[16];
+        std::snprintf(k, sizeof k, "%s%02d", stem, i);
+        return std::string(k);
+    };
+    const struct {
+        const char* what;
+        bool freedBeforeTheWalk;  // the walk loads its page with K20 dead, or live
+    } cases[] = {{"dead last entry", true}, {"last entry freed during the walk", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log = {};
+        TestIndex reader, writer;
+        reader.Create(Path(c.freedBeforeTheWalk ? "WALK1" : "WALK2"), kKeyLength, 200);
+        writer.base = reader.base;
+        writer.k = reader.k;
+        reader.Open(1);
+        writer.Open(1);
+        // K01..K20 on the first leaf, K21..K41 on the second.
+        for (int i = 1; i <= 41; ++i) ASSERT_EQ(writer.Insert(numbered("K", i), i, true), kUfOk);
+        if (c.freedBeforeTheWalk) {
+            ASSERT_EQ(writer.Delete("K20", 20), kUfOk);
+        }
+
+        bool found = false;
+        std::int32_t rec = 0;
+        std::vector<std::string> walked{reader.Find("K00", found, rec)};
+        ASSERT_EQ(walked[0], reader.Key("K01"));
+        if (!c.freedBeforeTheWalk) {
+            ASSERT_EQ(writer.Delete("K20", 20), kUfOk);
+        }
+        ASSERT_EQ(writer.Insert("K195", 100, true), kUfOk);  // takes the dead slot of K20
+        for (int i = 0; i <= 20; ++i)  // K19A00..K19A20 lie between K195 and K20
+            ASSERT_EQ(writer.Insert(numbered("K19A", i), 101 + i, true), kUfOk);
+        for (std::string k; !(k = reader.Next(rec)).empty();) walked.push_back(k);
+
+        EXPECT_TRUE(log.warnings.empty()) << ::testing::PrintToString(log.warnings);
+        EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end())) << ::testing::PrintToString(walked);
+        // Every key that was there for the whole walk is seen.
+        for (int i = 1; i <= 41; ++i) {
+            const std::string k = reader.Key(numbered("K", i));
+            if (i != 20) {
+                EXPECT_NE(std::find(walked.begin(), walked.end(), k), walked.end()) << k;
+            }
+        }
+        // A walk started now sees the index as it is.
+        walked = {reader.Find("K00", found, rec)};
+        for (std::string k; !(k = reader.Next(rec)).empty();) walked.push_back(k);
+        EXPECT_EQ(walked.size(), 40u + 22u);
+        EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+        reader.Close();
+        writer.Close();
+        EXPECT_TRUE(CheckIndexFile(reader.base, 1).empty());
+    }
+}
+
+// A walk of records by key reaches an entry of its loaded page whose key
+// another workstation has since taken away with its record: the record
+// reads as free, and that is no index to rebuild. A key left behind by a
+// freed record still is.
+TEST_F(MultiUserTest, RecordFreedWithItsKeyDuringAWalkIsNoDamage) {
+    UseWorkstation(1);
+    const struct {
+        const char* what;
+        bool keyToo;
+        bool warned;
+    } cases[] = {{"key deleted with the record", true, false}, {"key left behind", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log = {};
+        const std::string name = Path(c.keyToo ? "FREED1" : "FREED2");
+        CreateDataFile(name, kRecordSize, 100);
+        CreateIndexFile(name, 1, kKeyLength, 1, 100);
+        Shared reader, writer;
+        writer.Open(name);
+        reader.Open(name);
+        std::uint8_t rec[kRecordSize] = {};
+        for (int i = 1; i <= 5; ++i) {
+            const std::string key = KeyOf(0, i);
+            std::memcpy(rec, key.data(), kKeyLength);
+            std::int32_t n = 0;
+            UfAddKeyed(writer.dh, writer.dd, writer.ih, writer.id, n, rec, sizeof rec, true, key.data());
+            ASSERT_EQ(UfStatus(), kUfOk);
+        }
+        std::string key = KeyOf(0, 1);
+        bool found = false;
+        std::int32_t n = 0;
+        UfFindRead(reader.dh, reader.dd, reader.ih, reader.id, key.data(), rec, sizeof rec, n, false, found);
+        ASSERT_EQ(UfStatus(), kUfOk);
+        UfLockUpdate(writer.dh, writer.dd, true);
+        UfDeleteRec(writer.dh, writer.dd, 3);
+        if (c.keyToo) UfDeleteKey(writer.ih, writer.id, KeyOf(0, 3).data(), 3);
+        UfLockUpdate(writer.dh, writer.dd, false);
+        std::vector<std::int16_t> statuses;
+        for (;;) {
+            UfNextRead(reader.dh, reader.dd, reader.ih, reader.id, key.data(), found, n, rec, sizeof rec, false);
+            if (!found) break;
+            statuses.push_back(UfStatus());
+        }
+        EXPECT_EQ(statuses, (std::vector<std::int16_t>{kUfOk, kUfFree, kUfOk, kUfOk}));
+        EXPECT_EQ(log.warnings.size(), c.warned ? 1u : 0u) << ::testing::PrintToString(log.warnings);
+        reader.Close();
+        writer.Close();
+    }
 }
 
 // A pipe pair for telling a child when to go on.

@@ -5,9 +5,11 @@
 namespace vc::records::testing {
 namespace {
 
+constexpr auto kCodeLabel = "Κωδ"_cp;
+
 class RangePromptTest : public RecordsTest {
 protected:
-    bool Ask(std::string_view keys, int k, std::string_view label = "Κωδ"_cp) {
+    bool Ask(std::string_view keys, int k, std::string_view label = kCodeLabel.view()) {
         screen = &platform::InstallHeadlessConsole(keys);
         std::fill(std::begin(from), std::end(from), '?');
         std::fill(std::begin(to), std::end(to), '?');

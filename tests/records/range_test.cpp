@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <functional>
 
 #include "core/labels.h"
@@ -340,3 +342,187 @@ TEST_F(PassModesTest, WritesAheadOfThePassAreSeenInBothModes) {
 }  // namespace
 }  // namespace vc::records::testing
 
+namespace vc::records::testing {
+namespace {
+
+// A pass that works on the records where they lie visits the same records
+// and leaves the same file in either open mode, over every record or over
+// chosen ones (freed ones and ones beyond the count passed over): what the
+// step changed and said so reaches the file, however the pass ends.
+class InPlacePassTest : public RecordsTest {
+protected:
+    static constexpr std::uint16_t kSize = 3000;  // 21 records to a block
+    struct Outcome {
+        std::vector<std::int32_t> seen;
+        std::string file;
+        bool completed = false;
+        bool operator==(const Outcome&) const = default;
+    };
+    // stopAt: the call of the stop call-back that ends the pass; leaveAt:
+    // the one whose step leaves through the labelled exit "x".
+    Outcome Pass(int mode, const std::vector<std::int32_t>* chosen, std::int32_t stopAt, std::int32_t leaveAt) {
+        const std::string base = Path("INPLACE" + std::to_string(++files_));
+        CreateDataFile(base, kSize, 300);
+        UfHandle h = 0;
+        UfDescriptor d;
+        UfOpen(h, d, mode, base, 0);
+        std::vector<std::uint8_t> r(kSize, 'o');
+        for (int i = 1; i <= 200; ++i) {
+            std::int32_t n = 0;
+            UfAddRec(h, d, n, r.data(), r.size());
+        }
+        UfDeleteRec(h, d, 50);
+        Outcome out;
+        std::int32_t asked = 0;
+        std::vector<std::uint8_t> buffer(kSize);
+        out.completed = UfScanRecordsInPlace(
+            h, d, buffer.data(), buffer.size(), chosen,
+            [&](std::uint8_t* rec, std::int32_t n) {
+                out.seen.push_back(n);
+                if (n == leaveAt) RaiseLabel("x");
+                if (n % 3 != 0) return false;
+                rec[7] = 'w';
+                rec[kSize - 1] = static_cast<std::uint8_t>('0' + n % 10);
+                return true;
+            },
+            [&] { return ++asked == stopAt; });
+        UfClose(h, d);
+        std::ifstream f(base + ".DAT", std::ios::binary);
+        out.file.assign(std::istreambuf_iterator<char>(f), {});
+        return out;
+    }
+    int files_ = 0;
+};
+
+TEST_F(InPlacePassTest, SameRecordsAndFileInBothModes) {
+    std::vector<std::int32_t> sparse{5, 50, 51, 120, 199, 200, 250}, dense;
+    for (std::int32_t n = 100; n <= 160; ++n) dense.push_back(n);
+    const struct {
+        const char* name;
+        const std::vector<std::int32_t>* chosen;
+        std::int32_t stopAt, leaveAt;
+        std::size_t visited;
+    } cases[] = {
+        {"every record", nullptr, 0, 0, 199},
+        {"sparse, with a freed one and one beyond the count", &sparse, 0, 0, 5},
+        {"dense", &dense, 0, 0, 61},
+        {"stopped at the 40th record", nullptr, 40, 0, 39},
+        {"left by the labelled exit", &dense, 0, 130, 31},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome alone = Pass(0, c.chosen, c.stopAt, c.leaveAt);
+        const Outcome shared = Pass(1, c.chosen, c.stopAt, c.leaveAt);
+        EXPECT_TRUE(alone == shared);
+        EXPECT_EQ(alone.seen.size(), c.visited);
+        EXPECT_EQ(alone.completed, c.stopAt == 0 && c.leaveAt == 0);
+        // Every record the step changed, and no other, as it changed it.
+        for (std::int32_t n = 1; n <= 200; ++n) {
+            const std::size_t at = static_cast<std::size_t>(n) * kSize;
+            const bool changed = n % 3 == 0 && n != c.leaveAt &&
+                                 std::find(alone.seen.begin(), alone.seen.end(), n) != alone.seen.end();
+            ASSERT_EQ(alone.file[at + 7], changed ? 'w' : (n == 50 ? alone.file[at + 7] : 'o')) << n;
+            if (changed) {
+                ASSERT_EQ(alone.file[at + kSize - 1], '0' + n % 10) << n;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vc::records::testing
+
+namespace vc::records::testing {
+namespace {
+
+// The records of a key range, group by group after a fixed prefix, against
+// every key tested one by one; only the range's entries are walked.
+class KeyRangeRecordsTest : public RecordsTest {
+protected:
+    // Keys "P" + group + 4 code bytes + "zz" and some of other prefixes.
+    void SetUp() override {
+        RecordsTest::SetUp();
+        ix.Create(Path("GROUPS"), 8, 2000);
+        ix.Open(0);
+        std::int32_t rec = 0;
+        for (const char prefix : {'O', 'P', 'Q'})
+            for (const char group : {'a', 'b', 'c', '\xFF'}) {
+                if (prefix != 'P' && group != 'b') continue;
+                for (int code = 0; code < 120; ++code) {
+                    std::string key{prefix, group};
+                    key += std::string(1, static_cast<char>('A' + code % 6)) + std::to_string(100 + code) + "zz";
+                    // Records not in key order, as an index has them.
+                    const std::int32_t n = 1 + (rec++ * 37) % 1000;
+                    ASSERT_EQ(ix.Insert(key, n), kUfOk);
+                    keys.emplace_back(key, n);
+                }
+            }
+    }
+    TestIndex ix;
+    std::vector<std::pair<std::string, std::int32_t>> keys;
+};
+
+TEST_F(KeyRangeRecordsTest, GivesTheRecordsOfTheRangeInEveryGroup) {
+    const std::uint8_t prefix[1] = {'P'};
+    const UfRangedKeys layout{prefix, 1, 1, 4};
+    const std::string open0(4, '\0'), open1(4, '\xFF');
+    const struct {
+        std::string from, to, mask;
+        bool narrow;
+    } cases[] = {
+        {open0, open1, "****", false},
+        {"B110", "B150", "****", true},
+        {open0, open1, "C1**", true},   // a literal prefix narrows too
+        {"A", open1, "*1*0", false},     // no literal prefix: the whole rest of each group
+        {"F", "G", "****", true},
+        {"Z", "ZZ", "****", true},       // nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from + ".." + c.to + " " + c.mask);
+        const UfKeyRangeRecords got =
+            UfCollectKeyRange(ix.h, ix.d, layout, c.from.data(), c.to.data(), c.mask.data(), 100000);
+        std::vector<std::int32_t> expected;
+        for (const auto& [key, n] : keys) {
+            bool more = false;
+            if (key[0] == 'P' && UfRangeTest(key.data() + 2, c.mask.data(), c.from.data(), c.to.data(), 4, 0, more))
+                expected.push_back(n);
+        }
+        std::sort(expected.begin(), expected.end());
+        ASSERT_TRUE(got.complete);
+        EXPECT_EQ(got.records, expected);
+        // Each group is entered once and left at the range's end.
+        if (c.narrow) {
+            EXPECT_LE(got.entriesWalked, static_cast<std::int64_t>(expected.size()) + 2 * 4 + 2);
+        }
+    }
+    EXPECT_FALSE(UfCollectKeyRange(ix.h, ix.d, layout, open0.data(), open1.data(), "****", 100).complete);
+    EXPECT_TRUE(log.warnings.empty());
+}
+
+TEST_F(KeyRangeRecordsTest, DamagedIndexGivesNothingAndNoWarning) {
+    // A leaf of the range that says it is another page.
+    bool found = false;
+    std::int32_t rec = 0;
+    ix.Find("PbB1", found, rec);
+    const std::int32_t leaf = ix.d.page.Own();
+    ix.Close();
+    {
+        std::fstream f(ix.base + ".IN1", std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>(leaf) * kPageSize + 2);
+        f.put('\x7F');
+    }
+    ix.Open(0);
+    const std::uint8_t prefix[1] = {'P'};
+    const std::string open0(4, '\0'), open1(4, '\xFF');
+    const UfKeyRangeRecords got =
+        UfCollectKeyRange(ix.h, ix.d, {prefix, 1, 1, 4}, open0.data(), open1.data(), "****", 100000);
+    EXPECT_FALSE(got.complete);
+    EXPECT_TRUE(got.records.empty());
+    EXPECT_TRUE(log.warnings.empty());
+    // The warnings are shown again afterwards.
+    Records().ui.warning("after");
+    EXPECT_EQ(log.warnings, std::vector<std::string>{"after"});
+}
+
+}  // namespace
+}  // namespace vc::records::testing

@@ -28,6 +28,7 @@ struct FatalSeen {
 
 struct UiLog {
     std::vector<std::string> warnings;
+    std::vector<std::string> notices;
     std::vector<std::pair<int, std::string>> messages;
     int indicatorResets = 0;
     int waitBoxes = 0;
@@ -56,6 +57,7 @@ protected:
         dir_ = ::mkdtemp(tmpl);
         RecordUi& ui = Records().ui;
         ui.warning = [this](std::string_view t) { log.warnings.emplace_back(t); };
+        ui.notice = [this](std::string_view t) { log.notices.emplace_back(t); };
         ui.message = [this](int code, std::string_view arg, bool) { log.messages.emplace_back(code, arg); };
         ui.resetIndicators = [this] { ++log.indicatorResets; };
         ui.fatal = [](std::string_view t, int point) { throw FatalSeen{std::string(t), point}; };
@@ -76,6 +78,6 @@ protected:
 };
 
 // The problem box text of problem n, to look for in the warnings.
-inline std::string ProblemMark(int n) { return " " + std::to_string(n) + " "; }
+inline std::string ProblemMark(int n) { return ' ' + std::to_string(n) + ' '; }
 
 }  // namespace vc::records::testing

@@ -1,11 +1,15 @@
 // A disk that is full beyond a point (a file-size limit in the child, SIGXFSZ
-// ignored, so that writes past it fail with EFBIG): company creation and
-// the item import fail with the system's messages and leave nothing
-// half-written.
+// ignored, so that writes past it fail with EFBIG), and a real small file
+// system filled up: init, company creation and the item import fail with
+// the cause and leave nothing half-written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -95,7 +99,7 @@ TEST_F(FullDisk, ImportFailsWithTheMessageAndTakesBackWhatItWrote) {
     MakeCompany({"--capacity", "3000"});
     ASSERT_FALSE(HasFatalFailure());
     std::string csv = "code,description,category,vat\n";
-    for (int i = 0; i < 2000; ++i) csv += "L" + std::to_string(i) + ",item " + std::to_string(i) + ",1,7\n";
+    for (int i = 0; i < 2000; ++i) csv += 'L' + std::to_string(i) + ",item " + std::to_string(i) + ",1,7\n";
     Write("items.csv", csv);
     const std::string items = Dir() + "/DATA/001/FFEID1.DAT";
     const std::string pristine = File("pristine");
@@ -123,7 +127,7 @@ TEST_F(FullDisk, SharedImportStoppedByAFullDiskIsTakenBackByTheNextCheck) {
     MakeCompany({"--capacity", "3000"});
     ASSERT_FALSE(HasFatalFailure());
     std::string csv = "code,description,category,vat\n";
-    for (int i = 0; i < 300; ++i) csv += "S" + std::to_string(i) + ",item " + std::to_string(i) + ",1,7\n";
+    for (int i = 0; i < 300; ++i) csv += 'S' + std::to_string(i) + ",item " + std::to_string(i) + ",1,7\n";
     Write("items.csv", csv);
     const std::size_t before = Export().size();
     // Record 150 of 2 240 bytes lies past this limit.
@@ -138,6 +142,131 @@ TEST_F(FullDisk, SharedImportStoppedByAFullDiskIsTakenBackByTheNextCheck) {
     const RunResult again = RunAdmin({"import-items", Dir(), "1", File("items.csv")}, {"TASK=3"});
     EXPECT_EQ(again.rc, 0) << again.err;
     EXPECT_EQ(Export().size(), before + 300);
+}
+
+}  // namespace
+}  // namespace vc::reliability
+
+namespace vc::reliability {
+namespace {
+
+using admin::test::AdminTest;
+using admin::test::RunAdmin;
+using admin::test::RunResult;
+
+namespace fs = std::filesystem;
+
+// What a full disk may never be reported as.
+void NamesTheCause(const std::string& err) {
+    EXPECT_EQ(err.find("Input/output error"), std::string::npos) << err;
+    EXPECT_EQ(err.find("σφάλμα 112"), std::string::npos) << err;
+    EXPECT_TRUE(err.find("ο δίσκος γέμισε") != std::string::npos || err.find("Δεν υπάρχει χώρος στον δίσκο") != std::string::npos)
+        << err;
+}
+
+// A real small file system: a tmpfs of 32 MB that the test mounts over its
+// scratch directory and removes whatever happens; Fill leaves only so many
+// bytes free. Where no file system can be mounted the tests are skipped
+// with the reason.
+class SmallDisk : public AdminTest {
+protected:
+    void SetUp() override {
+        AdminTest::SetUp();
+        SetSanitizerExitCode();
+        mount_ = scratch_ + "/disk";
+        fs::create_directories(mount_);
+        if (::mount("tmpfs", mount_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=32m") != 0) {
+            const std::string why = std::strerror(errno);
+            mount_.clear();
+            GTEST_SKIP() << "a tmpfs cannot be mounted here (" << why << "); the full-disk tests need root";
+        }
+        dir_ = mount_ + "/inst";
+    }
+    void TearDown() override {
+        if (!mount_.empty() && ::umount2(mount_.c_str(), 0) != 0) ::umount2(mount_.c_str(), MNT_DETACH);
+        AdminTest::TearDown();
+    }
+    std::uintmax_t Free() const {
+        struct statvfs vs;
+        return ::statvfs(mount_.c_str(), &vs) == 0 ? static_cast<std::uintmax_t>(vs.f_bavail) * vs.f_frsize : 0;
+    }
+    // Takes all but `bytes` of the free space.
+    void Fill(std::uintmax_t bytes) {
+        const std::uintmax_t free = Free();
+        ASSERT_GT(free, bytes);
+        const int fd = ::open((mount_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::posix_fallocate(fd, 0, static_cast<off_t>(free - bytes)), 0);
+        ::close(fd);
+    }
+    void Unfill() { fs::remove(mount_ + "/filler"); }
+    std::string mount_;
+};
+
+// init on a full disk fails with the cause and leaves nothing: no half
+// installation that the check or the program could take for a whole one,
+// and init runs again once there is room.
+TEST_F(SmallDisk, InitOnAFullDiskLeavesNothingAndRunsAgain) {
+    for (std::uintmax_t free : {8u << 10, 256u << 10, 330u << 10}) {
+        SCOPED_TRACE("free " + std::to_string(free));
+        Fill(free);
+        const RunResult init = RunAdmin({"init", Dir(), "--key", "ΚΛΕΙΔΙ"});
+        EXPECT_EQ(init.rc, 1);
+        NamesTheCause(init.err);
+        EXPECT_FALSE(fs::exists(Dir())) << "init left a half installation";
+        Unfill();
+        EXPECT_EQ(RunAdmin({"check", Dir()}).rc, 1);
+    }
+    const RunResult init = RunAdmin({"init", Dir(), "--key", "ΚΛΕΙΔΙ"});
+    EXPECT_EQ(init.rc, 0) << init.err;
+    const RunResult check = RunAdmin({"check", Dir()});
+    EXPECT_EQ(check.rc, 0) << check.err;
+}
+
+// The check sees an installation file cut short or missing, as a full disk
+// or a copy that stopped leaves it.
+TEST_F(SmallDisk, CheckSeesShortAndMissingInstallationFiles) {
+    ASSERT_EQ(RunAdmin({"init", Dir(), "--key", "ΚΛΕΙΔΙ"}).rc, 0);
+    fs::resize_file(Dir() + "/DATA/FADDER.DAT", 4096);
+    fs::remove(Dir() + "/DATA/DEFADDER.DAT");
+    const RunResult check = RunAdmin({"check", Dir()});
+    EXPECT_EQ(check.rc, 1);
+    EXPECT_NE(check.err.find("FADDER.DAT: 4096 bytes"), std::string::npos) << check.err;
+    EXPECT_NE(check.err.find("DEFADDER.DAT: λείπει"), std::string::npos) << check.err;
+}
+
+// Company creation and an exclusive import on a full disk: the cause and
+// the file, nothing of the company or the copies left, the item file as
+// before; the import says up front the room its copies need.
+TEST_F(SmallDisk, CompanyAndImportOnAFullDiskSayWhyAndLeaveNothing) {
+    ASSERT_EQ(RunAdmin({"init", Dir(), "--key", "ΚΛΕΙΔΙ"}).rc, 0);
+    Fill(500u << 10);
+    const RunResult company = RunAdmin({"company", Dir(), "1", "--capacity", "3000"});
+    EXPECT_EQ(company.rc, 1);
+    NamesTheCause(company.err);
+    EXPECT_NE(company.err.find(".DAT"), std::string::npos) << company.err;
+    EXPECT_FALSE(fs::exists(Dir() + "/DATA/001"));
+    EXPECT_FALSE(fs::exists(Dir() + "/DATA/001.NEW"));
+    Unfill();
+    ASSERT_EQ(RunAdmin({"company", Dir(), "1", "--capacity", "3000"}).rc, 0);
+
+    std::string csv = "code,description,category,vat\n";
+    for (int i = 0; i < 200; ++i) csv += 'F' + std::to_string(i) + ",item " + std::to_string(i) + ",1,1\n";
+    Write("items.csv", csv);
+    const std::string items = Dir() + "/DATA/001/FFEID1.DAT";
+    const std::string before = ReadAll(items);
+    Fill(2u << 20);
+    const RunResult import = RunAdmin({"import-items", Dir(), "1", File("items.csv")});
+    EXPECT_EQ(import.rc, 1);
+    NamesTheCause(import.err);
+    EXPECT_NE(import.err.find("τα αντίγραφα του αρχείου ειδών θέλουν"), std::string::npos) << import.err;
+    EXPECT_TRUE(ReadAll(items) == before);
+    for (const auto& e : fs::directory_iterator(Dir() + "/DATA/001"))
+        EXPECT_EQ(e.path().string().find(".IM"), std::string::npos) << e.path();
+    Unfill();
+    const RunResult again = RunAdmin({"import-items", Dir(), "1", File("items.csv")});
+    EXPECT_EQ(again.rc, 0) << again.err;
+    EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
 }
 
 }  // namespace

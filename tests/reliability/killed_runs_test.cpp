@@ -1,7 +1,9 @@
-// vatconv and vatconv-admin killed (SIGKILL) at random moments, many times:
-// the item file holds every record either as before or as converted, never
-// torn; the checker is clean; running the job again finishes it. A killed
-// import or file creation leaves nothing that later passes as whole.
+// vatconv and vatconv-admin killed (SIGKILL) at random moments, many times,
+// and after each kill another program at work on the company before the
+// killed job is recovered: the item file holds every record either as
+// before or as converted, never torn; the checker is clean; running the job
+// again finishes it; every write of the program in between survives. A
+// killed import or file creation leaves nothing that later passes as whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -36,12 +38,14 @@ constexpr double kSeconds = 15;
 std::string ItemRows() {
     std::string rows;
     for (int i = 0; i < kItemCount; ++i)
-        rows += "I" + std::to_string(10000 + i) + ",item " + std::to_string(i) + "," + std::to_string(i % 9 + 1) +
+        rows += 'I' + std::to_string(10000 + i) + ",item " + std::to_string(i) + "," + std::to_string(i % 9 + 1) +
                 "," + (i % 3 ? "7" : "9") + "\n";
     return rows;
 }
 
-const std::string kConvert = Login(1) + Mapping(7, 9) + "N{Enter}{Enter}{Esc}";
+// F12 closes the box of a take-back when the opening shows one; the
+// mapping dialog ignores it.
+const std::string kConvert = Login(1) + "{F12}" + Mapping(7, 9) + "N{Enter}{Enter}{Esc}";
 
 const std::string kNotNormal = "δεν τερματίστηκε κανονικά";
 
@@ -63,15 +67,33 @@ protected:
         }
         return ended;
     }
-    // The conversion run again. A run killed after the login leaves the
-    // workstation's mark: the next run first tells that the previous one
-    // did not end normally, and takes one Enter for it.
-    ChildEnd RunAgain() {
-        const ChildEnd first = WaitWithin(Start("{Dump}" + kConvert, 5, "again"), 60);
+    // The program run again with keys. A run killed after the login leaves
+    // the workstation's mark: the next run first tells that the previous one
+    // did not end normally, and takes one Enter for it; the installation as
+    // it was before the first attempt is in File("killed").
+    ChildEnd RunAgain(const std::string& keys = kConvert) {
+        const ChildEnd first = WaitWithin(Start("{Dump}" + keys, 5, "again"), 60);
         const std::string screens = ScreensSoFar("again");
         if (screens.substr(0, screens.find("----")).find(kNotNormal) == std::string::npos) return first;
         CopyTree(File("killed"), Dir());
-        return WaitWithin(Start("{Enter}" + kConvert, 5, "again"), 60);
+        return WaitWithin(Start("{Enter}" + keys, 5, "again"), 60);
+    }
+    // Another workstation imports rows of its own (codes from prefix) between
+    // a kill and the recovery; asserts that it works.
+    void ImportOthers(const std::string& prefix, int count, int vat) {
+        std::string csv = "code,description,category,vat\n";
+        for (int i = 0; i < count; ++i) csv += prefix + std::to_string(i) + ",other " + std::to_string(i) + ",1," + std::to_string(vat) + "\n";
+        Write("others.csv", csv);
+        const RunResult r = RunAdmin({"import-items", Dir(), "1", File("others.csv")}, {"TASK=7"});
+        ASSERT_EQ(r.rc, 0) << r.err;
+    }
+    // The vat column of the rows whose codes start with prefix, by code.
+    std::map<std::string, std::string> VatsOf(const std::string& prefix) {
+        std::map<std::string, std::string> out;
+        const auto rows = Export();
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            if (rows[i].at(2).rfind(prefix, 0) == 0) out[rows[i].at(2)] = rows[i].at(5);
+        return out;
     }
     // A first turn at company 1 left at the mapping dialog: the program makes
     // the files it makes on a company's first use.
@@ -88,7 +110,8 @@ protected:
 std::string RecordOf(const std::string& file, std::size_t r, std::size_t n) { return file.substr(n * r, r); }
 
 TEST_F(KilledRuns, ConversionKilledAnywhereLeavesWholeRecordsAndFinishesWhenRunAgain) {
-    MakeCompany({"--capacity", std::to_string(kItemCount), "--vat", "7=17", "--vat", "9=24"});
+    // Room for the rows another workstation imports after each kill.
+    MakeCompany({"--capacity", std::to_string(kItemCount + 20), "--vat", "7=17", "--vat", "9=24"});
     ASSERT_FALSE(HasFatalFailure());
     ImportItems(1, ItemRows());
     FirstUse();
@@ -104,7 +127,7 @@ TEST_F(KilledRuns, ConversionKilledAnywhereLeavesWholeRecordsAndFinishesWhenRunA
     ASSERT_EQ(after.size(), before.size());
     const std::size_t r = GetU16(reinterpret_cast<const std::uint8_t*>(before.data()), 10);
     ASSERT_GT(r, 0u);
-    const std::size_t records = before.size() / r;
+    const std::size_t records = static_cast<std::size_t>(kItemCount) + 1;  // the header and the items
 
     std::mt19937 rng(20261222);
     int rounds = 0, midway = 0;
@@ -124,8 +147,13 @@ TEST_F(KilledRuns, ConversionKilledAnywhereLeavesWholeRecordsAndFinishesWhenRunA
             if (conv && !old) ++converted;
         }
         if (converted > 0 && kept > 0) ++midway;
+        // Another workstation at work on the company before the recovery:
+        // its rows (VAT 1, which the conversion leaves alone) survive it.
+        ImportOthers("X", 10, 1);
+        ASSERT_FALSE(HasFatalFailure());
         const RunResult check = RunAdmin({"check", Dir(), "1"});
         EXPECT_EQ(check.rc, 0) << check.err;
+        EXPECT_TRUE(check.out.find("κανένα σφάλμα") != std::string::npos) << check.out;
         CopyTree(Dir(), File("killed"));
         const ChildEnd again = RunAgain();
         EXPECT_TRUE(again.finished && again.code == 0) << again.Describe() << "\n" << ReadAll(File("again.err"));
@@ -134,6 +162,8 @@ TEST_F(KilledRuns, ConversionKilledAnywhereLeavesWholeRecordsAndFinishesWhenRunA
         for (std::size_t n = 1; n < records; ++n) left += RecordOf(finished, r, n) != RecordOf(after, r, n);
         EXPECT_EQ(left, 0u) << "records the run after the kill left unconverted; its last screen:\n"
                             << LastScreen(ScreensSoFar("again"));
+        EXPECT_EQ(VatsOf("X").size(), 10u) << "rows imported between the kill and the recovery were lost";
+        for (const auto& [code, vat] : VatsOf("X")) EXPECT_EQ(vat, "1") << code;
     }
     std::printf("conversion killed %d times (%d in the middle of the pass), a whole run %.3fs\n", rounds, midway,
                 fullTime);
@@ -159,22 +189,38 @@ TEST_F(KilledRuns, FirstUseKilledAnywhereLeavesNoDamagedParameterFile) {
         if (KillAfter(Start(Login(1) + "{Esc}{Esc}", 5, "killed"), 0, fullTime * 1.1, rng)) continue;
         const std::string link = Dir() + "/DATA/001/FFANAL1.PRM";
         EXPECT_TRUE(!fs::exists(link) || fs::file_size(link) > 0) << "an empty link parameter file was left";
+        // Another workstation imports before the program is run again; the
+        // next first use finishes and the rows stay.
+        ImportOthers("X", 5, 7);
+        ASSERT_FALSE(HasFatalFailure());
+        CopyTree(Dir(), File("killed"));
+        const ChildEnd again = RunAgain(Login(1) + "{Esc}{Esc}");
+        EXPECT_TRUE(again.finished && again.code == 0) << again.Describe() << "\n" << LastScreen(ScreensSoFar("again"));
+        EXPECT_TRUE(fs::exists(link) && fs::file_size(link) > 0);
+        EXPECT_EQ(VatsOf("X").size(), 5u);
     }
 }
 
 std::string ImportRows(int from, int count) {
     std::string rows = "code,description,category,vat\n";
-    for (int i = from; i < from + count; ++i) rows += "N" + std::to_string(i) + ",new " + std::to_string(i) + ",1,7\n";
+    for (int i = from; i < from + count; ++i) rows += 'N' + std::to_string(i) + ",new " + std::to_string(i) + ",1,7\n";
     return rows;
 }
 
-// A killed import is undone by the next check or import: an exclusive one
-// (no TASK) from the copies it took of the item file, a shared one (TASK
-// set) from its journal of the records it added, after which the indexes
-// are built afresh. Either way the checker is clean and the import runs
-// again to the end.
+// A killed import is undone by whatever program opens the company next:
+// one holding the file alone (no TASK) from the copies it took of the item
+// file, one among workstations (TASK set) from its journal. Between the
+// kill and the check, vatconv converts or another workstation imports (by
+// turns): vatconv first takes the import back, the importer takes it back
+// or leaves it to the check, and nothing either of them wrote is lost.
+// The checker is then clean and the import runs again to the end.
 TEST_F(KilledRuns, ImportKilledAnywhereLeavesTheCheckerCleanAndImportsWhenRunAgain) {
-    MakeCompany({"--capacity", "3000"});
+    MakeCompany({"--capacity", "3000", "--vat", "7=17", "--vat", "9=24"});
+    ASSERT_FALSE(HasFatalFailure());
+    // Items there before, which the conversion in between turns from 7 to 9.
+    std::string old;
+    for (int i = 0; i < 100; ++i) old += 'P' + std::to_string(i) + ",old " + std::to_string(i) + ",1,7\n";
+    ImportItems(1, old);
     ASSERT_FALSE(HasFatalFailure());
     const std::string pristine = File("pristine");
     CopyTree(Dir(), pristine);
@@ -196,10 +242,26 @@ TEST_F(KilledRuns, ImportKilledAnywhereLeavesTheCheckerCleanAndImportsWhenRunAga
             CopyTree(pristine, Dir());
             const int pid = admin::test::StartAdmin(import, env, File("imp.out"), File("imp.err"));
             if (KillAfter(pid, 0, fullTime * 1.1, rng)) continue;
+            const bool convert = rounds % 2 == 0;
+            std::size_t between = 0;
+            if (convert) {
+                CopyTree(Dir(), File("killed"));
+                const ChildEnd conv = RunAgain();
+                EXPECT_TRUE(conv.finished && conv.code == 0) << conv.Describe();
+            } else {
+                ImportOthers("Q", 10, 1);
+                ASSERT_FALSE(HasFatalFailure());
+                between = 10;
+            }
             const RunResult check = RunAdmin({"check", Dir(), "1"});
             EXPECT_EQ(check.rc, 0) << check.err;
-            // Killed on its way out, the import had done its work.
-            const std::size_t left = Export().size();
+            EXPECT_NE(check.out.find("κανένα σφάλμα"), std::string::npos) << check.out;
+            // What the program in between wrote is there.
+            for (const auto& [code, vat] : VatsOf("P")) EXPECT_EQ(vat, convert ? "9" : "7") << code;
+            EXPECT_EQ(VatsOf("Q").size(), between);
+            // Killed on its way out, the import had done its work (then the
+            // conversion in between converted its rows too).
+            const std::size_t left = Export().size() - between;
             if (left == rows) {
                 ++done;
                 continue;
@@ -207,7 +269,9 @@ TEST_F(KilledRuns, ImportKilledAnywhereLeavesTheCheckerCleanAndImportsWhenRunAga
             EXPECT_EQ(left, rows - static_cast<std::size_t>(added));
             const RunResult again = RunAdmin(import, env);
             EXPECT_EQ(again.rc, 0) << again.err;
-            EXPECT_EQ(Export().size(), rows);
+            EXPECT_EQ(Export().size(), rows + between);
+            EXPECT_EQ(VatsOf("N").size(), static_cast<std::size_t>(added));
+            for (const auto& [code, vat] : VatsOf("P")) EXPECT_EQ(vat, convert ? "9" : "7") << code;
             EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
         }
         std::printf("import killed %d times (%d after it had done its work), a whole import %.3fs\n", rounds, done,
@@ -231,11 +295,37 @@ TEST_F(KilledRuns, CheckDuringAnImportLeavesItsCopiesAndJournalAlone) {
         const int pid = admin::test::StartAdmin({"import-items", Dir(), "1", File("new.csv")}, env, File("imp.out"),
                                                 File("imp.err"));
         int status = 0, checks = 0;
-        for (; checks < 20 && ::waitpid(pid, &status, WNOHANG) == 0; ++checks) {
-            RunAdmin({"check", Dir(), "1"}, env);
+        bool ended = false;
+        const auto running = [&] {
+            ended = ended || ::waitpid(pid, &status, WNOHANG) == pid;
+            return !ended;
+        };
+        // Without TASK a check holds each file alone while it reads it, and
+        // an import that finds the item file so held is refused: the checks
+        // begin once the import holds it (its copies are there).
+        if (env.empty()) {
+            const auto until = Clock::now() + std::chrono::seconds(10);
+            while (!fs::exists(Dir() + "/DATA/001/FFEID1.DAT.IMP") && Clock::now() < until && running())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        for (; checks < 20 && running(); ++checks) {
+            const RunResult check = RunAdmin({"check", Dir(), "1"}, env);
+            // A check during the import never takes it back and calls
+            // nothing of it a fault: it finds the files clean, or (the
+            // import holding the item file, the check wanting it alone)
+            // says which file it could not check.
+            EXPECT_EQ(check.err.find("αναιρέθηκ"), std::string::npos) << check.err;
+            EXPECT_EQ(check.err.find("σφάλματα σε"), std::string::npos) << check.err;
+            if (check.rc == 0) {
+                EXPECT_NE(check.out.find("κανένα σφάλμα"), std::string::npos) << check.out;
+            } else {
+                EXPECT_EQ(check.rc, 1);
+                EXPECT_NE(check.err.find("FFEID1.DAT: δεν ελέγχθηκε"), std::string::npos) << check.err;
+                EXPECT_NE(check.err.find("1 αρχεία δεν ελέγχθηκαν"), std::string::npos) << check.err;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (checks == 20) ::waitpid(pid, &status, 0);
+        if (!ended) ::waitpid(pid, &status, 0);
         EXPECT_GT(checks, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(File("imp.err"));
         EXPECT_EQ(Export().size(), before + static_cast<std::size_t>(added));
@@ -286,7 +376,12 @@ protected:
             CopyTree(pristine, Dir());
             const int pid = admin::test::StartAdmin(create, {}, File("c.out"), File("c.err"));
             if (KillAfter(pid, 0, fullTime * 1.1, rng)) continue;
+            // Another program at work on the installation before the killed
+            // creation is looked at and made again: its rows survive.
+            ImportOthers("X", 5, 1);
+            ASSERT_FALSE(HasFatalFailure());
             body();
+            EXPECT_EQ(VatsOf("X").size(), 5u) << "rows imported into company 1 after the kill were lost";
         }
         std::printf("creation killed %d times, a whole creation %.3fs\n", rounds, fullTime);
     }

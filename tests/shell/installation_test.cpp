@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "core/cp737.h"
 #include "shell/installation.h"
 #include "shell/operators.h"
@@ -14,14 +12,8 @@ namespace {
 
 class InstallationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        unsetenv("VATCONV_SERVICE_KEYS");
-        ResetShell();
-    }
-    void TearDown() override {
-        unsetenv("VATCONV_SERVICE_KEYS");
-        ResetShell();
-    }
+    void SetUp() override { ResetShell(); }
+    void TearDown() override { ResetShell(); }
 };
 
 TEST_F(InstallationTest, StoredBytesAreScrambledBalancedAndReadBack) {
@@ -71,43 +63,47 @@ TEST_F(InstallationTest, OperatorKeysMatchPaddedAndInOrder) {
     for (const auto& c : cases) EXPECT_EQ(KeyToOperator(c.key, &r), c.op) << "key '" << c.key << "'";
 }
 
-TEST_F(InstallationTest, ServiceKeysComeOnlyFromTheSetting) {
-    InstallationRecord r = NewInstallationRecord();
-    r.SetOperatorKey(0, "MAIN");
-    EXPECT_EQ(KeyToOperator("SERV1", &r), kNoOperator);
-    EXPECT_EQ(KeyToOperator("", &r), kNoOperator);
-
-    setenv("VATCONV_SERVICE_KEYS", " serv1 , SERV2,ΣΕΡΒ ; alt1,,alt3", 1);
-    ResetShell();
+TEST(ServiceKeyHashes, SaltedSlowHashesOfTheCapitals) {
+    const std::string h = HashServiceKey("serv1");
+    ASSERT_EQ(h.rfind("$y$", 0), 0u) << h;
+    EXPECT_EQ(h.find("SERV1"), std::string::npos);
+    EXPECT_NE(HashServiceKey("SERV1"), h) << "each hash has its own salt";
     struct Case {
-        std::string key;
-        int set;
-        int op;
-    } cases[] = {
-        {"SERV1", 0, -1}, {"serv1", 0, -1}, {"SERV2", 0, -2}, {"σερβ"_cp, 0, -3}, {"ALT1", 0, kNoOperator},
-        {"ALT1", 1, -1}, {"ALT3", 1, -3}, {"", 1, kNoOperator}, {"SERV1", 1, kNoOperator}, {"MAIN", 1, 0},
-    };
-    for (const auto& c : cases) {
-        r.SetServiceKeySet(c.set);
-        EXPECT_EQ(KeyToOperator(c.key, &r), c.op) << "key '" << c.key << "' set " << c.set;
-    }
+        std::string typed;
+        bool matches;
+    } cases[] = {{"SERV1", true}, {"serv1", true}, {"Serv1", true}, {"SERV2", false}, {"SERV1 ", false},
+                 {"", false},     {"SERV", false}};
+    for (const auto& c : cases) EXPECT_EQ(ServiceKeyMatches(c.typed, h), c.matches) << "'" << c.typed << "'";
+    const std::string greek = HashServiceKey("σερβ"_cp);
+    EXPECT_TRUE(ServiceKeyMatches("ΣΕΡΒ"_cp, greek));
+    EXPECT_FALSE(ServiceKeyMatches("SERV1", "")) << "no hash, no key";
+    EXPECT_FALSE(ServiceKeyMatches("SERV1", "$y$broken")) << "a damaged hash matches nothing";
 }
 
-TEST_F(InstallationTest, ServiceKeysFromAFileNamedByTheSetting) {
-    const std::string path = ::testing::TempDir() + "/sh_service_keys.txt";
-    FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("K1,K2,K3\nL1,L2,L3\n", f);
-    std::fclose(f);
-    setenv("VATCONV_SERVICE_KEYS", path.c_str(), 1);
-    ResetShell();
-    InstallationRecord r = NewInstallationRecord();
-    EXPECT_EQ(KeyToOperator("K2", &r), -2);
-    r.SetServiceKeySet(1);
-    EXPECT_EQ(KeyToOperator("L3", &r), -3);
-    std::remove(path.c_str());
-    ResetShell();
-    EXPECT_EQ(KeyToOperator("L3", &r), kNoOperator) << "a missing file gives no keys";
+TEST(ServiceKeyHashes, FileTextRoundTripAndBadLines) {
+    ServiceKeySets sets;
+    sets[0][1] = "$y$j9T$abc$def";
+    sets[1][2] = "$y$j9T$ghi$jkl";
+    const std::string text = FormatServiceKeyFile(sets);
+    ServiceKeySets back;
+    ASSERT_TRUE(ParseServiceKeyFile(text, back)) << text;
+    EXPECT_EQ(back, sets);
+    ASSERT_TRUE(ParseServiceKeyFile("\n  # note\r\n1 3 $y$x$y\r\n", back));
+    EXPECT_EQ(back[0][2], "$y$x$y");
+
+    struct Case {
+        const char* text;
+        int line;
+    } bad[] = {
+        {"3 1 $y$x$y\n", 1},         {"1 4 $y$x$y\n", 1},   {"# ok\n1 1\n", 2},      {"1 1 $y$x$y extra\n", 1},
+        {"1 1 SERV1\n", 1},          {"1 1 $y$x$y\n2 0 $y$x$y\n", 2}, {"SERV1,SERV2,SERV3\n", 1},
+    };
+    for (const auto& c : bad) {
+        int line = 0;
+        EXPECT_FALSE(ParseServiceKeyFile(c.text, back, &line)) << c.text;
+        EXPECT_EQ(line, c.line) << c.text;
+        EXPECT_EQ(back, ServiceKeySets{}) << "a bad file gives no keys at all";
+    }
 }
 
 TEST(UpperCaseKey, LatinAndGreekLettersBecomeCapitals) {

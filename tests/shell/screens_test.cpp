@@ -146,9 +146,7 @@ TEST_F(ScreensTest, ActiveWorkstationsPagesAndSingleUser) {
 }
 
 TEST_F(ScreensTest, ServiceOperatorKeysChangeTheAccessLevel) {
-    setenv("VATCONV_SERVICE_KEYS", "S1,S2,S3", 1);
-    ResetShell();
-    Shell().installationName = "KVT";
+    WriteServiceKeys({"S1", "S2", "S3"});
     ShellStartup();
     struct Case {
         int from;
@@ -164,7 +162,6 @@ TEST_F(ScreensTest, ServiceOperatorKeysChangeTheAccessLevel) {
         EXPECT_TRUE(Run(c.keys, [] { console::ReadKey(); })) << c.keys;
         EXPECT_EQ(console::Sys().AccessLevel(), c.to) << c.from << " " << c.keys;
     }
-    unsetenv("VATCONV_SERVICE_KEYS");
 }
 
 }  // namespace

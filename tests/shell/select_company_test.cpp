@@ -74,6 +74,25 @@ TEST_F(SelectCompanyTest, EscAtTheKeyLeaves) {
     EXPECT_FALSE(Run("MA{Esc}"));
 }
 
+TEST_F(SelectCompanyTest, LeavingTheLoginLogsTheLoginAndTheRefusedStartWholeAndClean) {
+    SwitchLogOn();
+    EXPECT_FALSE(Run("{Esc}"));
+    const auto log = ReadHostFile(SysPath("VORNEKAS.ERR"));
+    ASSERT_EQ(log.size(), 3 * kLogRecordSize);
+    struct Entry {
+        int record, subCode;
+        std::string text;
+    } entries[] = {{1, 40, "Login Εφαρμογής"_cp}, {2, 42, "Η Εφαρμογή δεν ξεκίνησε"_cp}};
+    for (const Entry& e : entries) {
+        const std::uint8_t* r = log.data() + e.record * kLogRecordSize;
+        EXPECT_EQ(GetI16(r, 28), 9999) << e.record;
+        EXPECT_EQ(GetI32(r, 30), e.subCode) << e.record;
+        EXPECT_EQ(GetPStr(r, 34, kLogTextLength), e.text) << e.record;
+        // Nothing but zeros after the text in its field.
+        for (std::size_t i = 35 + e.text.size(); i < 92; ++i) ASSERT_EQ(r[i], 0) << "record " << e.record << " byte " << i;
+    }
+}
+
 TEST_F(SelectCompanyTest, TypedKeyNeverShows) {
     EXPECT_TRUE(Run("OPE{Dump}R2{Enter}{Enter}{Enter}"));
     const std::string d = Dumps();
@@ -85,6 +104,17 @@ TEST_F(SelectCompanyTest, F6PutsTodayAsTheWorkingDate) {
     console::Sys().SetWorkDate(dialogs::PackDate(1, 1, 114));
     EXPECT_TRUE(Run("MAIN{Enter}{F6}{Enter}"));
     EXPECT_EQ(console::Sys().WorkDate(), dialogs::PackDate(16, 3, 115));
+}
+
+TEST_F(SelectCompanyTest, TheCompanyPromptShowsNoHintOfTheLogin) {
+    for (const char* keys : {"MAIN{Enter}{Enter}{Dump}{Enter}", "MAIN{Enter}{F6}{Dump}{Enter}"}) {
+        SetUp();
+        EXPECT_TRUE(Run(keys)) << keys;
+        const std::string d = Dumps();
+        EXPECT_TRUE(Has(d, "Α/Α Εταιρίας")) << d;
+        EXPECT_FALSE(Has(d, "(F6 για σημερινή)")) << d;
+        TearDown();
+    }
 }
 
 TEST_F(SelectCompanyTest, GreetingAndAccessOnTheStatusLine) {

@@ -19,6 +19,7 @@
 #include "shell/app_definition.h"
 #include "shell/company_data.h"
 #include "shell/installation_file.h"
+#include "shell/service_keys.h"
 #include "shell/shell_settings.h"
 #include "shell/shell_state.h"
 
@@ -80,6 +81,18 @@ void ShellFixture::BeWorkstation(int number) {
     c.workstationNumber = static_cast<std::int16_t>(number);
     c.sharedOpenMode = 0x40;
     c.exclusiveOpenMode = 0x10;
+}
+
+void ShellFixture::WriteServiceKeys(const std::vector<std::string>& set1, const std::vector<std::string>& set2) {
+    ServiceKeySets sets;
+    for (std::size_t k = 0; k < set1.size() && k < 3; ++k)
+        if (!set1[k].empty()) sets[0][k] = HashServiceKey(Cp(set1[k]));
+    for (std::size_t k = 0; k < set2.size() && k < 3; ++k)
+        if (!set2[k].empty()) sets[1][k] = HashServiceKey(Cp(set2[k]));
+    const std::string path = SysPath("SERVICE.KEY");
+    WriteHostText(path, FormatServiceKeyFile(sets));
+    ::chmod(path.c_str(), 0644);
+    Shell().serviceKeysRead = false;
 }
 
 void ShellFixture::SwitchLogOn() {

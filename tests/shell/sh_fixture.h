@@ -46,6 +46,10 @@ protected:
 
     // Multi-user mode as a workstation with this number.
     static void BeWorkstation(int number);
+    // The administrator's service key file SYS/SERVICE.KEY (0644) with
+    // these keys (UTF-8) of set 1 (and set 2), hashed; the shell reads it
+    // again at its next key.
+    void WriteServiceKeys(const std::vector<std::string>& set1, const std::vector<std::string>& set2 = {});
     static void SwitchLogOn();
 };
 

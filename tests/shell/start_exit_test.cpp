@@ -94,6 +94,7 @@ TEST_F(StartExitTest, TerminalIsRestoredAfterAFatalStop) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         if (::chdir(root.c_str()) != 0) ::_exit(99);
+        ::setenv("TERM", "xterm-256color", 1);  // the pseudo-terminal's kind, whatever the test's own is
         ::execl(kTool, kTool, nullptr);
         ::_exit(98);
     }

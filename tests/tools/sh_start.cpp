@@ -2,7 +2,8 @@
 // shell's start-up, then company selection until the operator leaves the
 // login. Console options as the program takes them (--headless, --keys,
 // --dump-screen). Exit code 0 when the login is left, 1 after a fatal stop,
-// 2 when the key script runs out.
+// 2 when the key script runs out. As a test program it takes the fixed
+// date of VATCONV_CLOCK (tools/test_clock.h).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,8 +15,10 @@
 #include "platform/term_options.h"
 #include "shell/registry.h"
 #include "shell/shell_startup.h"
+#include "tools/test_clock.h"
 
 int main(int argc, char** argv) {
+    vc::test::TakeTestClock();
     std::vector<std::string> args(argv + 1, argv + argc);
     vc::platform::ConsoleOptions options;
     try {

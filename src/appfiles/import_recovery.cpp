@@ -1,0 +1,502 @@
+#include "appfiles/import_recovery.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "appfiles/app_file.h"
+#include "appfiles/item_file.h"
+#include "appfiles/item_index_rebuild.h"
+#include "appfiles/state.h"
+#include "console/file_spec.h"
+#include "console/message_box.h"
+#include "console/status_line.h"
+#include "core/bytes.h"
+#include "core/cp737.h"
+#include "core/environment.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "records/os_error_text.h"
+#include "records/records_state.h"
+#include "records/uf_index.h"
+
+namespace vc::appfiles {
+
+using namespace records;
+
+namespace {
+
+constexpr int kItemIndexes = 2;
+
+std::string Part(std::string_view base, int k) { return UfFileName(base, k); }
+std::string CopyOf(const std::string& part) { return part + ".IMP"; }
+std::string HalfCopyOf(const std::string& part) { return part + ".IMT"; }
+
+void Hook(std::string_view stage) {
+    if (App().importRecoveryHook) App().importRecoveryHook(stage);
+}
+
+std::string Number(std::int64_t n) { return std::to_string(n); }
+
+// Blank-padded warehouse and code of a record, blanks at the end cut.
+std::string ItemOf(const std::uint8_t* ident) {
+    std::string s(reinterpret_cast<const char*>(ident), item::kWarehouseLen + item::kCodeLen);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::int64_t HostSize(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
+bool ReadFully(int fd, std::uint8_t* buf, std::size_t n, std::int64_t at) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, buf + got, n - got, static_cast<off_t>(at + static_cast<std::int64_t>(got)));
+        if (r <= 0) return false;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// --- putting the copies back ------------------------------------------------
+
+struct Held {
+    platform::FileHandle h = 0;
+    ~Held() { platform::OsClose(h); }
+};
+
+// The check values the journal gives for each record it names.
+std::unordered_map<std::int32_t, std::vector<std::uint64_t>> Named(const std::vector<JournalEntry>& entries) {
+    std::unordered_map<std::int32_t, std::vector<std::uint64_t>> named;
+    for (const JournalEntry& e : entries)
+        if (e.event == JournalEvent::kAdding) named[e.record].push_back(e.check);
+    return named;
+}
+
+// "" when the data file differs from its copy only in records the journal
+// names, each as the import wrote it or freed, and in the header's counts;
+// else why not.
+std::string ChangedAfterTheImport(const std::string& data, const std::vector<JournalEntry>& entries) {
+    std::uint16_t err = 0;
+    Fd live{OpenForReading(data, err)}, copy{OpenForReading(CopyOf(data), err)};
+    if (live.fd < 0 || copy.fd < 0) return "δεν διαβάζεται το αντίγραφο ("_cp.str() + records::OsErrorCause(err) + ")";
+    const std::int64_t size = HostSize(live.fd);
+    const std::size_t r = kItemRecordSize;
+    if (size != HostSize(copy.fd) || size < static_cast<std::int64_t>(r) || size % static_cast<std::int64_t>(r) != 0)
+        return "το αντίγραφο δεν έχει το μέγεθος του αρχείου ειδών"_cp.str();
+    const auto named = Named(entries);
+    constexpr std::size_t kRun = 29;  // records read at once
+    std::vector<std::uint8_t> a(kRun * r), b(kRun * r);
+    const auto records = static_cast<std::int32_t>(size / static_cast<std::int64_t>(r));
+    for (std::int32_t first = 0; first < records; first += static_cast<std::int32_t>(kRun)) {
+        const auto n = static_cast<std::size_t>(std::min<std::int32_t>(static_cast<std::int32_t>(kRun), records - first));
+        const std::int64_t at = static_cast<std::int64_t>(first) * static_cast<std::int64_t>(r);
+        if (!ReadFully(live.fd, a.data(), n * r, at) || !ReadFully(copy.fd, b.data(), n * r, at))
+            return "δεν διαβάζεται το αρχείο ειδών"_cp.str();
+        if (std::memcmp(a.data(), b.data(), n * r) == 0) continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t* now = a.data() + i * r;
+            const std::uint8_t* was = b.data() + i * r;
+            const std::int32_t rec = first + static_cast<std::int32_t>(i);
+            if (rec == 0) {
+                if (std::memcmp(now + kHeaderSize, was + kHeaderSize, r - kHeaderSize) != 0)
+                    return "η επικεφαλίδα του αρχείου ειδών άλλαξε μετά τη διακοπή"_cp.str();
+                continue;
+            }
+            if (std::memcmp(now, was, r) == 0) continue;
+            const auto it = named.find(rec);
+            const bool ours = it != named.end() && (now[0] == 0 || std::find(it->second.begin(), it->second.end(),
+                                                                              ItemCheck(now)) != it->second.end());
+            if (!ours) return "η εγγραφή "_cp.str() + Number(rec) + " του αρχείου ειδών άλλαξε μετά τη διακοπή"_cp.str();
+        }
+    }
+    return {};
+}
+
+// Puts the copies back as one step for every other workstation: the live
+// parts and the copies are held alone while the copies take their places.
+// "" when done; else why not (and nothing was changed).
+std::string PutBackCopies(std::string_view base, const std::vector<JournalEntry>& entries) {
+    const std::string data = Part(base, 0);
+    if (EntryKindOf(CopyOf(data)) != EntryKind::kFile) return "δεν βρέθηκε το αντίγραφο του αρχείου ειδών"_cp.str();
+    std::vector<int> parts;
+    for (int k = kItemIndexes; k >= 0; --k) {
+        const EntryKind kind = EntryKindOf(CopyOf(Part(base, k)));
+        if (kind == EntryKind::kFile) parts.push_back(k);
+        else if (kind != EntryKind::kNone)
+            return "το "_cp.str() + console::FileNamePart(CopyOf(Part(base, k))) + " δεν είναι αντίγραφο"_cp.str();
+    }
+    std::vector<Held> live(kItemIndexes + 1), copies(kItemIndexes + 1);
+    constexpr std::uint16_t kAlone = platform::kShareExclusive | platform::kAccessReadWrite;
+    for (int k = 0; k <= kItemIndexes; ++k) {
+        const std::uint16_t e = platform::OsOpen(live[static_cast<std::size_t>(k)].h, Part(base, k), kAlone, false);
+        if (e == platform::kErrSharingViolation) return "το αρχείο ειδών το είχε ανοιχτό άλλος σταθμός"_cp.str();
+        if (e != 0) return "το αρχείο ειδών δεν ανοίγει ("_cp.str() + records::OsErrorCause(e) + ")";
+    }
+    for (int k : parts)
+        if (platform::OsOpen(copies[static_cast<std::size_t>(k)].h, CopyOf(Part(base, k)), kAlone, false) != 0 ||
+            EntryKindOf(CopyOf(Part(base, k))) != EntryKind::kFile)
+            return "το αντίγραφο "_cp.str() + console::FileNamePart(CopyOf(Part(base, k))) + " δεν ανοίγει"_cp.str();
+    const std::string changed = ChangedAfterTheImport(data, entries);
+    if (!changed.empty()) return changed;
+    Hook("exchange");
+    for (int k : parts)
+        if (const std::uint16_t e = ReplaceName(CopyOf(Part(base, k)), Part(base, k)); e != 0)
+            return "το αντίγραφο δεν μπήκε στη θέση του ("_cp.str() + records::OsErrorCause(e) + ")";
+    Hook("exchanged");
+    return {};
+}
+
+// --- taking back by the journal ---------------------------------------------
+
+struct Track {
+    JournalEntry adding;
+    bool added = false, keyed = false, removed = false;
+};
+
+// The records of one journal in the order they were begun.
+std::vector<Track> Tracks(const std::vector<JournalEntry>& entries) {
+    std::vector<Track> tracks;
+    std::map<std::int32_t, std::size_t> at;
+    for (const JournalEntry& e : entries) {
+        if (e.event == JournalEvent::kAdding) {
+            at[e.record] = tracks.size();
+            tracks.push_back({e});
+            continue;
+        }
+        const auto it = at.find(e.record);
+        if (it == at.end()) continue;
+        Track& t = tracks[it->second];
+        if (e.event == JournalEvent::kAdded) t.added = true;
+        if (e.event == JournalEvent::kKeyed) t.keyed = true;
+        if (e.event == JournalEvent::kRemoved) t.removed = true;
+    }
+    return tracks;
+}
+
+// Warning boxes of the record files are counted instead of shown while a
+// take-back deletes keys from an index that may be half updated: it is
+// rebuilt afterwards.
+class QuietWarnings {
+public:
+    QuietWarnings() : saved_(Records().ui.warning) {
+        Records().ui.warning = [this](std::string_view) { ++count_; };
+    }
+    ~QuietWarnings() { Records().ui.warning = saved_; }
+    int Count() const { return count_; }
+
+private:
+    std::function<void(std::string_view)> saved_;
+    int count_ = 0;
+};
+
+struct UpdateLock {
+    AppFile& f;
+    explicit UpdateLock(AppFile& items) : f(items) { UfLockUpdate(f.DataH(), f.Data(), true); }
+    ~UpdateLock() { UfLockUpdate(f.DataH(), f.Data(), false); }
+};
+
+// Undoes what one journal says its import wrote; gives whether the indexes
+// must be rebuilt.
+bool UndoByJournal(AppFile& items, const std::vector<JournalEntry>& entries, ImportRecovery& r) {
+    const std::vector<Track> tracks = Tracks(entries);
+    bool rebuild = false;
+    QuietWarnings quiet;
+    std::vector<std::uint8_t> buf(kItemRecordSize);
+    for (auto t = tracks.rbegin(); t != tracks.rend(); ++t) {
+        const std::int32_t n = t->adding.record;
+        if (t->removed) continue;
+        UpdateLock lock(items);
+        UfDescriptor& d = items.Data();
+        UfRefreshHeader(items.DataH(), d);
+        if (n < 1 || n > d.Capacity()) continue;
+        const std::int64_t at = static_cast<std::int64_t>(n) * d.RecordSize();
+        UfReadAt(items.DataH(), buf.data(), at, buf.size(), 10);
+        const bool asWritten = buf[0] != 0 && ItemCheck(buf.data()) == t->adding.check;
+        if (!asWritten) {
+            // Changed since: still the import's item (same warehouse and
+            // code), it stays and is told; freed or reused, it is not ours.
+            // (One whose add was noted but not its end is told as well: the
+            // add may have ended before the kill.)
+            if (buf[0] != 0 && n <= d.Count() && (t->added || n != d.FreeHead()) &&
+                std::memcmp(buf.data(), t->adding.item.data(), t->adding.item.size()) == 0)
+                r.stayed.push_back({ItemOf(t->adding.item.data()), n});
+            continue;
+        }
+        if (!t->added && (n > d.Count() || n == d.FreeHead())) {
+            // Written, but the header never took it in: the slot gets back
+            // the marker it had.
+            UfWriteAt(items.DataH(), t->adding.before.data(), at, t->adding.before.size(), 11);
+            ++r.freed;
+            continue;
+        }
+        for (int i = 1; i <= kItemIndexes; ++i)
+            for (const KeyBuffer& key : ItemKeysOf(buf.data(), i)) {
+                UfDeleteKey(items.IndexH(i), items.Index(i), key.data(), n);
+                if (UfStatus() != kUfOk && t->keyed) rebuild = true;
+            }
+        UfDeleteRec(items.DataH(), items.Data(), n);
+        ++r.freed;
+        if (t->added && !t->keyed) rebuild = true;
+    }
+    return rebuild || quiet.Count() > 0;
+}
+
+// Takes back the journals held, writing ones first from copies where they
+// can be, else by their entries; removes each journal that is done with.
+void TakeBackHeld(std::vector<ImportJournal>& held, std::string_view base, ImportRecovery& r) {
+    std::vector<ImportJournal*> undo;
+    for (ImportJournal& j : held) {
+        if (j.Stage() == ImportStage::kWriting || j.Stage() == ImportStage::kTakingBack) {
+            // Marked, so that a new import of its workstation waits for the
+            // take-back instead of taking it for an import under way.
+            j.SetStage(ImportStage::kTakingBack);
+            undo.push_back(&j);
+            continue;
+        }
+        // Nothing written yet, or done and only its copies to remove.
+        if (j.Kind() == ImportKind::kCopies) RemoveImportCopies(base);
+        j.Remove();
+    }
+    if (undo.empty()) return;
+    if (undo.size() == 1 && undo[0]->Kind() == ImportKind::kCopies && r.running == 0) {
+        const std::string why = PutBackCopies(base, undo[0]->Entries());
+        if (why.empty()) {
+            RemoveImportCopies(base);
+            undo[0]->SetStage(ImportStage::kTakenBack);
+            undo[0]->Remove();
+            ++r.takenBack;
+            ++r.fromCopies;
+            return;
+        }
+        r.copiesUnused = why;
+    }
+    AppFile items;
+    int failed = OpenAppFile(items, 0, base, kItemIndexes, ItemKeyLength);
+    if (failed >= 0 && UfStatus() == kUfUnavailable) {  // others have it open: the lock protocol then
+        CloseAppFile(items);
+        failed = OpenAppFile(items, 1, base, kItemIndexes, ItemKeyLength);
+    }
+    if (failed >= 0) {
+        const std::int16_t why = UfStatus();
+        CloseAppFile(items);
+        r.failure = why == kUfMissing ? "το αρχείο ειδών δεν υπάρχει"_cp.str()
+                                      : "το αρχείο ειδών το χρησιμοποιεί άλλο πρόγραμμα αποκλειστικά"_cp.str();
+        return;
+    }
+    if (items.Data().RecordSize() != kItemRecordSize) {
+        CloseAppFile(items);
+        r.failure = "το αρχείο ειδών δεν έχει εγγραφές ειδών (μέγεθος εγγραφής "_cp.str() +
+                    Number(items.Data().RecordSize()) + ")";
+        return;
+    }
+    bool rebuild = false;
+    for (ImportJournal* j : undo) rebuild = UndoByJournal(items, j->Entries(), r) || rebuild;
+    if (rebuild) {
+        UpdateLock lock(items);
+        if (!RebuildItemIndexes(items))
+            r.failure = "τα ευρετήρια του αρχείου ειδών δεν ξαναφτιάχτηκαν (κατάσταση "_cp.str() +
+                        Number(UfStatus()) + ")";
+        else
+            r.rebuilt = true;
+    }
+    CloseAppFile(items);
+    if (!r.failure.empty()) return;
+    for (ImportJournal* j : undo) {
+        if (j->Kind() == ImportKind::kCopies) RemoveImportCopies(base);
+        j->SetStage(ImportStage::kTakenBack);
+        j->Remove();
+        ++r.takenBack;
+    }
+}
+
+}  // namespace
+
+std::uint16_t TakeImportCopies(std::string_view itemBase) {
+    // A link or anything but a file under a copy's name is not ours to
+    // remove or to write through: the import is refused.
+    for (int k = 0; k <= kItemIndexes; ++k)
+        for (const std::string& name : {HalfCopyOf(Part(itemBase, k)), CopyOf(Part(itemBase, k))})
+            if (const EntryKind kind = EntryKindOf(name); kind == EntryKind::kLink || kind == EntryKind::kOther)
+                return kind == EntryKind::kLink ? platform::kErrLinkRefused : platform::kErrAccessDenied;
+    RemoveImportCopies(itemBase);
+    std::uint16_t e = 0;
+    for (int k = 0; k <= kItemIndexes && e == 0; ++k) {
+        const std::string part = Part(itemBase, k);
+        e = platform::OsCopyFileNew(part, HalfCopyOf(part));
+        if (e == 0) e = platform::OsRename(HalfCopyOf(part), CopyOf(part));
+    }
+    if (e != 0) RemoveImportCopies(itemBase);
+    return e;
+}
+
+void RemoveImportCopies(std::string_view itemBase) {
+    for (int k = 0; k <= kItemIndexes; ++k) {
+        const std::string part = Part(itemBase, k);
+        for (const std::string& name : {HalfCopyOf(part), CopyOf(part), part + ".IMD"})
+            if (EntryKindOf(name) == EntryKind::kFile) RemoveName(name);
+    }
+}
+
+ImportRecovery RecoverInterruptedImports(std::string_view itemBase) {
+    ImportRecovery r;
+    const std::vector<std::string> journals = FindImportJournals(itemBase);
+    Hook("listed");
+    std::vector<ImportJournal> held;
+    for (const std::string& path : journals) {
+        ImportJournal j;
+        switch (j.TakeOver(path)) {
+            case ImportJournal::Claim::kClaimed: held.push_back(std::move(j)); break;
+            case ImportJournal::Claim::kHeld: ++r.running; break;
+            case ImportJournal::Claim::kGone: break;
+            case ImportJournal::Claim::kLink:
+                r.failure = "το "_cp.str() + console::FileNamePart(path) + " "_cp.str() +
+                            records::OsErrorCause(platform::kErrLinkRefused) + "· σβήστε το"_cp.str();
+                break;
+            case ImportJournal::Claim::kNotAJournal:
+                r.failure = "το "_cp.str() + console::FileNamePart(path) + " δεν είναι ημερολόγιο εισαγωγής· σβήστε το"_cp.str();
+                break;
+        }
+    }
+    if (!r.failure.empty()) return r;
+    // Copies without a journal are left to the next import that takes
+    // copies: removing them here could race with an import just begun.
+    TakeBackHeld(held, itemBase, r);
+    return r;
+}
+
+ImportRecovery TakeBackOwnImport(ImportJournal& own, std::string_view itemBase) {
+    ImportRecovery r;
+    std::vector<ImportJournal> held;
+    held.push_back(std::move(own));
+    TakeBackHeld(held, itemBase, r);
+    return r;
+}
+
+bool ImportJournalsPresent(std::string_view itemBase) { return !FindImportJournals(itemBase).empty(); }
+
+bool ImportTakeBackPending(std::string_view itemBase) {
+    for (const std::string& path : FindImportJournals(itemBase)) {
+        ImportStage stage = ImportStage::kPreparing;
+        if (!JournalHeld(path) || (PeekImportStage(path, stage) && stage == ImportStage::kTakingBack)) return true;
+    }
+    return false;
+}
+
+bool ImportUnderWay(std::string_view itemBase) {
+    for (const std::string& path : FindImportJournals(itemBase))
+        if (JournalHeld(path)) return true;
+    return false;
+}
+
+bool AwaitTakeBackOf(std::string_view itemBase, int workstation, ImportRecovery& r, double seconds) {
+    const std::string path = ImportJournalPath(itemBase, workstation);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (EntryKindOf(path) == EntryKind::kNone) return true;
+        ImportStage stage = ImportStage::kPreparing;
+        // Under way (preparing or writing): an import of this workstation.
+        if (!PeekImportStage(path, stage) || stage == ImportStage::kPreparing || stage == ImportStage::kWriting)
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        platform::SleepMs(20);
+        // A take-back that stopped itself left the journal to the next one.
+        const ImportRecovery again = RecoverInterruptedImports(itemBase);
+        r.takenBack += again.takenBack;
+        r.fromCopies += again.fromCopies;
+        r.freed += again.freed;
+        r.rebuilt = r.rebuilt || again.rebuilt;
+        r.stayed.insert(r.stayed.end(), again.stayed.begin(), again.stayed.end());
+        if (!again.failure.empty()) r.failure = again.failure;
+        if (!again.copiesUnused.empty()) r.copiesUnused = again.copiesUnused;
+    }
+}
+
+std::vector<std::string> RecoveryLines(const ImportRecovery& r) {
+    std::vector<std::string> lines;
+    if (r.fromCopies > 0)
+        lines.push_back("μια εισαγωγή ειδών που διακόπηκε αναιρέθηκε: το αρχείο ειδών επανήλθε όπως ήταν πριν από αυτήν"_cp.str());
+    if (!r.copiesUnused.empty())
+        lines.push_back("τα αντίγραφα μιας εισαγωγής ειδών που διακόπηκε δεν επανήλθαν, γιατί "_cp.str() + r.copiesUnused);
+    if (r.takenBack > r.fromCopies || r.freed > 0)
+        lines.push_back("αναιρέθηκαν "_cp.str() + Number(r.freed) + " εγγραφές μιας εισαγωγής ειδών που διακόπηκε"_cp.str() +
+                        (r.rebuilt ? " και τα ευρετήρια του αρχείου ειδών ξαναφτιάχτηκαν"_cp.str() : std::string()));
+    if (!r.stayed.empty()) {
+        lines.push_back("έμειναν στο αρχείο ειδών "_cp.str() + Number(static_cast<std::int64_t>(r.stayed.size())) +
+                        " εγγραφές της εισαγωγής, γιατί άλλαξαν μετά τη διακοπή (π.χ. από μετατροπή ΦΠΑ)· "
+                        "ελέγξτε τις και σβήστε όσες δεν πρέπει να μείνουν:"_cp.str());
+        for (const StayedRecord& s : r.stayed)
+            lines.push_back("  εγγραφή "_cp.str() + Number(s.record) + ": αποθήκη "_cp.str() + s.item.substr(0, 2) +
+                            ", κωδικός "_cp.str() + (s.item.size() > 2 ? s.item.substr(2) : std::string()));
+    }
+    if (!r.failure.empty())
+        lines.push_back("μια εισαγωγή ειδών που διακόπηκε δεν αναιρέθηκε: "_cp.str() + r.failure);
+    return lines;
+}
+
+namespace {
+
+const std::string& ImportUnderWayText() {
+    static const std::string text =
+        "ΠΡΟΣΟΧΗ : Μια εισαγωγή ειδών είναι σε εξέλιξη στην εταιρία.|───────   Η εταιρία ανοίγει μόλις τελειώσει."_cp.str();
+    return text;
+}
+
+}  // namespace
+
+bool SettleInterruptedImports(std::string_view itemBase) {
+    if (!ImportJournalsPresent(itemBase)) return true;
+    console::StatusLine(console::kStatusMessage, "- Αναίρεση εισαγωγής ειδών που διακόπηκε..."_cp, 18);
+    const ImportRecovery r = RecoverInterruptedImports(itemBase);
+    console::StatusLine(console::kStatusMessage, "- Ελεγχος Αρχείων Εφαρμογής..."_cp, 18);
+    if (!r.failure.empty()) {
+        console::MessageBox("ΠΡΟΣΟΧΗ : Μια εισαγωγή ειδών που διακόπηκε δεν αναιρέθηκε:|───────   "_cp.str() +
+                            r.failure + ".|          Η εταιρία δεν ανοίγει πριν αναιρεθεί."_cp.str());
+        return false;
+    }
+    if (r.takenBack > 0) {
+        std::string text = "ΠΡΟΣΟΧΗ : Μια εισαγωγή ειδών που διακόπηκε αναιρέθηκε.|───────   "_cp.str();
+        if (r.fromCopies > 0)
+            text += "Το αρχείο ειδών επανήλθε όπως ήταν πριν από αυτήν."_cp.str();
+        else
+            text += "Αφαιρέθηκαν οι "_cp.str() + Number(r.freed) + " εγγραφές της"_cp.str() +
+                    (r.rebuilt ? " και τα ευρετήρια ξαναφτιάχτηκαν."_cp.str() : std::string("."));
+        if (!r.copiesUnused.empty())
+            text += "|          Τα αντίγραφά της δεν επανήλθαν, γιατί "_cp.str() + r.copiesUnused + ".";
+        if (!r.stayed.empty()) {
+            text += "|          Έμειναν "_cp.str() + Number(static_cast<std::int64_t>(r.stayed.size())) +
+                    " εγγραφές της, που άλλαξαν μετά τη διακοπή:|          "_cp.str();
+            for (std::size_t i = 0; i < r.stayed.size() && i < 4; ++i)
+                text += (i ? ", " : "") + r.stayed[i].item.substr(std::min<std::size_t>(2, r.stayed[i].item.size()));
+            if (r.stayed.size() > 4) text += " ...";
+        }
+        console::MessageBox(text);
+    }
+    if (r.running > 0) {
+        console::MessageBox(ImportUnderWayText());
+        return false;
+    }
+    return true;
+}
+
+bool NoImportBeganMeanwhile(std::string_view itemBase) {
+    if (!ImportJournalsPresent(itemBase)) return true;
+    console::MessageBox(ImportUnderWayText());
+    return false;
+}
+
+}  // namespace vc::appfiles
