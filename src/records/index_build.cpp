@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "records/records_state.h"
 #include "records/uf_index.h"
@@ -97,6 +98,9 @@ bool BuildIndexBlocks(const std::uint8_t* header, const std::vector<IndexEntry>&
 std::uint16_t WriteIndexBlocks(UfHandle& h, UfDescriptor& d, const std::vector<IndexPage>& blocks) {
     if (blocks.empty()) return platform::kErrInvalidParameter;
     UfLockScope locks(h, d, true, true);
+    // The new tree replaces every page: what the cache of a file held alone
+    // still holds of the old one is dropped, not written back over it.
+    if (d.cache) d.cache = std::make_unique<UfPageCache>(Records().pageCacheLimit);
     // The pages first and the header last, in runs the file layer takes.
     constexpr std::size_t kRun = 126;
     std::uint16_t e = 0;
