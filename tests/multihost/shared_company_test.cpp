@@ -187,8 +187,6 @@ TEST_F(SharedCompany, SixWorkstationsOnThreeHostsLoseNothingThenConversionAndExp
     const std::string log = ReadShared(Dir(1) + "/SYS/VORNEKAS.ERR");
     ASSERT_GE(log.size(), 128u);
     const int last = GetU16(reinterpret_cast<const std::uint8_t*>(log.data()), 6);
-    WriteAll(s + "/VORNEKAS.ERR", log);
-    std::fprintf(stderr, "log size %zu last %d sys9 %d\n", log.size(), last, ReadShared(Dir(3) + "/SYSTEM.UIO")[9]);
     ASSERT_EQ(log.size() % 128, 0u);
     ASSERT_LE(static_cast<std::size_t>(last + 1) * 128, log.size());
     std::map<std::pair<int, int>, int> perStationAndSub;
