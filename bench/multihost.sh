@@ -20,7 +20,7 @@ fi
 
 admin="$build/vatconv-admin"
 prog="$build/vatconv"
-export VATCONV_FORMS="$build/forms"
+export VATCONV_FORMS="$build/forms" LC_ALL=C.UTF-8
 IFS=: read -r m1 m2 m3 <<<"$VC_MOUNTS"
 mounts=("$m1" "$m2" "$m3")
 local=$(mktemp -d /tmp/vcbench.XXXXXX)
@@ -44,7 +44,7 @@ mkdir -p "$m1/share"
 "$admin" share-test "$m1/share" --seconds 10 >"$local/st1" &
 "$admin" share-test "$m2/share" --seconds 10 >"$local/st2" || true
 wait || true
-grep -h "κύκλοι κλειδώματος\|αποτέλεσμα" "$local/st1" "$local/st2"
+grep -h "lock round trips\|stale reads\|verdict" "$local/st1" "$local/st2"
 
 echo "== import: 6 workstations of $each items each, 3 mounts against a local disk"
 for t in 1 2 3 4 5 6; do csv "W${t}N" "$each" 1 >"$local/items$t.csv"; done

@@ -1,6 +1,7 @@
 // File system detection and the I/O policy of a handle.
 #include "platform/file_systems.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,20 +125,40 @@ std::string ShareProblemOf(const FileSystemInfo& fs) {
     return "";
 }
 
-// GlusterFS shows the client's active graph under .meta of the mount; a
-// client whose graph cannot be read is taken to have quick-read, which is
-// on by default.
-bool HasWholeFileCache(const FileSystemInfo& fs) {
-    if (fs.type != "fuse.glusterfs") return false;
-    std::ifstream in(fs.mountPoint + "/.meta/graphs/active/volfile");
-    if (!in) return true;
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find("type performance/quick-read") != std::string::npos) return true;
-    return false;
+namespace {
+
+// A size of a GlusterFS volume file: a number, with KB, MB or GB.
+std::int64_t VolfileSize(const std::string& text) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    std::string unit(end);
+    for (char& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const double m = unit.rfind("G", 0) == 0 ? 1024.0 * 1024 * 1024 : unit.rfind("M", 0) == 0 ? 1024.0 * 1024
+                     : unit.rfind("K", 0) == 0                        ? 1024.0
+                                                                      : 1.0;
+    return static_cast<std::int64_t>(v * m);
 }
 
-namespace {
+// GlusterFS shows the client's active graph under .meta of the mount: the
+// largest file quick-read keeps (64 KB unless its volume says otherwise),
+// 0 without quick-read. A client whose graph cannot be read is taken to
+// have it, as it is on by default.
+std::int64_t WholeFileLimit(const FileSystemInfo& fs) {
+    if (fs.type != "fuse.glusterfs") return 0;
+    constexpr std::int64_t kDefault = 64 * 1024;
+    std::ifstream in(fs.mountPoint + "/.meta/graphs/active/volfile");
+    if (!in) return kDefault;
+    std::string line;
+    bool inQuickRead = false, found = false;
+    std::int64_t limit = kDefault;
+    while (std::getline(in, line)) {
+        if (line.find("type performance/quick-read") != std::string::npos) inQuickRead = found = true;
+        if (line.find("end-volume") != std::string::npos) inQuickRead = false;
+        const auto at = line.find("option max-file-size ");
+        if (inQuickRead && at != std::string::npos) limit = VolfileSize(line.substr(at + 21));
+    }
+    return found ? limit : 0;
+}
 
 bool SharedIoSetToNetwork() {
     const char* v = std::getenv("VATCONV_SHARED_IO");
@@ -171,7 +192,7 @@ FileSystemInfo FileSystemOf(const std::string& hostPath) {
             fs.name = PersonName(fs, generic ? generic : "");
             if (fs.name.empty()) fs.name = fs.type.empty() ? "?" : fs.type;
             fs.problem = ShareProblemOf(fs);
-            fs.wholeFileCache = HasWholeFileCache(fs);
+            fs.wholeFileLimit = WholeFileLimit(fs);
         }
     }
     cache.emplace(st.st_dev, fs);
@@ -191,7 +212,7 @@ IoPolicy ChooseIoPolicy(const FileSystemInfo& fs, bool multiUser, bool sharedMul
     p.dropCacheAtOpen = !p.directReads;
     p.releaseLocksAtClose = true;
     p.freshSize = true;
-    p.dropClientCopy = fs.wholeFileCache;
+    p.clientCopyLimit = fs.wholeFileLimit;
     return p;
 }
 

@@ -17,10 +17,10 @@ struct FileSystemInfo {
     std::string name;          // for people: "GlusterFS", "NFS v3", "SMB/CIFS", ...
     std::string mountPoint;    // host path of the mount, "" when not found
     std::string options;       // mount and super-block options, comma-separated
-    // The client keeps whole small files and answers reads from them, even
-    // reads with O_DIRECT, until its own write or fallocate drops them
-    // (GlusterFS's quick-read, on by default).
-    bool wholeFileCache = false;
+    // The largest file the client keeps whole and answers reads from, even
+    // reads with O_DIRECT, until its own write or fallocate drops it
+    // (GlusterFS's quick-read, on by default, files up to 64 KB); 0: none.
+    std::int64_t wholeFileLimit = 0;
     // Why several hosts cannot share files here safely (code page 737, the
     // lines of a message box), "" when nothing is known against it.
     std::string problem;
@@ -44,7 +44,7 @@ struct IoPolicy {
     bool directReads = false;      // reads through a second O_DIRECT descriptor, in aligned blocks
     bool dropBeforeRead = false;   // where O_DIRECT is refused: the pages of each read dropped first
     bool syncAtRelease = false;    // what was written is synced before a lock is let go and at close
-    bool dropClientCopy = false;   // FileSystemInfo::wholeFileCache: dropped before reads of small files
+    std::int64_t clientCopyLimit = 0;  // FileSystemInfo::wholeFileLimit: files up to it get their copy dropped
     bool dropCacheAtOpen = false;  // pages another host may have changed are dropped at open
     bool releaseLocksAtClose = false;  // every lock let go, and answered, before the close
     bool freshSize = false;        // the size asked of the file system, not of this host's cache

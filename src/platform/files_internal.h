@@ -73,9 +73,8 @@ std::int32_t AddHandle(int fd, std::uint32_t access, std::uint32_t share, const 
 // quick-read) drop its copy of this one, so that the next read asks the
 // server. The client drops it on an fallocate of its own; one that keeps
 // the size (of byte 0, which every record file has) changes no data, only
-// the file's times. Files larger than kWholeFileCacheLimit at open are
-// never kept whole.
-inline constexpr off_t kWholeFileCacheLimit = off_t{1} << 20;
+// the file's times. Files larger at open than the client keeps whole are
+// left alone.
 void DropClientCopy(const OpenFile& f);
 
 // Syncs what a handle that is not written through has written since its

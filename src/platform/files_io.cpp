@@ -123,7 +123,7 @@ std::uint16_t FileSize(const OpenFile& f, off_t& size) {
 
 namespace detail {
 void DropClientCopy(const OpenFile& f) {
-    if (f.policy.dropClientCopy && f.small) ::fallocate(f.fd, FALLOC_FL_KEEP_SIZE, 0, 1);
+    if (f.small) ::fallocate(f.fd, FALLOC_FL_KEEP_SIZE, 0, 1);
 }
 }  // namespace detail
 

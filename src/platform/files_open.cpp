@@ -63,9 +63,9 @@ std::int32_t AddHandle(int fd, std::uint32_t access, std::uint32_t share, const 
     f.writeThrough = io.policy.writeThrough;
     f.policy = io.policy;
     f.directFd = io.directFd;
-    if (f.policy.dropClientCopy) {
+    if (f.policy.clientCopyLimit > 0) {
         struct stat st;
-        f.small = ::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= kWholeFileCacheLimit;
+        f.small = ::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= f.policy.clientCopyLimit;
         // A handle that keeps its cache starts from the server's copy.
         if (f.policy.dropCacheAtOpen) DropClientCopy(f);
     }
