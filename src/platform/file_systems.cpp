@@ -86,16 +86,18 @@ void FindMount(dev_t dev, FileSystemInfo& fs) {
     }
 }
 
+// Built by appending: GCC 12 at -O3 misreads "text" + string here.
 std::string PersonName(const FileSystemInfo& fs, const char* generic) {
     if (fs.type == "fuse.glusterfs") return "GlusterFS";
     if (fs.type == "nfs" || fs.type == "nfs4") {
-        std::string v = OptionValue(fs.options, "vers");
-        if (v.empty()) v = fs.type == "nfs4" ? "4" : "";
-        return v.empty() ? "NFS" : "NFS v" + v;
+        const std::string v = OptionValue(fs.options, "vers");
+        if (!v.empty()) return std::string("NFS v").append(v);
+        return std::string(fs.type == "nfs4" ? "NFS v4" : "NFS");
     }
     if (fs.type == "cifs" || fs.type == "smb3") return "SMB/CIFS";
-    if (fs.type.rfind("fuse.", 0) == 0) return "FUSE (" + fs.type.substr(5) + ")";
-    if (!fs.type.empty() && std::strcmp(generic, "FUSE") == 0) return "FUSE (" + fs.type + ")";
+    const bool fuse = fs.type.rfind("fuse.", 0) == 0;
+    if (fuse || (!fs.type.empty() && std::strcmp(generic, "FUSE") == 0))
+        return std::string("FUSE (").append(fuse ? fs.type.substr(5) : fs.type).append(")");
     return generic;
 }
 
