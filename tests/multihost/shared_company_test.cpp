@@ -206,7 +206,9 @@ TEST_F(SharedCompany, SixWorkstationsOnThreeHostsLoseNothingThenConversionAndExp
         } else if (e.sub == 41) {
             EXPECT_EQ(Cp737ToUtf8(e.text).rfind("Ξεκίνημα Εφαρμογής", 0), 0u) << Cp737ToUtf8(e.text);
             EXPECT_EQ(e.op, e.workstation - 10);
-        } else if (e.sub != 42) {
+        } else if (e.sub == 42) {
+            EXPECT_EQ(Cp737ToUtf8(e.text), "Η Εφαρμογή δεν ξεκίνησε");
+        } else {
             ADD_FAILURE() << "sub-code " << e.sub;
         }
         ++perStationAndSub[{e.workstation, e.sub}];
