@@ -16,7 +16,8 @@
 # /run/gluster are this bed's), and a process namespace: when the command
 # ends, or this script is killed, every daemon and client of the bed ends
 # with it, and the mounts with the namespace. The trap below stops them in
-# order and removes the volume's files.
+# order and removes the volume's files; a bed killed outright leaves its
+# files, which the next bed removes.
 #
 # Exit code: the command's; 77 (skipped) with the reason when the machine
 # cannot make the bed: not root, no /dev/fuse, or no namespaces.
@@ -50,7 +51,13 @@ if [ -z "${VC_BED_INNER:-}" ]; then
         }
     done
     unshare --mount --net --pid --fork true 2>/dev/null || skip "no namespaces here (unshare failed)"
-    export VC_BED_INNER=1
+    # What a bed killed outright (SIGKILL to all of it) left behind: its
+    # mounts and daemons went with its namespaces, its files did not.
+    for old in "${TMPDIR:-/tmp}"/vcbed.*; do
+        [ -f "$old/owner" ] || continue
+        kill -0 "$(cat "$old/owner")" 2>/dev/null || rm -rf "$old"
+    done
+    export VC_BED_INNER=1 VC_BED_OWNER=$$  # the pid unshare keeps
     exec unshare --mount --net --pid --fork --kill-child=TERM --mount-proc --propagation private "$0" "$@"
 fi
 
@@ -59,6 +66,7 @@ VC_BED=$(mktemp -d "${TMPDIR:-/tmp}/vcbed.XXXXXX")
 export VC_BED
 export VC_BED_SCRIPT=$(readlink -f "$0")
 mkdir -p "$VC_BED"/{lib,log,run,brick,m1,m2,m3}
+echo "${VC_BED_OWNER:-0}" >"$VC_BED/owner"
 export VC_MOUNTS="$VC_BED/m1:$VC_BED/m2:$VC_BED/m3"
 G=(gluster --mode=script --glusterd-sock=/run/gluster/glusterd.socket --log-file="$VC_BED/log/cli.log")
 
@@ -80,7 +88,11 @@ cleanup() {
     exit $rc
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+# A signal ends the command at once, and with it the bed: the command runs
+# in the background, so that the shell is waiting (and takes the signal)
+# rather than running it.
+command_pid=
+trap '[ -n "$command_pid" ] && kill -9 "$command_pid" 2>/dev/null; exit 130' INT TERM
 
 ip link set lo up || exit 1
 mount --bind "$VC_BED/lib" /var/lib/glusterd 2>/dev/null || { mkdir -p /var/lib/glusterd && mount --bind "$VC_BED/lib" /var/lib/glusterd; } || exit 1
@@ -113,4 +125,6 @@ for n in 1 2 3; do
     "$VC_BED_SCRIPT" --remount "$n" || { echo "gluster bed: mount $n failed" >&2; exit 1; }
 done
 
-"$@"
+"$@" &
+command_pid=$!
+wait "$command_pid"
