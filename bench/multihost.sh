@@ -93,7 +93,7 @@ for where in net loc; do
     "$admin" import-items "$d" 1 "$local/conv.csv" >/dev/null
     cp "$d/DATA/001/FFEID1.DAT" "$local/saved.$where"
 done
-: >"$local/cnet"; : >"$local/cloc"; : >"$local/cratio"
+: >"$local/cnet"; : >"$local/cloc"; : >"$local/cratio"; : >"$local/cread"
 for r in $(seq "$rounds"); do
     for where in net loc; do
         d=$([ $where = net ] && echo "$m1/conv" || echo "$local/conv")
@@ -103,5 +103,10 @@ for r in $(seq "$rounds"); do
         calc "$yes - $no" >>"$local/c$where"
     done
     calc "$(tail -n1 "$local/cnet") / $(tail -n1 "$local/cloc")" >>"$local/cratio"
+    # The floor on the volume: the item file read once, past every cache.
+    start=$(now)
+    dd if="$m2/conv/DATA/001/FFEID1.DAT" of=/dev/null bs=1M iflag=direct status=none
+    calc "$(now) - $start" >>"$local/cread"
 done
 echo "conversion pass, s on the volume: $(median <"$local/cnet")   on a local disk: $(median <"$local/cloc")   volume/local: $(median <"$local/cratio")"
+echo "the item file ($(stat -c %s "$local/saved.net") bytes) read once on the volume: $(median <"$local/cread") s"
