@@ -221,6 +221,7 @@ ImportJournal::Claim ImportJournal::TakeOver(const std::string& path) {
     const std::string host = ImportHostPath(path);
     const int fd = ::open(host.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | WriteThroughOn(host));
     if (fd < 0) return errno == ENOENT ? Claim::kGone : errno == ELOOP ? Claim::kLink : Claim::kNotAJournal;
+    platform::ForgetHostCopy(fd, host);  // written by the host that was lost
     if (!Hold(fd)) {
         ::close(fd);
         return Claim::kHeld;
@@ -336,11 +337,13 @@ int CreateNewFile(std::string_view suitePath, std::uint16_t& err) {
 }
 
 int OpenForReading(std::string_view suitePath, std::uint16_t& err) {
-    const int fd = ::open(ImportHostPath(suitePath).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const std::string host = ImportHostPath(suitePath);
+    const int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         err = ImportFileError(errno);
         return -1;
     }
+    platform::ForgetHostCopy(fd, host);  // another host may have written it
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "core/cp737.h"
 #include "platform/platform_state.h"
@@ -216,6 +219,24 @@ IoPolicy ChooseIoPolicy(const FileSystemInfo& fs, bool multiUser, bool sharedMul
     p.freshSize = true;
     p.clientCopyLimit = fs.wholeFileLimit;
     return p;
+}
+
+void ForgetHostCopy(int fd, const std::string& hostPath) {
+    const FileSystemInfo fs = FileSystemOf(hostPath);
+    if (!fs.network || Platform().localPathEverywhere) return;
+    ::fsync(fd);  // a GlusterFS client takes the server's size on a sync
+    struct statx sx;
+    const bool sized = ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &sx) == 0;
+    if (fs.wholeFileLimit > 0 && sized && sx.stx_size > 0 && static_cast<std::int64_t>(sx.stx_size) <= fs.wholeFileLimit) {
+        // The client drops its copy on an fallocate of its own, which wants
+        // a descriptor open for writing.
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        const int w = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY ? ::open(self, O_WRONLY | O_CLOEXEC) : fd;
+        if (w >= 0) ::fallocate(w, FALLOC_FL_KEEP_SIZE, 0, 1);
+        if (w >= 0 && w != fd) ::close(w);
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 }
 
 const std::string& LastShareProblem() { return Platform().lastShareProblem; }

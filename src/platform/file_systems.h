@@ -69,6 +69,12 @@ struct IoPolicy {
 IoPolicy ChooseIoPolicy(const FileSystemInfo& fs, bool multiUser, bool sharedMultiUser, bool writeThroughAsked,
                         bool writable, bool readable);
 
+// For a descriptor opened outside this layer: on a network file system,
+// drops what this host holds of the file (its pages, its client's whole
+// copy, the size it last heard), so that the reads that follow see what
+// the other hosts wrote. Nothing on a local disk.
+void ForgetHostCopy(int fd, const std::string& hostPath);
+
 // The text of the last open refused because its file system cannot carry
 // the lock protocol between hosts (error 50), "" when none was. Code page 737.
 const std::string& LastShareProblem();
