@@ -51,6 +51,7 @@ int EntrySorter::Compare(const std::uint8_t* a, const std::uint8_t* b) const { r
 
 void EntrySorter::Add(const std::uint8_t* entry) {
     if (held_.size() + size_ > budget_) Spill();
+    if (held_.capacity() == 0) held_.reserve(budget_ / size_ * size_);
     if (heldSorted_ && !held_.empty() && Compare(held_.data() + held_.size() - size_, entry) > 0) heldSorted_ = false;
     held_.insert(held_.end(), entry, entry + size_);
     ++count_;
@@ -59,15 +60,61 @@ void EntrySorter::Add(const std::uint8_t* entry) {
 void EntrySorter::SortHeld() {
     if (heldSorted_) return;
     const std::size_t n = held_.size() / size_;
-    std::vector<std::uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
     const std::uint8_t* base = held_.data();
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return Compare(base + std::size_t{a} * size_, base + std::size_t{b} * size_) < 0;
-    });
+    // Entries are sorted by 8 bytes of each (as a number) past what all of
+    // them begin with; only where those are equal are the bytes compared.
+    std::size_t common = compare_;
+    for (std::size_t i = 1; i < n && common > 0; ++i) {
+        std::size_t k = 0;
+        const std::uint8_t* a = base;
+        const std::uint8_t* b = base + i * size_;
+        while (k < common && a[k] == b[k]) ++k;
+        common = k;
+    }
+    struct Head {
+        std::uint64_t bytes;
+        std::uint32_t at;
+    };
+    std::vector<Head> order(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* e = base + i * size_;
+        std::uint64_t h = 0;
+        for (std::size_t k = 0; k < 8; ++k) h = h << 8 | (common + k < compare_ ? e[common + k] : 0u);
+        order[i] = {h, static_cast<std::uint32_t>(i)};
+    }
+    // A stable radix sort by the heads, a byte at a time from the last,
+    // passing over bytes that all heads share; then entries with the same
+    // head by the rest of their bytes (in the order they came when there is
+    // no more to compare).
+    std::uint64_t all = ~std::uint64_t{0}, any = 0;
+    for (const Head& h : order) {
+        all &= h.bytes;
+        any |= h.bytes;
+    }
+    std::vector<Head> other(n);
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((all ^ any) >> shift & 0xFF) == 0) continue;
+        std::size_t counts[257] = {};
+        for (const Head& h : order) ++counts[(h.bytes >> shift & 0xFF) + 1];
+        for (int b = 0; b < 256; ++b) counts[b + 1] += counts[b];
+        for (const Head& h : order) other[counts[h.bytes >> shift & 0xFF]++] = h;
+        order.swap(other);
+    }
+    if (common + 8 < compare_) {
+        for (std::size_t i = 0; i < n;) {
+            std::size_t j = i + 1;
+            while (j < n && order[j].bytes == order[i].bytes) ++j;
+            if (j - i > 1)
+                std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(j),
+                                 [&](const Head& a, const Head& b) {
+                                     return Compare(base + std::size_t{a.at} * size_, base + std::size_t{b.at} * size_) < 0;
+                                 });
+            i = j;
+        }
+    }
     std::vector<std::uint8_t> sorted(held_.size());
     for (std::size_t i = 0; i < n; ++i)
-        std::memcpy(sorted.data() + i * size_, base + std::size_t{order[i]} * size_, size_);
+        std::memcpy(sorted.data() + i * size_, base + std::size_t{order[i].at} * size_, size_);
     held_.swap(sorted);
     heldSorted_ = true;
 }

@@ -86,8 +86,10 @@ bool ItemLoad::Add(const ItemRow& row, int perItem) {
     if (failed_) return false;
     rows_.push_back(row);
     for (int w = 0; w < perItem; ++w) {
+        // A slot of the batch holds zeros or another row's record: only
+        // the bytes a row sets are written.
         if (rowOf_.size() >= records_.size()) records_.resize(rowOf_.size() + 1);
-        ItemRecordInto(row, w, records_[rowOf_.size()]);
+        ItemRecordFieldsInto(row, w, records_[rowOf_.size()]);
         rowOf_.push_back(rows_.size() - 1);
     }
     if (rowOf_.size() >= kBatch) WriteBatch();
@@ -109,9 +111,18 @@ void ItemLoad::Noted() {
 void ItemLoad::Note(JournalEvent event, const std::vector<std::int32_t>& numbers, std::size_t from, std::size_t to,
                     const std::vector<std::uint8_t>* before) {
     if (journal_ == nullptr || from >= to) return;
-    for (std::size_t k = from; k < to; ++k)
-        journal_->Queue(event, numbers[k], event == JournalEvent::kAdding ? Record(k) : nullptr,
-                        before != nullptr ? before->data() + (k - from) * 8 : nullptr);
+    // The check of a record of a row is taken over the words a row writes.
+    const bool fields = event == JournalEvent::kAdding && journal_->Version() == 2;
+    for (std::size_t k = from; k < to; ++k) {
+        const std::uint8_t* b = before != nullptr ? before->data() + (k - from) * 8 : nullptr;
+        if (fields)
+            journal_->QueueAdding(numbers[k], Record(k),
+                                  appfiles::ItemCheckOfWords(Record(k), kItemRecordFieldWords.data(),
+                                                             kItemRecordFieldWords.size()),
+                                  b);
+        else
+            journal_->Queue(event, numbers[k], event == JournalEvent::kAdding ? Record(k) : nullptr, b);
+    }
     Noted();
 }
 
@@ -132,11 +143,15 @@ void ItemLoad::NotAdded(std::size_t line, int status) {
 void ItemLoad::Before(std::int32_t first, std::int32_t count, std::vector<std::uint8_t>& out) {
     out.assign(static_cast<std::size_t>(count) * 8, 0);
     const std::int64_t at = static_cast<std::int64_t>(first) * static_cast<std::int64_t>(kR);
-    if (zerosFrom_ >= 0 && at >= zerosFrom_) return;
-    std::vector<std::uint8_t> slots(static_cast<std::size_t>(count - 1) * kR + 8);
-    records::UfReadAt(items_.DataH(), slots.data(), at, slots.size(), 12);
-    for (std::int32_t k = 0; k < count; ++k)
-        std::memcpy(out.data() + static_cast<std::size_t>(k) * 8, slots.data() + static_cast<std::size_t>(k) * kR, 8);
+    if (count <= 0 || (zerosFrom_ >= 0 && at >= zerosFrom_)) return;
+    std::vector<std::uint8_t> slots(static_cast<std::size_t>(kRun - 1) * kR + 8);
+    for (std::int32_t k = 0; k < count; k += kRun) {
+        const std::int32_t m = std::min(kRun, count - k);
+        const std::size_t n = static_cast<std::size_t>(m - 1) * kR + 8;
+        records::UfReadAt(items_.DataH(), slots.data(), at + static_cast<std::int64_t>(k) * static_cast<std::int64_t>(kR), n, 12);
+        for (std::int32_t j = 0; j < m; ++j)
+            std::memcpy(out.data() + static_cast<std::size_t>(k + j) * 8, slots.data() + static_cast<std::size_t>(j) * kR, 8);
+    }
 }
 
 // One record where the free chain gives the slot, as the suite adds one.
@@ -167,34 +182,35 @@ std::int32_t ItemLoad::AddOne(std::size_t i) {
     return n;
 }
 
+// Slots the free chain gives one at a time; then the rest at the end of
+// the file, all noted at once before the first is written and once more
+// when the last run and its header are (the header written after every
+// run, the note that they were added coming late tells less than was done).
 void ItemLoad::WriteRecords(std::vector<std::int32_t>& numbers) {
     records::UfHandle& h = items_.DataH();
     records::UfDescriptor& d = items_.Data();
     const std::size_t count = rowOf_.size();
-    std::vector<std::uint8_t> before;
-    for (std::size_t i = 0; i < count;) {
-        records::UfRefreshHeader(h, d);
-        if (d.FreeHead() != 0) {
-            numbers[i] = AddOne(i);
-            ++i;
-            continue;
-        }
-        const std::int32_t room = d.Capacity() - d.Count();
-        if (room <= 0 || d.Full()) NotAdded(rows_[rowOf_[i]].line, records::kUfFileFull);
-        const auto m = static_cast<std::int32_t>(std::min<std::size_t>({static_cast<std::size_t>(kRun), count - i,
-                                                                         static_cast<std::size_t>(room)}));
-        const std::int32_t first = d.Count() + 1;
-        for (std::int32_t k = 0; k < m; ++k) numbers[i + static_cast<std::size_t>(k)] = first + k;
-        Before(first, m, before);
-        Note(JournalEvent::kAdding, numbers, i, i + static_cast<std::size_t>(m), &before);
-        if (!records::UfAppendRecs(h, d, m, Record(i))) {
-            if (records::UfStatus() == records::kUfOk) continue;  // a free chain came after all
-            NotAdded(rows_[rowOf_[i]].line, records::UfStatus());
-        }
-        HeaderNow();
-        Note(JournalEvent::kAdded, numbers, i, i + static_cast<std::size_t>(m));
-        i += static_cast<std::size_t>(m);
+    std::size_t i = 0;
+    for (records::UfRefreshHeader(h, d); i < count && d.FreeHead() != 0; records::UfRefreshHeader(h, d)) {
+        numbers[i] = AddOne(i);
+        ++i;
     }
+    if (i == count) return;
+    const std::int32_t room = d.Full() ? 0 : d.Capacity() - d.Count();
+    const std::size_t fit = std::min(count - i, static_cast<std::size_t>(std::max(room, 0)));
+    const std::int32_t first = d.Count() + 1;
+    for (std::size_t k = 0; k < fit; ++k) numbers[i + k] = first + static_cast<std::int32_t>(k);
+    std::vector<std::uint8_t> before;
+    Before(first, static_cast<std::int32_t>(fit), before);
+    Note(JournalEvent::kAdding, numbers, i, i + fit, &before);
+    for (std::size_t at = i; at < i + fit;) {
+        const auto m = static_cast<std::int32_t>(std::min<std::size_t>(kRun, i + fit - at));
+        if (!records::UfAppendRecs(h, d, m, Record(at))) NotAdded(rows_[rowOf_[at]].line, records::UfStatus());
+        HeaderNow();
+        at += static_cast<std::size_t>(m);
+    }
+    Note(JournalEvent::kAdded, numbers, i, i + fit);
+    if (fit < count - i) NotAdded(rows_[rowOf_[i + fit]].line, records::kUfFileFull);
 }
 
 void ItemLoad::InsertKeys(const std::vector<std::int32_t>& numbers) {

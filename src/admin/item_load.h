@@ -43,7 +43,7 @@ class EntrySorter;
 class ItemLoad {
 public:
     enum class Keys { kInsert, kLoad };
-    static constexpr std::size_t kBatch = 1024;  // records a batch holds
+    static constexpr std::size_t kBatch = 2048;  // records a batch holds
     static constexpr std::int32_t kRun = 29;     // records a run writes at once (64 960 bytes)
 
     // zerosFrom: the offset of the data file from which every slot is known

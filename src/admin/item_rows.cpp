@@ -48,6 +48,13 @@ std::vector<int> HeaderColumns(const CsvRecord& header, std::vector<RowProblem>&
     return where;
 }
 
+// The text without blanks at either end.
+std::string_view Blankless(std::string_view t) {
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    return t;
+}
+
 class RowReader {
 public:
     RowReader(const CsvRecord& rec, const std::vector<int>& where, std::vector<RowProblem>& problems)
@@ -55,31 +62,41 @@ public:
 
     bool Ok() const { return ok_; }
 
-    std::string Text(Column c, std::size_t maxLength, std::string_view what) {
+    // The field in code page 737 into cp (empty when the column is not there).
+    void Text(Column c, std::size_t maxLength, std::string_view what, std::string& cp) {
+        cp.clear();
         const int i = where_[static_cast<std::size_t>(c)];
-        if (i < 0) return {};
-        std::string cp;
-        CsvError err;
-        if (!CsvFieldToCp737(rec_, static_cast<std::size_t>(i), cp, &err)) {
-            Fail(err.column, err.what);
-            return {};
-        }
-        for (unsigned char ch : cp)
-            if (ch < 0x20) {
-                Fail(rec_.columns[static_cast<std::size_t>(i)], std::string(what) + ": χαρακτήρας ελέγχου");
-                return {};
+        if (i < 0) return;
+        const std::string& field = rec_.fields[static_cast<std::size_t>(i)];
+        // Printable ASCII is the same bytes in code page 737.
+        bool plain = true;
+        for (const unsigned char ch : field) plain = plain && ch >= 0x20 && ch < 0x7F;
+        if (plain) {
+            cp.assign(field);
+        } else {
+            CsvError err;
+            if (!CsvFieldToCp737(rec_, static_cast<std::size_t>(i), cp, &err)) {
+                Fail(err.column, err.what);
+                cp.clear();
+                return;
             }
+            for (unsigned char ch : cp)
+                if (ch < 0x20) {
+                    Fail(rec_.columns[static_cast<std::size_t>(i)], std::string(what) + ": χαρακτήρας ελέγχου");
+                    cp.clear();
+                    return;
+                }
+        }
         if (cp.size() > maxLength)
             Fail(rec_.columns[static_cast<std::size_t>(i)],
                  std::string(what) + ": έως " + std::to_string(maxLength) + " χαρακτήρες (δόθηκαν " +
                      std::to_string(cp.size()) + ")");
-        return cp;
     }
 
     int Whole(Column c, int min, int max, std::string_view what) {
         const int i = where_[static_cast<std::size_t>(c)];
         try {
-            return WholeNumber(dialogs::Trim(rec_.fields[static_cast<std::size_t>(i)]), min, max, what);
+            return WholeNumber(Blankless(rec_.fields[static_cast<std::size_t>(i)]), min, max, what);
         } catch (const std::exception& e) {
             Fail(rec_.columns[static_cast<std::size_t>(i)], e.what());
             return 0;
@@ -89,7 +106,7 @@ public:
     double Price(Column c, std::string_view what) {
         const int i = where_[static_cast<std::size_t>(c)];
         if (i < 0) return 0;
-        const std::string t = dialogs::Trim(rec_.fields[static_cast<std::size_t>(i)]);
+        const std::string_view t = Blankless(rec_.fields[static_cast<std::size_t>(i)]);
         if (t.empty()) return 0;
         try {
             return DecimalNumber(t, kMaxPrice, what);
@@ -151,18 +168,17 @@ bool ItemRowChecker::Row(const CsvRecord& rec, ItemRow& row, std::vector<RowProb
         return false;
     }
     RowReader in(rec, where_, problems);
-    row = ItemRow{};
     row.line = rec.line;
-    row.code = in.Text(kCode, appfiles::item::kCodeLen, "κωδικός");
-    row.description = in.Text(kDescription, appfiles::item::kIndexTextLen, "περιγραφή");
+    in.Text(kCode, appfiles::item::kCodeLen, "κωδικός", row.code);
+    in.Text(kDescription, appfiles::item::kIndexTextLen, "περιγραφή", row.description);
     row.category = in.Whole(kCategory, 1, 99, "κατηγορία");
     row.vat = in.Whole(kVat, 1, 9, "κατηγορία ΦΠΑ");
-    row.altCode = in.Text(kAltCode, appfiles::item::kCodeLen, "εναλλακτικός κωδικός");
+    in.Text(kAltCode, appfiles::item::kCodeLen, "εναλλακτικός κωδικός", row.altCode);
     row.wholesale = in.Price(kWholesale, "τιμή χονδρικής");
     row.retail = in.Price(kRetail, "τιμή λιανικής");
-    if (in.Ok() && dialogs::Trim(row.code).empty()) in.Fail(CodeColumn(rec), "κωδικός: κενός");
+    if (in.Ok() && Blankless(row.code).empty()) in.Fail(CodeColumn(rec), "κωδικός: κενός");
     if (!in.Ok()) return false;
-    if (dialogs::Trim(row.altCode).empty()) row.altCode.clear();
+    if (Blankless(row.altCode).empty()) row.altCode.clear();
     return true;
 }
 
@@ -296,6 +312,10 @@ std::vector<ItemRow> CheckItemRows(const std::vector<CsvRecord>& records, std::v
     return rows;
 }
 
+// Warehouse, code, text and alternative code (bytes 0 to 55), category and
+// VAT category (203, 206), the two prices (226 to 241), the version value.
+const std::vector<std::size_t> kItemRecordFieldWords = {0, 1, 2, 3, 4, 5, 6, 25, 28, 29, 30, kVersionValueAt / 8};
+
 appfiles::ItemRecord ItemRecordOf(const ItemRow& row, int warehouse) {
     appfiles::ItemRecord r;
     ItemRecordInto(row, warehouse, r);
@@ -304,10 +324,17 @@ appfiles::ItemRecord ItemRecordOf(const ItemRow& row, int warehouse) {
 
 void ItemRecordInto(const ItemRow& row, int warehouse, appfiles::ItemRecord& r) {
     r.bytes.fill(0);
+    ItemRecordFieldsInto(row, warehouse, r);
+}
+
+void ItemRecordFieldsInto(const ItemRow& row, int warehouse, appfiles::ItemRecord& r) {
     r.SetWarehouse(warehouse);
     r.SetCode(row.code);
     r.SetIndexText1(row.description);
-    if (!row.altCode.empty()) r.SetAltCode(row.altCode);
+    if (!row.altCode.empty())
+        r.SetAltCode(row.altCode);
+    else
+        std::memset(r.data() + appfiles::item::kAltCode, 0, appfiles::item::kCodeLen);
     r.SetCategory(static_cast<std::uint8_t>(row.category));
     r.SetVatCategory(static_cast<std::uint8_t>(row.vat));
     r.SetWholesalePrice(row.wholesale);

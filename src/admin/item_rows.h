@@ -84,6 +84,12 @@ std::vector<ItemRow> CheckItemRows(const std::vector<CsvRecord>& records, std::v
 appfiles::ItemRecord ItemRecordOf(const ItemRow& row, int warehouse);
 // The same made in r, whatever it held.
 void ItemRecordInto(const ItemRow& row, int warehouse, appfiles::ItemRecord& r);
+// The same in r that holds a record of a row already (ItemRecordInto):
+// only the bytes a row sets are written.
+void ItemRecordFieldsInto(const ItemRow& row, int warehouse, appfiles::ItemRecord& r);
+// The 8-byte words of a record (word w: bytes 8w to 8w + 7) that hold every
+// byte ItemRecordFieldsInto writes: beyond them a row's record is zeros.
+extern const std::vector<std::size_t> kItemRecordFieldWords;
 
 // The header and one line of the export.
 std::vector<std::string> ExportHeader();

@@ -73,13 +73,75 @@ struct FileDescriptor {
     }
 };
 
+// Checked rows kept packed in memory, up to a bound: a file of no more
+// rows than fit is not read a second time.
+class KeptRows : public RowSource {
+public:
+    static constexpr std::size_t kBound = std::size_t{8} << 20;  // bytes
+
+    // False, with nothing kept any more, once the rows pass the bound.
+    bool Keep(const ItemRow& row) {
+        if (!keeping_) return false;
+        const std::size_t need = 4 + 2 + 3 + row.code.size() + row.description.size() + row.altCode.size() + 16;
+        if (used_ + need > kBound) {
+            keeping_ = false;
+            bytes_.reset();
+            return false;
+        }
+        // Left unset: the system gives the room only as it is written.
+        if (!bytes_) bytes_.reset(new std::uint8_t[kBound]);
+        std::uint8_t* p = bytes_.get() + used_;
+        used_ += need;
+        PutU32(p, 0, static_cast<std::uint32_t>(row.line));
+        p[4] = static_cast<std::uint8_t>(row.category);
+        p[5] = static_cast<std::uint8_t>(row.vat);
+        p += 6;
+        for (const std::string* t : {&row.code, &row.description, &row.altCode}) {
+            *p++ = static_cast<std::uint8_t>(t->size());
+            std::memcpy(p, t->data(), t->size());
+            p += t->size();
+        }
+        PutF64(p, 0, row.wholesale);
+        PutF64(p, 8, row.retail);
+        ++count_;
+        return true;
+    }
+    bool Kept() const { return keeping_; }
+
+    bool Next(ItemRow& row) override {
+        if (at_ >= used_) return false;
+        const std::uint8_t* p = bytes_.get() + at_;
+        row.line = GetU32(p, 0);
+        row.category = p[4];
+        row.vat = p[5];
+        p += 6;
+        for (std::string* t : {&row.code, &row.description, &row.altCode}) {
+            const std::size_t n = *p++;
+            t->assign(reinterpret_cast<const char*>(p), n);
+            p += n;
+        }
+        row.wholesale = GetF64(p, 0);
+        row.retail = GetF64(p, 8);
+        at_ = static_cast<std::size_t>(p + 16 - bytes_.get());
+        return true;
+    }
+    std::size_t Count() const override { return count_; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t used_ = 0, at_ = 0, count_ = 0;
+    bool keeping_ = true;
+};
+
 // What the first reading of a CSV file found: its rows are right, so many,
-// their codes, and a check value of its bytes.
+// their codes, a check value of its bytes, and the rows themselves while
+// they fit the bound.
 struct CheckedCsv {
     std::size_t rows = 0;
     std::uint64_t fingerprint = 0;
     std::uint64_t bytes = 0;
     std::unique_ptr<ItemCodes> codes;
+    KeptRows kept;
 };
 
 void SyntaxError(const std::string& file, const CsvError& err) {
@@ -119,6 +181,7 @@ int CheckCsv(int fd, const std::string& file, CheckedCsv& out) {
         ItemRow row;
         if (!checker.Row(rec, row, problems)) continue;
         out.codes->Add(row, checker.CodeColumn(rec), checker.AltCodeColumn(rec));
+        out.kept.Keep(row);
         ++out.rows;
     }
     if (reader.ReadError() != 0) Unreadable(file, reader.ReadError());
@@ -489,7 +552,10 @@ int ImportItems(const std::string& dir, int company, const std::string& file) {
     appfiles::AwaitTakeBackOf(ItemFilePath(), WorkstationNumber(), waited, kTakeBackWait);
     PrintRecovery(waited);
     if (!waited.failure.empty()) throw AdminError("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα");
-    CsvRows rows(csv.fd, file, checked);
+    // The rows come from memory when they were kept, else from the file
+    // read again.
+    CsvRows again(csv.fd, file, checked);
+    RowSource& rows = checked.kept.Kept() ? static_cast<RowSource&>(checked.kept) : again;
     if (!MultiUser()) return WriteItemRowsWhole(company, checked, rows, file);
     return WriteItemRowsShared(company, rows, file);
 }

@@ -159,6 +159,21 @@ std::uint64_t WordCheck(const std::uint8_t* r) {
     return h;
 }
 
+}  // namespace
+
+std::uint64_t ItemCheckOfWords(const std::uint8_t* record, const std::size_t* words, std::size_t count) {
+    const WordKeys& keys = Keys();
+    std::uint64_t h = keys.zeroSum;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t w = words[i];
+        const std::uint64_t word = Word(record + w * 8);
+        if (word != 0) h += Mix(word ^ keys.k[w]) - keys.zero[w];
+    }
+    return h;
+}
+
+namespace {
+
 std::uint64_t FnvCheck(const std::uint8_t* record) {
     std::uint64_t h = 14695981039346656037ull;
     for (std::size_t i = 0; i < kItemRecordSize; ++i) h = (h ^ record[i]) * 1099511628211ull;
@@ -342,11 +357,21 @@ std::uint16_t ImportJournal::SetStage(ImportStage stage) {
     return 0;
 }
 
+void ImportJournal::QueueAdding(std::int32_t record, const std::uint8_t* rec, std::uint64_t check,
+                                const std::uint8_t* before) {
+    Queue(JournalEvent::kAdding, record, nullptr, before);
+    std::uint8_t* b = queued_.data() + queued_.size() - kEntrySize;
+    PutCheck(b, 8, check);
+    std::memcpy(b + 24, rec + item::kWarehouse, item::kWarehouseLen + item::kCodeLen);
+}
+
 void ImportJournal::Queue(JournalEvent event, std::int32_t record, const std::uint8_t* rec,
                           const std::uint8_t* before) {
     const std::size_t at = queued_.size();
-    queued_.resize(at + kEntrySize, 0);
+    if (queued_.capacity() < at + kEntrySize) queued_.reserve(std::max<std::size_t>(64 * kEntrySize, 2 * (at + kEntrySize)));
+    queued_.resize(at + kEntrySize);
     std::uint8_t* b = queued_.data() + at;
+    std::memset(b, 0, kEntrySize);
     b[0] = static_cast<std::uint8_t>(event);
     PutI32(b, 4, record);
     if (rec != nullptr) {

@@ -54,6 +54,10 @@ struct JournalEntry {
 std::uint64_t ItemCheck(const std::uint8_t* record, int version);
 // The version new journals are made with.
 inline constexpr int kJournalVersion = 2;
+// The check of version 2 of a record known to hold zeros in every 8-byte
+// word but those listed (word w: bytes 8w to 8w + 7): the words listed are
+// all that is read.
+std::uint64_t ItemCheckOfWords(const std::uint8_t* record, const std::size_t* words, std::size_t count);
 
 // The journal of a workstation: the item file's data file name + ".IMJ" +
 // the workstation number (one per workstation, so that several import at
@@ -108,6 +112,8 @@ public:
     // in the order queued (rec: the record's bytes).
     void Queue(JournalEvent event, std::int32_t record, const std::uint8_t* rec = nullptr,
                const std::uint8_t* before = nullptr);
+    // kAdding of rec whose check value (Check) the caller took.
+    void QueueAdding(std::int32_t record, const std::uint8_t* rec, std::uint64_t check, const std::uint8_t* before);
     std::uint16_t Write();
     // The check value of a record as this journal notes it.
     std::uint64_t Check(const std::uint8_t* record) const { return ItemCheck(record, version_); }

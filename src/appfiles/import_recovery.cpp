@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <unordered_map>
 
 #include "appfiles/app_file.h"
@@ -100,32 +101,28 @@ bool WriteFully(int fd, const std::uint8_t* buf, std::size_t n, std::int64_t at)
     return true;
 }
 
-// Copies the file from to the new file to (never through a link at either
-// end), writing only the 4 KiB pieces that are not all zeros and giving
-// the copy the length of the file: it reads back as the file. end receives
-// the end of the last piece written. 0, or the error (and no copy left).
-std::uint16_t CopyLeavingZeros(const std::string& from, const std::string& to, std::int64_t& end) {
-    end = 0;
-    if (EntryKindOf(from) == EntryKind::kLink) return platform::kErrLinkRefused;
-    std::uint16_t err = 0;
-    Fd in{OpenForReading(from, err)};
-    if (in.fd < 0) return err;
-    Fd out{CreateNewFile(to, err)};
-    if (out.fd < 0) return err;
+// What a worker of CopyLeavingZeros copied of its part of the file: the end
+// of the last piece written, or the errno that stopped it.
+struct CopiedPart {
+    std::int64_t end = 0;
+    int error = 0;
+};
+
+// Copies bytes [from, to) of in to the same place of out, the 4 KiB pieces
+// that are all zeros left out (neighbouring pieces in one write).
+CopiedPart CopyPart(int in, int out, std::int64_t from, std::int64_t to) {
     constexpr std::size_t kBlock = 1 << 16, kPiece = 4096;
     std::vector<std::uint8_t> buf(kBlock);
-    std::int64_t at = 0;
-    const auto fail = [&](int e) {
-        const std::uint16_t code = ImportFileError(e);
-        RemoveName(to);
-        return code != 0 ? code : platform::kErrDiskFull;
-    };
-    for (;;) {
+    CopiedPart done;
+    for (std::int64_t at = from; at < to;) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, to - at));
         ssize_t got;
-        do got = ::pread(in.fd, buf.data(), buf.size(), static_cast<off_t>(at));
+        do got = ::pread(in, buf.data(), want, static_cast<off_t>(at));
         while (got < 0 && errno == EINTR);
-        if (got < 0) return fail(errno);
-        if (got == 0) break;
+        if (got <= 0) {
+            done.error = got < 0 ? errno : EIO;  // the file shorter than it was
+            return done;
+        }
         const auto n = static_cast<std::size_t>(got);
         const auto piece = [&](std::size_t p) { return std::min(kPiece, n - p); };
         std::size_t p = 0;
@@ -134,16 +131,59 @@ std::uint16_t CopyLeavingZeros(const std::string& from, const std::string& to, s
                 p += piece(p);
                 continue;
             }
-            // Neighbouring pieces go in one write.
             std::size_t q = p + piece(p);
             while (q < n && !AllZero(buf.data() + q, piece(q))) q += piece(q);
-            if (!WriteFully(out.fd, buf.data() + p, q - p, at + static_cast<std::int64_t>(p))) return fail(errno);
-            end = at + static_cast<std::int64_t>(q);
+            if (!WriteFully(out, buf.data() + p, q - p, at + static_cast<std::int64_t>(p))) {
+                done.error = errno != 0 ? errno : ENOSPC;
+                return done;
+            }
+            done.end = at + static_cast<std::int64_t>(q);
             p = q;
         }
         at += got;
     }
-    if (::ftruncate(out.fd, static_cast<off_t>(at)) != 0) return fail(errno);
+    return done;
+}
+
+// Copies the file from to the new file to (never through a link at either
+// end), writing only the 4 KiB pieces that are not all zeros into a copy
+// given the length of the file first: it reads back as the file. A large
+// file is read by a few workers at once, each its own part (reading the
+// host's cache is what takes the time). end receives the end of the last
+// piece written. 0, or the error (and no copy left).
+std::uint16_t CopyLeavingZeros(const std::string& from, const std::string& to, std::int64_t& end) {
+    end = 0;
+    if (EntryKindOf(from) == EntryKind::kLink) return platform::kErrLinkRefused;
+    std::uint16_t err = 0;
+    Fd in{OpenForReading(from, err)};
+    if (in.fd < 0) return err;
+    Fd out{CreateNewFile(to, err)};
+    if (out.fd < 0) return err;
+    const auto fail = [&](int e) {
+        const std::uint16_t code = ImportFileError(e);
+        RemoveName(to);
+        return code != 0 ? code : platform::kErrDiskFull;
+    };
+    const std::int64_t size = HostSize(in.fd);
+    if (size < 0) return fail(errno);
+    if (::ftruncate(out.fd, static_cast<off_t>(size)) != 0) return fail(errno);
+    constexpr std::int64_t kPerWorker = std::int64_t{16} << 20, kAlign = std::int64_t{1} << 16;
+    const auto workers = static_cast<int>(std::clamp<std::int64_t>(
+        std::min<std::int64_t>(size / kPerWorker, std::thread::hardware_concurrency()), 1, 4));
+    std::vector<CopiedPart> parts(static_cast<std::size_t>(workers));
+    std::vector<std::thread> threads;
+    const std::int64_t share = (size / workers + kAlign - 1) / kAlign * kAlign;
+    for (int w = 1; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            parts[static_cast<std::size_t>(w)] =
+                CopyPart(in.fd, out.fd, std::min(size, w * share), std::min(size, (w + 1) * share));
+        });
+    parts[0] = CopyPart(in.fd, out.fd, 0, std::min(size, share));
+    for (std::thread& t : threads) t.join();
+    for (const CopiedPart& p : parts) {
+        if (p.error != 0) return fail(p.error);
+        end = std::max(end, p.end);
+    }
     return 0;
 }
 
@@ -323,8 +363,12 @@ bool UndoByJournal(AppFile& items, const ImportJournal& journal, const std::vect
             // (One whose add was noted but not its end is told as well: the
             // add may have ended before the kill.)
             if (buf[0] != 0 && n <= d.Count() && (t->added || n != d.FreeHead()) &&
-                std::memcmp(buf.data(), t->adding.item.data(), t->adding.item.size()) == 0)
+                std::memcmp(buf.data(), t->adding.item.data(), t->adding.item.size()) == 0) {
                 r.stayed.push_back({ItemOf(t->adding.item.data()), n});
+                // A record that stays has its keys: the import may have
+                // stopped before it put them in.
+                if (!t->keyed) rebuild = true;
+            }
             continue;
         }
         if (!t->added && (n > d.Count() || n == d.FreeHead())) {

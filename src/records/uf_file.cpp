@@ -78,7 +78,9 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
         UfFatal("Το αρχείο "_cp.str() + console::FileNamePart(base) + " είναι ΗΔΗ ανοικτό."_cp.str(), 0);
     const std::string name = UfFileName(base, index);
     const std::uint16_t share = mode == 1 ? SharedOpenMode() : ExclusiveOpenMode();
-    const std::uint16_t e = platform::OsOpen(h, name, static_cast<std::uint16_t>(share + 2), false);
+    // The record files make each change durable themselves (UfFlush).
+    const std::uint16_t e =
+        platform::OsOpen(h, name, static_cast<std::uint16_t>((share + 2) | platform::kOpenFlushes), false);
     if (e != 0) {
         if (e == platform::kErrTooManyOpenFiles) Records().ui.warning("Πάρα πολλά ανοικτά αρχεία."_cp);
         if (e == platform::kErrNotSupported) Records().ui.warning(platform::LastShareProblem());
@@ -184,7 +186,8 @@ void UfWriteHeader(UfHandle& h, UfDescriptor& d) {
 }
 
 void UfHeaderChanged(UfHandle& h, UfDescriptor& d) {
-    if (d.mode == 1)
+    // A held index writes its header after its pages, as it is let go.
+    if (d.mode == 1 && !(d.held && d.isIndex))
         UfWriteHeader(h, d);
     else
         d.headerPending = true;
@@ -210,7 +213,9 @@ UfHold::~UfHold() {
         // Left by an exception: what the pages kept hold goes to the file as
         // far as it can, without a stop of its own, before others may read
         // the index (what is on the file may be half a change otherwise).
-        if (d_.cache) d_.cache->WriteBack(h_);
+        if (d_.cache && d_.cache->WriteBack(h_) == 0 && d_.headerPending &&
+            IoWrite(h_, d_.header, 0, kHeaderSize) == 0)
+            d_.headerPending = false;
         d_.cache.reset();
         d_.held = false;
         holding_ = false;
@@ -231,6 +236,7 @@ void UfHold::Release() {
             UfReleaseLocks(h_, d_, true, true);
             UfFatalIo(e, 24, h_);
         }
+        if (d_.headerPending) UfWriteHeader(h_, d_);
         UfFlush(h_, d_);
     }
     d_.held = false;

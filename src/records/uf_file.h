@@ -208,9 +208,10 @@ void UfFlush(UfHandle& h, UfDescriptor& d);
 
 // Holds a shared file for a run of this workstation's operations: the
 // update lock (an index: update and access) taken once, the header read
-// once, and an index's pages kept in memory meanwhile, since nobody else
-// may change the file (nor, for an index, read it) while it is held. Release
-// writes the changed pages back in page order, then lets the locks go,
+// once, and an index's pages (and its header) kept in memory meanwhile,
+// since nobody else may change the file (nor, for an index, read it) while
+// it is held. Release writes the changed pages back in page order and then
+// the header, then lets the locks go,
 // which makes what was written durable once; left by an exception, the
 // hold writes them back as far as it can without a stop of its own. A file
 // held alone (exclusive), or one without locks, has nothing to hold: no-op.

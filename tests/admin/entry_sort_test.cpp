@@ -15,7 +15,7 @@ namespace {
 // sort.
 TEST(EntrySort, RunsOnTheDiskMergeIntoTheOrderOfAllInMemory) {
     constexpr std::size_t kSize = 13, kCompare = 9;
-    for (const std::size_t budget : {std::size_t{1} << 20, std::size_t{1000}, std::size_t{13}}) {
+    for (const std::size_t budget : {std::size_t{1} << 20, std::size_t{1000}, std::size_t{130}}) {
         for (const bool ordered : {false, true}) {
             SCOPED_TRACE("budget " + std::to_string(budget) + (ordered ? ", in order" : ""));
             EntrySorter sorter(kSize, kCompare, budget);

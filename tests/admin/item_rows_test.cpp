@@ -4,6 +4,7 @@
 
 #include "core/bytes.h"
 #include "core/cp737.h"
+#include "appfiles/import_journal.h"
 
 namespace vc::admin {
 namespace {
@@ -114,6 +115,28 @@ TEST(ItemRows, TheRecordOfARowForEachWarehouse) {
         EXPECT_EQ(r.VatCategory(), 9);
         EXPECT_DOUBLE_EQ(r.WholesalePrice(), 1.255);
         EXPECT_EQ(r.bytes[appfiles::item::kAltCode], 0) << "no alternative code: no kind-2 key";
+        // Made over the record of another row (with an alternative code),
+        // the record is the same.
+        ItemRow other = row;
+        other.code = "ΑΛΛΟΣ-ΚΩΔΙΚΟΣ"_cp;
+        other.altCode = "ΕΝΑΛΛ"_cp;
+        other.wholesale = 9;
+        appfiles::ItemRecord reused = ItemRecordOf(other, 3);
+        ItemRecordFieldsInto(row, w, reused);
+        EXPECT_EQ(reused.bytes, r.bytes);
+        // Outside the words a row writes, its record is zeros; the check an
+        // import takes over those words is the record's check.
+        for (const appfiles::ItemRecord& x : {ItemRecordOf(other, w), r}) {
+            std::vector<bool> field(appfiles::kItemRecordSize / 8, false);
+            for (std::size_t word : kItemRecordFieldWords) field[word] = true;
+            for (std::size_t i = 0; i < appfiles::kItemRecordSize; ++i) {
+                if (!field[i / 8]) {
+                    ASSERT_EQ(x.bytes[i], 0) << "byte " << i;
+                }
+            }
+            EXPECT_EQ(appfiles::ItemCheckOfWords(x.data(), kItemRecordFieldWords.data(), kItemRecordFieldWords.size()),
+                      appfiles::ItemCheck(x.data(), 2));
+        }
         const auto fields = ExportFields(5, r);
         EXPECT_EQ(fields, (std::vector<std::string>{"5", w == 0 ? "00" : "07", "ΚΩΔ1", "Περιγραφή", "42", "9", "",
                                                     "1.255", "2.00"}));

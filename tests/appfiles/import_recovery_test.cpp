@@ -163,6 +163,22 @@ TEST_F(ImportRecoveryTest, ByTheJournalEachRecordAsItWasLeft) {
              t.WriteRecord(n, converted);
          },
          1, {"00NEW-2"}, {{1, "OLD-1"}, {2, "OLD-2"}, {3, "OLD-3"}, {4, "OLD-4"}, {6, "NEW-2"}}, false},
+        {"added without its keys, then changed by another program",
+         [](ImportRecoveryTest& t, ImportJournal& j) {
+             t.ImportOne(j, Item("NEW-1"), JournalEvent::kKeyed);
+             std::uint8_t before[8];
+             const ItemRecord rec = Item("NEW-2");
+             const std::int32_t n = t.Next(before);
+             j.Note(JournalEvent::kAdding, n, &rec, before);
+             std::int32_t added = 0;
+             records::UfAddRec(t.items_.DataH(), t.items_.Data(), added, rec.data(), kR);
+             records::UfWriteHeader(t.items_.DataH(), t.items_.Data());
+             j.Note(JournalEvent::kAdded, added);
+             ItemRecord converted = rec;
+             converted.SetVatCategory(2);
+             t.WriteRecord(n, converted);
+         },
+         1, {"00NEW-2"}, {{1, "OLD-1"}, {2, "OLD-2"}, {3, "OLD-3"}, {4, "OLD-4"}, {6, "NEW-2"}}, true},
         {"removed afterwards and its slot given to another item",
          [](ImportRecoveryTest& t, ImportJournal& j) {
              const std::int32_t n = t.ImportOne(j, Item("NEW-1"), JournalEvent::kKeyed);

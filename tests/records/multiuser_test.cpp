@@ -412,6 +412,41 @@ TEST_F(MultiUserTest, AHeldIndexIsWrittenBackWhenItIsLetGo) {
     f.Close();
 }
 
+// Among workstations each change is made durable once, as its update lock
+// is let go, not at every write: an add with its key syncs the data file
+// and the index once each; a run of them under one hold of each file
+// syncs each file once in all; reading syncs nothing.
+TEST_F(MultiUserTest, EachChangeIsMadeDurableOnceAsItsLockIsLetGo) {
+    UseWorkstation(1);
+    Shared f;
+    f.Open(base);
+    std::uint8_t rec[kRecordSize] = {'R'};
+    const auto add = [&](int i) {
+        std::int32_t n = 0;
+        UfAddKeyed(f.dh, f.dd, f.ih, f.id, n, rec, sizeof rec, true, KeyOf(0, i).data());
+        ASSERT_EQ(UfStatus(), kUfOk);
+    };
+    std::uint64_t before = platform::Platform().syncs;
+    add(0);
+    EXPECT_EQ(platform::Platform().syncs, before + 2);
+    before = platform::Platform().syncs;
+    {
+        UfHold data(f.dh, f.dd), index(f.ih, f.id);
+        for (int i = 1; i <= 300; ++i) add(i);
+    }
+    EXPECT_EQ(platform::Platform().syncs, before + 2);
+    before = platform::Platform().syncs;
+    std::string key = KeyOf(0, 150);
+    bool found = false;
+    std::int32_t n = 0;
+    UfFindRead(f.dh, f.dd, f.ih, f.id, key.data(), rec, sizeof rec, n, false, found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(platform::Platform().syncs, before);
+    f.Close();
+    EXPECT_EQ(platform::Platform().syncs, before) << "nothing was left to sync at the close";
+    EXPECT_TRUE(CheckIndexFile(base, 1).empty());
+}
+
 // The screen rows 18 to 22 as text.
 std::string BoxRows(const platform::HeadlessConsole& screen) {
     std::string rows;
