@@ -1,6 +1,7 @@
 #include "admin/items.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "core/cp737.h"
 #include "core/environment.h"
 #include "platform/clock.h"
+#include "platform/host_locale.h"
 #include "records/range.h"
 #include "records/uf_file.h"
 #include "records/records_state.h"
@@ -31,6 +33,8 @@
 #include "shell/shell_state.h"
 
 namespace vc::admin {
+
+using platform::Words;
 
 namespace {
 
@@ -301,18 +305,24 @@ private:
 
 void OpenItemFile(appfiles::AppFile& items, bool writing) {
     const int mode = MultiUser() ? 1 : 0;
-    KeptWarnings warnings(writing);
+    KeptWarnings warnings(true);
     const auto damaged = [&](const std::string& fault) {
         appfiles::CloseAppFile(items);
         return DamagedItemFile("το αρχείο ειδών " + ItemFilePath() + " είναι κατεστραμμένο (" + Cp737ToUtf8(fault) +
                           ")· τρέξτε vatconv-admin check για την εταιρία " +
-                          std::to_string(console::Sys().CompanyNumber()) + "· δεν γράφτηκε τίποτα");
+                          std::to_string(console::Sys().CompanyNumber()) +
+                          (writing ? "· δεν γράφτηκε τίποτα" : "· δεν εξήχθη τίποτα"));
     };
-    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), 2, appfiles::ItemKeyLength) < 0) {
-        if (!writing) return;
-        // Nothing is written into a file the checker would call damaged.
+    // A reader takes the records by number from the data file alone: a
+    // damaged index changes nothing of what it reads.
+    const int indexes = writing ? 2 : 0;
+    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), indexes, appfiles::ItemKeyLength) < 0) {
+        // Nothing is written into a file the checker would call damaged,
+        // and nothing read out of one: its records would be read at the
+        // places a damaged header gives them.
         std::string fault = warnings.First();
-        if (fault.empty()) fault = appfiles::CheckAppFileAtOpen(items, 2, 2, {.catalogueRecordSize = true, .leaves = true});
+        if (fault.empty())
+            fault = appfiles::CheckAppFileAtOpen(items, 2, indexes, {.catalogueRecordSize = true, .leaves = writing});
         if (!fault.empty()) throw damaged(fault);
         return;
     }
@@ -413,7 +423,9 @@ int ExportItems(const std::string& dir, int company) {
     records::UfScanRecords(
         items.f.DataH(), items.f.Data(), rec.data(), rec.bytes.size(), n, [&] { out += CsvLine(ExportFields(n, rec)); },
         [] { return false; });
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+        throw AdminError(Words("τα είδη δεν γράφτηκαν στην έξοδο: ", "the items were not written out: ") +
+                         ErrnoCause(errno));
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -17,7 +18,9 @@
 #include "platform/clock.h"
 #include "platform/file_modes.h"
 #include "platform/headless_console.h"
+#include "platform/host_locale.h"
 #include "platform/host_path.h"
+#include "platform/files.h"
 #include "platform/key_script.h"
 #include "records/os_error_text.h"
 #include "records/records_state.h"
@@ -27,6 +30,7 @@
 namespace vc::admin {
 
 namespace fs = std::filesystem;
+using platform::Words;
 
 namespace {
 
@@ -105,7 +109,55 @@ std::string FaultText(std::string_view cp737) {
     return s;
 }
 
-std::string ErrorCause(std::uint16_t error) { return Utf8(records::OsErrorCause(error)); }
+namespace {
+
+std::string EnglishCause(std::uint16_t error) {
+    using namespace platform;
+    switch (error) {
+        case kErrDiskFull: return "the disk is full";
+        case kErrWriteShort: return "less was written than should have been (is the disk full?)";
+        case kErrReadShort: return "the file is shorter than it should be";
+        case kErrFileNotFound: return "the file does not exist";
+        case kErrPathNotFound: return "the directory does not exist";
+        case kErrAccessDenied: return "access is not allowed";
+        case kErrSharingViolation: return "another program uses it";
+        case kErrLockViolation: return "another program has it locked";
+        case kErrWriteProtect: return "the disk is read-only";
+        case kErrFileExists:
+        case kErrAlreadyExists: return "it exists already";
+        case kErrFilenameTooLong: return "the path is too long";
+        case kErrLinkRefused: return "it is a symbolic link, which is not followed";
+        case kErrTooManyOpenFiles: return "too many open files";
+        default: return "error " + std::to_string(error);
+    }
+}
+
+}  // namespace
+
+std::string ErrorCause(std::uint16_t error) {
+    return platform::MessagesInGreek() ? Utf8(records::OsErrorCause(error)) : EnglishCause(error);
+}
+
+std::string ErrnoCause(int err) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return ErrorCause(platform::kErrDiskFull);
+        case ENOENT: return ErrorCause(platform::kErrFileNotFound);
+        case ENOTDIR: return ErrorCause(platform::kErrPathNotFound);
+        case EACCES:
+        case EPERM: return ErrorCause(platform::kErrAccessDenied);
+        case EROFS: return ErrorCause(platform::kErrWriteProtect);
+        case EEXIST: return ErrorCause(platform::kErrAlreadyExists);
+        case ENAMETOOLONG: return ErrorCause(platform::kErrFilenameTooLong);
+        case ELOOP: return ErrorCause(platform::kErrLinkRefused);
+        case EMFILE:
+        case ENFILE: return ErrorCause(platform::kErrTooManyOpenFiles);
+        case EISDIR: return Words("είναι κατάλογος", "it is a directory");
+        case EIO: return Words("σφάλμα ανάγνωσης ή εγγραφής του δίσκου", "a read or write error of the disk");
+        default: return Words("σφάλμα συστήματος ", "system error ") + std::to_string(err);
+    }
+}
 
 std::string ScreenLines() {
     const auto& con = static_cast<const platform::HeadlessConsole&>(platform::Console());

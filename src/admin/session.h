@@ -52,6 +52,8 @@ std::string Utf8(std::string_view cp737);
 std::string FaultText(std::string_view cp737);
 // The cause of a file error in words, UTF-8 ("ο δίσκος γέμισε").
 std::string ErrorCause(std::uint16_t error);
+// The same for an errno value.
+std::string ErrnoCause(int err);
 
 // The screen's non-blank lines, for a message when a library asked a
 // question the tool cannot answer.

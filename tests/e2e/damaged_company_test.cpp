@@ -4,6 +4,7 @@
 // damaged file into another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -228,6 +229,37 @@ TEST_F(DamagedCompany, ImportRefusesAnItemFileTheCheckerCallsDamaged) {
                         Has(r.err, "δεν γράφτηκε τίποτα"))
                 << r.err;
             EXPECT_EQ(ItemFiles(), before) << "the refused import wrote into the item file";
+        }
+    }
+}
+
+// The export reads the records by number from the data file: one whose
+// header is damaged is refused (its records would be read at the wrong
+// places), one with a damaged index gives every record as it is.
+TEST_F(DamagedCompany, ExportRefusesADamagedDataFileAndReadsPastADamagedIndex) {
+    MakeCompany({"--capacity", "300", "--vat", "7=17", "--vat", "9=24"});
+    ImportItems(1, Rows(0, 120));
+    const std::string pristine = File("pristine");
+    fs::copy(Dir(), pristine, fs::copy_options::recursive);
+    for (const ItemDamage& d : kHeaderDamage) {
+        const bool dataFile = std::string(d.what).find("index") == std::string::npos &&
+                              std::string(d.what).find("leaf") == std::string::npos;
+        for (const Env& env : {Env{}, Env{"TASK=3"}}) {
+            SCOPED_TRACE(std::string(d.what) + (env.empty() ? ", exclusive" : ", shared"));
+            fs::remove_all(Dir());
+            fs::copy(pristine, Dir(), fs::copy_options::recursive);
+            d.damage(*this);
+            const RunResult r = RunAdmin({"export-items", Dir(), "1"}, env);
+            if (dataFile) {
+                EXPECT_EQ(r.rc, 1);
+                EXPECT_EQ(r.out, "") << "no rows from a damaged data file";
+                EXPECT_TRUE(Has(r.err, "είναι κατεστραμμένο") && Has(r.err, "vatconv-admin check") &&
+                            Has(r.err, "δεν εξήχθη τίποτα"))
+                    << r.err;
+            } else {
+                EXPECT_EQ(r.rc, 0) << r.err;
+                EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 121) << "the header and every item";
+            }
         }
     }
 }
