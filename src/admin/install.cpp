@@ -22,15 +22,19 @@
 #include "core/environment.h"
 #include "platform/file_modes.h"
 #include "platform/files.h"
+#include "platform/host_locale.h"
 #include "records/userfields_files.h"
 #include "shell/app_definition.h"
 #include "shell/installation.h"
 #include "shell/installation_file.h"
+#include "shell/operators.h"
+#include "shell/service_keys.h"
 #include "shell/shell_files.h"
 
 namespace vc::admin {
 
 namespace fs = std::filesystem;
+using platform::Words;
 
 namespace {
 
@@ -189,6 +193,24 @@ void BuildInstallation(const std::string& key) {
     WriteSystemRecord();
 }
 
+// The login takes the service keys first, then the operators in their
+// order: a key someone has already would log the new one in as that one.
+void RequireKeyOfNobodyElse(const std::string& key, const shell::InstallationRecord& rec, int self) {
+    const int other = shell::OperatorWithKey(key, rec, self);
+    if (other != shell::kNoOperator)
+        throw AdminError(Words("το κλειδί αυτό το έχει ήδη ο χειριστής ", "operator ") + std::to_string(other) +
+                         Words(", και η είσοδος θα έβρισκε εκείνον· δώστε άλλο κλειδί· τίποτα δεν άλλαξε",
+                               " has this key already, and the login would find that operator; give another key; "
+                               "nothing was changed"));
+    for (const auto& set : shell::ServiceKeys())
+        for (const std::string& hash : set)
+            if (shell::ServiceKeyMatches(key, hash))
+                throw AdminError(Words("το κλειδί αυτό είναι κλειδί υπηρεσίας, και η είσοδος θα έδινε τον χειριστή "
+                                       "υπηρεσίας· δώστε άλλο κλειδί· τίποτα δεν άλλαξε",
+                                       "this key is a service key, and the login would give the service operator; "
+                                       "give another key; nothing was changed"));
+}
+
 }  // namespace
 
 void InitInstallation(const std::string& dir, const std::string& keyUtf8, const std::optional<std::string>& group) {
@@ -241,10 +263,13 @@ void SetOperator(const std::string& dir, int n, const std::string& keyUtf8, cons
         nameUtf8 ? std::optional<std::string>(CodePageText(*nameUtf8, shell::kOperatorKeyLength, "όνομα")) : std::nullopt;
     EnterInstallation(dir, false);
     shell::InstallationRecord rec = ReadInstallation();
+    RequireKeyOfNobodyElse(key, rec, n);
     rec.SetOperatorKey(n, key);
     if (name) rec.SetOperatorName(n, *name);
     WriteInstallation(rec);
-    std::printf("Χειριστής %d: κλειδί%s ορίστηκε\n", n, name ? " και όνομα" : "");
+    const std::string done = name ? Words("κλειδί και όνομα ορίστηκαν", "key and name set")
+                                  : Words("το κλειδί ορίστηκε", "key set");
+    std::printf("%s %d: %s\n", Words("Χειριστής", "Operator").c_str(), n, done.c_str());
 }
 
 }  // namespace vc::admin

@@ -12,14 +12,30 @@
 #include "admin/session.h"
 #include "admin/text_args.h"
 #include "platform/file_modes.h"
+#include "platform/host_locale.h"
 #include "shell/installation_file.h"
+#include "shell/operators.h"
 #include "shell/service_keys.h"
 
 namespace vc::admin {
 
+using platform::Words;
+
 namespace {
 
 constexpr unsigned kOwnerOnly = 0600, kGroupMayRead = 0640;
+
+// The operator whose own key, typed at the login, would match a service
+// key of this text (its letters count in either case), or kNoOperator.
+int OperatorTyping(const std::string& key, const shell::InstallationRecord& rec) {
+    const std::string wanted = shell::UpperCaseKey(key);
+    for (int n = 0; n < shell::kOperatorCount; ++n) {
+        std::string stored(rec.OperatorKey(n));
+        stored.erase(stored.find_last_not_of(' ') + 1);
+        if (!stored.empty() && shell::UpperCaseKey(stored) == wanted) return n;
+    }
+    return shell::kNoOperator;
+}
 
 }  // namespace
 
@@ -118,10 +134,33 @@ int ServiceKeyCommand(const std::string& dir, const ServiceKeyRequest& request) 
                      hostPath.c_str(), refused.c_str());
         sets = shell::ServiceKeySets{};
     }
-    std::string& slot = sets[static_cast<std::size_t>(set - 1)][static_cast<std::size_t>(*request.key - 1)];
+    auto& keys = sets[static_cast<std::size_t>(set - 1)];
+    std::string& slot = keys[static_cast<std::size_t>(*request.key - 1)];
     if (request.remove) {
+        if (slot.empty() && refused.empty())
+            throw AdminError(Words("το κλειδί υπηρεσίας ", "service key ") + std::to_string(*request.key) +
+                             Words(" του συνόλου ", " of set ") + std::to_string(set) +
+                             Words(" δεν έχει οριστεί· τίποτα δεν άλλαξε", " is not set; nothing was changed"));
         slot.clear();
     } else {
+        // The login takes the service keys of the set in their order before
+        // any operator's: a key another has already would take that one's
+        // login, or give an operator who knows it the service operator's.
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            if (k + 1 != static_cast<std::size_t>(*request.key) && shell::ServiceKeyMatches(key, keys[k]))
+                throw AdminError(Words("το κλειδί αυτό το έχει ήδη το κλειδί υπηρεσίας ",
+                                       "service key ") +
+                                 std::to_string(k + 1) + Words(" του συνόλου ", " of set ") + std::to_string(set) +
+                                 Words("· δώστε άλλο κλειδί· τίποτα δεν άλλαξε",
+                                       " has this key already; give another key; nothing was changed"));
+        shell::InstallationRecord rec;
+        if (shell::ReadInstallationFile(rec))
+            if (const int op = OperatorTyping(key, rec); op != shell::kNoOperator)
+                throw AdminError(Words("το κλειδί αυτό το έχει ο χειριστής ", "operator ") + std::to_string(op) +
+                                 Words(", που θα έμπαινε με αυτό ως χειριστής υπηρεσίας· δώστε άλλο κλειδί· τίποτα "
+                                       "δεν άλλαξε",
+                                       " has this key, and would log in with it as the service operator; give "
+                                       "another key; nothing was changed"));
         slot = shell::HashServiceKey(key);
         if (slot.empty()) throw AdminError("το σύστημα δεν έδωσε hash για το κλειδί· τίποτα δεν άλλαξε");
     }
