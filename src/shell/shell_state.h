@@ -39,6 +39,9 @@ struct ShellState {
 
     // Login.
     bool loggedIn = false;  // an operator logged in during this run
+    // The last login was refused: the key wrong at every attempt, or the
+    // computer's date unusable where it is not asked (not the operator's Esc).
+    bool loginRefused = false;
     std::uint16_t loginTime = 0;
 
     // Company choice.

@@ -56,7 +56,7 @@ TEST_F(ConvRun, AServiceKeyFromTheEnvironmentIsRefusedOneFromTheAdministratorsFi
     {
         const Setting keys("VATCONV_SERVICE_KEYS", "SERV1,SERV2,SERV3");
         const ProgramRun run = Run(kRefusedThrice);
-        EXPECT_EQ(run.rc, 0) << run.err;
+        EXPECT_EQ(run.rc, 4) << run.err;  // the login was refused
         EXPECT_TRUE(run.Shows("Απαγορευμένη προσπέλαση")) << "the environment's key is no key";
     }
 
@@ -78,13 +78,13 @@ TEST_F(ConvRun, AServiceKeyFromTheEnvironmentIsRefusedOneFromTheAdministratorsFi
     EXPECT_TRUE(Has(service.screens[0], "│Στ:05/-1│")) << "service operator -1: " << service.screens[0];
 
     // Made writable by the group, the file is taken by nobody, and each
-    // program says why.
+    // program says why (vatconv, whose keys come from a script here, at
+    // the end on standard error).
     ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
-    const ProgramRun loose = Run("{Dump}{Enter}" + kRefusedThrice);
-    EXPECT_EQ(loose.rc, 0) << loose.err;
-    ASSERT_FALSE(loose.screens.empty());
-    EXPECT_TRUE(Has(loose.screens[0], "ΠΡΟΣΟΧΗ : Τα κλειδιά υπηρεσίας δεν διαβάστηκαν.")) << loose.screens[0];
-    EXPECT_TRUE(Has(loose.screens[0], "μπορούν να το γράψουν κι άλλοι χρήστες")) << loose.screens[0];
+    const ProgramRun loose = Run(kRefusedThrice);
+    EXPECT_EQ(loose.rc, 4) << loose.err;
+    EXPECT_TRUE(Has(loose.err, "ΠΡΟΣΟΧΗ : Τα κλειδιά υπηρεσίας δεν διαβάστηκαν.")) << loose.err;
+    EXPECT_TRUE(Has(loose.err, "μπορούν να το γράψουν κι άλλοι χρήστες")) << loose.err;
     EXPECT_TRUE(loose.Shows("Απαγορευμένη προσπέλαση"));
     const RunResult check = RunAdmin({"check", Dir()});
     EXPECT_EQ(check.rc, 1);

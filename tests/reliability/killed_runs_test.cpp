@@ -47,8 +47,6 @@ std::string ItemRows() {
 // mapping dialog ignores it.
 const std::string kConvert = Login(1) + "{F12}" + Mapping(7, 9) + "N{Enter}{Enter}{Esc}";
 
-const std::string kNotNormal = "δεν τερματίστηκε κανονικά";
-
 class KilledRuns : public ConvRun {
 protected:
     void SetUp() override {
@@ -68,15 +66,11 @@ protected:
         return ended;
     }
     // The program run again with keys. A run killed after the login leaves
-    // the workstation's mark: the next run first tells that the previous one
-    // did not end normally, and takes one Enter for it; the installation as
-    // it was before the first attempt is in File("killed").
+    // the workstation's mark: the next run tells that the previous one did
+    // not end normally, and, its keys coming from a script, takes none of
+    // them for it: the notice is on standard error at the end.
     ChildEnd RunAgain(const std::string& keys = kConvert) {
-        const ChildEnd first = WaitWithin(Start("{Dump}" + keys, 5, "again"), 60);
-        const std::string screens = ScreensSoFar("again");
-        if (screens.substr(0, screens.find("----")).find(kNotNormal) == std::string::npos) return first;
-        CopyTree(File("killed"), Dir());
-        return WaitWithin(Start("{Enter}" + keys, 5, "again"), 60);
+        return WaitWithin(Start(keys, 5, "again"), 60);
     }
     // Another workstation imports rows of its own (codes from prefix) between
     // a kill and the recovery; asserts that it works.
