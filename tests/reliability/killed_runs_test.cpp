@@ -43,9 +43,8 @@ std::string ItemRows() {
     return rows;
 }
 
-// F12 closes the box of a take-back when the opening shows one; the
-// mapping dialog ignores it.
-const std::string kConvert = Login(1) + "{F12}" + Mapping(7, 9) + "N{Enter}{Enter}{Esc}";
+// The box of a take-back at the opening takes none of the script's keys.
+const std::string kConvert = Login(1) + Mapping(7, 9) + "N{Enter}{Enter}{Esc}";
 
 class KilledRuns : public ConvRun {
 protected:
