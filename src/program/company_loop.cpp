@@ -128,8 +128,10 @@ bool CompanyTurn(const CompanySteps& steps) {
 int CompanyLoop(const CompanySteps& steps) {
     while (CompanyTurn(steps)) {
     }
-    if (shell::Shell().loginRefused) return kLoginRefusedExit;
-    return Program().companyNotConverted ? kCompanyNotConvertedExit : 0;
+    // A company that could not be worked on is told first: the keys a
+    // script meant for it may have gone on into a login and failed it.
+    if (Program().companyNotConverted) return kCompanyNotConvertedExit;
+    return shell::Shell().loginRefused ? kLoginRefusedExit : 0;
 }
 
 std::string NoticeLine(std::string_view boxText) {

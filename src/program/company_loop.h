@@ -44,9 +44,9 @@ void ProgramStartup();
 // upgrade refused) sets ProgramState::companyNotConverted; the operator's
 // Esc in the dialog or no to the confirmation does not.
 bool CompanyTurn(const CompanySteps& steps);
-// Turns until company selection is left; exit code 0, kLoginRefusedExit
-// when the run ended at a refused login, else kCompanyNotConvertedExit when
-// a turn's company could not be worked on.
+// Turns until company selection is left; exit code 0,
+// kCompanyNotConvertedExit when a turn's company could not be worked on,
+// else kLoginRefusedExit when the run ended at a refused login.
 int CompanyLoop(const CompanySteps& steps);
 // ProgramStartup, then the loop of the program's own steps.
 int ProgramBody();

@@ -236,9 +236,9 @@ TEST_F(GroupInstallation, TwoMembersWorkInTurnAndNobodyElseOpensAnything) {
                   return ::chmod("SYS/SERVICE.KEY", 0640) == 0 ? 0 : 1;
               }),
               0);
-    r = Vatconv(babis, "{Dump}{Enter}EVIL{Enter}EVIL{Enter}EVIL{Enter}{Dump}{Enter}", 1);
-    EXPECT_EQ(r.rc, 0) << r.err;
-    EXPECT_TRUE(Has(r.out, "ανήκει σε άλλον χρήστη (uid " + std::to_string(babis.uid) + ")")) << r.out;
+    r = Vatconv(babis, "EVIL{Enter}EVIL{Enter}EVIL{Enter}{Dump}{Enter}", 1);
+    EXPECT_EQ(r.rc, 4) << r.err;  // the login was refused
+    EXPECT_TRUE(Has(r.err, "ανήκει σε άλλον χρήστη (uid " + std::to_string(babis.uid) + ")")) << r.err;
     EXPECT_TRUE(Has(r.out, "Απαγορευμένη προσπέλαση")) << r.out;
     r = Program(anna, scratch_, {"vatconv-admin", "service-key", Dir(), "1", "--key", "-"}, "SERV1\n");
     EXPECT_EQ(r.rc, 0) << r.err;
