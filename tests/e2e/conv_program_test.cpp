@@ -113,6 +113,25 @@ TEST_F(ConvRun, AScriptedRunIsNeitherRefusedSilentlyNorThrownOffCourseByANotice)
     }
 }
 
+// Two runs at one workstation (the same TASK, or none): the second finds
+// the first one's marker held and takes it for no interrupted run, and
+// leaves it in place for as long as the first goes on.
+TEST_F(ConvRun, ASecondRunAtTheSameWorkstationLeavesTheFirstOnesMarkerAlone) {
+    MakeItems(kItems);
+    const std::string marker = Dir() + "/SYS/KVT.005";
+    const int first = Start(Login(1) + "{Pause 4000}{Esc}{Esc}{Esc}", 5, "first");
+    for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(marker)) << "the first run is in company 1";
+    const ProgramRun second = Run("ΚΛΕΙΔΙ{Enter}{F6}{Esc}{Esc}");
+    EXPECT_EQ(second.rc, 0) << second.err;
+    EXPECT_EQ(second.err.find("δεν τερματίστηκε κανονικά"), std::string::npos) << second.err;
+    EXPECT_TRUE(std::filesystem::exists(marker)) << "the second run deleted the marker of the first";
+    const ProgramRun end = Wait(first, "first");
+    EXPECT_EQ(end.rc, 0) << end.err;
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "leaving, the first run deletes its marker";
+}
+
 TEST_F(ConvRun, RangeMaskAndCategorySetChooseTheItems) {
     MakeItems(kItems);
     GiveD100CategoryZero(Dir());
