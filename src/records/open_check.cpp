@@ -1,7 +1,9 @@
 #include "records/open_check.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "core/bytes.h"
 #include "records/index_page.h"
 #include "records/uf_index.h"
 
@@ -73,23 +75,60 @@ struct IndexCheck {
         return {};
     }
 
-    // Every leaf from the first along the chain: levels, links both ways,
-    // keys in order across the pages.
-    std::string Leaves() {
+    // The highest key of each page walked (zeros for an empty leaf), by
+    // page number, for the separators of the level above.
+    std::vector<std::uint8_t> highest;
+    std::vector<int> levelOf;  // the level a page was walked on (0: not walked)
+    void NoteHighest(std::int32_t n, int level, const IndexPage& p) {
+        const auto at = static_cast<std::size_t>(n) * static_cast<std::size_t>(k);
+        if (p.Count() > 0)
+            std::copy(p.Key(p.Count(), k), p.Key(p.Count(), k) + k, highest.begin() + static_cast<std::ptrdiff_t>(at));
+        levelOf[static_cast<std::size_t>(n)] = level;
+    }
+
+    // Every page of a level from the leftmost along the chain: levels,
+    // links both ways, keys in order across the pages (the leaves), and
+    // each separator the highest key of the page it leads to (the inner
+    // levels, walked from the leaves up): a separator above its page's
+    // keys sends later searches and inserts to the wrong leaf.
+    std::string Level(int level) {
         IndexPage p;
         std::vector<std::uint8_t> last;
-        std::int32_t prev = 0, n = height;
-        for (std::int32_t walked = 0; n != 0; ++walked) {
-            if (n < 1 || n > inUse || walked >= inUse)
-                return "page " + N(prev) + " next is " + N(n) + ", outside the leaves of pages 1 to " + N(inUse);
-            if (std::string f = Page(n, height, p); !f.empty()) return f;
+        std::int32_t prev = 0, n = level;
+        for (std::int32_t steps = 0; n != 0; ++steps) {
+            if (n < 1 || n > inUse || steps >= inUse)
+                return "page " + N(prev) + " next is " + N(n) + ", outside the pages 1 to " + N(inUse);
+            if (std::string f = Page(n, level, p); !f.empty()) return f;
             if (p.Prev() != prev) return "page " + N(n) + " previous is " + N(p.Prev()) + ", expected " + N(prev);
-            if (!last.empty() && p.Count() > 0 && CompareKeys(last.data(), p.Key(1, k), k) > 0)
-                return "page " + N(n) + " entry 1 is below the previous leaf's keys";
-            if (p.Count() > 0) last.assign(p.Key(p.Count(), k), p.Key(p.Count(), k) + k);
+            if (level == height) {
+                if (!last.empty() && p.Count() > 0 && CompareKeys(last.data(), p.Key(1, k), k) > 0)
+                    return "page " + N(n) + " entry 1 is below the previous leaf's keys";
+                if (p.Count() > 0) last.assign(p.Key(p.Count(), k), p.Key(p.Count(), k) + k);
+            } else {
+                for (int i = 1; i <= p.Count(); ++i) {
+                    const std::int32_t child = p.Ptr(i, k);
+                    if (child < 1 || child > inUse || levelOf[static_cast<std::size_t>(child)] != level + 1)
+                        return "page " + N(n) + " entry " + N(i) + " points at page " + N(child) +
+                               ", which is not on the level below";
+                    const std::uint8_t* want = highest.data() + static_cast<std::size_t>(child) * static_cast<std::size_t>(k);
+                    if (CompareKeys(p.Key(i, k), want, k) != 0)
+                        return "page " + N(n) + " entry " + N(i) + " separator " + HexText(p.Key(i, k), static_cast<std::size_t>(k)) +
+                               " differs from the highest key " + HexText(want, static_cast<std::size_t>(k)) + " of page " +
+                               N(child);
+                }
+            }
+            NoteHighest(n, level, p);
             prev = n;
             n = p.Next();
         }
+        return {};
+    }
+
+    std::string Levels() {
+        highest.assign(static_cast<std::size_t>(inUse + 1) * static_cast<std::size_t>(k), 0);
+        levelOf.assign(static_cast<std::size_t>(inUse + 1), 0);
+        for (int level = height; level >= 1; --level)
+            if (std::string f = Level(level); !f.empty()) return f;
         return {};
     }
 };
@@ -113,7 +152,7 @@ std::string CheckIndex(UfHandle& h, UfDescriptor& d, const OpenCheck& expect) {
     if (size != length) return "is " + N(size) + " bytes, expected " + N(length);
     IndexCheck c{h, k, v.MaxEntries(), v.Height(), v.PagesInUse()};
     if (std::string f = c.Path(); !f.empty()) return f;
-    return expect.leaves ? c.Leaves() : std::string();
+    return expect.leaves ? c.Levels() : std::string();
 }
 
 }  // namespace

@@ -195,8 +195,11 @@ const ItemDamage kHeaderDamage[] = {
     {"index pages in use beyond its capacity", [](DamagedCompany& t) { Put(t.Company("FFEID1.IN2"), 0, Le(100000, 4)); }},
     {"first leaf of another level", [](DamagedCompany& t) { Put(t.Company("FFEID1.IN1"), t.FirstLeaf("FFEID1.IN1") + 1, "\x01"); }},
 };
-// Damage inside the leaves, which an import walks before it writes.
+// Damage inside the leaves, and separators above them, which an import
+// walks before it writes.
 const ItemDamage kLeafDamage[] = {
+    {"root separator above the keys of its page",
+     [](DamagedCompany& t) { Put(t.Company("FFEID1.IN2"), 512 + 14, "\xFE"); }},
     {"leaf keys out of order",
      [](DamagedCompany& t) {
          const std::string in1 = Bytes(t.Company("FFEID1.IN1"));
