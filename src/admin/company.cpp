@@ -15,6 +15,7 @@
 #include "core/bytes.h"
 #include "core/cp737.h"
 #include "dialogs/dates.h"
+#include "platform/host_locale.h"
 #include "platform/files.h"
 #include "platform/clock.h"
 #include "shell/company_data.h"
@@ -25,6 +26,7 @@
 namespace vc::admin {
 
 namespace fs = std::filesystem;
+using platform::Words;
 
 namespace {
 
@@ -122,11 +124,41 @@ std::string BuildingBase(int company) {
 
 void RequireCreationPaths(int company) {
     auto& sys = console::Sys();
-    const std::string base(sys.BaseDirectory());
-    sys.SetBaseDirectory(BuildingBase(company));
+    const std::string base(sys.BaseDirectory()), building = BuildingBase(company);
+    sys.SetBaseDirectory(building);
     const std::string fault = appfiles::DefaultPathsFault(company);
+    // What the files add to the installation directory: their paths from
+    // the same base made absolute (the root's "\" stands for the one after
+    // the directory).
+    std::size_t tail = 0;
+    if (!fault.empty() && !base.empty() && base[0] != '\\' && base.find(':') == std::string::npos) {
+        sys.SetBaseDirectory("\\" + building);
+        tail = appfiles::LongestDefaultPath(company);
+    }
     sys.SetBaseDirectory(base);
-    if (!fault.empty()) throw AdminError("οι διαδρομές των αρχείων δεν χωρούν: " + FaultText(fault));
+    if (fault.empty()) return;
+    if (tail == 0 || tail >= appfiles::kCataloguePathLength)
+        throw AdminError(Words("οι διαδρομές των αρχείων δεν χωρούν: ", "the files' paths do not fit: ") +
+                         FaultText(fault));
+    // The directory as the host names it: UTF-8, two bytes for a Greek letter.
+    std::error_code ec;
+    const std::string dir = fs::current_path(ec).string();
+    std::size_t chars = 0;
+    for (unsigned char c : dir) chars += (c & 0xC0) != 0x80;
+    const std::size_t limit = appfiles::kCataloguePathLength - tail;
+    const bool bytes = chars != dir.size();
+    std::string t = Words("ο κατάλογος της εγκατάστασης ", "the installation directory ") + dir +
+                    Words(" έχει ", " has ") + std::to_string(chars) + Words(" χαρακτήρες", " characters");
+    if (bytes)
+        t += ", " + std::to_string(dir.size()) +
+             Words(" bytes (ένα ελληνικό γράμμα πιάνει 2)", " bytes (a Greek letter takes 2)");
+    t += Words("· πρέπει να έχει έως ", "; it may have at most ") + std::to_string(limit) +
+         (bytes ? std::string(" bytes") : Words(" χαρακτήρες", " characters")) +
+         Words(", για να χωρούν οι διαδρομές των αρχείων (έως ", ", so that the files' paths fit (at most ") +
+         std::to_string(appfiles::kCataloguePathLength) +
+         Words(" bytes η καθεμία· οι εταιρίες φτιάχνονται πρώτα δίπλα στη θέση τους, σε NNN.NEW)",
+               " bytes each; a company is made beside its place first, in NNN.NEW)");
+    throw AdminError(t);
 }
 
 namespace {
