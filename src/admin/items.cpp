@@ -308,7 +308,7 @@ void OpenItemFile(appfiles::AppFile& items, bool writing) {
     KeptWarnings warnings(true);
     const auto damaged = [&](const std::string& fault) {
         appfiles::CloseAppFile(items);
-        return DamagedItemFile("το αρχείο ειδών " + ItemFilePath() + " είναι κατεστραμμένο (" + Cp737ToUtf8(fault) +
+        return DamagedItemFile("το αρχείο ειδών " + ItemFilePath() + " είναι κατεστραμμένο (" + Utf8(fault) +
                           ")· τρέξτε vatconv-admin check για την εταιρία " +
                           std::to_string(console::Sys().CompanyNumber()) +
                           (writing ? "· δεν γράφτηκε τίποτα" : "· δεν εξήχθη τίποτα"));

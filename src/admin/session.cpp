@@ -46,6 +46,7 @@ void FreshState() {
     console::ResetConsoleState();
     dialogs::ResetDialogsState();
     records::ResetRecords();
+    records::Records().englishFaults = !platform::MessagesInGreek();
     // A notice of the record files does not stop the work: it is printed.
     records::Records().ui.notice = [](std::string_view text) { PrintNotice(text); };
     records::ResetUserFields();
@@ -101,7 +102,25 @@ void MakeDirectory(std::string_view suitePath) {
     }
 }
 
-std::string Utf8(std::string_view cp737) { return Cp737ToUtf8(cp737); }
+std::string Utf8(std::string_view cp737) {
+    // Host paths inside the libraries' texts are UTF-8 already: a Greek
+    // letter of a directory's name (two bytes, the first 0xCD to 0xCF) is
+    // kept as it is; those bytes in code page 737 are frame characters,
+    // which no message puts before a Greek letter.
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i + 1 < cp737.size(); ++i) {
+        const auto a = static_cast<unsigned char>(cp737[i]), b = static_cast<unsigned char>(cp737[i + 1]);
+        if (a >= 0xCD && a <= 0xCF && b >= 0x80 && b <= 0xBF) {
+            out += Cp737ToUtf8(cp737.substr(from, i - from));
+            out.append(cp737.substr(i, 2));
+            from = i + 2;
+            ++i;
+        }
+    }
+    out += Cp737ToUtf8(cp737.substr(from));
+    return out;
+}
 
 std::string FaultText(std::string_view cp737) {
     std::string s = Utf8(cp737);

@@ -45,7 +45,8 @@ std::string HostPathOf(std::string_view suitePath);
 // Creates a directory of the installation (suite path) with its parents.
 void MakeDirectory(std::string_view suitePath);
 
-// UTF-8 of a code page 737 text, for messages.
+// UTF-8 of a code page 737 text, for messages; the UTF-8 of host paths in
+// it (Greek letters of a directory's name) is kept.
 std::string Utf8(std::string_view cp737);
 // A code page 737 message of the libraries ("|" between its lines) as one
 // line of UTF-8.

@@ -200,9 +200,9 @@ TEST_F(AdminTest, CheckFindsKeysThatDoNotMatchTheirRecords) {
     // The code of item record 2, the number of the first table of the
     // company and of the master, changed behind the indexes' back.
     const std::vector<Case> cases = {
-        {"DATA/001/FFEID1.DAT", 2 * 2240 + 2, "Z9", "FFEID1.IN1", "key \"0100Z9", "stray key \"0100A2"},
-        {"DATA/001/FFPIN.DAT", 84, "0002", "FFPIN.IN1", "key \"0002\" of record 1 is missing", "stray key \"0001\""},
-        {"DATA/FFPIN.DAT", 84, "0003", "FFPIN.IN1", "key \"0003\" of record 1 is missing", "stray key \"0001\""},
+        {"DATA/001/FFEID1.DAT", 2 * 2240 + 2, "Z9", "FFEID1.IN1", "λείπει το κλειδί \"0100Z9", "περιττό κλειδί \"0100A2"},
+        {"DATA/001/FFPIN.DAT", 84, "0002", "FFPIN.IN1", "λείπει το κλειδί \"0002\" της εγγραφής 1", "περιττό κλειδί \"0001\""},
+        {"DATA/FFPIN.DAT", 84, "0003", "FFPIN.IN1", "λείπει το κλειδί \"0003\" της εγγραφής 1", "περιττό κλειδί \"0001\""},
     };
     for (const Case& c : cases) {
         TearDown();  // a fresh installation for each case

@@ -99,9 +99,9 @@ TEST_F(CheckDuringWork, ARealFaultIsStillReportedBesideASharedImport) {
     const int pid = StartImport({"TASK=1"});
     const int during = ChecksWhile(pid, {"TASK=9"}, 3, [](const RunResult& r) {
         EXPECT_EQ(r.rc, 1);
-        EXPECT_TRUE(Has(r.err, "FFEID1.IN1: key \"0100Z9") && Has(r.err, "of record 2 is missing")) << r.err;
-        EXPECT_TRUE(Has(r.err, "FFEID1.IN1: stray key \"0100A2")) << r.err;
-        EXPECT_EQ(Count(r.err, " is missing") + Count(r.err, "stray key"), 2u) << r.err;
+        EXPECT_TRUE(Has(r.err, "FFEID1.IN1: λείπει το κλειδί \"0100Z9") && Has(r.err, "της εγγραφής 2")) << r.err;
+        EXPECT_TRUE(Has(r.err, "FFEID1.IN1: περιττό κλειδί \"0100A2")) << r.err;
+        EXPECT_EQ(Count(r.err, "λείπει το κλειδί") + Count(r.err, "περιττό κλειδί"), 2u) << r.err;
     });
     EXPECT_GE(during, 1);
 }
@@ -130,8 +130,8 @@ TEST_F(CheckDuringWork, FilesOutOfReachAreNamedNotTakenForFaults) {
         if (r.rc == 0) return;  // ran before the import opened the item file
         ++seen;
         EXPECT_TRUE(Has(r.err, "FFEID1.DAT: δεν ελέγχθηκε, το έχει ανοικτό άλλος σταθμός ή πρόγραμμα")) << r.err;
-        EXPECT_TRUE(Has(r.err, "αρχεία δεν ελέγχθηκαν")) << r.err;
-        EXPECT_FALSE(Has(r.err, "σφάλματα σε")) << r.err;
+        EXPECT_TRUE(Has(r.err, "δεν ελέγχθηκ")) << r.err;
+        EXPECT_FALSE(Has(r.err, "σφάλματα σε") || Has(r.err, "σφάλμα σε")) << r.err;
     });
     EXPECT_GT(seen, 0);
 }

@@ -309,12 +309,13 @@ TEST_F(KilledRuns, CheckDuringAnImportLeavesItsCopiesAndJournalAlone) {
             // says which file it could not check.
             EXPECT_EQ(check.err.find("αναιρέθηκ"), std::string::npos) << check.err;
             EXPECT_EQ(check.err.find("σφάλματα σε"), std::string::npos) << check.err;
+            EXPECT_EQ(check.err.find("σφάλμα σε"), std::string::npos) << check.err;
             if (check.rc == 0) {
                 EXPECT_NE(check.out.find("κανένα σφάλμα"), std::string::npos) << check.out;
             } else {
                 EXPECT_EQ(check.rc, 1);
                 EXPECT_NE(check.err.find("FFEID1.DAT: δεν ελέγχθηκε"), std::string::npos) << check.err;
-                EXPECT_NE(check.err.find("1 αρχεία δεν ελέγχθηκαν"), std::string::npos) << check.err;
+                EXPECT_NE(check.err.find("1 αρχείο δεν ελέγχθηκε"), std::string::npos) << check.err;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
