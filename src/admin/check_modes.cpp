@@ -84,7 +84,7 @@ std::vector<std::string> ModeFaults(const std::string& root) {
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
         look(it->path());
-    if (ec) faults.push_back(Shown(root) + ": δεν διαβάζεται όλος (" + ec.message() + ")");
+    if (ec) faults.push_back(Shown(root) + ": δεν διαβάζεται όλος (" + ErrnoCause(ec.value()) + ")");
     return faults;
 }
 

@@ -43,9 +43,11 @@ void WriteParameters(const std::string& name) {
     appfiles::FillDefaultSlots(kvt000, kvt001);
     shell::SetParameterCompanyName(kvt000, name);
     shell::SetParameterCompanyName(kvt001, name);
-    if (shell::WriteParameterFile(ParameterPath(kDefinitionName), kvt000) != 0 ||
-        shell::WriteParameterFile(ParameterPath(kSecondDefinitionName), kvt001) != 0)
-        throw AdminError("δεν γράφονται τα αρχεία παραμέτρων της εταιρίας");
+    for (const auto& [file, record] : {std::pair{ParameterPath(kDefinitionName), &kvt000},
+                                       std::pair{ParameterPath(kSecondDefinitionName), &kvt001}})
+        if (const int e = shell::WriteParameterFile(file, *record); e != 0)
+            throw AdminError(Words("δεν γράφεται το αρχείο παραμέτρων ", "the parameter file ") + Utf8(file) +
+                             Words(": ", " is not written: ") + ErrorCause(static_cast<std::uint16_t>(e)));
 }
 
 void WriteCompanyDataFile(int company, const std::string& name) {
@@ -229,7 +231,8 @@ void CreateCompany(const std::string& dir, int company, const CompanyOptions& op
         fs::rename(building / target.filename(), target);
     } catch (const fs::filesystem_error& e) {
         fs::remove_all(building, ec);
-        throw AdminError("δεν μπορώ να μεταφέρω την εταιρία στον κατάλογο " + target.string() + ": " + e.what());
+        throw AdminError(Words("δεν μπορώ να μεταφέρω την εταιρία στον κατάλογο ", "cannot move the company to the directory ") +
+                         target.string() + ": " + ErrnoCause(e.code().value()));
     } catch (...) {
         fs::remove_all(building, ec);
         throw;

@@ -36,12 +36,12 @@ const char* const kSizes[] = {"100γρ", "250γρ", "500γρ", "1κιλό", "Μ�
 // demo's way of keeping the key at hand; the program never reads it).
 void WriteKeyFile(const char* name, const std::string& key) {
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw AdminError(std::string("δεν γράφεται το ") + name + ": " + std::strerror(errno));
+    if (fd < 0) throw AdminError(std::string("δεν γράφεται το ") + name + ": " + ErrnoCause(errno));
     const std::string line = key + "\n";
     const bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     const int err = errno;
     ::close(fd);
-    if (!ok) throw AdminError(std::string("δεν γράφεται το ") + name + ": " + std::strerror(err));
+    if (!ok) throw AdminError(std::string("δεν γράφεται το ") + name + ": " + ErrnoCause(err));
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ void RemoveStopped() {
         for (const std::string& e : Entries())
             if (!fs::exists(fs::path(kStaging) / e, ec) && fs::exists(e, ec)) fs::rename(e, fs::path(kStaging) / e, ec);
     fs::remove_all(kStaging, ec);
-    if (ec) throw AdminError("δεν σβήνεται ο κατάλογος " + std::string(kStaging) + " μιας εγκατάστασης που διακόπηκε: " + ec.message());
+    if (ec) throw AdminError("δεν σβήνεται ο κατάλογος " + std::string(kStaging) + " μιας εγκατάστασης που διακόπηκε: " + ErrnoCause(ec.value()));
 }
 
 void MoveIntoPlace() {
@@ -172,7 +172,7 @@ void MoveIntoPlace() {
         if (ec) {
             std::error_code back;
             for (const std::string& m : moved) fs::rename(m, fs::path(kStaging) / m, back);
-            throw AdminError("δεν μεταφέρεται το " + e + " στη θέση του: " + ec.message() + "· δεν έγινε τίποτα");
+            throw AdminError("δεν μεταφέρεται το " + e + " στη θέση του: " + ErrnoCause(ec.value()) + "· δεν έγινε τίποτα");
         }
         moved.push_back(e);
     }

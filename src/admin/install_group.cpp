@@ -36,11 +36,11 @@ bool IsMember(gid_t gid) {
 
 void Give(const std::string& path, unsigned gid, unsigned mode) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw AdminError("δεν ανοίγει το " + path + ": " + std::strerror(errno));
+    if (fd < 0) throw AdminError("δεν ανοίγει το " + path + ": " + ErrnoCause(errno));
     const bool ok = ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(gid)) == 0 && ::fchmod(fd, mode) == 0;
     const int err = errno;
     ::close(fd);
-    if (!ok) throw AdminError("δεν δίνεται στην ομάδα το " + path + ": " + std::strerror(err));
+    if (!ok) throw AdminError("δεν δίνεται στην ομάδα το " + path + ": " + ErrnoCause(err));
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ void GiveToGroup(const std::string& hostPath, unsigned gid, bool below) {
         if (ec) break;
         if (!fs::is_symlink(st)) Give(it->path().string(), gid, modeOf(it->path(), st));
     }
-    if (ec) throw AdminError("δεν διαβάζεται ο κατάλογος " + hostPath + ": " + ec.message());
+    if (ec) throw AdminError("δεν διαβάζεται ο κατάλογος " + hostPath + ": " + ErrnoCause(ec.value()));
 }
 
 }  // namespace vc::admin

@@ -60,7 +60,7 @@ void WriteKeyFile(const std::string& hostPath, const std::string& text, uid_t ow
     const std::string fresh = hostPath + ".NEW";
     ::unlink(fresh.c_str());
     const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnly);
-    if (fd < 0) throw AdminError("δεν γράφεται το " + fresh + ": " + std::strerror(errno));
+    if (fd < 0) throw AdminError("δεν γράφεται το " + fresh + ": " + ErrnoCause(errno));
     const auto slash = hostPath.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : hostPath.substr(0, slash);
     const unsigned mode = platform::IsGroupDirectory(dir) ? kGroupMayRead : kOwnerOnly;
@@ -76,7 +76,7 @@ void WriteKeyFile(const std::string& hostPath, const std::string& text, uid_t ow
     if (err == 0) step(::rename(fresh.c_str(), hostPath.c_str()) == 0);
     if (err == 0) return;
     ::unlink(fresh.c_str());
-    throw AdminError("δεν γράφεται το " + hostPath + ": " + std::strerror(err));
+    throw AdminError("δεν γράφεται το " + hostPath + ": " + ErrnoCause(err));
 }
 
 }  // namespace
@@ -170,7 +170,7 @@ int ServiceKeyCommand(const std::string& dir, const ServiceKeyRequest& request) 
     if (any) {
         WriteKeyFile(hostPath, shell::FormatServiceKeyFile(sets), here.st_uid);
     } else if (::unlink(hostPath.c_str()) != 0 && errno != ENOENT) {
-        throw AdminError("δεν σβήνεται το " + hostPath + ": " + std::strerror(errno));
+        throw AdminError("δεν σβήνεται το " + hostPath + ": " + ErrnoCause(errno));
     }
     std::printf("Κλειδί υπηρεσίας %d του συνόλου %d: %s (%s)\n", *request.key, set, request.remove ? "αφαιρέθηκε" : "ορίστηκε",
                 hostPath.c_str());

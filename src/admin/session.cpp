@@ -157,26 +157,7 @@ std::string ErrorCause(std::uint16_t error) {
     return platform::MessagesInGreek() ? Utf8(records::OsErrorCause(error)) : EnglishCause(error);
 }
 
-std::string ErrnoCause(int err) {
-    switch (err) {
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG: return ErrorCause(platform::kErrDiskFull);
-        case ENOENT: return ErrorCause(platform::kErrFileNotFound);
-        case ENOTDIR: return ErrorCause(platform::kErrPathNotFound);
-        case EACCES:
-        case EPERM: return ErrorCause(platform::kErrAccessDenied);
-        case EROFS: return ErrorCause(platform::kErrWriteProtect);
-        case EEXIST: return ErrorCause(platform::kErrAlreadyExists);
-        case ENAMETOOLONG: return ErrorCause(platform::kErrFilenameTooLong);
-        case ELOOP: return ErrorCause(platform::kErrLinkRefused);
-        case EMFILE:
-        case ENFILE: return ErrorCause(platform::kErrTooManyOpenFiles);
-        case EISDIR: return Words("είναι κατάλογος", "it is a directory");
-        case EIO: return Words("σφάλμα ανάγνωσης ή εγγραφής του δίσκου", "a read or write error of the disk");
-        default: return Words("σφάλμα συστήματος ", "system error ") + std::to_string(err);
-    }
-}
+std::string ErrnoCause(int err) { return platform::ErrnoWords(err); }
 
 std::string ScreenLines() {
     const auto& con = static_cast<const platform::HeadlessConsole&>(platform::Console());
