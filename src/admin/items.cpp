@@ -24,6 +24,7 @@
 #include "core/cp737.h"
 #include "core/environment.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/host_locale.h"
 #include "records/range.h"
 #include "records/uf_file.h"
@@ -43,8 +44,11 @@ namespace {
 constexpr double kTakeBackWait = 60;
 
 std::string ReadWholeFile(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw AdminError(path + Words(": είναι κατάλογος, όχι αρχείο CSV", ": a directory, not a CSV file"));
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw AdminError("δεν ανοίγει το αρχείο " + path);
+    if (!in) throw AdminError(Words("δεν ανοίγει το αρχείο ", "cannot open the file ") + path + ": " + ErrnoCause(errno));
     std::stringstream ss;
     ss << in.rdbuf();
     std::string text = ss.str();
@@ -346,8 +350,9 @@ int ImportItems(const std::string& dir, int company, const std::string& file) {
     std::vector<CsvRecord> records;
     CsvError err;
     if (!ParseCsv(text, records, &err)) {
-        std::fprintf(stderr, "vatconv-admin: %s: γραμμή %zu, στήλη %zu: %s· δεν γράφτηκε τίποτα\n", file.c_str(),
-                     err.line, err.column, err.what.c_str());
+        std::fprintf(stderr, "vatconv-admin: %s: %s %zu, %s %zu: %s%s\n", file.c_str(), Words("γραμμή", "line").c_str(),
+                     err.line, Words("χαρακτήρας", "character").c_str(), err.column, err.what.c_str(),
+                     Words("· δεν γράφτηκε τίποτα", "; nothing was written").c_str());
         return 1;
     }
     std::vector<RowProblem> problems;
@@ -355,6 +360,9 @@ int ImportItems(const std::string& dir, int company, const std::string& file) {
     if (!problems.empty()) return ReportProblems(problems, file);
 
     LoadCompanyParameters(dir, company);
+    if (!platform::OsExists(records::UfFileName(ItemFilePath(), 0)))
+        throw AdminError(Words("το αρχείο ειδών ", "the item file ") + Utf8(ItemFilePath()) +
+                         Words(" δεν υπάρχει· δεν γράφτηκε τίποτα", " does not exist; nothing was written"));
     // Nothing is written over what an interrupted import left. An earlier
     // import of this workstation that another run is taking back is waited
     // for: its journal has the name this import's takes.

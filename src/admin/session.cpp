@@ -62,8 +62,13 @@ void FreshState() {
 
 void EnterInstallation(const std::string& dir, bool create) {
     std::error_code ec;
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
+        throw AdminError(dir + Words(": δεν είναι κατάλογος", ": not a directory"));
     if (create) fs::create_directories(dir, ec);
-    if (!fs::is_directory(dir, ec)) throw AdminError("ο κατάλογος " + dir + " δεν υπάρχει");
+    if (!fs::is_directory(dir, ec))
+        throw AdminError(Words("ο κατάλογος ", "the directory ") + dir +
+                         (create ? Words(" δεν φτιάχνεται: ", " cannot be made: ") + ErrnoCause(ec.value())
+                                 : Words(" δεν υπάρχει", " does not exist")));
     if (::chdir(dir.c_str()) != 0) throw AdminError("δεν μπορώ να μπω στον κατάλογο " + dir);
     FreshState();
     platform::FollowInstallationModes();

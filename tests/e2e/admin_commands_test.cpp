@@ -254,6 +254,11 @@ TEST_F(AdminTest, CommandLineMistakesGiveAMessageAndExitCode1) {
         {{"export-items", Dir(), "5"}, "δεν υπάρχει"},
         {{"export-items", scratch_ + "/nowhere", "1"}, "δεν υπάρχει"},
         {{"operator", Dir(), "8", "--key", "X"}, "χειριστή"},
+        // What is wrong, in the words of what was given.
+        {{"import-items", Dir(), "1", scratch_}, "είναι κατάλογος, όχι αρχείο CSV"},
+        {{"import-items", Dir(), "1", scratch_ + "/none.csv"}, "δεν ανοίγει το αρχείο " + scratch_ + "/none.csv: δεν υπάρχει"},
+        {{"init", Dir() + "/SYSTEM.UIO", "--key", "ABC"}, "SYSTEM.UIO: δεν είναι κατάλογος"},
+        {{"company", Dir(), "2", "--capacity", "2000000"}, "δεν χωρούν σε ένα αρχείο ειδών· το πολύ 958694 είδη με 1 αποθήκη"},
     };
     for (const Case& c : cases) {
         const RunResult r = RunAdmin(c.args);
@@ -296,6 +301,9 @@ TEST_F(AdminTest, HelpAndCommandLineErrorsInTheLocalesLanguage) {
         {"LANG=C.UTF-8", {"company", "/nowhere", "x"}, 1, "", "company number: a whole number from 1 to 999"},
         {"LANG=C.UTF-8", {"init", "/nowhere"}, 1, "", "init needs a key: --key -"},
         {"LANG=el_GR.UTF-8", {"init", "/nowhere"}, 1, "", "το init θέλει κλειδί: --key -"},
+        // Beyond the command line too: a command's results and refusals.
+        {"LC_ALL=C", {"check", "/nowhere"}, 1, "", "the directory /nowhere does not exist"},
+        {"LANG=C.UTF-8", {"export-items", "/nowhere", "1"}, 1, "", "the directory /nowhere does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.args[0]);
