@@ -523,12 +523,6 @@ std::vector<int> Companies() {
     return out;
 }
 
-// A count with its noun, singular for one.
-std::string Counted(std::size_t n, const char* one, const char* many, const char* oneEnglish,
-                    const char* manyEnglish) {
-    return std::to_string(n) + " " + (n == 1 ? Words(one, oneEnglish) : Words(many, manyEnglish));
-}
-
 // The faults, grouped by the file they name ("FILE: what"): the first few
 // of each file, then how many more. Gives the number of files with faults.
 std::size_t PrintFaults(const std::vector<std::string>& faults) {
@@ -547,7 +541,7 @@ std::size_t PrintFaults(const std::vector<std::string>& faults) {
         for (std::size_t i = 0; i < list.size() && i < kShownPerFile; ++i) std::fprintf(stderr, "  %s\n", list[i]->c_str());
         if (list.size() > kShownPerFile)
             std::fprintf(stderr, "  %s: %s %s\n", file.c_str(), Words("και", "and").c_str(),
-                         Counted(list.size() - kShownPerFile, "ακόμη σφάλμα στο ίδιο αρχείο",
+                         Counted(static_cast<long long>(list.size() - kShownPerFile), "ακόμη σφάλμα στο ίδιο αρχείο",
                                  "ακόμη σφάλματα στο ίδιο αρχείο", "more fault in the same file",
                                  "more faults in the same file")
                              .c_str());
@@ -575,12 +569,12 @@ int CheckInstallation(const std::string& dir, int company) {
     for (const std::string& f : report.notChecked) std::fprintf(stderr, "  %s\n", f.c_str());
     if (!report.faults.empty())
         std::fprintf(stderr, "vatconv-admin: %s %s %s (%s %d)\n",
-                     Counted(report.faults.size(), "σφάλμα", "σφάλματα", "fault", "faults").c_str(),
-                     Words("σε", "in").c_str(), Counted(faulty, "αρχείο", "αρχεία", "file", "files").c_str(),
+                     Counted(static_cast<long long>(report.faults.size()), "σφάλμα", "σφάλματα", "fault", "faults").c_str(),
+                     Words("σε", "in").c_str(), Counted(static_cast<long long>(faulty), "αρχείο", "αρχεία", "file", "files").c_str(),
                      Words("ελέγχθηκαν", "checked").c_str(), report.files);
     if (!report.notChecked.empty())
         std::fprintf(stderr, "vatconv-admin: %s %s%s\n",
-                     Counted(report.notChecked.size(), "αρχείο", "αρχεία", "file", "files").c_str(),
+                     Counted(static_cast<long long>(report.notChecked.size()), "αρχείο", "αρχεία", "file", "files").c_str(),
                      report.notChecked.size() == 1
                          ? Words("δεν ελέγχθηκε (πιο πάνω το γιατί)", "not checked (why, above)").c_str()
                          : Words("δεν ελέγχθηκαν (πιο πάνω το γιατί)", "not checked (why, above)").c_str(),

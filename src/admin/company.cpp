@@ -238,10 +238,18 @@ void CreateCompany(const std::string& dir, int company, const CompanyOptions& op
         throw;
     }
     fs::remove_all(building, ec);
-    std::printf("Εταιρία %d \"%s\": %d είδη (%d εγγραφές), %d αποθήκ%s, %zu κατηγορίες ΦΠΑ, %zu κατηγορίες ειδών\n",
-                company, Utf8(options.name).c_str(), options.capacity, ItemRecordsFor(options.capacity, options.tables.warehouses),
-                options.tables.warehouses, options.tables.warehouses == 1 ? "η" : "ες", options.tables.vatRates.size(),
-                options.tables.categories.size());
+    const std::int32_t records = ItemRecordsFor(options.capacity, options.tables.warehouses);
+    std::printf("%s %d \"%s\": %s %s (%s), %s, %s, %s\n", Words("Εταιρία", "Company").c_str(), company,
+                Utf8(options.name).c_str(), Words("χώρος για", "room for").c_str(),
+                Counted(options.capacity, "είδος", "είδη", "item", "items").c_str(),
+                Counted(records, "εγγραφή", "εγγραφές", "record", "records").c_str(),
+                Counted(options.tables.warehouses, "αποθήκη", "αποθήκες", "warehouse", "warehouses").c_str(),
+                Counted(static_cast<long long>(options.tables.vatRates.size()), "κατηγορία ΦΠΑ", "κατηγορίες ΦΠΑ",
+                        "VAT category", "VAT categories")
+                    .c_str(),
+                Counted(static_cast<long long>(options.tables.categories.size()), "κατηγορία ειδών",
+                        "κατηγορίες ειδών", "item category", "item categories")
+                    .c_str());
 }
 
 

@@ -107,7 +107,11 @@ void CheckAgainstFile(appfiles::AppFile& items, const std::vector<ItemRow>& rows
 }
 
 int ReportProblems(const std::vector<RowProblem>& problems, const std::string& file) {
-    std::fprintf(stderr, "vatconv-admin: %s: %zu λανθασμένες γραμμές, δεν γράφτηκε τίποτα:\n", file.c_str(), problems.size());
+    std::fprintf(stderr, "vatconv-admin: %s: %s%s\n", file.c_str(),
+                 Counted(static_cast<long long>(problems.size()), "λανθασμένη γραμμή", "λανθασμένες γραμμές", "bad line",
+                         "bad lines")
+                     .c_str(),
+                 Words(", δεν γράφτηκε τίποτα:", ", nothing was written:").c_str());
     for (const RowProblem& p : problems) std::fprintf(stderr, "  %s\n", p.what.c_str());
     return 1;
 }
@@ -417,8 +421,11 @@ int WriteItemRows(appfiles::AppFile& items, int company, const std::vector<ItemR
         }
     }
     const std::size_t written = rows.size();
-    std::printf("Εταιρία %d: εισήχθησαν %zu είδη (%zu εγγραφές) από %s\n", company, written,
-                written * static_cast<std::size_t>(perItem), source.c_str());
+    std::printf("%s %d: %s %s (%s) %s %s\n", Words("Εταιρία", "Company").c_str(), company,
+                written == 1 ? Words("εισήχθη", "imported").c_str() : Words("εισήχθησαν", "imported").c_str(),
+                Counted(static_cast<long long>(written), "είδος", "είδη", "item", "items").c_str(),
+                Counted(static_cast<long long>(written) * perItem, "εγγραφή", "εγγραφές", "record", "records").c_str(),
+                Words("από", "from").c_str(), source.c_str());
     return 0;
 }
 

@@ -164,6 +164,10 @@ std::string ErrorCause(std::uint16_t error) {
 
 std::string ErrnoCause(int err) { return platform::ErrnoWords(err); }
 
+std::string Counted(long long n, const char* one, const char* many, const char* oneEnglish, const char* manyEnglish) {
+    return std::to_string(n) + " " + (n == 1 ? Words(one, oneEnglish) : Words(many, manyEnglish));
+}
+
 std::string ScreenLines() {
     const auto& con = static_cast<const platform::HeadlessConsole&>(platform::Console());
     const std::string text = con.ScreenText();

@@ -56,6 +56,10 @@ std::string ErrorCause(std::uint16_t error);
 // The same for an errno value.
 std::string ErrnoCause(int err);
 
+// A count with its noun, in the locale's words, singular for one:
+// Counted(1, "είδος", "είδη", "item", "items") is "1 είδος".
+std::string Counted(long long n, const char* one, const char* many, const char* oneEnglish, const char* manyEnglish);
+
 // The screen's non-blank lines, for a message when a library asked a
 // question the tool cannot answer.
 std::string ScreenLines();
