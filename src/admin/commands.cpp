@@ -1,7 +1,7 @@
 #include "admin/commands.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -17,6 +17,7 @@
 #include "admin/key_input.h"
 #include "admin/service_key.h"
 #include "admin/session.h"
+#include "admin/share_test.h"
 #include "admin/text_args.h"
 #include "appfiles/item_record.h"
 #include "console/message_box.h"
@@ -147,6 +148,15 @@ int RunCompany(const Parsed& p) {
     return 0;
 }
 
+int RunShareTest(const Parsed& p) {
+    ShareTestOptions o;
+    if (const auto n = p.One("--hosts")) o.hosts = WholeNumber(*n, 1, 64, "--hosts");
+    if (const auto s = p.One("--seconds")) o.seconds = WholeNumber(*s, 1, 3600, "--seconds");
+    if (const auto w = p.One("--wait")) o.waitSeconds = WholeNumber(*w, 1, 3600, "--wait");
+    o.buffered = p.flags.count("--buffered") > 0;
+    return ShareTest(p.words[0], o);
+}
+
 int RunCheck(const Parsed& p) {
     return CheckInstallation(p.words[0], p.words.size() > 1 ? Company(p) : -1);
 }
@@ -202,6 +212,15 @@ const std::map<std::string, Command>& Commands() {
                   [](const Parsed& p) { return MakeDemo(p.words[0]); }, {},
                   "an installation with company 1 and 2000 items; prints the key of operator 0 and writes it to "
                   "DIR/DEMO-KEY.TXT (for its owner only)"}},
+        {"share-test",
+         {"DIR [--hosts N] [--seconds S] [--wait S] [--buffered]",
+          "δοκιμή κοινόχρηστου καταλόγου: τρέξτε την ταυτόχρονα σε N υπολογιστές (προεπιλογή 2) για S δευτερόλεπτα "
+          "(προεπιλογή 10), που περιμένουν ο ένας τον άλλον έως --wait δευτερόλεπτα (προεπιλογή 120)· κλειδώματα, "
+          "παλιές αναγνώσεις, κύκλοι ανά δευτερόλεπτο· --buffered: έλεγχος με την είσοδο/έξοδο των τοπικών δίσκων",
+          {"--hosts", "--seconds", "--wait"}, 1, 1, RunShareTest, {"--buffered"},
+          "a test of a shared directory: run it at once on N hosts (default 2) for S seconds (default 10), waiting "
+          "for each other up to --wait seconds (default 120); locks, stale reads, round trips per second; "
+          "--buffered: the control run with the local disks' I/O"}},
         {"forms-dump", {"FILE.FRM [DIR]", "οι φόρμες ενός αρχείου .FRM ως κείμενο (στον DIR ή στην έξοδο)", {}, 2, 1,
                         [](const Parsed& p) { return DumpForms(p.words[0], p.words.size() > 1 ? p.words[1] : ""); }, {},
                         "the forms of a .FRM file as text (into DIR, or on standard output)"}},

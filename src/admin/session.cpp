@@ -17,6 +17,7 @@
 #include "dialogs/state.h"
 #include "platform/clock.h"
 #include "platform/file_modes.h"
+#include "platform/file_systems.h"
 #include "platform/headless_console.h"
 #include "platform/host_locale.h"
 #include "platform/host_path.h"
@@ -73,6 +74,8 @@ void EnterInstallation(const std::string& dir, bool create) {
     FreshState();
     platform::FollowInstallationModes();
     if (create) return;
+    if (fs::exists("SYSTEM.UIO") && !console::LoadSystemRecord() && !platform::LastShareProblem().empty())
+        throw AdminError(Utf8(platform::LastShareProblem()));
     if (!fs::exists("SYSTEM.UIO") || !console::LoadSystemRecord())
         throw AdminError("δεν υπάρχει εγκατάσταση στον κατάλογο " + dir + " (λείπει το SYSTEM.UIO· τρέξτε init)");
     if (const std::string fault = appfiles::InstallationPathsFault(); !fault.empty())
