@@ -110,7 +110,7 @@ int RunOperator(const Parsed& p) {
 
 int RunServiceKey(const Parsed& p) {
     ServiceKeyRequest r;
-    if (p.words.size() > 1) r.key = WholeNumber(p.words[1], 1, 3, "αριθμός κλειδιού υπηρεσίας");
+    if (p.words.size() > 1) r.key = WholeNumber(p.words[1], 1, 3, Words("αριθμός κλειδιού υπηρεσίας", "service key number"));
     if (const auto s = p.One("--set")) r.set = WholeNumber(*s, 1, 2, "--set");
     r.keyOption = p.One("--key");
     r.remove = p.flags.count("--remove") > 0;

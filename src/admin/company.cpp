@@ -61,7 +61,7 @@ void WriteCompanyDataFile(int company, const std::string& name) {
     const appfiles::EuroData euro = appfiles::CompanySetup{}.euro;
     shell::SetEuroData(data, euro.euroRate, dialogs::PackDate(1, 1, 102), static_cast<std::uint8_t>(euro.euroDecimals));
     if (shell::WriteCompanyDataFile(console::ResolveFileSpec(shell::kCompanyDataSpec), data) != 0)
-        throw AdminError("δεν γράφεται το αρχείο στοιχείων της εταιρίας");
+        throw AdminError(Words("δεν γράφεται το αρχείο στοιχείων της εταιρίας", "the company data file is not written"));
 }
 
 void WriteTables(const TablesContent& content) {
@@ -70,7 +70,7 @@ void WriteTables(const TablesContent& content) {
     appfiles::FileCatalogue cat;
     appfiles::BuildFileCatalogueFrom(cat, 1, kvt000.data(), kvt001.data(), "");
     if (!appfiles::CreateCatalogueEntry(cat, 15, kTablesCapacity))
-        throw AdminError("δεν δημιουργείται το αρχείο πινάκων " + cat[15].path.str());
+        throw AdminError(Words("δεν δημιουργείται το αρχείο πινάκων ", "the tables file is not made: ") + Utf8(cat[15].path.str()));
     FillTablesFile(cat[15].path.view(), TableRecords(content));
 }
 
@@ -89,7 +89,7 @@ void MakeFiles(const CompanyOptions& options) {
     setup.year.qtyBDecimals = 3;
     setup.year.specDecimals = 2;
     if (!appfiles::CreateCompanyApplicationFiles(setup))
-        throw AdminError("η δημιουργία των αρχείων της εταιρίας απέτυχε");
+        throw AdminError(Words("η δημιουργία των αρχείων της εταιρίας απέτυχε", "making the company's files failed"));
 }
 
 }  // namespace
@@ -105,10 +105,11 @@ bool CompanyExists(int company) {
 
 void RequireCompany(int company) {
     if (!CompanyExists(company))
-        throw AdminError("η εταιρία " + std::to_string(company) + " δεν υπάρχει");
+        throw AdminError(Words("η εταιρία ", "company ") + std::to_string(company) + Words(" δεν υπάρχει", " does not exist"));
     shell::OpenCompanyParameters(kDefinitionName);
     if (const std::string fault = appfiles::CompanyPathsFault(); !fault.empty())
-        throw AdminError("η εταιρία " + std::to_string(company) + " δεν χρησιμοποιείται: " + FaultText(fault));
+        throw AdminError(Words("η εταιρία ", "company ") + std::to_string(company) +
+                         Words(" δεν χρησιμοποιείται: ", " is not used: ") + FaultText(fault));
 }
 
 namespace {
@@ -196,7 +197,8 @@ void MakeFilesInside(const fs::path& building, const CompanyOptions& options) {
 void TakeInstallationOptions() {
     const std::string path = shell::InstallationPath();
     if (!platform::OsExists(path))
-        throw AdminError("λείπει το αρχείο εγκατάστασης " + HostPathOf(path) + "· η εταιρία δεν δημιουργήθηκε");
+        throw AdminError(Words("λείπει το αρχείο εγκατάστασης ", "the installation record is missing: ") + HostPathOf(path) +
+                         Words("· η εταιρία δεν δημιουργήθηκε", "; the company was not made"));
     shell::InstallationRecord record;
     if (!shell::ReadInstallationFile(record)) {
         std::fprintf(stderr,
@@ -216,12 +218,13 @@ void CreateCompany(const std::string& dir, int company, const CompanyOptions& op
     TakeInstallationOptions();
     SelectCompany(company);
     if (platform::OsExists(ParameterPath(kDefinitionName)))
-        throw AdminError("η εταιρία " + std::to_string(company) + " υπάρχει ήδη");
+        throw AdminError(Words("η εταιρία ", "company ") + std::to_string(company) + Words(" υπάρχει ήδη", " exists already"));
     RequireCreationPaths(company);
     const fs::path target = HostDirectoryOf(company);
     std::error_code ec;
     if (fs::exists(target, ec) && !fs::is_empty(target, ec))
-        throw AdminError("ο κατάλογος " + target.string() + " υπάρχει ήδη και δεν είναι κενός");
+        throw AdminError(Words("ο κατάλογος ", "the directory ") + target.string() +
+                         Words(" υπάρχει ήδη και δεν είναι κενός", " exists already and is not empty"));
     // The company is made whole beside its place and moved in as the last
     // step; what a killed run left there is thrown away first.
     const fs::path building = target.string() + ".NEW";

@@ -98,11 +98,14 @@ void CheckAgainstFile(appfiles::AppFile& items, const std::vector<ItemRow>& rows
     appfiles::ItemRecord existing;
     for (const ItemRow& row : rows) {
         if (appfiles::FindItem(items, row.code, 0, existing) != 0)
-            problems.push_back({row.line, "γραμμή " + std::to_string(row.line) + ": ο κωδικός \"" + Cp737ToUtf8(row.code) +
-                                              "\" υπάρχει ήδη στο αρχείο ειδών"});
+            problems.push_back({row.line, Words("γραμμή ", "line ") + std::to_string(row.line) +
+                                              Words(": ο κωδικός \"", ": the code \"") + Cp737ToUtf8(row.code) +
+                                              Words("\" υπάρχει ήδη στο αρχείο ειδών", "\" is in the item file already")});
         else if (!row.altCode.empty() && AltCodeTaken(items, row.altCode))
-            problems.push_back({row.line, "γραμμή " + std::to_string(row.line) + ": ο εναλλακτικός κωδικός \"" +
-                                              Cp737ToUtf8(row.altCode) + "\" υπάρχει ήδη στο αρχείο ειδών"});
+            problems.push_back({row.line, Words("γραμμή ", "line ") + std::to_string(row.line) +
+                                              Words(": ο εναλλακτικός κωδικός \"", ": the alternative code \"") +
+                                              Cp737ToUtf8(row.altCode) +
+                                              Words("\" υπάρχει ήδη στο αρχείο ειδών", "\" is in the item file already")});
     }
 }
 
@@ -118,7 +121,7 @@ int ReportProblems(const std::vector<RowProblem>& problems, const std::string& f
 
 void Noted(appfiles::ImportJournal& journal, std::uint16_t error) {
     if (error != 0)
-        throw AdminError("δεν γράφεται το " + Utf8(journal.Path()) + ": " + ErrorCause(error));
+        throw AdminError(Words("δεν γράφεται το ", "cannot write ") + Utf8(journal.Path()) + ": " + ErrorCause(error));
 }
 
 void Note(appfiles::ImportJournal& journal, appfiles::JournalEvent event, std::int32_t record,
@@ -132,10 +135,12 @@ void CreateJournal(appfiles::ImportJournal& journal, appfiles::ImportKind kind) 
     const std::string path = appfiles::ImportJournalPath(ItemFilePath(), WorkstationNumber());
     const std::uint16_t e = journal.Create(ItemFilePath(), WorkstationNumber(), kind);
     if (e == platform::kErrFileExists || e == platform::kErrSharingViolation)
-        throw AdminError("μια άλλη εισαγωγή ειδών από τον ίδιο σταθμό είναι σε εξέλιξη (υπάρχει το " + Utf8(path) +
-                         ")· δεν γράφτηκε τίποτα");
+        throw AdminError(Words("μια άλλη εισαγωγή ειδών από τον ίδιο σταθμό είναι σε εξέλιξη (υπάρχει το ",
+                               "another import of items from the same workstation is under way (there is ") +
+                         Utf8(path) + Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
     if (e != 0)
-        throw AdminError("δεν γράφεται το " + Utf8(path) + ": " + ErrorCause(e) + "· δεν γράφτηκε τίποτα");
+        throw AdminError(Words("δεν γράφεται το ", "cannot write ") + Utf8(path) + ": " + ErrorCause(e) +
+                         Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
 }
 
 // An import that holds the item file alone is all or nothing: its files are
@@ -153,9 +158,10 @@ int WriteItemRowsWhole(int company, const std::vector<ItemRow>& rows, const std:
         ScopedItems items;
         std::vector<std::string> parts;
         for (int k = 0; k <= 2; ++k) parts.push_back(HostPathOf(records::UfFileName(base, k)));
-        RequireRoomForCopies(parts, "του αρχείου ειδών");
+        RequireRoomForCopies(parts, Words("του αρχείου ειδών", "of the item file"));
         if (const std::uint16_t e = appfiles::TakeImportCopies(base); e != 0)
-            throw AdminError("δεν γράφεται αντίγραφο του αρχείου ειδών: " + ErrorCause(e) + "· δεν γράφτηκε τίποτα");
+            throw AdminError(Words("δεν γράφεται αντίγραφο του αρχείου ειδών: ", "cannot write a copy of the item file: ") +
+                             ErrorCause(e) + Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
         Noted(journal, journal.SetStage(appfiles::ImportStage::kWriting));
         writing = true;
         rc = WriteItemRows(items.f, company, rows, source, &journal);
@@ -316,10 +322,13 @@ void OpenItemFile(appfiles::AppFile& items, bool writing) {
     KeptWarnings warnings(true);
     const auto damaged = [&](const std::string& fault) {
         appfiles::CloseAppFile(items);
-        return DamagedItemFile("το αρχείο ειδών " + ItemFilePath() + " είναι κατεστραμμένο (" + Utf8(fault) +
-                          ")· τρέξτε vatconv-admin check για την εταιρία " +
-                          std::to_string(console::Sys().CompanyNumber()) +
-                          (writing ? "· δεν γράφτηκε τίποτα" : "· δεν εξήχθη τίποτα"));
+        return DamagedItemFile(Words("το αρχείο ειδών ", "the item file ") + Utf8(ItemFilePath()) +
+                               Words(" είναι κατεστραμμένο (", " is damaged (") + Utf8(fault) +
+                               Words(")· τρέξτε vatconv-admin check για την εταιρία ",
+                                     "); run vatconv-admin check for company ") +
+                               std::to_string(console::Sys().CompanyNumber()) +
+                               (writing ? Words("· δεν γράφτηκε τίποτα", "; nothing was written")
+                                        : Words("· δεν εξήχθη τίποτα", "; nothing was exported")));
     };
     // A reader takes the records by number from the data file alone: a
     // damaged index changes nothing of what it reads.
@@ -337,10 +346,13 @@ void OpenItemFile(appfiles::AppFile& items, bool writing) {
     const int why = records::UfStatus();
     if (!warnings.First().empty()) throw damaged(warnings.First());
     appfiles::CloseAppFile(items);
-    if (why == records::kUfMissing) throw AdminError("το αρχείο ειδών " + ItemFilePath() + " δεν υπάρχει");
-    throw AdminError("το αρχείο ειδών " + ItemFilePath() +
-                     " δεν είναι διαθέσιμο: το χρησιμοποιεί άλλο πρόγραμμα αποκλειστικά (π.χ. το vatconv)" +
-                     (MultiUser() ? "" : " ή χωρίς TASK"));
+    if (why == records::kUfMissing)
+        throw AdminError(Words("το αρχείο ειδών ", "the item file ") + Utf8(ItemFilePath()) +
+                         Words(" δεν υπάρχει", " does not exist"));
+    throw AdminError(Words("το αρχείο ειδών ", "the item file ") + Utf8(ItemFilePath()) +
+                     Words(" δεν είναι διαθέσιμο: το χρησιμοποιεί άλλο πρόγραμμα αποκλειστικά (π.χ. το vatconv)",
+                           " is not available: another program holds it alone (vatconv, say)") +
+                     (MultiUser() ? std::string() : Words(" ή χωρίς TASK", " or without TASK")));
 }
 
 int ItemFileWarehouses(appfiles::AppFile& items) {
@@ -371,11 +383,14 @@ int ImportItems(const std::string& dir, int company, const std::string& file) {
     // import of this workstation that another run is taking back is waited
     // for: its journal has the name this import's takes.
     if (!RecoverInterruptedImport().failure.empty())
-        throw AdminError("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα");
+        throw AdminError(Words("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα",
+                               "the import is not done before that one is taken back; nothing was written"));
     appfiles::ImportRecovery waited;
     appfiles::AwaitTakeBackOf(ItemFilePath(), WorkstationNumber(), waited, kTakeBackWait);
     PrintRecovery(waited);
-    if (!waited.failure.empty()) throw AdminError("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα");
+    if (!waited.failure.empty())
+        throw AdminError(Words("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα",
+                               "the import is not done before that one is taken back; nothing was written"));
     if (!MultiUser()) return WriteItemRowsWhole(company, rows, file);
     return WriteItemRowsShared(company, rows, file);
 }
@@ -394,8 +409,9 @@ int WriteItemRows(appfiles::AppFile& items, int company, const std::vector<ItemR
     const std::int32_t perItem = ItemRecordsFor(1, warehouses);
     const std::int32_t room = items.Data().Capacity() - items.Data().Count() + items.Data().FreeCount();
     if (static_cast<std::int64_t>(rows.size()) * perItem > room)
-        throw AdminError("δεν χωρούν " + std::to_string(rows.size()) + " είδη στο αρχείο ειδών (ελεύθερες εγγραφές: " +
-                         std::to_string(room) + ")· δεν γράφτηκε τίποτα");
+        throw AdminError(Words("δεν χωρούν ", "") + Counted(static_cast<long long>(rows.size()), "είδος", "είδη", "item", "items") +
+                         Words(" στο αρχείο ειδών (ελεύθερες εγγραφές: ", " do not fit in the item file (free records: ") +
+                         std::to_string(room) + Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
 
     // What this run added, so that a failure half-way (another workstation
     // adding the same code meanwhile, the file filling up) takes it all back.
@@ -414,10 +430,13 @@ int WriteItemRows(appfiles::AppFile& items, int company, const std::vector<ItemR
                 appfiles::RemoveItem(items, it->first, it->second);
                 if (journal != nullptr) journal->Note(appfiles::JournalEvent::kRemoved, it->first);
             }
-            throw AdminError("γραμμή " + std::to_string(row.line) + ": η εγγραφή δεν προστέθηκε (" +
-                             (why == records::kUfDuplicate ? std::string("ο κωδικός προστέθηκε μόλις από άλλο σταθμό")
-                                                           : "κατάσταση " + std::to_string(why)) +
-                             ")· δεν γράφτηκε τίποτα");
+            throw AdminError(Words("γραμμή ", "line ") + std::to_string(row.line) +
+                             Words(": η εγγραφή δεν προστέθηκε (", ": the record was not added (") +
+                             (why == records::kUfDuplicate
+                                  ? Words("ο κωδικός προστέθηκε μόλις από άλλο σταθμό",
+                                          "another workstation has just added the code")
+                                  : Words("κατάσταση ", "status ") + std::to_string(why)) +
+                             Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
         }
     }
     const std::size_t written = rows.size();

@@ -70,16 +70,20 @@ void EnterInstallation(const std::string& dir, bool create) {
         throw AdminError(Words("ο κατάλογος ", "the directory ") + dir +
                          (create ? Words(" δεν φτιάχνεται: ", " cannot be made: ") + ErrnoCause(ec.value())
                                  : Words(" δεν υπάρχει", " does not exist")));
-    if (::chdir(dir.c_str()) != 0) throw AdminError("δεν μπορώ να μπω στον κατάλογο " + dir);
+    if (::chdir(dir.c_str()) != 0)
+        throw AdminError(Words("δεν μπορώ να μπω στον κατάλογο ", "cannot enter the directory ") + dir + ": " +
+                         ErrnoCause(errno));
     FreshState();
     platform::FollowInstallationModes();
     if (create) return;
     if (fs::exists("SYSTEM.UIO") && !console::LoadSystemRecord() && !platform::LastShareProblem().empty())
         throw AdminError(Utf8(platform::LastShareProblem()));
     if (!fs::exists("SYSTEM.UIO") || !console::LoadSystemRecord())
-        throw AdminError("δεν υπάρχει εγκατάσταση στον κατάλογο " + dir + " (λείπει το SYSTEM.UIO· τρέξτε init)");
+        throw AdminError(Words("δεν υπάρχει εγκατάσταση στον κατάλογο ", "there is no installation in the directory ") +
+                         dir + Words(" (λείπει το SYSTEM.UIO· τρέξτε init)", " (SYSTEM.UIO is missing; run init)"));
     if (const std::string fault = appfiles::InstallationPathsFault(); !fault.empty())
-        throw AdminError("η εγκατάσταση στον κατάλογο " + dir + " δεν χρησιμοποιείται: " + FaultText(fault));
+        throw AdminError(Words("η εγκατάσταση στον κατάλογο ", "the installation in the directory ") + dir +
+                         Words(" δεν χρησιμοποιείται: ", " is not used: ") + FaultText(fault));
     console::Sys().SetCompanyNumber(0);
     console::Sys().SetAccessLevel(0);
     if (console::Sys().WorkDate() == 0) console::Sys().SetWorkDate(Today());
@@ -105,7 +109,8 @@ void MakeDirectory(std::string_view suitePath) {
         const std::string level = at == std::string::npos ? p : p.substr(0, at);
         const std::uint16_t err = platform::OsCreateDirectory(level);
         if (err != 0 && err != platform::kErrAlreadyExists)
-            throw AdminError("δεν μπορώ να δημιουργήσω τον κατάλογο " + level + " (σφάλμα " + std::to_string(err) + ")");
+            throw AdminError(Words("δεν μπορώ να δημιουργήσω τον κατάλογο ", "cannot make the directory ") + level + ": " +
+                             ErrorCause(err));
         if (at == std::string::npos) break;
     }
 }

@@ -314,6 +314,24 @@ TEST_F(AdminTest, HelpAndCommandLineErrorsInTheLocalesLanguage) {
     }
     const RunResult task = RunAdmin({"check", Dir()}, {"TASK=100", "LANG=C"});
     EXPECT_TRUE(Has(task.err, "TASK names a workstation")) << task.err;
+
+    // A command's own words follow the locale too, the checker's included.
+    MakeCompany();
+    const RunResult clean = RunAdmin({"check", Dir()}, {"LANG=C.UTF-8"});
+    EXPECT_EQ(clean.rc, 0) << clean.err;
+    EXPECT_TRUE(Has(clean.out, "files: no faults")) << clean.out;
+    Write("bad.csv", "code,description,category,vat\nA1,One,1,10\n");
+    const RunResult bad = RunAdmin({"import-items", Dir(), "1", File("bad.csv")}, {"LANG=C.UTF-8"});
+    EXPECT_EQ(bad.rc, 1);
+    EXPECT_TRUE(Has(bad.err, "1 bad line, nothing was written") && Has(bad.err, "line 2, column 4: VAT category: a whole number"))
+        << bad.err;
+    fs::resize_file(Dir() + "/DATA/001/FFEID1.DAT", 2240 * 3);
+    for (const auto& [locale, says] : std::vector<std::pair<std::string, std::string>>{
+             {"LANG=C.UTF-8", "FFEID1.DAT: is 6720 bytes, expected"}, {"LANG=el_GR.UTF-8", "FFEID1.DAT: έχει 6720 bytes, αναμένονται"}}) {
+        const RunResult damaged = RunAdmin({"check", Dir(), "1"}, {locale});
+        EXPECT_EQ(damaged.rc, 1);
+        EXPECT_TRUE(Has(damaged.err, says)) << damaged.err;
+    }
 }
 
 TEST_F(AdminTest, DemoMakesACompanyWithSampleItemsAndPrintsTheKey) {

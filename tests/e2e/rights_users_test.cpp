@@ -136,6 +136,7 @@ protected:
             if (task.empty()) ::unsetenv("TASK");
             else ::setenv("TASK", task.c_str(), 1);
             ::unsetenv("VATCONV_FORMS");
+            ::setenv("LC_ALL", "el_GR.UTF-8", 1);  // the words these tests read
             std::vector<char*> argv;
             const std::string exe = bin_ + "/" + args[0];
             argv.push_back(const_cast<char*>(exe.c_str()));

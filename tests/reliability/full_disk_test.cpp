@@ -59,6 +59,7 @@ protected:
                 ::setenv("TASK", task, 1);
             else
                 ::unsetenv("TASK");
+            ::setenv("LC_ALL", "el_GR.UTF-8", 1);  // the words these tests read
             std::vector<char*> v{const_cast<char*>(kFsize.c_str())};
             for (const std::string& a : argv) v.push_back(const_cast<char*>(a.c_str()));
             v.push_back(nullptr);
