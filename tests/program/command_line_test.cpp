@@ -42,7 +42,8 @@ TEST(CommandLine, HelpVersionAndBadOptions) {
         {"LANG=el_GR.UTF-8", "--headless --keys", 2, "", "vatconv: η επιλογή --keys θέλει όνομα αρχείου"},
         {"LANG=C", "--headless --keys " + dir + "/missing.keys", 2, "", "missing.keys"},
         {"LANG=C", "--headless --keys " + dir + "/bad.keys", 2, "", "Nonsense"},
-        {"LANG=C", "--headless --keys " + dir, 2, "", "είναι κατάλογος"},
+        {"LANG=C", "--headless --keys " + dir, 2, "", "is a directory, not a file"},
+        {"LANG=el_GR.UTF-8", "--headless --keys " + dir, 2, "", "είναι κατάλογος"},
     };
     for (const auto& c : cases) {
         const std::string cmd = "cd " + dir + " && env -u LC_ALL -u LC_MESSAGES -u LANG " + c.locale + " " +
