@@ -327,7 +327,9 @@ void CheckMemoFile(const std::string& base, Report& report) {
 // The parameter files of the company, read as they are (nothing is written
 // back): false when it cannot be used, with the fault listed.
 bool ReadDefinition(std::string_view name, shell::CompanyRecord& out, Report& report) {
-    const std::string path = console::ResolveFileSpec("@" + std::string(name) + ".PGF");
+    std::string spec = "@";
+    spec.append(name).append(".PGF");
+    const std::string path = console::ResolveFileSpec(spec);
     std::string fault;
     if (!shell::ReadParameterFile(path, out, &fault)) {
         report.faults.push_back(Utf8(path) + Words(": δεν ανοίγει", ": cannot be opened"));

@@ -153,8 +153,8 @@ void RequireCreationPaths(int company) {
     std::string t = Words("ο κατάλογος της εγκατάστασης ", "the installation directory ") + dir +
                     Words(" έχει ", " has ") + std::to_string(chars) + Words(" χαρακτήρες", " characters");
     if (bytes)
-        t += ", " + std::to_string(dir.size()) +
-             Words(" bytes (ένα ελληνικό γράμμα πιάνει 2)", " bytes (a Greek letter takes 2)");
+        t.append(", ").append(std::to_string(dir.size())) +=
+            Words(" bytes (ένα ελληνικό γράμμα πιάνει 2)", " bytes (a Greek letter takes 2)");
     t += Words("· πρέπει να έχει έως ", "; it may have at most ") + std::to_string(limit) +
          (bytes ? std::string(" bytes") : Words(" χαρακτήρες", " characters")) +
          Words(", για να χωρούν οι διαδρομές των αρχείων (έως ", ", so that the files' paths fit (at most ") +

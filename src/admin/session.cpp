@@ -160,7 +160,11 @@ std::string EnglishCause(std::uint16_t error) {
         case kErrFilenameTooLong: return "the path is too long";
         case kErrLinkRefused: return "it is a symbolic link, which is not followed";
         case kErrTooManyOpenFiles: return "too many open files";
-        default: return "error " + std::to_string(error);
+        default: {
+            std::string t = "error ";
+            t += std::to_string(error);
+            return t;
+        }
     }
 }
 
