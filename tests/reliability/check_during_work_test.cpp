@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -126,6 +129,15 @@ TEST_F(CheckDuringWork, CheckBesideAnImportWithoutTaskWaitsForItBeforeItSpeaks) 
 TEST_F(CheckDuringWork, FilesOutOfReachAreNamedNotTakenForFaults) {
     int seen = 0;
     const int pid = StartImport({"TASK=1"});
+    // A check that held the item file alone before the import opened it
+    // would refuse the import instead: the checks start once the import
+    // has the file (its journal is made after the open) or has ended.
+    const std::string journal = Dir() + "/DATA/001/FFEID1.DAT.IMJ1";
+    const auto ended = [pid] {
+        siginfo_t si{};
+        return ::waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED | WNOHANG | WNOWAIT) == 0 && si.si_pid == pid;
+    };
+    for (int i = 0; i < 1000 && !std::filesystem::exists(journal) && !ended(); ++i) ::usleep(10000);
     ChecksWhile(pid, {}, 20, [&](const RunResult& r) {
         if (r.rc == 0) return;  // ran before the import opened the item file
         ++seen;
