@@ -110,7 +110,7 @@ int RunOperator(const Parsed& p) {
 
 int RunServiceKey(const Parsed& p) {
     ServiceKeyRequest r;
-    if (p.words.size() > 1) r.key = WholeNumber(p.words[1], 1, 3, "αριθμός κλειδιού υπηρεσίας");
+    if (p.words.size() > 1) r.key = WholeNumber(p.words[1], 1, 3, Words("αριθμός κλειδιού υπηρεσίας", "service key number"));
     if (const auto s = p.One("--set")) r.set = WholeNumber(*s, 1, 2, "--set");
     r.keyOption = p.One("--key");
     r.remove = p.flags.count("--remove") > 0;
@@ -125,9 +125,15 @@ int RunCompany(const Parsed& p) {
     if (const auto c = p.One("--capacity")) o.capacity = WholeNumber(*c, 1, 2000000, "--capacity");
     if (const auto w = p.One("--warehouses")) o.tables.warehouses = WholeNumber(*w, 1, 99, "--warehouses");
     const std::int64_t records = ItemRecordsFor(o.capacity, o.tables.warehouses);
-    if (records * static_cast<std::int64_t>(appfiles::kItemRecordSize) > 2147475455LL)
+    constexpr std::int64_t kMostBytes = 2147475455LL;  // what a record file may hold
+    if (records * static_cast<std::int64_t>(appfiles::kItemRecordSize) > kMostBytes) {
+        const std::int64_t most = kMostBytes / static_cast<std::int64_t>(appfiles::kItemRecordSize) /
+                                  ItemRecordsFor(1, o.tables.warehouses);
         throw AdminError("--capacity: " + std::to_string(records) +
-                         Words(" εγγραφές δεν χωρούν σε ένα αρχείο ειδών", " records do not fit in one item file"));
+                         Words(" εγγραφές δεν χωρούν σε ένα αρχείο ειδών· το πολύ ", " records do not fit in one item file; at most ") +
+                         std::to_string(most) + Words(" είδη με ", " items with ") + std::to_string(o.tables.warehouses) +
+                         (o.tables.warehouses == 1 ? Words(" αποθήκη", " warehouse") : Words(" αποθήκες", " warehouses")));
+    }
     for (const std::string& v : p.All("--vat")) {
         std::string rate;
         const int c = NumberedValue(v, 1, 9, "--vat", rate);

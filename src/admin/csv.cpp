@@ -5,8 +5,11 @@
 #include <cerrno>
 
 #include "core/cp737.h"
+#include "platform/host_locale.h"
 
 namespace vc::admin {
+
+using platform::Words;
 
 namespace {
 
@@ -167,7 +170,7 @@ bool CsvReader::Record(CsvRecord& rec, CsvError* error) {
             if (end == text_.size() && !eof_) throw NeedMore{};
             if (end < text_.size() && text_[end] == '"') {
                 pos_ = end;
-                return Fail(error, "εισαγωγικό μέσα σε πεδίο χωρίς εισαγωγικά");
+                return Fail(error, Words("εισαγωγικό μέσα σε πεδίο χωρίς εισαγωγικά", "a quote inside a field without quotes"));
             }
             field.assign(text_.substr(pos_, end - pos_));
             pos_ = end;
@@ -194,7 +197,7 @@ bool CsvReader::Quoted(std::string& field, CsvError* error) {
             line_ = openLine;
             lineStart_ = openStart;
             pos_ = openPos;
-            return Fail(error, "τα εισαγωγικά του πεδίου δεν κλείνουν");
+            return Fail(error, Words("τα εισαγωγικά του πεδίου δεν κλείνουν", "the field's quotes do not close"));
         }
         if (c == '"') {
             if (At(pos_ + 1) == '"') {
@@ -205,7 +208,7 @@ bool CsvReader::Quoted(std::string& field, CsvError* error) {
             ++pos_;
             const int after = At(pos_);
             if (after >= 0 && after != ',' && after != '\n' && after != '\r')
-                return Fail(error, "κείμενο μετά τα εισαγωγικά που κλείνουν");
+                return Fail(error, Words("κείμενο μετά τα εισαγωγικά που κλείνουν", "text after the closing quotes"));
             return true;
         }
         field += static_cast<char>(c);
@@ -263,7 +266,7 @@ bool CsvFieldToCp737(const CsvRecord& rec, std::size_t index, std::string& out, 
             if ((static_cast<unsigned char>(f[i]) & 0xC0) != 0x80) ++chars;
         error->line = rec.line;
         error->column = rec.columns[index] + chars;
-        error->what = "χαρακτήρας εκτός της κωδικοσελίδας 737";
+        error->what = Words("χαρακτήρας εκτός της κωδικοσελίδας 737", "a character outside code page 737");
     }
     return false;
 }

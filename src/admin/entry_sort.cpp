@@ -12,6 +12,7 @@
 #include "admin/session.h"
 #include "appfiles/import_journal.h"
 #include "platform/files.h"
+#include "platform/host_locale.h"
 
 namespace vc::admin {
 
@@ -21,8 +22,9 @@ constexpr std::size_t kReadBuffer = std::size_t{1} << 16;
 
 [[noreturn]] void SpillFailed(int err) {
     const std::uint16_t e = appfiles::ImportFileError(err);
-    throw AdminError("δεν γράφεται το προσωρινό αρχείο της ταξινόμησης: " +
-                     ErrorCause(e != 0 ? e : platform::kErrDiskFull) + "· δεν γράφτηκε τίποτα");
+    throw AdminError(platform::Words("δεν γράφεται το προσωρινό αρχείο της ταξινόμησης: ", "cannot write the sort's scratch file: ") +
+                     ErrorCause(e != 0 ? e : platform::kErrDiskFull) +
+                     platform::Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
 }
 
 // An unnamed file in the directory for temporary files, gone when closed.
@@ -164,8 +166,9 @@ bool EntrySorter::Reader::Fill(Run& r) {
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             const std::uint16_t e = appfiles::ImportFileError(got < 0 ? errno : EIO);
-            throw AdminError("δεν διαβάζεται το προσωρινό αρχείο της ταξινόμησης: " + ErrorCause(e) +
-                             "· δεν γράφτηκε τίποτα");
+            throw AdminError(platform::Words("δεν διαβάζεται το προσωρινό αρχείο της ταξινόμησης: ",
+                                             "cannot read the sort's scratch file: ") +
+                             ErrorCause(e) + platform::Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
         }
         r.len += static_cast<std::size_t>(got);
         r.at += got;

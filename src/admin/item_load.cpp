@@ -14,6 +14,7 @@
 #include "core/cp737.h"
 #include "core/environment.h"
 #include "platform/clock.h"
+#include "platform/host_locale.h"
 #include "records/index_build.h"
 #include "records/records_state.h"
 #include "records/uf_index.h"
@@ -23,6 +24,7 @@ namespace vc::admin {
 namespace {
 
 using appfiles::JournalEvent;
+using platform::Words;
 using appfiles::kItemRecordSize;
 constexpr std::size_t kR = kItemRecordSize;
 
@@ -57,8 +59,9 @@ void EachKey(const std::uint8_t* rec, int index, Visit visit) {
 }
 
 std::string Taken(std::size_t line, int kind, const std::string& text) {
-    return "γραμμή " + std::to_string(line) + ": " + (kind == 2 ? "ο εναλλακτικός κωδικός \"" : "ο κωδικός \"") +
-           Cp737ToUtf8(text) + "\" υπάρχει ήδη στο αρχείο ειδών";
+    return Words("γραμμή ", "line ") + std::to_string(line) + ": " +
+           (kind == 2 ? Words("ο εναλλακτικός κωδικός \"", "the alternative code \"") : Words("ο κωδικός \"", "the code \"")) +
+           Cp737ToUtf8(text) + Words("\" υπάρχει ήδη στο αρχείο ειδών", "\" is in the item file already");
 }
 
 }  // namespace
@@ -105,7 +108,7 @@ bool ItemLoad::Finish() {
 void ItemLoad::Noted() {
     if (journal_ == nullptr) return;
     if (const std::uint16_t e = journal_->Write(); e != 0)
-        throw AdminError("δεν γράφεται το " + Utf8(journal_->Path()) + ": " + ErrorCause(e));
+        throw AdminError(Words("δεν γράφεται το ", "cannot write ") + Utf8(journal_->Path()) + ": " + ErrorCause(e));
 }
 
 void ItemLoad::Note(JournalEvent event, const std::vector<std::int32_t>& numbers, std::size_t from, std::size_t to,
@@ -134,8 +137,10 @@ void ItemLoad::HeaderNow() {
 }
 
 void ItemLoad::NotAdded(std::size_t line, int status) {
-    throw AdminError("γραμμή " + std::to_string(line) + ": η εγγραφή δεν προστέθηκε (κατάσταση " +
-                     std::to_string(status) + ")· δεν γράφτηκε τίποτα");
+    throw AdminError(Words("γραμμή ", "line ") + std::to_string(line) +
+                     Words(": η εγγραφή δεν προστέθηκε (", ": the record was not added (") +
+                     Words("κατάσταση ", "status ") + std::to_string(status) +
+                     Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
 }
 
 // The first 8 bytes of count slots from first, as they are before the run
@@ -399,15 +404,15 @@ void ItemLoad::LoadIndexes() {
         EntrySorter& sorter = index == 1 ? *keys1_ : *keys2_;
         records::IndexLoader loader;
         if (!loader.Start(items_.IndexH(index), items_.Index(index), sorter.Size()))
-            throw AdminError("τα κλειδιά δεν χωρούν στο ευρετήριο " + std::to_string(index) +
-                             " του αρχείου ειδών (κατάσταση " + std::to_string(records::UfStatus()) +
-                             ")· δεν γράφτηκε τίποτα");
+            throw AdminError(Words("τα κλειδιά δεν χωρούν στο ευρετήριο ", "the keys do not fit in index ") +
+                             std::to_string(index) + Words(" του αρχείου ειδών (κατάσταση ", " of the item file (status ") +
+                             std::to_string(records::UfStatus()) + Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
         EntrySorter::Reader r = sorter.Read();
         const std::size_t k = index == 1 ? kKey1 : kKey2;
         for (const std::uint8_t* e = r.Next(); e != nullptr; e = r.Next()) loader.Add(e, GetBig32(e + k));
         if (const std::uint16_t e = loader.Finish(); e != 0)
-            throw AdminError("δεν γράφεται το ευρετήριο " + std::to_string(index) + " του αρχείου ειδών: " + ErrorCause(e) +
-                             "· δεν γράφτηκε τίποτα");
+            throw AdminError(Words("δεν γράφεται το ευρετήριο ", "cannot write index ") + std::to_string(index) +
+                             Words(" του αρχείου ειδών: ", " of the item file: ") + ErrorCause(e) + Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
     }
 }
 

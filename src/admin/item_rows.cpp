@@ -12,8 +12,11 @@
 #include "core/bytes.h"
 #include "core/cp737.h"
 #include "dialogs/text_pad.h"
+#include "platform/host_locale.h"
 
 namespace vc::admin {
+
+using platform::Words;
 
 namespace {
 
@@ -25,8 +28,12 @@ enum Column { kCode, kDescription, kCategory, kVat, kAltCode, kWholesale, kRetai
 const char* const kColumnNames[kColumnCount] = {"code", "description", "category", "vat", "alt_code", "wholesale", "retail"};
 constexpr int kRequiredColumns = 4;
 
-std::string At(std::size_t line, std::size_t column) {
-    return "γραμμή " + std::to_string(line) + ", στήλη " + std::to_string(column) + ": ";
+// Where a problem lies: the line and the column (the field, from 1), and
+// the character of the line (from 1) when it is one inside the field.
+std::string At(std::size_t line, std::size_t field, std::size_t character = 0) {
+    std::string at = Words("γραμμή ", "line ") + std::to_string(line) + Words(", στήλη ", ", column ") + std::to_string(field);
+    if (character != 0) at += Words(", χαρακτήρας ", ", character ") + std::to_string(character);
+    return at + ": ";
 }
 
 // Column positions of the header; problems for unknown or missing names.
@@ -38,13 +45,15 @@ std::vector<int> HeaderColumns(const CsvRecord& header, std::vector<RowProblem>&
         for (int c = 0; c < kColumnCount; ++c)
             if (name == kColumnNames[c]) found = c;
         if (found < 0 || where[static_cast<std::size_t>(found)] >= 0)
-            problems.push_back({header.line, At(header.line, header.columns[i]) + "άγνωστη ή διπλή στήλη \"" + name + "\""});
+            problems.push_back({header.line, At(header.line, i + 1) + Words("άγνωστη ή διπλή στήλη \"", "unknown or repeated column \"") +
+                                                 name + "\""});
         else
             where[static_cast<std::size_t>(found)] = static_cast<int>(i);
     }
     for (int c = 0; c < kRequiredColumns; ++c)
         if (where[static_cast<std::size_t>(c)] < 0)
-            problems.push_back({header.line, "γραμμή " + std::to_string(header.line) + ": λείπει η στήλη " + kColumnNames[c]});
+            problems.push_back({header.line, Words("γραμμή ", "line ") + std::to_string(header.line) +
+                                                 Words(": λείπει η στήλη ", ": the column is missing: ") + kColumnNames[c]});
     return where;
 }
 
@@ -76,21 +85,20 @@ public:
         } else {
             CsvError err;
             if (!CsvFieldToCp737(rec_, static_cast<std::size_t>(i), cp, &err)) {
-                Fail(err.column, err.what);
+                Fail(i, err.what, err.column);
                 cp.clear();
                 return;
             }
             for (unsigned char ch : cp)
                 if (ch < 0x20) {
-                    Fail(rec_.columns[static_cast<std::size_t>(i)], std::string(what) + ": χαρακτήρας ελέγχου");
+                    Fail(i, std::string(what) + Words(": χαρακτήρας ελέγχου", ": a control character"));
                     cp.clear();
                     return;
                 }
         }
         if (cp.size() > maxLength)
-            Fail(rec_.columns[static_cast<std::size_t>(i)],
-                 std::string(what) + ": έως " + std::to_string(maxLength) + " χαρακτήρες (δόθηκαν " +
-                     std::to_string(cp.size()) + ")");
+            Fail(i, std::string(what) + Words(": έως ", ": at most ") + std::to_string(maxLength) +
+                        Words(" χαρακτήρες (δόθηκαν ", " characters (given ") + std::to_string(cp.size()) + ")");
     }
 
     int Whole(Column c, int min, int max, std::string_view what) {
@@ -98,7 +106,7 @@ public:
         try {
             return WholeNumber(Blankless(rec_.fields[static_cast<std::size_t>(i)]), min, max, what);
         } catch (const std::exception& e) {
-            Fail(rec_.columns[static_cast<std::size_t>(i)], e.what());
+            Fail(i, e.what());
             return 0;
         }
     }
@@ -111,13 +119,14 @@ public:
         try {
             return DecimalNumber(t, kMaxPrice, what);
         } catch (const std::exception& e) {
-            Fail(rec_.columns[static_cast<std::size_t>(i)], e.what());
+            Fail(i, e.what());
             return 0;
         }
     }
 
-    void Fail(std::size_t column, const std::string& what) {
-        problems_.push_back({rec_.line, At(rec_.line, column) + what});
+    // A problem of field i (from 0); character: of the line, inside it.
+    void Fail(int i, const std::string& what, std::size_t character = 0) {
+        problems_.push_back({rec_.line, At(rec_.line, static_cast<std::size_t>(i) + 1, character) + what});
         ok_ = false;
     }
 
@@ -152,31 +161,30 @@ bool ItemRowChecker::Header(const CsvRecord& header, std::vector<RowProblem>& pr
     return problems.size() == before;
 }
 
-std::size_t ItemRowChecker::CodeColumn(const CsvRecord& rec) const {
-    return rec.columns[static_cast<std::size_t>(where_[kCode])];
-}
+std::size_t ItemRowChecker::CodeColumn(const CsvRecord&) const { return static_cast<std::size_t>(where_[kCode]) + 1; }
 
-std::size_t ItemRowChecker::AltCodeColumn(const CsvRecord& rec) const {
+std::size_t ItemRowChecker::AltCodeColumn(const CsvRecord&) const {
     const int i = where_[kAltCode];
-    return i < 0 ? 0 : rec.columns[static_cast<std::size_t>(i)];
+    return i < 0 ? 0 : static_cast<std::size_t>(i) + 1;
 }
 
 bool ItemRowChecker::Row(const CsvRecord& rec, ItemRow& row, std::vector<RowProblem>& problems) const {
     if (rec.fields.size() != columns_) {
-        problems.push_back({rec.line, "γραμμή " + std::to_string(rec.line) + ": " + std::to_string(rec.fields.size()) +
-                                          " στήλες αντί για " + std::to_string(columns_)});
+        problems.push_back({rec.line, Words("γραμμή ", "line ") + std::to_string(rec.line) + ": " +
+                                          std::to_string(rec.fields.size()) + Words(" στήλες αντί για ", " columns instead of ") +
+                                          std::to_string(columns_)});
         return false;
     }
     RowReader in(rec, where_, problems);
     row.line = rec.line;
-    in.Text(kCode, appfiles::item::kCodeLen, "κωδικός", row.code);
-    in.Text(kDescription, appfiles::item::kIndexTextLen, "περιγραφή", row.description);
-    row.category = in.Whole(kCategory, 1, 99, "κατηγορία");
-    row.vat = in.Whole(kVat, 1, 9, "κατηγορία ΦΠΑ");
-    in.Text(kAltCode, appfiles::item::kCodeLen, "εναλλακτικός κωδικός", row.altCode);
-    row.wholesale = in.Price(kWholesale, "τιμή χονδρικής");
-    row.retail = in.Price(kRetail, "τιμή λιανικής");
-    if (in.Ok() && Blankless(row.code).empty()) in.Fail(CodeColumn(rec), "κωδικός: κενός");
+    in.Text(kCode, appfiles::item::kCodeLen, Words("κωδικός", "code"), row.code);
+    in.Text(kDescription, appfiles::item::kIndexTextLen, Words("περιγραφή", "description"), row.description);
+    row.category = in.Whole(kCategory, 1, 99, Words("κατηγορία", "category"));
+    row.vat = in.Whole(kVat, 1, 9, Words("κατηγορία ΦΠΑ", "VAT category"));
+    in.Text(kAltCode, appfiles::item::kCodeLen, Words("εναλλακτικός κωδικός", "alternative code"), row.altCode);
+    row.wholesale = in.Price(kWholesale, Words("τιμή χονδρικής", "wholesale price"));
+    row.retail = in.Price(kRetail, Words("τιμή λιανικής", "retail price"));
+    if (in.Ok() && Blankless(row.code).empty()) in.Fail(where_[kCode], Words("κωδικός: κενός", "code: empty"));
     if (!in.Ok()) return false;
     if (Blankless(row.altCode).empty()) row.altCode.clear();
     return true;
@@ -206,7 +214,8 @@ struct CodeEntry {
     std::size_t Column() const { return GetU32(e, kColumnAt); }
     std::string Text() const { return std::string(reinterpret_cast<const char*>(e + kTextAt), e[kTextLenAt]); }
     std::string Named() const {
-        return std::string(Alt() ? "ο εναλλακτικός κωδικός \"" : "ο κωδικός \"") + Cp737ToUtf8(Text()) + "\"";
+        return (Alt() ? Words("ο εναλλακτικός κωδικός \"", "the alternative code \"") : Words("ο κωδικός \"", "the code \"")) +
+               Cp737ToUtf8(Text()) + "\"";
     }
 };
 
@@ -255,7 +264,7 @@ void ItemCodes::Repeats(std::vector<RowProblem>& problems) {
             any = true;
             continue;
         }
-        problems.push_back({c.Line(), At(c.Line(), c.Column()) + c.Named() + " υπάρχει ήδη στη γραμμή " +
+        problems.push_back({c.Line(), At(c.Line(), c.Column()) + c.Named() + Words(" υπάρχει ήδη στη γραμμή ", " is there already on line ") +
                                           std::to_string(CodeEntry{first}.Line())});
         if (!c.Alt()) repeatedCodes.push_back(c.Line());
     }
@@ -277,8 +286,8 @@ void ItemCodes::InFile(const std::function<bool(std::uint8_t* key)>& nextKey, st
             sortedDone = true;
         }
         if (c.Alt() && Contains(codesInFile, c.Line())) continue;
-        problems.push_back({c.Line(), "γραμμή " + std::to_string(c.Line()) + ": " + c.Named() +
-                                          " υπάρχει ήδη στο αρχείο ειδών"});
+        problems.push_back({c.Line(), Words("γραμμή ", "line ") + std::to_string(c.Line()) + ": " + c.Named() +
+                                          Words(" υπάρχει ήδη στο αρχείο ειδών", " is in the item file already")});
         if (!c.Alt()) codesInFile.push_back(c.Line());
     }
 }
@@ -291,7 +300,8 @@ void SortByLine(std::vector<RowProblem>& problems) {
 std::vector<ItemRow> CheckItemRows(const std::vector<CsvRecord>& records, std::vector<RowProblem>& problems) {
     std::vector<ItemRow> rows;
     if (records.empty()) {
-        problems.push_back({1, "γραμμή 1: λείπει η γραμμή επικεφαλίδας (code,description,category,vat[,alt_code,wholesale,retail])"});
+        problems.push_back({1, Words("γραμμή 1: λείπει η γραμμή επικεφαλίδας", "line 1: the header line is missing") +
+                                   " (code,description,category,vat[,alt_code,wholesale,retail])"});
         return rows;
     }
     const std::size_t before = problems.size();

@@ -36,8 +36,8 @@ public:
     bool Header(const CsvRecord& header, std::vector<RowProblem>& problems);
     // True, with row, when the row itself is right; else its problems.
     bool Row(const CsvRecord& rec, ItemRow& row, std::vector<RowProblem>& problems) const;
-    // The columns (1-based, in characters) the code and the alternative
-    // code of rec start at.
+    // The fields (from 1) that hold the code and the alternative code of
+    // rec (0: no alternative code column).
     std::size_t CodeColumn(const CsvRecord& rec) const;
     std::size_t AltCodeColumn(const CsvRecord& rec) const;
 

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -26,6 +28,8 @@
 #include "core/cp737.h"
 #include "core/environment.h"
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/host_locale.h"
 #include "records/range.h"
 #include "records/uf_file.h"
 #include "records/records_state.h"
@@ -34,6 +38,8 @@
 #include "shell/shell_state.h"
 
 namespace vc::admin {
+
+using platform::Words;
 
 namespace {
 
@@ -145,17 +151,22 @@ struct CheckedCsv {
 };
 
 void SyntaxError(const std::string& file, const CsvError& err) {
-    std::fprintf(stderr, "vatconv-admin: %s: γραμμή %zu, στήλη %zu: %s· δεν γράφτηκε τίποτα\n", file.c_str(), err.line,
-                 err.column, err.what.c_str());
+    std::fprintf(stderr, "vatconv-admin: %s: %s %zu, %s %zu: %s%s\n", file.c_str(), Words("γραμμή", "line").c_str(),
+                 err.line, Words("χαρακτήρας", "character").c_str(), err.column, err.what.c_str(),
+                 Words("· δεν γράφτηκε τίποτα", "; nothing was written").c_str());
 }
 
 [[noreturn]] void Unreadable(const std::string& file, int err) {
-    throw AdminError("δεν διαβάζεται το αρχείο " + file + ": " + ErrorCause(appfiles::ImportFileError(err)) +
-                     "· δεν γράφτηκε τίποτα");
+    throw AdminError(Words("δεν διαβάζεται το αρχείο ", "cannot read the file ") + file + ": " +
+                     ErrorCause(appfiles::ImportFileError(err)) + Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
 }
 
 int ReportProblems(const std::vector<RowProblem>& problems, const std::string& file) {
-    std::fprintf(stderr, "vatconv-admin: %s: %zu λανθασμένες γραμμές, δεν γράφτηκε τίποτα:\n", file.c_str(), problems.size());
+    std::fprintf(stderr, "vatconv-admin: %s: %s%s\n", file.c_str(),
+                 Counted(static_cast<long long>(problems.size()), "λανθασμένη γραμμή", "λανθασμένες γραμμές", "bad line",
+                         "bad lines")
+                     .c_str(),
+                 Words(", δεν γράφτηκε τίποτα:", ", nothing was written:").c_str());
     for (const RowProblem& p : problems) std::fprintf(stderr, "  %s\n", p.what.c_str());
     return 1;
 }
@@ -190,7 +201,8 @@ int CheckCsv(int fd, const std::string& file, CheckedCsv& out) {
         return 1;
     }
     if (!header)
-        problems.push_back({1, "γραμμή 1: λείπει η γραμμή επικεφαλίδας (code,description,category,vat[,alt_code,wholesale,retail])"});
+        problems.push_back({1, Words("γραμμή 1: λείπει η γραμμή επικεφαλίδας", "line 1: the header line is missing") +
+                                   " (code,description,category,vat[,alt_code,wholesale,retail])"});
     if (headerRight) out.codes->Repeats(problems);
     SortByLine(problems);
     if (!problems.empty()) return ReportProblems(problems, file);
@@ -230,7 +242,9 @@ public:
 
 private:
     [[noreturn]] void Changed() const {
-        throw AdminError("το αρχείο " + file_ + " άλλαξε όσο γινόταν η εισαγωγή· δεν γράφτηκε τίποτα");
+        throw AdminError(Words("το αρχείο ", "the file ") + file_ +
+                         Words(" άλλαξε όσο γινόταν η εισαγωγή· δεν γράφτηκε τίποτα",
+                               " changed while the import was under way; nothing was written"));
     }
     CsvReader reader_;
     const std::string& file_;
@@ -282,11 +296,14 @@ bool AltCodeTaken(appfiles::AppFile& items, const std::string& alt) {
 void CheckAgainstFile(appfiles::AppFile& items, const ItemRow& row, std::vector<RowProblem>& problems) {
     appfiles::ItemRecord existing;
     if (appfiles::FindItem(items, row.code, 0, existing) != 0)
-        problems.push_back({row.line, "γραμμή " + std::to_string(row.line) + ": ο κωδικός \"" + Cp737ToUtf8(row.code) +
-                                          "\" υπάρχει ήδη στο αρχείο ειδών"});
+        problems.push_back({row.line, Words("γραμμή ", "line ") + std::to_string(row.line) +
+                                          Words(": ο κωδικός \"", ": the code \"") + Cp737ToUtf8(row.code) +
+                                          Words("\" υπάρχει ήδη στο αρχείο ειδών", "\" is in the item file already")});
     else if (!row.altCode.empty() && AltCodeTaken(items, row.altCode))
-        problems.push_back({row.line, "γραμμή " + std::to_string(row.line) + ": ο εναλλακτικός κωδικός \"" +
-                                          Cp737ToUtf8(row.altCode) + "\" υπάρχει ήδη στο αρχείο ειδών"});
+        problems.push_back({row.line, Words("γραμμή ", "line ") + std::to_string(row.line) +
+                                          Words(": ο εναλλακτικός κωδικός \"", ": the alternative code \"") +
+                                          Cp737ToUtf8(row.altCode) +
+                                          Words("\" υπάρχει ήδη στο αρχείο ειδών", "\" is in the item file already")});
 }
 
 // How the rows go into the open item file.
@@ -306,8 +323,9 @@ ImportPlan PlanImport(appfiles::AppFile& items, std::size_t rows) {
     const std::int32_t room = d.Capacity() - d.Count() + d.FreeCount();
     const std::int64_t adding = static_cast<std::int64_t>(rows) * plan.perItem;
     if (adding > room)
-        throw AdminError("δεν χωρούν " + std::to_string(rows) + " είδη στο αρχείο ειδών (ελεύθερες εγγραφές: " +
-                         std::to_string(room) + ")· δεν γράφτηκε τίποτα");
+        throw AdminError(Words("δεν χωρούν ", "") + Counted(static_cast<long long>(rows), "είδος", "είδη", "item", "items") +
+                         Words(" στο αρχείο ειδών (ελεύθερες εγγραφές: ", " do not fit in the item file (free records: ") +
+                         std::to_string(room) + Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
     const std::int64_t live = static_cast<std::int64_t>(d.Count()) - d.FreeCount();
     if (d.mode == 0 && adding > 0 && live <= adding) {
         // Room for every key: two a record in index 1, three in index 2 at
@@ -340,8 +358,11 @@ int WriteRows(appfiles::AppFile& items, int company, RowSource& source, const Im
         return ReportProblems(problems, name);
     }
     const std::size_t written = load.Rows();
-    std::printf("Εταιρία %d: εισήχθησαν %zu είδη (%zu εγγραφές) από %s\n", company, written,
-                written * static_cast<std::size_t>(plan.perItem), name.c_str());
+    std::printf("%s %d: %s %s (%s) %s %s\n", Words("Εταιρία", "Company").c_str(), company,
+                written == 1 ? Words("εισήχθη", "imported").c_str() : Words("εισήχθησαν", "imported").c_str(),
+                Counted(static_cast<long long>(written), "είδος", "είδη", "item", "items").c_str(),
+                Counted(static_cast<long long>(written) * plan.perItem, "εγγραφή", "εγγραφές", "record", "records").c_str(),
+                Words("από", "from").c_str(), name.c_str());
     return 0;
 }
 
@@ -371,7 +392,7 @@ bool CodesInFile(appfiles::AppFile& items, ItemCodes& codes, const std::string& 
 
 void Noted(appfiles::ImportJournal& journal, std::uint16_t error) {
     if (error != 0)
-        throw AdminError("δεν γράφεται το " + Utf8(journal.Path()) + ": " + ErrorCause(error));
+        throw AdminError(Words("δεν γράφεται το ", "cannot write ") + Utf8(journal.Path()) + ": " + ErrorCause(error));
 }
 
 // This workstation's journal, made new; an import of the same workstation
@@ -380,10 +401,12 @@ void CreateJournal(appfiles::ImportJournal& journal, appfiles::ImportKind kind) 
     const std::string path = appfiles::ImportJournalPath(ItemFilePath(), WorkstationNumber());
     const std::uint16_t e = journal.Create(ItemFilePath(), WorkstationNumber(), kind);
     if (e == platform::kErrFileExists || e == platform::kErrSharingViolation)
-        throw AdminError("μια άλλη εισαγωγή ειδών από τον ίδιο σταθμό είναι σε εξέλιξη (υπάρχει το " + Utf8(path) +
-                         ")· δεν γράφτηκε τίποτα");
+        throw AdminError(Words("μια άλλη εισαγωγή ειδών από τον ίδιο σταθμό είναι σε εξέλιξη (υπάρχει το ",
+                               "another import of items from the same workstation is under way (there is ") +
+                         Utf8(path) + Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
     if (e != 0)
-        throw AdminError("δεν γράφεται το " + Utf8(path) + ": " + ErrorCause(e) + "· δεν γράφτηκε τίποτα");
+        throw AdminError(Words("δεν γράφεται το ", "cannot write ") + Utf8(path) + ": " + ErrorCause(e) +
+                         Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
 }
 
 // An import that holds the item file alone is all or nothing: its files are
@@ -406,10 +429,11 @@ int WriteItemRowsWhole(int company, CheckedCsv& checked, RowSource& rows, const 
             checked.codes.reset();
             std::vector<std::string> parts;
             for (int k = 0; k <= 2; ++k) parts.push_back(HostPathOf(records::UfFileName(base, k)));
-            RequireRoomForCopies(parts, "του αρχείου ειδών");
+            RequireRoomForCopies(parts, Words("του αρχείου ειδών", "of the item file"));
             std::int64_t zerosFrom = -1;
             if (const std::uint16_t e = appfiles::TakeImportCopies(base, &zerosFrom); e != 0)
-                throw AdminError("δεν γράφεται αντίγραφο του αρχείου ειδών: " + ErrorCause(e) + "· δεν γράφτηκε τίποτα");
+                throw AdminError(Words("δεν γράφεται αντίγραφο του αρχείου ειδών: ", "cannot write a copy of the item file: ") +
+                                 ErrorCause(e) + Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
             Noted(journal, journal.SetStage(appfiles::ImportStage::kWriting));
             writing = true;
             rc = WriteRows(items.f, company, rows, plan, &journal, zerosFrom, source);
@@ -504,28 +528,40 @@ private:
 
 void OpenItemFile(appfiles::AppFile& items, bool writing) {
     const int mode = MultiUser() ? 1 : 0;
-    KeptWarnings warnings(writing);
+    KeptWarnings warnings(true);
     const auto damaged = [&](const std::string& fault) {
         appfiles::CloseAppFile(items);
-        return DamagedItemFile("το αρχείο ειδών " + ItemFilePath() + " είναι κατεστραμμένο (" + Cp737ToUtf8(fault) +
-                          ")· τρέξτε vatconv-admin check για την εταιρία " +
-                          std::to_string(console::Sys().CompanyNumber()) + "· δεν γράφτηκε τίποτα");
+        return DamagedItemFile(Words("το αρχείο ειδών ", "the item file ") + Utf8(ItemFilePath()) +
+                               Words(" είναι κατεστραμμένο (", " is damaged (") + Utf8(fault) +
+                               Words(")· τρέξτε vatconv-admin check για την εταιρία ",
+                                     "); run vatconv-admin check for company ") +
+                               std::to_string(console::Sys().CompanyNumber()) +
+                               (writing ? Words("· δεν γράφτηκε τίποτα", "; nothing was written")
+                                        : Words("· δεν εξήχθη τίποτα", "; nothing was exported")));
     };
-    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), 2, appfiles::ItemKeyLength) < 0) {
-        if (!writing) return;
-        // Nothing is written into a file the checker would call damaged.
+    // A reader takes the records by number from the data file alone: a
+    // damaged index changes nothing of what it reads.
+    const int indexes = writing ? 2 : 0;
+    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), indexes, appfiles::ItemKeyLength) < 0) {
+        // Nothing is written into a file the checker would call damaged,
+        // and nothing read out of one: its records would be read at the
+        // places a damaged header gives them.
         std::string fault = warnings.First();
-        if (fault.empty()) fault = appfiles::CheckAppFileAtOpen(items, 2, 2, {.catalogueRecordSize = true, .leaves = true});
+        if (fault.empty())
+            fault = appfiles::CheckAppFileAtOpen(items, 2, indexes, {.catalogueRecordSize = true, .leaves = writing});
         if (!fault.empty()) throw damaged(fault);
         return;
     }
     const int why = records::UfStatus();
     if (!warnings.First().empty()) throw damaged(warnings.First());
     appfiles::CloseAppFile(items);
-    if (why == records::kUfMissing) throw AdminError("το αρχείο ειδών " + ItemFilePath() + " δεν υπάρχει");
-    throw AdminError("το αρχείο ειδών " + ItemFilePath() +
-                     " δεν είναι διαθέσιμο: το χρησιμοποιεί άλλο πρόγραμμα αποκλειστικά (π.χ. το vatconv)" +
-                     (MultiUser() ? "" : " ή χωρίς TASK"));
+    if (why == records::kUfMissing)
+        throw AdminError(Words("το αρχείο ειδών ", "the item file ") + Utf8(ItemFilePath()) +
+                         Words(" δεν υπάρχει", " does not exist"));
+    throw AdminError(Words("το αρχείο ειδών ", "the item file ") + Utf8(ItemFilePath()) +
+                     Words(" δεν είναι διαθέσιμο: το χρησιμοποιεί άλλο πρόγραμμα αποκλειστικά (π.χ. το vatconv)",
+                           " is not available: another program holds it alone (vatconv, say)") +
+                     (MultiUser() ? std::string() : Words(" ή χωρίς TASK", " or without TASK")));
 }
 
 int ItemFileWarehouses(appfiles::AppFile& items) {
@@ -537,21 +573,30 @@ int ItemFileWarehouses(appfiles::AppFile& items) {
 int ImportItems(const std::string& dir, int company, const std::string& file) {
     // Read from this descriptor twice (the checks, then the writing), so
     // that both readings are of the same file.
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec))
+        throw AdminError(file + Words(": είναι κατάλογος, όχι αρχείο CSV", ": a directory, not a CSV file"));
     FileDescriptor csv{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (csv.fd < 0) throw AdminError("δεν ανοίγει το αρχείο " + file);
+    if (csv.fd < 0) throw AdminError(Words("δεν ανοίγει το αρχείο ", "cannot open the file ") + file + ": " + ErrnoCause(errno));
     CheckedCsv checked;
     if (const int rc = CheckCsv(csv.fd, file, checked); rc != 0) return rc;
 
     LoadCompanyParameters(dir, company);
+    if (!platform::OsExists(records::UfFileName(ItemFilePath(), 0)))
+        throw AdminError(Words("το αρχείο ειδών ", "the item file ") + Utf8(ItemFilePath()) +
+                         Words(" δεν υπάρχει· δεν γράφτηκε τίποτα", " does not exist; nothing was written"));
     // Nothing is written over what an interrupted import left. An earlier
     // import of this workstation that another run is taking back is waited
     // for: its journal has the name this import's takes.
     if (!RecoverInterruptedImport().failure.empty())
-        throw AdminError("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα");
+        throw AdminError(Words("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα",
+                               "the import is not done before that one is taken back; nothing was written"));
     appfiles::ImportRecovery waited;
     appfiles::AwaitTakeBackOf(ItemFilePath(), WorkstationNumber(), waited, kTakeBackWait);
     PrintRecovery(waited);
-    if (!waited.failure.empty()) throw AdminError("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα");
+    if (!waited.failure.empty())
+        throw AdminError(Words("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα",
+                               "the import is not done before that one is taken back; nothing was written"));
     // The rows come from memory when they were kept, else from the file
     // read again.
     CsvRows again(csv.fd, file, checked);
@@ -575,7 +620,9 @@ int ExportItems(const std::string& dir, int company) {
     records::UfScanRecords(
         items.f.DataH(), items.f.Data(), rec.data(), rec.bytes.size(), n, [&] { out += CsvLine(ExportFields(n, rec)); },
         [] { return false; });
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+        throw AdminError(Words("τα είδη δεν γράφτηκαν στην έξοδο: ", "the items were not written out: ") +
+                         ErrnoCause(errno));
     return 0;
 }
 

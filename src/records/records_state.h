@@ -70,6 +70,9 @@ struct RecordsState {
     bool creationOutOfRoom = false;  // the failure is the disk's room
     // Files whose lock-area notice was given in this run.
     std::set<std::string> lockAreaNoticed;
+    // The checkers' faults in English (FaultWords): for a tool that speaks
+    // the words of another locale; the program's own are Greek.
+    bool englishFaults = false;
     // The millisecond tick the lock wait measures with (tests speed it up).
     std::function<std::uint32_t()> tickCount = [] { return platform::TickCount(); };
 };
