@@ -66,7 +66,7 @@ CompanySteps CompanyStepsOfProgram() {
     s.openTables = [] { return appfiles::OpenCompanyTables(kShared); };
     s.loadTableParameters = [] { appfiles::LoadTableParameters(); };
     s.openApplicationFiles = [] { return appfiles::OpenApplicationFiles(kExclusive); };
-    s.askCategoryMapping = [] { return conversion::AskCategoryMapping(); };
+    s.askCategoryMapping = [] { return conversion::AskMappingWithPreview(); };
     s.confirm = [] { return dialogs::Confirm(kConfirmQuestion); };
     s.updateItems = [] { conversion::UpdateItems(); };
     s.closeApplicationFiles = [] { appfiles::CloseApplicationFiles(); };

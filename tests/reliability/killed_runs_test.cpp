@@ -46,6 +46,9 @@ std::string ItemRows() {
 // F12 closes the box of a take-back when the opening shows one; the
 // mapping dialog ignores it.
 const std::string kConvert = Login(1) + "{F12}" + Mapping(7, 9) + "N{Enter}{Enter}{Esc}";
+// The same when the killed run had converted every item: the preview says
+// nothing would change, and Esc leaves.
+const std::string kNothingLeft = Login(1) + "{F12}" + Mapping(7, 9) + "{Esc}{Esc}";
 
 const std::string kNotNormal = "δεν τερματίστηκε κανονικά";
 
@@ -155,7 +158,7 @@ TEST_F(KilledRuns, ConversionKilledAnywhereLeavesWholeRecordsAndFinishesWhenRunA
         EXPECT_EQ(check.rc, 0) << check.err;
         EXPECT_TRUE(check.out.find("κανένα σφάλμα") != std::string::npos) << check.out;
         CopyTree(Dir(), File("killed"));
-        const ChildEnd again = RunAgain();
+        const ChildEnd again = RunAgain(kept == 0 ? kNothingLeft : kConvert);
         EXPECT_TRUE(again.finished && again.code == 0) << again.Describe() << "\n" << ReadAll(File("again.err"));
         const std::string finished = ItemFile();
         std::size_t left = 0;
