@@ -43,6 +43,7 @@
 #include "records/tables.h"
 #include "records/uf_file.h"
 #include "records/userfields_files.h"
+#include "shell/shell_state.h"
 
 namespace vc::admin {
 
@@ -544,8 +545,12 @@ cv::JournalContents ReadJournal(const std::string& base, std::int32_t n) {
 
 }  // namespace
 
+// The version the event log's entries carry, as the program's do.
+static void AsTheProgram() { shell::Shell().programVersion = std::string(appfiles::kSystemVersion); }
+
 int ConvertCompanies(const std::string& dir, int company, const ConvertRequest& request) {
     EnterInstallation(dir, false);
+    AsTheProgram();
     SetConversion(request);
     std::vector<int> companies;
     if (company >= 0) {
@@ -594,6 +599,7 @@ int ConvertCompanies(const std::string& dir, int company, const ConvertRequest& 
 
 int UndoConversion(const std::string& dir, int company, const std::string& journalName) {
     EnterInstallation(dir, false);
+    AsTheProgram();
     RequireCompany(company);
     cv::ResetConversion();
     cv::Conversion().runBy = 'A';

@@ -263,6 +263,45 @@ TEST_F(Journal, StopHalfWayTellsTheExactCountAndTheJournalHoldsJustThose) {
     }
 }
 
+TEST_F(Journal, AtEveryPointOfThePassTheJournalOnDiskNamesEveryRecordChangedOnDisk) {
+    // What a kill would leave at that moment: the files as the system has
+    // them, the pass's held writes not yet among them.
+    RandomItems(400, 99);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string original = Bytes();
+    for (const Selection& s : {kSelections[0], kSelections[5]}) {
+        Select(s);
+        int checks = 0, withChanges = 0;
+        bool named = true;
+        records::DefaultStopCallback() = [&] {
+            std::ifstream in(Conversion().itemFileBase + ".DAT", std::ios::binary);
+            const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto changed = Changed(original, onDisk);
+            ++checks;
+            if (changed.empty()) return false;
+            ++withChanges;
+            const auto numbers = ChangeJournalNumbers(Conversion().itemFileBase);
+            JournalContents j;
+            std::string why;
+            if (numbers.empty() ||
+                !ReadChangeJournal(ChangeJournalPath(Conversion().itemFileBase, numbers.back()), j, why))
+                return !(named = false);
+            std::map<std::int32_t, std::pair<int, int>> entries;
+            for (const JournalChange& ch : j.changes) entries[ch.record] = {ch.before, ch.after};
+            for (const auto& [n, vats] : changed)
+                if (entries.count(n) == 0 || entries[n] != vats) return !(named = false);
+            return false;
+        };
+        const PassOutcome o = ConvertWithJournal();
+        records::DefaultStopCallback() = [] { return false; };
+        EXPECT_TRUE(named) << "a record reached the file before its journal entry (check " << checks << ")";
+        EXPECT_TRUE(o.completed);
+        EXPECT_GT(withChanges, 3) << "the writes were never seen half-way";
+        UndoChanges(Read(o.journalPath));
+        EXPECT_EQ(Bytes(), original);
+    }
+}
+
 TEST_F(Journal, UndoAfterLaterChangesPutsBackOnlyTheOthersAndListsThem) {
     const auto n = AddItems({{"A1", 1, 7}, {"A2", 1, 7}, {"A3", 1, 7}, {"A4", 1, 7}, {"A5", 1, 7}, {"A6", 1, 3}});
     SelectAll();
