@@ -247,6 +247,7 @@ double InProcessPass(const fs::path& itemBase, int oldCat, int newCat, const Ran
     auto& c = conversion::Conversion();
     c.oldCategory[1] = static_cast<std::uint8_t>(oldCat);
     c.newCategory[1] = static_cast<std::uint8_t>(newCat);
+    c.itemFileBase = itemBase.string();  // its journal beside it, as the program's
     const auto key = [](const std::string& code, conversion::ItemCodeKey& k) {
         k.fill(' ');
         std::copy(code.begin(), code.end(), k.begin());

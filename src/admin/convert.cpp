@@ -399,6 +399,12 @@ CompanyResult ConvertOne(int company, bool dryRun) {
     if (o.journal != 0) journal = " (" + Words("ημερολόγιο ", "journal ") + JournalName(o.journalPath) + ")";
     if (o.journalError != 0) {
         ProgramMessage(company, cv::JournalFailedText(o));
+        if (o.changed == 0) {
+            // Refused before the first record: the company is as it was.
+            Out(who + Words("η μετατροπή δεν έγινε: το ημερολόγιό της δεν γράφεται",
+                            "not converted: its journal cannot be written"));
+            return {company, kExitUnusable};
+        }
         Out(who + Words("η μετατροπή σταμάτησε στην εγγραφή ", "the conversion stopped at record ") +
             std::to_string(o.lastRecord) + Words(": άλλαξαν ", ": changed ") + ItemsWord(o.changed) + journal);
         return {company, kExitStopped};
