@@ -374,6 +374,8 @@ int main(int argc, char** argv) {
 
             Copy(saved, itemFile);
             const double whole = ProgramRun(inst, yes);
+            // The run answering no counts the same changes first.
+            Copy(saved, itemFile);
             ::sync();
             const double without = ProgramRun(inst, no);
             f.Add("whole", whole);
@@ -381,6 +383,7 @@ int main(int argc, char** argv) {
             f.Add("program pass", whole - without);
             Copy(saved, itemFile);
             const double rangeWhole = ProgramRun(inst, rangeYes);
+            Copy(saved, itemFile);
             ::sync();
             const double rangeWithout = ProgramRun(inst, rangeNo);
             f.Add("program range pass", rangeWhole - rangeWithout);
