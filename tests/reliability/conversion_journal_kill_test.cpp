@@ -157,5 +157,60 @@ TEST_F(KilledConversion, JournalNamesEveryChangedRecordAndUndoGivesTheFileBack) 
                 midway, full[0], full[1]);
 }
 
+// Ctrl-C (SIGINT) during vatconv-admin convert stops the pass as Esc stops
+// the program's: exit code 8, how far it got, the journal closed as stopped
+// naming exactly the records changed; the same command then finishes.
+TEST_F(KilledConversion, InterruptedBatchStopsLikeEscAndTheSameCommandFinishes) {
+    MakeCompany({"--capacity", std::to_string(kItemCount + 10), "--vat", "7=17", "--vat", "9=24"});
+    ASSERT_FALSE(HasFatalFailure());
+    std::string rows;
+    for (int i = 0; i < kItemCount; ++i) rows += 'I' + std::to_string(10000 + i) + ",item,1,7\n";
+    ImportItems(1, rows);
+    ASSERT_EQ(WaitWithin(Start(Login(1) + "{Esc}{Esc}", 5, "first"), 60).code, 0);
+    const std::string pristine = File("pristine");
+    CopyTree(Dir(), pristine);
+    const std::string before = ItemFile();
+    auto t = Clock::now();
+    ASSERT_EQ(WaitWithin(StartBatch(), 60).code, 0);
+    const double full = Seconds(t);
+    bool stopped = false;
+    for (double at = 0.7; at > 0.05 && !stopped; at *= 0.7) {
+        CopyTree(pristine, Dir());
+        const int pid = StartBatch();
+        std::this_thread::sleep_for(std::chrono::duration<double>(at * full));
+        ::kill(pid, SIGINT);
+        const ChildEnd end = WaitWithin(pid, 60);
+        ASSERT_TRUE(end.finished && !end.signalled) << end.Describe();
+        if (end.code == 0) continue;  // it had ended already
+        ASSERT_EQ(end.code, 8) << ReadAll(File("batch.err"));
+        const std::string now = ItemFile();
+        std::size_t changed = 0;
+        for (std::size_t n = 1; (n + 1) * 2240 <= now.size(); ++n)
+            changed += now.compare(n * 2240, 2240, before, n * 2240, 2240) != 0;
+        if (changed == 0) continue;  // stopped before its first record
+        stopped = true;
+        const std::string out = ReadAll(File("batch.out"));
+        EXPECT_NE(out.find("Εταιρία 1: διακόπηκε: άλλαξαν "), std::string::npos) << out;
+        EXPECT_NE(out.find("ως την εγγραφή " + std::to_string(changed) + " από " + std::to_string(kItemCount)),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(ReadAll(File("batch.err")).find("αν ξανατρέξει, ολοκληρώνει την εργασία"), std::string::npos);
+        const auto list = CsvRows(RunAdmin({"journal", Dir(), "1", "--csv"}).out);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[1][16], std::to_string(changed));
+        EXPECT_EQ(list[1][18], "stopped");
+        const RunResult rest = RunAdmin({"convert", Dir(), "1", "--map", "7=9"});
+        EXPECT_EQ(rest.rc, 0) << rest.err;
+        const auto thousands = [](std::size_t n) {
+            std::string t = std::to_string(n);
+            for (int at = static_cast<int>(t.size()) - 3; at > 0; at -= 3) t.insert(static_cast<std::size_t>(at), ",");
+            return t;
+        };
+        EXPECT_NE(rest.out.find("άλλαξαν " + thousands(kItemCount - changed) + " είδη"), std::string::npos) << rest.out;
+        EXPECT_EQ(Vats(), std::vector<std::string>(kItemCount, "9"));
+    }
+    EXPECT_TRUE(stopped) << "the pass was never caught half-way";
+}
+
 }  // namespace
 }  // namespace vc::reliability
