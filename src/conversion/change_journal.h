@@ -25,15 +25,22 @@
 //   then entries of 32 bytes, one per record, in the order written:
 //     0 1 'R'; 1 1 the record's VAT category before; 2 1 after; 4 4 record
 //     number; 8 14 warehouse and code as the record holds them; 28 4 check
-//     of bytes 0 to 27
+//     of bytes 0 to 27 (the bytes as four little-endian 64-bit words, the
+//     last one's high half 0, each xor-ed in, multiplied by
+//     0xFF51AFD7ED558CCD and xor-shifted right by 33, from
+//     0x9E3779B97F4A7C15; the two halves of the result xor-ed)
 //   and, when the pass has ended, one entry of 32 bytes:
 //     0 1 'E'; 1 1 outcome ('C' whole, 'S' stopped, 'F' failed); 4 4 records
 //     changed; 8 4 the last record the pass dealt with; 12 4 records seen;
 //     16 2 date, 18 2 minutes, 20 1 seconds; 28 4 check.
 // The space the entries can take is reserved when the file is made, so a
-// full disk stops a conversion before it writes anything; what is not used
-// is cut off when the journal is closed. Reading stops at the first entry
-// that is not whole (a kill leaves zeros after the last one).
+// full disk stops a conversion before it writes anything, and is written
+// through a shared mapping of the file (a copy into the page cache, no call
+// to the file system per entry; where the file system cannot reserve room
+// the entries are written with the file's own writes instead); what is not
+// used is cut off when the journal is closed. Entries never straddle a page
+// of the file. Reading stops at the first entry that is not whole (a kill
+// leaves zeros after the last one).
 //
 // Journal first: every entry is written to the file before the record it
 // names is; while a journal is written, the record files hand it their
@@ -154,7 +161,14 @@ public:
     std::uint16_t Failure() const { return failed_; }
 
 private:
+    // Copies an entry into the mapped room; false when there is none (the
+    // entry then goes the way of pending_).
+    bool Put(const std::uint8_t* entry);
+    void Unmap();
+
     int fd_ = -1;
+    std::uint8_t* map_ = nullptr;
+    std::size_t mapSize_ = 0;
     std::string path_;
     std::int32_t number_ = 0;
     std::int32_t noted_ = 0;

@@ -266,10 +266,14 @@ TEST_F(Journal, StopHalfWayTellsTheExactCountAndTheJournalHoldsJustThose) {
 TEST_F(Journal, AtEveryPointOfThePassTheJournalOnDiskNamesEveryRecordChangedOnDisk) {
     // What a kill would leave at that moment: the files as the system has
     // them, the pass's held writes not yet among them.
-    RandomItems(400, 99);
+    RandomItems(150, 99);
     ASSERT_FALSE(HasFatalFailure());
     const std::string original = Bytes();
-    for (const Selection& s : {kSelections[0], kSelections[5]}) {
+    const std::pair<bool, Selection> runs[] = {
+        {true, kSelections[0]}, {true, kSelections[5]}, {false, kSelections[0]}, {false, kSelections[5]}};
+    for (const auto& [mapped, s] : runs) {
+        SCOPED_TRACE(mapped ? "through the mapping" : "with the file's writes");
+        Conversion().journalMapped = mapped;
         Select(s);
         int checks = 0, withChanges = 0;
         bool named = true;
