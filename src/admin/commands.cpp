@@ -291,10 +291,12 @@ std::string Usage() {
     for (const auto& [name, c] : Commands()) s += "  " + name + " " + c.usage + "\n      " + c.What() + "\n";
     s += Words("\nΤο TASK ορίζει τον σταθμό εργασίας όπως στο πρόγραμμα· οι φόρμες αντιγράφονται από το VATCONV_FORMS,\n"
                "αλλιώς από τον κατάλογο forms δίπλα στο πρόγραμμα ή από το ../share/vatconv/forms της εγκατάστασής του.\n"
-               "Κωδικός εξόδου 0 όταν έγινε ό,τι ζητήθηκε, 1 με μήνυμα αλλιώς. Σελίδα οδηγιών: man vatconv-admin.\n",
+               "Κωδικός εξόδου 0 όταν έγινε ό,τι ζητήθηκε, 1 με μήνυμα αλλιώς (convert και undo λένε και γιατί:\n"
+               "δείτε vatconv-admin convert --help). Σελίδα οδηγιών: man vatconv-admin.\n",
                "\nTASK sets the workstation as in the program; the forms are copied from VATCONV_FORMS, else from the\n"
                "forms directory beside the program or from ../share/vatconv/forms of where it is installed.\n"
-               "Exit code 0 when everything asked was done, 1 with a message otherwise. Manual: man vatconv-admin.\n");
+               "Exit code 0 when everything asked was done, 1 with a message otherwise (convert and undo also say\n"
+               "why: see vatconv-admin convert --help). Manual: man vatconv-admin.\n");
     return s;
 }
 

@@ -424,7 +424,11 @@ CompanyResult ConvertOne(int company, bool dryRun) {
 
 // --- the journal's texts ---------------------------------------------------------------
 
-std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string Two(int n) {
+    std::string t = n < 10 ? "0" : "";
+    t += std::to_string(n);
+    return t;
+}
 
 std::string WhenText(std::uint16_t date, std::uint16_t minutes, std::uint8_t seconds) {
     if (date == 0) return {};
@@ -581,7 +585,10 @@ int ConvertCompanies(const std::string& dir, int company, const ConvertRequest& 
     }
     if (!notBegun.empty()) {
         std::string list;
-        for (int c : notBegun) list += (list.empty() ? "" : ", ") + std::to_string(c);
+        for (int c : notBegun) {
+            if (!list.empty()) list += ", ";
+            list += std::to_string(c);
+        }
         Err("vatconv-admin: " + Words("η εργασία διακόπηκε· δεν άρχισαν οι εταιρίες ", "interrupted; not begun: companies ") +
             list);
         exit |= kExitStopped;
@@ -701,7 +708,10 @@ int ListJournals(const std::string& dir, int company, const std::string& journal
     }
     const auto undone = [&](std::int32_t n) {
         std::string t;
-        for (std::int32_t u : undoneBy[n]) t += (t.empty() ? "" : " ") + std::to_string(u);
+        for (std::int32_t u : undoneBy[n]) {
+            if (!t.empty()) t += ' ';
+            t += std::to_string(u);
+        }
         return t;
     };
     const auto who = [](const cv::JournalHeader& h) {

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -280,23 +279,7 @@ ChangeJournal::~ChangeJournal() {
     if (fd_ < 0) return;
     // Left as a kill would leave it: what was noted, without an end.
     Flush();
-    Unmap();
     ::close(fd_);
-}
-
-void ChangeJournal::Unmap() {
-    if (map_ != nullptr) ::munmap(map_, mapSize_);
-    map_ = nullptr;
-    mapSize_ = 0;
-}
-
-bool ChangeJournal::Put(const std::uint8_t* entry) {
-    if (map_ == nullptr || !pending_.empty() ||
-        end_ + static_cast<std::int64_t>(2 * kJournalEntrySize) > static_cast<std::int64_t>(mapSize_))
-        return false;
-    std::memcpy(map_ + end_, entry, kJournalEntrySize);
-    end_ += static_cast<std::int64_t>(kJournalEntrySize);
-    return true;
 }
 
 std::uint16_t ChangeJournal::Create(std::string_view itemBase, JournalHeader header, std::int32_t room) {
@@ -327,23 +310,9 @@ std::uint16_t ChangeJournal::Create(std::string_view itemBase, JournalHeader hea
         do rc = ::fallocate(fd, 0, 0, static_cast<off_t>(size));
         while (rc != 0 && errno == EINTR);
         if (rc != 0 && errno != EOPNOTSUPP && errno != ENOSYS) return fail(ErrorNow());
-        const bool reserved = rc == 0;
         if (!WriteAt(fd, bytes.data(), bytes.size(), 0)) return fail(ErrorNow());
         if (!SyncData(fd)) return fail(ErrorNow());
         SyncDirectoryOf(host);
-        // The room reserved is written through a shared mapping of the
-        // file: an entry copied there is in the file at once, as far as any
-        // other program sees it (a kill cannot take it back), without a call
-        // to the file system for every block of the pass.
-        map_ = nullptr;
-        mapSize_ = 0;
-        if (reserved && Conversion().journalMapped) {
-            void* m = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            if (m != MAP_FAILED) {
-                map_ = static_cast<std::uint8_t*>(m);
-                mapSize_ = static_cast<std::size_t>(size);
-            }
-        }
         fd_ = fd;
         path_ = path;
         number_ = number;
@@ -366,12 +335,8 @@ void ChangeJournal::Note(std::int32_t record, const std::uint8_t* rec, std::uint
     const ItemIdent id = IdentOf(rec);
     std::memcpy(e + 8, id.data(), id.size());
     Seal(e);
-    ++noted_;
-    if (failed_ == 0 && Put(e)) {
-        ++written_;
-        return;
-    }
     pending_.insert(pending_.end(), e, e + sizeof e);
+    ++noted_;
     if (pending_.size() >= kPendingLimit) Flush();
 }
 
@@ -400,12 +365,9 @@ std::uint16_t ChangeJournal::Close(const JournalEnd& end) {
         PutU16(b, 18, end.time);
         b[20] = end.seconds;
         Seal(b);
-        if (!Put(b)) {
-            if (!WriteAt(fd_, b, sizeof b, end_)) e = ErrorNow();
-            else end_ += static_cast<std::int64_t>(sizeof b);
-        }
+        if (!WriteAt(fd_, b, sizeof b, end_)) e = ErrorNow();
+        else end_ += static_cast<std::int64_t>(sizeof b);
     }
-    Unmap();
     if (e == 0 && ::ftruncate(fd_, static_cast<off_t>(end_)) != 0) e = ErrorNow();
     if (e == 0 && !SyncData(fd_)) e = ErrorNow();
     ::close(fd_);

@@ -34,12 +34,9 @@
 //     changed; 8 4 the last record the pass dealt with; 12 4 records seen;
 //     16 2 date, 18 2 minutes, 20 1 seconds; 28 4 check.
 // The space the entries can take is reserved when the file is made, so a
-// full disk stops a conversion before it writes anything, and is written
-// through a shared mapping of the file (a copy into the page cache, no call
-// to the file system per entry; where the file system cannot reserve room
-// the entries are written with the file's own writes instead); what is not
-// used is cut off when the journal is closed. Entries never straddle a page
-// of the file. Reading stops at the first entry that is not whole (a kill
+// full disk stops a conversion before it writes anything; what is not used
+// is cut off when the journal is closed. Entries never straddle a page of
+// the file. Reading stops at the first entry that is not whole (a kill
 // leaves zeros after the last one).
 //
 // Journal first: every entry is written to the file before the record it
@@ -161,14 +158,7 @@ public:
     std::uint16_t Failure() const { return failed_; }
 
 private:
-    // Copies an entry into the mapped room; false when there is none (the
-    // entry then goes the way of pending_).
-    bool Put(const std::uint8_t* entry);
-    void Unmap();
-
     int fd_ = -1;
-    std::uint8_t* map_ = nullptr;
-    std::size_t mapSize_ = 0;
     std::string path_;
     std::int32_t number_ = 0;
     std::int32_t noted_ = 0;

@@ -39,10 +39,6 @@ struct ConversionState {
     // the conversion's journals lie; empty: the one the catalogue names for
     // the company's year.
     std::string itemFileBase;
-    // Whether a journal's reserved room is written through a mapping of the
-    // file (as where the file system reserves room), or with the file's own
-    // writes (as where it cannot; tests take that way too).
-    bool journalMapped = true;
     // Who runs the conversion, for its journal and its event-log entry:
     // 'P' the program (its logged-in operator), 'A' the installation tool.
     char runBy = 'P';

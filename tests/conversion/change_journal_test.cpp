@@ -269,11 +269,7 @@ TEST_F(Journal, AtEveryPointOfThePassTheJournalOnDiskNamesEveryRecordChangedOnDi
     RandomItems(150, 99);
     ASSERT_FALSE(HasFatalFailure());
     const std::string original = Bytes();
-    const std::pair<bool, Selection> runs[] = {
-        {true, kSelections[0]}, {true, kSelections[5]}, {false, kSelections[0]}, {false, kSelections[5]}};
-    for (const auto& [mapped, s] : runs) {
-        SCOPED_TRACE(mapped ? "through the mapping" : "with the file's writes");
-        Conversion().journalMapped = mapped;
+    for (const Selection& s : {kSelections[0], kSelections[5]}) {
         Select(s);
         int checks = 0, withChanges = 0;
         bool named = true;

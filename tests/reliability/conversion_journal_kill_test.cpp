@@ -201,12 +201,15 @@ TEST_F(KilledConversion, InterruptedBatchStopsLikeEscAndTheSameCommandFinishes) 
         EXPECT_EQ(list[1][18], "stopped");
         const RunResult rest = RunAdmin({"convert", Dir(), "1", "--map", "7=9"});
         EXPECT_EQ(rest.rc, 0) << rest.err;
-        const auto thousands = [](std::size_t n) {
-            std::string t = std::to_string(n);
-            for (int at = static_cast<int>(t.size()) - 3; at > 0; at -= 3) t.insert(static_cast<std::size_t>(at), ",");
-            return t;
-        };
-        EXPECT_NE(rest.out.find("άλλαξαν " + thousands(kItemCount - changed) + " είδη"), std::string::npos) << rest.out;
+        // The count with the thousands separator of the installation.
+        const std::string digits = std::to_string(kItemCount - changed);
+        std::string said = "άλλαξαν ";
+        for (std::size_t i = 0; i < digits.size(); ++i) {
+            if (i > 0 && (digits.size() - i) % 3 == 0) said += ',';
+            said += digits[i];
+        }
+        said += " είδη";
+        EXPECT_NE(rest.out.find(said), std::string::npos) << rest.out;
         EXPECT_EQ(Vats(), std::vector<std::string>(kItemCount, "9"));
     }
     EXPECT_TRUE(stopped) << "the pass was never caught half-way";
