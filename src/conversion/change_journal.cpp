@@ -369,7 +369,10 @@ std::uint16_t ChangeJournal::Close(const JournalEnd& end) {
         else end_ += static_cast<std::int64_t>(sizeof b);
     }
     if (e == 0 && ::ftruncate(fd_, static_cast<off_t>(end_)) != 0) e = ErrorNow();
-    if (e == 0 && !SyncData(fd_)) e = ErrorNow();
+    // The journal goes to the disk as the item file does, without the pass
+    // waiting for it behind the item file's own writes: its writing is
+    // started, not awaited.
+    if (e == 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     ::close(fd_);
     fd_ = -1;
     return e;

@@ -143,8 +143,8 @@ public:
     void Note(std::int32_t record, const std::uint8_t* recordBytes, std::uint8_t before, std::uint8_t after);
     // Writes what Note holds; 0 or the error.
     std::uint16_t Flush();
-    // Flushes, writes the end entry, cuts off the unused room and puts the
-    // whole file on the disk; 0 or the error.
+    // Flushes, writes the end entry, cuts off the unused room and starts
+    // the file's writing to the disk (not awaited); 0 or the error.
     std::uint16_t Close(const JournalEnd& end);
 
     bool IsOpen() const { return fd_ >= 0; }

@@ -434,6 +434,7 @@ UndoOutcome UndoChanges(const JournalContents& j) {
 
 void UpdateItems(ItemPassShape shape) {
     const PassOutcome o = ConvertWithJournal(shape);
+    Conversion().journalFailed = o.journalError != 0;
     if (o.journalError != 0) {
         console::MessageBox(JournalFailedText(o));
         return;

@@ -35,6 +35,9 @@ struct ConversionState {
     dialogs::CharSet itemCategorySet;  // members 1 to 99
     // Set by the pass once a selected item's VAT category was in the mapping.
     bool itemsChanged = false;
+    // Set by the program's pass when its journal could not be made or
+    // written, so that the conversion did not happen or stopped there.
+    bool journalFailed = false;
     // The item file's base name (suite path, no extension), beside which
     // the conversion's journals lie; empty: the one the catalogue names for
     // the company's year.

@@ -68,7 +68,11 @@ CompanySteps CompanyStepsOfProgram() {
     s.openApplicationFiles = [] { return appfiles::OpenApplicationFiles(kExclusive); };
     s.askCategoryMapping = [] { return conversion::AskMappingWithPreview(); };
     s.confirm = [] { return dialogs::Confirm(kConfirmQuestion); };
-    s.updateItems = [] { conversion::UpdateItems(); };
+    s.updateItems = [] {
+        conversion::UpdateItems();
+        // A conversion its journal kept from happening is no success.
+        if (conversion::Conversion().journalFailed) Program().companyNotConverted = true;
+    };
     s.closeApplicationFiles = [] { appfiles::CloseApplicationFiles(); };
     return s;
 }

@@ -87,7 +87,7 @@ TEST_F(JournalDisk, NoRoomForTheJournalNoConversionAndTheCauseSaid) {
     EXPECT_TRUE(Journals().empty());
 
     const ProgramRun program = Run(Login(1) + Mapping(7, 9) + "N{Enter}{Dump}{Enter}{Esc}");
-    EXPECT_EQ(program.rc, 0) << program.err;
+    EXPECT_EQ(program.rc, 3) << program.err;  // the company was not converted
     ASSERT_FALSE(program.screens.empty());
     EXPECT_NE(program.screens[0].find("δεν γράφεται: ο δίσκος γέμισε"), std::string::npos) << program.screens[0];
     EXPECT_NE(program.screens[0].find("Η μετατροπή δεν έγινε"), std::string::npos) << program.screens[0];
