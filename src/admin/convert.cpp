@@ -458,7 +458,8 @@ std::string PairsText(const std::vector<cv::CategoryPair>& pairs) {
     return t;
 }
 
-std::string OutcomeWord(const cv::JournalContents& j) {
+std::string OutcomeWord(const cv::JournalContents& j, bool running) {
+    if (!j.end && running) return Words("σε εξέλιξη", "under way");
     if (!j.end) return Words("δεν τελείωσε (διακοπή του προγράμματος)", "did not end (the program was stopped)");
     switch (j.end->outcome) {
         case cv::JournalOutcome::kCompleted: return Words("ολοκληρώθηκε", "completed");
@@ -467,8 +468,8 @@ std::string OutcomeWord(const cv::JournalContents& j) {
     }
 }
 
-std::string OutcomeCode(const cv::JournalContents& j) {
-    if (!j.end) return "unfinished";
+std::string OutcomeCode(const cv::JournalContents& j, bool running) {
+    if (!j.end) return running ? "running" : "unfinished";
     switch (j.end->outcome) {
         case cv::JournalOutcome::kCompleted: return "completed";
         case cv::JournalOutcome::kStopped: return "stopped";
@@ -681,7 +682,8 @@ int ListJournals(const std::string& dir, int company, const std::string& journal
         Out(JournalName(cv::ChangeJournalPath(base, number)) + ": " +
             (h.kind == cv::JournalKind::kUndo ? Words("αναίρεση του ", "undo of ") + std::to_string(h.undoes)
                                               : Words("μετατροπή ", "conversion ") + PairsText(h.pairs)) +
-            ", " + WhenText(h.date, h.time, h.seconds) + ", " + OutcomeWord(j) + ", " +
+            ", " + WhenText(h.date, h.time, h.seconds) + ", " +
+            OutcomeWord(j, !j.end && cv::ChangeJournalHeld(cv::ChangeJournalPath(base, number))) + ", " +
             ItemsWord(static_cast<std::int64_t>(j.changes.size())));
         std::vector<std::vector<std::string>> rows = {
             {Words("εγγραφή", "record"), Words("αποθήκη", "warehouse"), Words("κωδικός", "code"),
@@ -714,6 +716,9 @@ int ListJournals(const std::string& dir, int company, const std::string& journal
         }
         return t;
     };
+    const auto Running = [&](std::int32_t n, const cv::JournalContents& j) {
+        return !j.end && cv::ChangeJournalHeld(cv::ChangeJournalPath(base, n));
+    };
     const auto who = [](const cv::JournalHeader& h) {
         return std::to_string(h.operatorNumber) + " " + Utf8(h.operatorName);
     };
@@ -731,7 +736,7 @@ int ListJournals(const std::string& dir, int company, const std::string& journal
                            CodeText(h.from, false), CodeText(h.to, false), CodeText(h.mask, true),
                            dialogs::SetToText(h.categories, false), std::to_string(h.recordsAtStart),
                            std::to_string(j.changes.size()), j.end ? std::to_string(j.end->lastRecord) : "",
-                           OutcomeCode(j), undone(n)});
+                           OutcomeCode(j, Running(n, j)), undone(n)});
         }
         std::fwrite(out.data(), 1, out.size(), stdout);
     } else if (all.empty() && unreadable.empty()) {
@@ -753,7 +758,7 @@ int ListJournals(const std::string& dir, int company, const std::string& journal
                             WhenText(h.date, h.time, h.seconds), std::to_string(h.workstation),
                             who(h) + (h.runBy == 'A' ? " (vatconv-admin)" : ""), PairsText(h.pairs), codes,
                             dialogs::SetToText(h.categories, false), Count(static_cast<std::int64_t>(j.changes.size())),
-                            OutcomeWord(j), undone(n)});
+                            OutcomeWord(j, Running(n, j)), undone(n)});
         }
         PrintTable(rows);
     }

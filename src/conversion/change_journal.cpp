@@ -109,6 +109,20 @@ std::uint32_t EntryCheck(const std::uint8_t* e) {
     }
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
+// The writer's lock on the first byte, held while it has the journal open:
+// a journal without an end that nobody holds belongs to a run that stopped.
+bool LockFirstByte(int fd, short type, bool test) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    int rc;
+    do rc = ::fcntl(fd, test ? F_OFD_GETLK : F_OFD_SETLK, &fl);
+    while (rc != 0 && errno == EINTR);
+    return test ? rc == 0 && fl.l_type != F_UNLCK : rc == 0;
+}
+
 void Seal(std::uint8_t* entry) { PutU32(entry, 28, EntryCheck(entry)); }
 bool Sealed(const std::uint8_t* entry) { return GetU32(entry, 28) == EntryCheck(entry); }
 
@@ -224,6 +238,15 @@ bool DecodeJournalHeader(const std::uint8_t* b, JournalHeader& h) {
     return true;
 }
 
+bool ChangeJournalHeld(const std::string& path) {
+    std::uint16_t err = 0;
+    const int fd = appfiles::OpenForReading(path, err);
+    if (fd < 0) return false;
+    const bool held = LockFirstByte(fd, F_WRLCK, true);
+    ::close(fd);
+    return held;
+}
+
 bool ReadChangeJournal(const std::string& path, JournalContents& out, std::string& why) {
     std::uint16_t err = 0;
     const int fd = appfiles::OpenForReading(path, err);
@@ -301,6 +324,7 @@ std::uint16_t ChangeJournal::Create(std::string_view itemBase, JournalHeader hea
             ::close(fd);
             return e;
         };
+        LockFirstByte(fd, F_WRLCK, false);
         header.number = number;
         const auto bytes = EncodeJournalHeader(header);
         const std::int64_t size = static_cast<std::int64_t>(kJournalHeaderSize) +

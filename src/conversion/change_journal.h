@@ -119,6 +119,11 @@ std::int32_t ChangeJournalNumberOf(std::string_view itemBase, std::string_view n
 // not a journal (a link included) or its header is not whole.
 bool ReadChangeJournal(const std::string& path, JournalContents& out, std::string& why);
 
+// Whether the run that writes the journal has it open now (it holds a lock
+// on its first byte while it does): a journal without an end that nobody
+// holds was left by a run that stopped.
+bool ChangeJournalHeld(const std::string& path);
+
 // The header as the file holds it, and back (for tests of the layout).
 std::array<std::uint8_t, kJournalHeaderSize> EncodeJournalHeader(const JournalHeader& h);
 bool DecodeJournalHeader(const std::uint8_t* bytes, JournalHeader& h);

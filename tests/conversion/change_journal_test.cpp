@@ -481,6 +481,15 @@ TEST_F(Journal, AJournalReadsBackWholeAndATornEndIsWhereItStops) {
     JournalContents none;
     std::string why;
     EXPECT_FALSE(ReadChangeJournal(link, none, why));
+    // A journal its writer has open is told from one a stopped run left.
+    {
+        ChangeJournal open;
+        ASSERT_EQ(open.Create(Conversion().itemFileBase, HeaderNow(JournalKind::kConversion), 5), 0);
+        EXPECT_TRUE(ChangeJournalHeld(open.Path()));
+        open.Close(JournalEnd{});
+        EXPECT_FALSE(ChangeJournalHeld(open.Path()));
+    }
+    EXPECT_FALSE(ChangeJournalHeld(o.journalPath));
     // Names: a number or a file name in the company's directory, no path.
     const std::string& base = Conversion().itemFileBase;
     EXPECT_EQ(ChangeJournalNumberOf(base, "3"), 3);
@@ -488,7 +497,7 @@ TEST_F(Journal, AJournalReadsBackWholeAndATornEndIsWhereItStops) {
     EXPECT_EQ(ChangeJournalNumberOf(base, "items.dat.vcj000004"), 4);
     EXPECT_EQ(ChangeJournalNumberOf(base, "../ITEMS.DAT.VCJ000004"), 0);
     EXPECT_EQ(ChangeJournalNumberOf(base, "ITEMS.DAT.IMJ5"), 0);
-    EXPECT_EQ(ChangeJournalNumbers(base), (std::vector<std::int32_t>{1, 99}));
+    EXPECT_EQ(ChangeJournalNumbers(base), (std::vector<std::int32_t>{1, 99, 100}));
 }
 
 }  // namespace

@@ -174,13 +174,20 @@ TEST_F(KilledConversion, InterruptedBatchStopsLikeEscAndTheSameCommandFinishes) 
     ASSERT_EQ(WaitWithin(StartBatch(), 60).code, 0);
     const double full = Seconds(t);
     bool stopped = false;
-    for (double at = 0.7; at > 0.05 && !stopped; at *= 0.7) {
+    // Sent too early, before the command has set its handler, SIGINT ends
+    // it at once (nothing written yet); too late, the pass is done.
+    for (const double at : {0.6, 0.75, 0.45, 0.85, 0.35, 0.9, 0.25, 0.95, 0.5, 0.7}) {
+        if (stopped) break;
         CopyTree(pristine, Dir());
         const int pid = StartBatch();
         std::this_thread::sleep_for(std::chrono::duration<double>(at * full));
         ::kill(pid, SIGINT);
         const ChildEnd end = WaitWithin(pid, 60);
-        ASSERT_TRUE(end.finished && !end.signalled) << end.Describe();
+        ASSERT_TRUE(end.finished) << end.Describe();
+        if (end.signalled) {
+            EXPECT_EQ(ItemFile(), before) << "interrupted before its handler, yet it wrote";
+            continue;
+        }
         if (end.code == 0) continue;  // it had ended already
         ASSERT_EQ(end.code, 8) << ReadAll(File("batch.err"));
         const std::string now = ItemFile();
