@@ -49,12 +49,12 @@ else
                       "The key of operator 0 was printed when the installation was made; a new one:")"
     echo "   $build/vatconv-admin operator $dir 0   $(vc_words "(το ρωτά χωρίς ηχώ)" "(asks for it without echo)")"
 fi
-vc_words " Στο «Κλειδί Χρήστη» γράψτε το κλειδί και Enter, στην ημερομηνία F6 (σήμερα) και
- Enter, στην εταιρία 1 και Enter. Το κλειδί ζητείται ξανά σε κάθε εταιρία.
- Esc στην είσοδο τελειώνει το πρόγραμμα. Οδηγός: README.md." \
-" At «Κλειδί Χρήστη» (user key) type the key and Enter, at the date F6 (today) and
- Enter, at the company 1 and Enter. The key is asked again for every company.
- Esc at the login ends the program. Guide: README.md."
+vc_words " Στο «Κλειδί Χρήστη» γράψτε το κλειδί και Enter, στην ημερομηνία F6 (σήμερα, και
+ πάει στην εταιρία), στην εταιρία Enter (το 1 είναι ήδη γραμμένο). Το κλειδί ζητείται
+ ξανά σε κάθε εταιρία. Esc στην είσοδο τελειώνει το πρόγραμμα. Οδηγός: README.md." \
+" At «Κλειδί Χρήστη» (user key) type the key and Enter, at the date F6 (today; it goes
+ on to the company), at the company Enter (1 is filled in). The key is asked again
+ for every company. Esc at the login ends the program. Guide: README.md."
 echo
 echo " $(vc_words "Για να ξαναγυρίσετε εδώ:" "To come back here:") $again"
 echo " $(vc_words "   ή:" "   or:") cd $dir && $build/vatconv"

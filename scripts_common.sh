@@ -20,6 +20,15 @@ vc_need_packages() {
             libclang-rt-dev) ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev) ;;
             libbenchmark-dev) [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev) ;;
             libsqlite3-dev) [ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev) ;;
+            glusterfs)
+                # The multi-host test bed (tests/multihost): a glusterd, a
+                # volume and FUSE mounts of its own. It runs as root only,
+                # and skips itself otherwise, so others are not asked for it.
+                if [ "$(id -u)" -eq 0 ]; then
+                    command -v glusterd >/dev/null 2>&1 || need+=(glusterfs-server)
+                    command -v glusterfs >/dev/null 2>&1 || need+=(glusterfs-client)
+                    command -v ip >/dev/null 2>&1 || need+=(iproute2)
+                fi ;;
         esac
     done
     [ ${#need[@]} -eq 0 ] && return 0

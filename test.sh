@@ -14,7 +14,7 @@ for a in "$@"; do
     esac
 done
 
-extra=()
+extra=(glusterfs)
 [ $sanitize -eq 1 ] && extra+=(clang libclang-rt-dev)
 vc_need_packages "${extra[@]}"
 

@@ -25,6 +25,7 @@
 #include "core/environment.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/host_locale.h"
 #include "records/file_check.h"
 #include "records/range.h"
 #include "records/userfields_files.h"
@@ -41,6 +42,7 @@
 namespace vc::admin {
 
 namespace fs = std::filesystem;
+using platform::Words;
 
 namespace {
 
@@ -88,10 +90,15 @@ std::string Printable(const std::string& key) {
 struct Report {
     int files = 0;
     std::vector<std::string> faults;
-    // What could not be checked, and why (in use elsewhere, not reachable).
+    // What could not be checked, and why (in use elsewhere, not reachable);
+    // how many of them because other workstations were at work.
     std::vector<std::string> notChecked;
+    std::size_t busy = 0;
     int unfinished = 0;  // companies whose interrupted import is not wholly taken back
-    void Add(const std::vector<std::string>& more) { faults.insert(faults.end(), more.begin(), more.end()); }
+    // The checkers' faults, in code page 737.
+    void Add(const std::vector<std::string>& more) {
+        for (const std::string& f : more) faults.push_back(Utf8(f));
+    }
 };
 
 // A key of index `index` that does not match the records: missing (record
@@ -105,9 +112,10 @@ struct Suspect {
 
 std::string Describe(const std::string& indexName, const Suspect& s) {
     if (s.missing)
-        return indexName + ": key \"" + Printable(s.entry.first) + "\" of record " + std::to_string(s.entry.second) +
-               " is missing";
-    return indexName + ": stray key \"" + Printable(s.entry.first) + "\" for record " + std::to_string(s.entry.second);
+        return indexName + Words(": λείπει το κλειδί \"", ": key \"") + Printable(s.entry.first) +
+               Words("\" της εγγραφής ", "\" of record ") + std::to_string(s.entry.second) + Words("", " is missing");
+    return indexName + Words(": περιττό κλειδί \"", ": stray key \"") + Printable(s.entry.first) +
+           Words("\" για την εγγραφή ", "\" for record ") + std::to_string(s.entry.second);
 }
 
 void CompareKeys(int index, const std::vector<Entry>& want, std::vector<Entry> have, std::vector<Suspect>& out) {
@@ -186,36 +194,42 @@ bool Settle(const std::string& base, int indexCount, const KeyedFile& kind, std:
 std::string InUseText(const records::CheckedFile& f, records::CheckHold hold) {
     std::string why;
     if (f.Error() == platform::kErrLockViolation)
-        why = "το αλλάζει συνεχώς άλλος σταθμός εργασίας";
+        why = Words("το αλλάζει συνεχώς άλλος σταθμός εργασίας", "another workstation keeps changing it");
     else if (hold == records::CheckHold::Exclusive)
-        why = "το έχει ανοικτό άλλος σταθμός ή πρόγραμμα (χωρίς TASK ο έλεγχος θέλει τα αρχεία μόνο για τον εαυτό του· "
-              "με TASK ελέγχει δίπλα στους άλλους σταθμούς)";
+        why = Words("το έχει ανοικτό άλλος σταθμός ή πρόγραμμα (χωρίς TASK ο έλεγχος θέλει τα αρχεία μόνο για τον εαυτό "
+                    "του· με TASK ελέγχει δίπλα στους άλλους σταθμούς)",
+                    "another workstation or program has it open (without TASK the check wants the files to itself; "
+                    "with TASK it checks beside the other workstations)");
     else
-        why = "το χρησιμοποιεί αποκλειστικά άλλο πρόγραμμα (π.χ. το vatconv ή μια εισαγωγή χωρίς TASK)";
-    return f.Name() + ": δεν ελέγχθηκε, " + why;
+        why = Words("το χρησιμοποιεί αποκλειστικά άλλο πρόγραμμα (π.χ. το vatconv ή μια εισαγωγή χωρίς TASK)",
+                    "another program holds it alone (vatconv, say, or an import without TASK)");
+    return Utf8(f.Name()) + Words(": δεν ελέγχθηκε, ", ": not checked, ") + why;
 }
 
 // The structure of a record file and its indexes, each held so that nobody
 // changes it while it is read: alone in single-user mode, under its update
 // lock in multi-user mode. With a kind, the keys of the indexes against the
 // records too, the data file held throughout.
-void CheckFileSet(const std::string& base, int indexCount, const KeyedFile* kind, Report& report) {
+void CheckFileSet(const std::string& base, int indexCount, const KeyedFile* kind, Report& report,
+                  std::uint16_t recordSize = 0) {
     const records::CheckHold hold = MultiUser() ? records::CheckHold::Locked : records::CheckHold::Exclusive;
     auto held = std::make_unique<records::CheckedFile>(base, 0, hold);
     records::CheckedFile& data = *held;
     if (records::InUseElsewhere(data.Error())) {
         report.notChecked.push_back(InUseText(data, hold));
+        ++report.busy;
         return;
     }
     records::DataFileFacts facts;
     const std::size_t before = report.faults.size();
-    report.Add(records::CheckDataFile(data, &facts));
+    report.Add(records::CheckDataFile(data, &facts, recordSize != 0 ? recordSize : kind ? static_cast<std::uint16_t>(kind->recordSize) : 0));
     std::vector<std::vector<records::IndexEntry>> live(static_cast<std::size_t>(indexCount) + 1);
     bool allIndexes = true;
     for (int k = 1; k <= indexCount; ++k) {
         records::CheckedFile ix(base, k, hold);
         if (records::InUseElsewhere(ix.Error())) {
             report.notChecked.push_back(InUseText(ix, hold));
+            ++report.busy;
             allIndexes = false;
             continue;
         }
@@ -232,7 +246,8 @@ void CheckFileSet(const std::string& base, int indexCount, const KeyedFile* kind
         }
     });
     if (!read) {
-        report.faults.push_back(data.Name() + ": records in use cannot be read");
+        report.faults.push_back(Utf8(data.Name()) +
+                                Words(": οι εγγραφές σε χρήση δεν διαβάζονται", ": records in use cannot be read"));
         return;
     }
     std::vector<Suspect> suspects;
@@ -254,12 +269,16 @@ void CheckFileSet(const std::string& base, int indexCount, const KeyedFile* kind
         settled = Settle(base, indexCount, *kind, suspects);
     }
     if (!settled) {
-        report.notChecked.push_back(records::UfFileName(base, 0) + ": δεν επιβεβαιώθηκαν " + std::to_string(suspects.size()) +
-                                    " κλειδιά που άλλαζαν όσο άλλος σταθμός εργαζόταν στο αρχείο");
+        report.notChecked.push_back(Utf8(records::UfFileName(base, 0)) + Words(": δεν επιβεβαιώθηκαν ", ": ") +
+                                    std::to_string(suspects.size()) +
+                                    Words(" κλειδιά που άλλαζαν όσο άλλος σταθμός εργαζόταν στο αρχείο",
+                                          " keys that changed while another workstation worked in the file were not "
+                                          "confirmed"));
+        ++report.busy;
         return;
     }
     for (std::size_t i = 0; i < suspects.size() && i < kMaxKeyFaults; ++i)
-        report.faults.push_back(Describe(records::UfFileName(base, suspects[i].index), suspects[i]));
+        report.faults.push_back(Describe(Utf8(records::UfFileName(base, suspects[i].index)), suspects[i]));
 }
 
 // How long a check waits for an import under way before it leaves the item
@@ -277,38 +296,47 @@ void CheckItemFile(const std::string& base, Report& report) {
         const std::uint32_t start = platform::TickCount();
         while (ImportRunning() && platform::TickCount() - start < kImportWaitMs) platform::SleepMs(50);
         seen = Report{};
-        if (ImportRunning())
-            seen.notChecked.push_back(records::UfFileName(base, 0) +
-                                      ": δεν ελέγχθηκε, μια εισαγωγή ειδών είναι σε εξέλιξη");
-        else
+        if (ImportRunning()) {
+            seen.notChecked.push_back(Utf8(records::UfFileName(base, 0)) +
+                                      Words(": δεν ελέγχθηκε, μια εισαγωγή ειδών είναι σε εξέλιξη",
+                                            ": not checked, an import of items is under way"));
+            ++seen.busy;
+        } else {
             CheckFileSet(base, 2, &kItemFile, seen);
+        }
     }
-    report.Add(seen.faults);
+    report.faults.insert(report.faults.end(), seen.faults.begin(), seen.faults.end());
     report.notChecked.insert(report.notChecked.end(), seen.notChecked.begin(), seen.notChecked.end());
+    report.busy += seen.busy;
 }
 
 // A memo file: 512-byte records, the first of them its header.
 void CheckMemoFile(const std::string& base, Report& report) {
     records::CheckedFile f(base, 0, records::CheckHold::None);
     if (f.Error() != 0) {
-        report.faults.push_back(f.Name() + ": cannot be opened (error " + std::to_string(f.Error()) + ")");
+        report.faults.push_back(Utf8(f.Name()) + Words(": δεν ανοίγει (", ": cannot be opened (") + ErrorCause(f.Error()) +
+                                ")");
         return;
     }
     if (f.Size() < 1024 || f.Size() % 512 != 0)
-        report.faults.push_back(f.Name() + ": is " + std::to_string(f.Size()) + " bytes, not a file of 512-byte records");
+        report.faults.push_back(Utf8(f.Name()) + Words(": έχει ", ": is ") + std::to_string(f.Size()) +
+                                Words(" bytes, δεν είναι αρχείο εγγραφών των 512 bytes",
+                                      " bytes, not a file of 512-byte records"));
 }
 
 // The parameter files of the company, read as they are (nothing is written
 // back): false when it cannot be used, with the fault listed.
 bool ReadDefinition(std::string_view name, shell::CompanyRecord& out, Report& report) {
-    const std::string path = console::ResolveFileSpec("@" + std::string(name) + ".PGF");
+    std::string spec = "@";
+    spec.append(name).append(".PGF");
+    const std::string path = console::ResolveFileSpec(spec);
     std::string fault;
     if (!shell::ReadParameterFile(path, out, &fault)) {
-        report.faults.push_back(path + ": cannot be opened");
+        report.faults.push_back(Utf8(path) + Words(": δεν ανοίγει", ": cannot be opened"));
         return false;
     }
     if (!fault.empty()) {
-        report.faults.push_back(path + ": " + fault);
+        report.faults.push_back(Utf8(path) + ": " + Utf8(fault));
         out.fill(0);
         return false;
     }
@@ -320,10 +348,12 @@ void CheckCompanyData(Report& report) {
     if (!platform::OsExists(path)) return;
     shell::CompanyRecord data{};
     if (!shell::ReadCompanyDataFile(path, data))
-        report.faults.push_back(path + ": cannot be opened");
+        report.faults.push_back(Utf8(path) + Words(": δεν ανοίγει", ": cannot be opened"));
     else if (!shell::CompanyNameReadable(data))
-        report.faults.push_back(path + ": company name of " + std::to_string(data[shell::company::kName]) +
-                                " characters in a field of " + std::to_string(shell::company::kNameLength));
+        report.faults.push_back(Utf8(path) + Words(": όνομα εταιρίας ", ": company name of ") +
+                                std::to_string(data[shell::company::kName]) +
+                                Words(" χαρακτήρων σε πεδίο ", " characters in a field of ") +
+                                std::to_string(shell::company::kNameLength));
 }
 
 // Entries whose names come from each definition.
@@ -358,16 +388,22 @@ void NoteLockArea(const std::string& base, int indexCount) {
 // not faults, but said.
 void NoteElsewhere() {
     const console::SystemRecord& sys = console::Sys();
-    const std::pair<const char*, std::string_view> dirs[] = {
-        {"δεδομένων", sys.BaseDirectory()}, {"φορμών", sys.FormsDirectory()}, {"συστήματος", sys.SystemDirectory()}};
+    const std::pair<std::string, std::string_view> dirs[] = {
+        {Words("δεδομένων", "data"), sys.BaseDirectory()},
+        {Words("φορμών", "forms"), sys.FormsDirectory()},
+        {Words("συστήματος", "system"), sys.SystemDirectory()}};
     for (const auto& [what, d] : dirs) {
         const std::string full = console::ExpandPath(d.empty() ? std::string_view(".") : d);
         if (!console::InsideInstallationDirectory(full + (full.ends_with("\\") ? "" : "\\")))
-            std::printf("  σημείωση: ο κατάλογος %s του SYSTEM.UIO είναι έξω από την εγκατάσταση: %s\n", what,
+            std::printf("  %s %s %s %s\n", Words("σημείωση: ο κατάλογος", "note: the").c_str(), what.c_str(),
+                        Words("του SYSTEM.UIO είναι έξω από την εγκατάσταση:",
+                              "directory of SYSTEM.UIO lies outside the installation:")
+                            .c_str(),
                         Utf8(full).c_str());
     }
     if (const std::string drives = GetEnvText("VATCONV_DRIVES"); !drives.empty())
-        std::printf("  σημείωση: δίσκοι από το VATCONV_DRIVES: %s\n", drives.c_str());
+        std::printf("  %s %s\n", Words("σημείωση: δίσκοι από το VATCONV_DRIVES:", "note: drives from VATCONV_DRIVES:").c_str(),
+                    drives.c_str());
 }
 
 // The installation's own files that are not record files: there, and of a
@@ -394,13 +430,14 @@ void CheckInstallationFiles(Report& report) {
         const std::string host = HostPathOf(f.path);
         const std::uintmax_t size = fs::file_size(host, ec);
         if (ec) {
-            report.faults.push_back(Utf8(f.path) + ": λείπει");
+            report.faults.push_back(Utf8(f.path) + Words(": λείπει", ": missing"));
             continue;
         }
         const bool fits = f.sizes.empty() ? size > 0 : std::find(f.sizes.begin(), f.sizes.end(), size) != f.sizes.end();
         if (!fits)
             report.faults.push_back(Utf8(f.path) + ": " + std::to_string(size) + " bytes" +
-                                    (f.sizes.empty() ? "" : ", περιμένονται " + std::to_string(f.sizes[0])));
+                                    (f.sizes.empty() ? std::string()
+                                                     : Words(", αναμένονται ", ", expected ") + std::to_string(f.sizes[0])));
     }
 }
 
@@ -419,7 +456,9 @@ void CheckCompany(int company, Report& report) {
             return;
         }
         for (const std::string& line : appfiles::CompanyPathsElsewhere())
-            std::printf("  σημείωση: εταιρία %d, έξω από τον κατάλογο της εγκατάστασης: %s\n", company, Utf8(line).c_str());
+            std::printf("  %s %d, %s %s\n", Words("σημείωση: εταιρία", "note: company").c_str(), company,
+                        Words("έξω από τον κατάλογο της εγκατάστασης:", "outside the installation directory:").c_str(),
+                        Utf8(line).c_str());
     }
     CheckCompanyData(report);
     shell::Shell().parameters = kvt000;
@@ -434,14 +473,17 @@ void CheckCompany(int company, Report& report) {
         const appfiles::FileDefinition& def = cat[e];
         if (def.recordSize == 0) continue;
         if ((NamedBy000(e) && !sound000) || (NamedBy001(e) && !sound001)) {
-            report.notChecked.push_back(Utf8(def.title.str()) + ": δεν ελέγχθηκε, το όνομά του δίνεται στο κατεστραμμένο " +
+            report.notChecked.push_back(Utf8(def.title.str()) +
+                                        Words(": δεν ελέγχθηκε, το όνομά του δίνεται στο κατεστραμμένο ",
+                                              ": not checked, its name is given in the damaged ") +
                                         std::string(NamedBy000(e) ? kDefinitionName : kSecondDefinitionName) + ".PGF");
             continue;
         }
         if (def.path.size() == 0 || (NamedBy001(e) && !SlotNamed(kvt001.data(), e - 22))) continue;
         if (!appfiles::EntryExists(def)) {
             if (NeededByTheOpening(e, kvt000, kvt001))
-                report.faults.push_back(records::UfFileName(def.path.view(), 0) + ": missing (" + Utf8(def.title.str()) + ")");
+                report.faults.push_back(Utf8(records::UfFileName(def.path.view(), 0)) + Words(": λείπει (", ": missing (") +
+                                        Utf8(def.title.str()) + ")");
             continue;
         }
         ++report.files;
@@ -455,7 +497,7 @@ void CheckCompany(int company, Report& report) {
         else if (e == 15)
             CheckFileSet(def.path.str(), 1, &kTablesFile, report);
         else
-            CheckFileSet(def.path.str(), def.indexCount, nullptr, report);
+            CheckFileSet(def.path.str(), def.indexCount, nullptr, report, def.recordSize);
     }
 }
 
@@ -467,6 +509,32 @@ void CheckMaster(Report& report) {
     appfiles::BuildFileCatalogueFrom(cat, 1, kvt000.data(), kvt001.data(), "");
     ++report.files;
     CheckFileSet(cat[15].path.str(), 1, &kTablesFile, report);
+}
+
+// The faults, grouped by the file they name ("FILE: what"): the first few
+// of each file, then how many more. Gives the number of files with faults.
+std::size_t PrintFaults(const std::vector<std::string>& faults) {
+    constexpr std::size_t kShownPerFile = 8;
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<const std::string*>> byFile;
+    for (const std::string& f : faults) {
+        const std::size_t colon = f.find(": ");
+        const std::string file = colon == std::string::npos ? f : f.substr(0, colon);
+        auto& list = byFile[file];
+        if (list.empty()) order.push_back(file);
+        list.push_back(&f);
+    }
+    for (const std::string& file : order) {
+        const auto& list = byFile[file];
+        for (std::size_t i = 0; i < list.size() && i < kShownPerFile; ++i) std::fprintf(stderr, "  %s\n", list[i]->c_str());
+        if (list.size() > kShownPerFile)
+            std::fprintf(stderr, "  %s: %s %s\n", file.c_str(), Words("και", "and").c_str(),
+                         Counted(static_cast<long long>(list.size() - kShownPerFile), "ακόμη σφάλμα στο ίδιο αρχείο",
+                                 "ακόμη σφάλματα στο ίδιο αρχείο", "more fault in the same file",
+                                 "more faults in the same file")
+                             .c_str());
+    }
+    return order.size();
 }
 
 }  // namespace
@@ -485,19 +553,32 @@ int CheckInstallation(const std::string& dir, int company) {
     for (std::string& f : ModeFaults(company >= 0 ? HostPathOf(shell::CompanyDirectory(company)) : "."))
         report.faults.push_back(std::move(f));
     if (const std::string note = OpenInstallationNote(); !note.empty()) std::printf("%s\n", note.c_str());
-    for (const std::string& f : report.faults) std::fprintf(stderr, "  %s\n", f.c_str());
+    const std::size_t faulty = PrintFaults(report.faults);
     for (const std::string& f : report.notChecked) std::fprintf(stderr, "  %s\n", f.c_str());
     if (!report.faults.empty())
-        std::fprintf(stderr, "vatconv-admin: %zu σφάλματα σε %d αρχεία\n", report.faults.size(), report.files);
+        std::fprintf(stderr, "vatconv-admin: %s %s %s (%s %d)\n",
+                     Counted(static_cast<long long>(report.faults.size()), "σφάλμα", "σφάλματα", "fault", "faults").c_str(),
+                     Words("σε", "in").c_str(), Counted(static_cast<long long>(faulty), "αρχείο", "αρχεία", "file", "files").c_str(),
+                     Words("ελέγχθηκαν", "checked").c_str(), report.files);
     if (!report.notChecked.empty())
-        std::fprintf(stderr,
-                     "vatconv-admin: %zu αρχεία δεν ελέγχθηκαν (πιο πάνω το γιατί)· όσα χρησιμοποιούνται από άλλους σταθμούς "
-                     "ελέγχονται όταν τελειώσει η εργασία τους\n",
-                     report.notChecked.size());
+        std::fprintf(stderr, "vatconv-admin: %s %s%s\n",
+                     Counted(static_cast<long long>(report.notChecked.size()), "αρχείο", "αρχεία", "file", "files").c_str(),
+                     report.notChecked.size() == 1
+                         ? Words("δεν ελέγχθηκε (πιο πάνω το γιατί)", "not checked (why, above)").c_str()
+                         : Words("δεν ελέγχθηκαν (πιο πάνω το γιατί)", "not checked (why, above)").c_str(),
+                     report.busy == 0 ? ""
+                                      : Words("· όσα χρησιμοποιούνται από άλλους σταθμούς ελέγχονται όταν τελειώσει η "
+                                              "εργασία τους",
+                                              "; those other workstations use are checked when their work is done")
+                                            .c_str());
     if (!report.faults.empty() || !report.notChecked.empty()) return 1;
-    std::printf("Ελέγχθηκαν %d αρχεία: κανένα σφάλμα\n", report.files);
+    std::printf("%s %d %s\n", Words("Ελέγχθηκαν", "Checked").c_str(), report.files,
+                Words("αρχεία: κανένα σφάλμα", "files: no faults").c_str());
     if (report.unfinished > 0) {
-        std::fprintf(stderr, "vatconv-admin: μια εισαγωγή ειδών που διακόπηκε δεν αναιρέθηκε ολόκληρη (βλ. παραπάνω)\n");
+        std::fprintf(stderr, "vatconv-admin: %s\n",
+                     Words("μια εισαγωγή ειδών που διακόπηκε δεν αναιρέθηκε ολόκληρη (βλ. παραπάνω)",
+                           "an interrupted import of items was not wholly taken back (see above)")
+                         .c_str());
         return 1;
     }
     return 0;

@@ -1,7 +1,7 @@
 #include "admin/commands.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -18,6 +18,7 @@
 #include "admin/key_input.h"
 #include "admin/service_key.h"
 #include "admin/session.h"
+#include "admin/share_test.h"
 #include "admin/text_args.h"
 #include "appfiles/item_record.h"
 #include "console/message_box.h"
@@ -110,7 +111,7 @@ int RunOperator(const Parsed& p) {
 
 int RunServiceKey(const Parsed& p) {
     ServiceKeyRequest r;
-    if (p.words.size() > 1) r.key = WholeNumber(p.words[1], 1, 3, "αριθμός κλειδιού υπηρεσίας");
+    if (p.words.size() > 1) r.key = WholeNumber(p.words[1], 1, 3, Words("αριθμός κλειδιού υπηρεσίας", "service key number"));
     if (const auto s = p.One("--set")) r.set = WholeNumber(*s, 1, 2, "--set");
     r.keyOption = p.One("--key");
     r.remove = p.flags.count("--remove") > 0;
@@ -125,9 +126,15 @@ int RunCompany(const Parsed& p) {
     if (const auto c = p.One("--capacity")) o.capacity = WholeNumber(*c, 1, 2000000, "--capacity");
     if (const auto w = p.One("--warehouses")) o.tables.warehouses = WholeNumber(*w, 1, 99, "--warehouses");
     const std::int64_t records = ItemRecordsFor(o.capacity, o.tables.warehouses);
-    if (records * static_cast<std::int64_t>(appfiles::kItemRecordSize) > 2147475455LL)
+    constexpr std::int64_t kMostBytes = 2147475455LL;  // what a record file may hold
+    if (records * static_cast<std::int64_t>(appfiles::kItemRecordSize) > kMostBytes) {
+        const std::int64_t most = kMostBytes / static_cast<std::int64_t>(appfiles::kItemRecordSize) /
+                                  ItemRecordsFor(1, o.tables.warehouses);
         throw AdminError("--capacity: " + std::to_string(records) +
-                         Words(" εγγραφές δεν χωρούν σε ένα αρχείο ειδών", " records do not fit in one item file"));
+                         Words(" εγγραφές δεν χωρούν σε ένα αρχείο ειδών· το πολύ ", " records do not fit in one item file; at most ") +
+                         std::to_string(most) + Words(" είδη με ", " items with ") + std::to_string(o.tables.warehouses) +
+                         (o.tables.warehouses == 1 ? Words(" αποθήκη", " warehouse") : Words(" αποθήκες", " warehouses")));
+    }
     for (const std::string& v : p.All("--vat")) {
         std::string rate;
         const int c = NumberedValue(v, 1, 9, "--vat", rate);
@@ -160,6 +167,15 @@ int RunUndo(const Parsed& p) { return UndoConversion(p.words[0], Company(p), p.w
 
 int RunJournal(const Parsed& p) {
     return ListJournals(p.words[0], Company(p), p.words.size() > 2 ? p.words[2] : "", p.flags.count("--csv") > 0);
+}
+
+int RunShareTest(const Parsed& p) {
+    ShareTestOptions o;
+    if (const auto n = p.One("--hosts")) o.hosts = WholeNumber(*n, 1, 64, "--hosts");
+    if (const auto s = p.One("--seconds")) o.seconds = WholeNumber(*s, 1, 3600, "--seconds");
+    if (const auto w = p.One("--wait")) o.waitSeconds = WholeNumber(*w, 1, 3600, "--wait");
+    o.buffered = p.flags.count("--buffered") > 0;
+    return ShareTest(p.words[0], o);
 }
 
 int RunCheck(const Parsed& p) {
@@ -249,6 +265,15 @@ const std::map<std::string, Command>& Commands() {
                   [](const Parsed& p) { return MakeDemo(p.words[0]); }, {},
                   "an installation with company 1 and 2000 items; prints the key of operator 0 and writes it to "
                   "DIR/DEMO-KEY.TXT (for its owner only)"}},
+        {"share-test",
+         {"DIR [--hosts N] [--seconds S] [--wait S] [--buffered]",
+          "δοκιμή κοινόχρηστου καταλόγου: τρέξτε την ταυτόχρονα σε N υπολογιστές (προεπιλογή 2) για S δευτερόλεπτα "
+          "(προεπιλογή 10), που περιμένουν ο ένας τον άλλον έως --wait δευτερόλεπτα (προεπιλογή 120)· κλειδώματα, "
+          "παλιές αναγνώσεις, κύκλοι ανά δευτερόλεπτο· --buffered: έλεγχος με την είσοδο/έξοδο των τοπικών δίσκων",
+          {"--hosts", "--seconds", "--wait"}, 1, 1, RunShareTest, {"--buffered"},
+          "a test of a shared directory: run it at once on N hosts (default 2) for S seconds (default 10), waiting "
+          "for each other up to --wait seconds (default 120); locks, stale reads, round trips per second; "
+          "--buffered: the control run with the local disks' I/O"}},
         {"forms-dump", {"FILE.FRM [DIR]", "οι φόρμες ενός αρχείου .FRM ως κείμενο (στον DIR ή στην έξοδο)", {}, 2, 1,
                         [](const Parsed& p) { return DumpForms(p.words[0], p.words.size() > 1 ? p.words[1] : ""); }, {},
                         "the forms of a .FRM file as text (into DIR, or on standard output)"}},

@@ -15,6 +15,7 @@
 #include "core/bytes.h"
 #include "core/cp737.h"
 #include "dialogs/dates.h"
+#include "platform/host_locale.h"
 #include "platform/files.h"
 #include "platform/clock.h"
 #include "shell/company_data.h"
@@ -25,6 +26,7 @@
 namespace vc::admin {
 
 namespace fs = std::filesystem;
+using platform::Words;
 
 namespace {
 
@@ -41,9 +43,11 @@ void WriteParameters(const std::string& name) {
     appfiles::FillDefaultSlots(kvt000, kvt001);
     shell::SetParameterCompanyName(kvt000, name);
     shell::SetParameterCompanyName(kvt001, name);
-    if (shell::WriteParameterFile(ParameterPath(kDefinitionName), kvt000) != 0 ||
-        shell::WriteParameterFile(ParameterPath(kSecondDefinitionName), kvt001) != 0)
-        throw AdminError("δεν γράφονται τα αρχεία παραμέτρων της εταιρίας");
+    for (const auto& [file, record] : {std::pair{ParameterPath(kDefinitionName), &kvt000},
+                                       std::pair{ParameterPath(kSecondDefinitionName), &kvt001}})
+        if (const int e = shell::WriteParameterFile(file, *record); e != 0)
+            throw AdminError(Words("δεν γράφεται το αρχείο παραμέτρων ", "the parameter file ") + Utf8(file) +
+                             Words(": ", " is not written: ") + ErrorCause(static_cast<std::uint16_t>(e)));
 }
 
 void WriteCompanyDataFile(int company, const std::string& name) {
@@ -57,7 +61,7 @@ void WriteCompanyDataFile(int company, const std::string& name) {
     const appfiles::EuroData euro = appfiles::CompanySetup{}.euro;
     shell::SetEuroData(data, euro.euroRate, dialogs::PackDate(1, 1, 102), static_cast<std::uint8_t>(euro.euroDecimals));
     if (shell::WriteCompanyDataFile(console::ResolveFileSpec(shell::kCompanyDataSpec), data) != 0)
-        throw AdminError("δεν γράφεται το αρχείο στοιχείων της εταιρίας");
+        throw AdminError(Words("δεν γράφεται το αρχείο στοιχείων της εταιρίας", "the company data file is not written"));
 }
 
 void WriteTables(const TablesContent& content) {
@@ -66,7 +70,7 @@ void WriteTables(const TablesContent& content) {
     appfiles::FileCatalogue cat;
     appfiles::BuildFileCatalogueFrom(cat, 1, kvt000.data(), kvt001.data(), "");
     if (!appfiles::CreateCatalogueEntry(cat, 15, kTablesCapacity))
-        throw AdminError("δεν δημιουργείται το αρχείο πινάκων " + cat[15].path.str());
+        throw AdminError(Words("δεν δημιουργείται το αρχείο πινάκων ", "the tables file is not made: ") + Utf8(cat[15].path.str()));
     FillTablesFile(cat[15].path.view(), TableRecords(content));
 }
 
@@ -85,7 +89,7 @@ void MakeFiles(const CompanyOptions& options) {
     setup.year.qtyBDecimals = 3;
     setup.year.specDecimals = 2;
     if (!appfiles::CreateCompanyApplicationFiles(setup))
-        throw AdminError("η δημιουργία των αρχείων της εταιρίας απέτυχε");
+        throw AdminError(Words("η δημιουργία των αρχείων της εταιρίας απέτυχε", "making the company's files failed"));
 }
 
 }  // namespace
@@ -115,10 +119,11 @@ std::vector<int> InstallationCompanies() {
 
 void RequireCompany(int company) {
     if (!CompanyExists(company))
-        throw AdminError("η εταιρία " + std::to_string(company) + " δεν υπάρχει");
+        throw AdminError(Words("η εταιρία ", "company ") + std::to_string(company) + Words(" δεν υπάρχει", " does not exist"));
     shell::OpenCompanyParameters(kDefinitionName);
     if (const std::string fault = appfiles::CompanyPathsFault(); !fault.empty())
-        throw AdminError("η εταιρία " + std::to_string(company) + " δεν χρησιμοποιείται: " + FaultText(fault));
+        throw AdminError(Words("η εταιρία ", "company ") + std::to_string(company) +
+                         Words(" δεν χρησιμοποιείται: ", " is not used: ") + FaultText(fault));
 }
 
 namespace {
@@ -136,11 +141,41 @@ std::string BuildingBase(int company) {
 
 void RequireCreationPaths(int company) {
     auto& sys = console::Sys();
-    const std::string base(sys.BaseDirectory());
-    sys.SetBaseDirectory(BuildingBase(company));
+    const std::string base(sys.BaseDirectory()), building = BuildingBase(company);
+    sys.SetBaseDirectory(building);
     const std::string fault = appfiles::DefaultPathsFault(company);
+    // What the files add to the installation directory: their paths from
+    // the same base made absolute (the root's "\" stands for the one after
+    // the directory).
+    std::size_t tail = 0;
+    if (!fault.empty() && !base.empty() && base[0] != '\\' && base.find(':') == std::string::npos) {
+        sys.SetBaseDirectory("\\" + building);
+        tail = appfiles::LongestDefaultPath(company);
+    }
     sys.SetBaseDirectory(base);
-    if (!fault.empty()) throw AdminError("οι διαδρομές των αρχείων δεν χωρούν: " + FaultText(fault));
+    if (fault.empty()) return;
+    if (tail == 0 || tail >= appfiles::kCataloguePathLength)
+        throw AdminError(Words("οι διαδρομές των αρχείων δεν χωρούν: ", "the files' paths do not fit: ") +
+                         FaultText(fault));
+    // The directory as the host names it: UTF-8, two bytes for a Greek letter.
+    std::error_code ec;
+    const std::string dir = fs::current_path(ec).string();
+    std::size_t chars = 0;
+    for (unsigned char c : dir) chars += (c & 0xC0) != 0x80;
+    const std::size_t limit = appfiles::kCataloguePathLength - tail;
+    const bool bytes = chars != dir.size();
+    std::string t = Words("ο κατάλογος της εγκατάστασης ", "the installation directory ") + dir +
+                    Words(" έχει ", " has ") + std::to_string(chars) + Words(" χαρακτήρες", " characters");
+    if (bytes)
+        t.append(", ").append(std::to_string(dir.size())) +=
+            Words(" bytes (ένα ελληνικό γράμμα πιάνει 2)", " bytes (a Greek letter takes 2)");
+    t += Words("· πρέπει να έχει έως ", "; it may have at most ") + std::to_string(limit) +
+         (bytes ? std::string(" bytes") : Words(" χαρακτήρες", " characters")) +
+         Words(", για να χωρούν οι διαδρομές των αρχείων (έως ", ", so that the files' paths fit (at most ") +
+         std::to_string(appfiles::kCataloguePathLength) +
+         Words(" bytes η καθεμία· οι εταιρίες φτιάχνονται πρώτα δίπλα στη θέση τους, σε NNN.NEW)",
+               " bytes each; a company is made beside its place first, in NNN.NEW)");
+    throw AdminError(t);
 }
 
 namespace {
@@ -176,7 +211,8 @@ void MakeFilesInside(const fs::path& building, const CompanyOptions& options) {
 void TakeInstallationOptions() {
     const std::string path = shell::InstallationPath();
     if (!platform::OsExists(path))
-        throw AdminError("λείπει το αρχείο εγκατάστασης " + HostPathOf(path) + "· η εταιρία δεν δημιουργήθηκε");
+        throw AdminError(Words("λείπει το αρχείο εγκατάστασης ", "the installation record is missing: ") + HostPathOf(path) +
+                         Words("· η εταιρία δεν δημιουργήθηκε", "; the company was not made"));
     shell::InstallationRecord record;
     if (!shell::ReadInstallationFile(record)) {
         std::fprintf(stderr,
@@ -196,12 +232,13 @@ void CreateCompany(const std::string& dir, int company, const CompanyOptions& op
     TakeInstallationOptions();
     SelectCompany(company);
     if (platform::OsExists(ParameterPath(kDefinitionName)))
-        throw AdminError("η εταιρία " + std::to_string(company) + " υπάρχει ήδη");
+        throw AdminError(Words("η εταιρία ", "company ") + std::to_string(company) + Words(" υπάρχει ήδη", " exists already"));
     RequireCreationPaths(company);
     const fs::path target = HostDirectoryOf(company);
     std::error_code ec;
     if (fs::exists(target, ec) && !fs::is_empty(target, ec))
-        throw AdminError("ο κατάλογος " + target.string() + " υπάρχει ήδη και δεν είναι κενός");
+        throw AdminError(Words("ο κατάλογος ", "the directory ") + target.string() +
+                         Words(" υπάρχει ήδη και δεν είναι κενός", " exists already and is not empty"));
     // The company is made whole beside its place and moved in as the last
     // step; what a killed run left there is thrown away first.
     const fs::path building = target.string() + ".NEW";
@@ -211,16 +248,25 @@ void CreateCompany(const std::string& dir, int company, const CompanyOptions& op
         fs::rename(building / target.filename(), target);
     } catch (const fs::filesystem_error& e) {
         fs::remove_all(building, ec);
-        throw AdminError("δεν μπορώ να μεταφέρω την εταιρία στον κατάλογο " + target.string() + ": " + e.what());
+        throw AdminError(Words("δεν μπορώ να μεταφέρω την εταιρία στον κατάλογο ", "cannot move the company to the directory ") +
+                         target.string() + ": " + ErrnoCause(e.code().value()));
     } catch (...) {
         fs::remove_all(building, ec);
         throw;
     }
     fs::remove_all(building, ec);
-    std::printf("Εταιρία %d \"%s\": %d είδη (%d εγγραφές), %d αποθήκ%s, %zu κατηγορίες ΦΠΑ, %zu κατηγορίες ειδών\n",
-                company, Utf8(options.name).c_str(), options.capacity, ItemRecordsFor(options.capacity, options.tables.warehouses),
-                options.tables.warehouses, options.tables.warehouses == 1 ? "η" : "ες", options.tables.vatRates.size(),
-                options.tables.categories.size());
+    const std::int32_t records = ItemRecordsFor(options.capacity, options.tables.warehouses);
+    std::printf("%s %d \"%s\": %s %s (%s), %s, %s, %s\n", Words("Εταιρία", "Company").c_str(), company,
+                Utf8(options.name).c_str(), Words("χώρος για", "room for").c_str(),
+                Counted(options.capacity, "είδος", "είδη", "item", "items").c_str(),
+                Counted(records, "εγγραφή", "εγγραφές", "record", "records").c_str(),
+                Counted(options.tables.warehouses, "αποθήκη", "αποθήκες", "warehouse", "warehouses").c_str(),
+                Counted(static_cast<long long>(options.tables.vatRates.size()), "κατηγορία ΦΠΑ", "κατηγορίες ΦΠΑ",
+                        "VAT category", "VAT categories")
+                    .c_str(),
+                Counted(static_cast<long long>(options.tables.categories.size()), "κατηγορία ειδών",
+                        "κατηγορίες ειδών", "item category", "item categories")
+                    .c_str());
 }
 
 

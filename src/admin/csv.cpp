@@ -1,8 +1,12 @@
 #include "admin/csv.h"
 
+#include "platform/host_locale.h"
+
 #include "core/cp737.h"
 
 namespace vc::admin {
+
+using platform::Words;
 
 namespace {
 
@@ -60,7 +64,7 @@ private:
                 if (!Quoted(field, error)) return false;
             } else {
                 while (pos_ < text_.size() && text_[pos_] != ',' && !AtLineEnd()) {
-                    if (text_[pos_] == '"') return Fail(error, "εισαγωγικό μέσα σε πεδίο χωρίς εισαγωγικά");
+                    if (text_[pos_] == '"') return Fail(error, Words("εισαγωγικό μέσα σε πεδίο χωρίς εισαγωγικά", "a quote inside a field without quotes"));
                     field += text_[pos_++];
                 }
             }
@@ -83,7 +87,7 @@ private:
                 line_ = openLine;
                 lineStart_ = openStart;
                 pos_ = openPos;
-                return Fail(error, "τα εισαγωγικά του πεδίου δεν κλείνουν");
+                return Fail(error, Words("τα εισαγωγικά του πεδίου δεν κλείνουν", "the field's quotes do not close"));
             }
             const char c = text_[pos_];
             if (c == '"') {
@@ -94,7 +98,7 @@ private:
                 }
                 ++pos_;
                 if (pos_ < text_.size() && text_[pos_] != ',' && !AtLineEnd())
-                    return Fail(error, "κείμενο μετά τα εισαγωγικά που κλείνουν");
+                    return Fail(error, Words("κείμενο μετά τα εισαγωγικά που κλείνουν", "text after the closing quotes"));
                 return true;
             }
             if (c == '\n') {
@@ -162,7 +166,7 @@ bool CsvFieldToCp737(const CsvRecord& rec, std::size_t index, std::string& out, 
             if ((static_cast<unsigned char>(f[i]) & 0xC0) != 0x80) ++chars;
         error->line = rec.line;
         error->column = rec.columns[index] + chars;
-        error->what = "χαρακτήρας εκτός της κωδικοσελίδας 737";
+        error->what = Words("χαρακτήρας εκτός της κωδικοσελίδας 737", "a character outside code page 737");
     }
     return false;
 }

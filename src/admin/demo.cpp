@@ -12,10 +12,13 @@
 #include "admin/install.h"
 #include "admin/items.h"
 #include "admin/session.h"
+#include "platform/host_locale.h"
 #include "core/cp737.h"
 #include "shell/company_data.h"
 
 namespace vc::admin {
+
+using platform::Words;
 
 namespace {
 
@@ -36,12 +39,12 @@ const char* const kSizes[] = {"100γρ", "250γρ", "500γρ", "1κιλό", "Μ�
 // demo's way of keeping the key at hand; the program never reads it).
 void WriteKeyFile(const char* name, const std::string& key) {
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw AdminError(std::string("δεν γράφεται το ") + name + ": " + std::strerror(errno));
+    if (fd < 0) throw AdminError(Words("δεν γράφεται το ", "cannot write ") + name + ": " + ErrnoCause(errno));
     const std::string line = key + "\n";
     const bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     const int err = errno;
     ::close(fd);
-    if (!ok) throw AdminError(std::string("δεν γράφεται το ") + name + ": " + std::strerror(err));
+    if (!ok) throw AdminError(Words("δεν γράφεται το ", "cannot write ") + name + ": " + ErrnoCause(err));
 }
 
 }  // namespace
@@ -85,11 +88,14 @@ int MakeDemo(const std::string& dir) {
     options.name = "Επίδειξη Α.Ε."_cp;
     CreateCompany(".", 1, options);
     shell::OpenCompanyParameters(kDefinitionName);
-    const int rc = WriteItemRows(1, SampleItems(kDemoItems), "δείγματα");
+    const int rc = WriteItemRows(1, SampleItems(kDemoItems), Words("δείγματα", "samples"));
     if (rc != 0) return rc;
-    std::printf("Κλειδί χειριστή 0: %s\n", key.c_str());
+    std::printf("%s %s\n", Words("Κλειδί χειριστή 0:", "Key of operator 0:").c_str(), key.c_str());
     WriteKeyFile(kDemoKeyFile, key);
-    std::printf("Το κλειδί γράφτηκε και στο %s/%s (το διαβάζει μόνο ο κάτοχος)\n", dir.c_str(), kDemoKeyFile);
+    std::printf(Words("Το κλειδί γράφτηκε και στο %s/%s (το διαβάζει μόνο ο κάτοχος)\n",
+                      "The key is written to %s/%s too (its owner alone reads it)\n")
+                    .c_str(),
+                dir.c_str(), kDemoKeyFile);
     return 0;
 }
 

@@ -3,9 +3,12 @@
 #include <filesystem>
 
 #include "admin/session.h"
+#include "platform/host_locale.h"
 #include "records/file_create.h"
 
 namespace vc::admin {
+
+using platform::Words;
 
 namespace fs = std::filesystem;
 
@@ -19,8 +22,10 @@ void RequireRoomForCopies(const std::vector<std::string>& files, const std::stri
     }
     const double free = records::FreeDiskBytes(files.front());
     if (free < 0 || static_cast<double>(need) <= free) return;
-    throw AdminError("τα αντίγραφα " + what + " θέλουν " + std::to_string(need) + " bytes και ο δίσκος έχει ελεύθερα " +
-                     std::to_string(static_cast<std::uintmax_t>(free)) + " (ο δίσκος γέμισε)· δεν γράφτηκε τίποτα");
+    throw AdminError(Words("τα αντίγραφα ", "the copies ") + what + Words(" θέλουν ", " need ") + std::to_string(need) +
+                     Words(" bytes και ο δίσκος έχει ελεύθερα ", " bytes and the disk has ") +
+                     std::to_string(static_cast<std::uintmax_t>(free)) +
+                     Words(" (ο δίσκος γέμισε)· δεν γράφτηκε τίποτα", " free (the disk is full); nothing was written"));
 }
 
 }  // namespace vc::admin

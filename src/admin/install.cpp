@@ -22,15 +22,19 @@
 #include "core/environment.h"
 #include "platform/file_modes.h"
 #include "platform/files.h"
+#include "platform/host_locale.h"
 #include "records/userfields_files.h"
 #include "shell/app_definition.h"
 #include "shell/installation.h"
 #include "shell/installation_file.h"
+#include "shell/operators.h"
+#include "shell/service_keys.h"
 #include "shell/shell_files.h"
 
 namespace vc::admin {
 
 namespace fs = std::filesystem;
+using platform::Words;
 
 namespace {
 
@@ -39,7 +43,7 @@ const std::string kMainOperatorName = "ΔΙΑΧΕΙΡ"_cp;
 
 void WriteFile(std::string_view path, const void* data, std::size_t n) {
     if (const std::uint16_t e = shell::WriteWholeFile(path, data, n))
-        throw AdminError("δεν γράφεται το αρχείο " + std::string(path) + ": " + ErrorCause(e));
+        throw AdminError(Words("δεν γράφεται το αρχείο ", "cannot write the file ") + Utf8(path) + ": " + ErrorCause(e));
 }
 
 // The system record of a new installation, in memory; written last.
@@ -68,31 +72,36 @@ void WriteRegistry() {
 shell::InstallationRecord ReadInstallation() {
     shell::InstallationRecord rec;
     if (!shell::ReadInstallationFile(rec))
-        throw AdminError("το αρχείο εγκατάστασης " + shell::InstallationPath() + " λείπει ή είναι κατεστραμμένο");
+        throw AdminError(Words("το αρχείο εγκατάστασης ", "the installation record ") + Utf8(shell::InstallationPath()) +
+                         Words(" λείπει ή είναι κατεστραμμένο", " is missing or damaged"));
     return rec;
 }
 
 void WriteInstallation(const shell::InstallationRecord& rec) {
     if (shell::WriteInstallationFile(shell::InstallationPath(), rec) != 0)
-        throw AdminError("δεν γράφεται το αρχείο εγκατάστασης " + shell::InstallationPath());
+        throw AdminError(Words("δεν γράφεται το αρχείο εγκατάστασης ", "cannot write the installation record ") +
+                         Utf8(shell::InstallationPath()));
 }
 
 void CopyForms() {
     const std::string from = FormsSource();
     for (const char* needed : {"FLSTART.FRM", "FL00.FRM"})
         if (!fs::exists(fs::path(from) / needed))
-            throw AdminError("δεν βρέθηκε το " + std::string(needed) + " στον κατάλογο " + from +
-                             " (χτίστε το πρόγραμμα, εγκαταστήστε το ή δώστε τον κατάλογο με το VATCONV_FORMS)");
+            throw AdminError(Words("δεν βρέθηκε το ", "there is no ") + needed + Words(" στον κατάλογο ", " in the directory ") +
+                             from +
+                             Words(" (χτίστε το πρόγραμμα, εγκαταστήστε το ή δώστε τον κατάλογο με το VATCONV_FORMS)",
+                                   " (build the program, install it, or give the directory with VATCONV_FORMS)"));
     std::error_code ec;
     int copied = 0;
     for (const auto& e : fs::directory_iterator(from, ec)) {
         if (e.path().extension() != ".FRM") continue;
         const std::string to = std::string(kFormsDirectory) + e.path().filename().string();
         if (const std::uint16_t err = platform::OsCopyFileNew(e.path().string(), to))
-            throw AdminError("δεν αντιγράφεται το " + e.path().string() + ": " + ErrorCause(err));
+            throw AdminError(Words("δεν αντιγράφεται το ", "cannot copy ") + e.path().string() + ": " + ErrorCause(err));
         ++copied;
     }
-    std::printf("  φόρμες: %d αρχεία από %s\n", copied, from.c_str());
+    std::printf("  %s %s %s %s\n", Words("φόρμες:", "forms:").c_str(),
+                Counted(copied, "αρχείο", "αρχεία", "file", "files").c_str(), Words("από", "from").c_str(), from.c_str());
 }
 
 void WriteMasterTables() {
@@ -102,7 +111,8 @@ void WriteMasterTables() {
     SelectCompany(0);
     appfiles::BuildFileCatalogueFrom(cat, 1, kvt000.data(), kvt001.data(), "");
     if (!appfiles::CreateCatalogueEntry(cat, 15, kMasterTablesCapacity))
-        throw AdminError("δεν δημιουργείται το κεντρικό αρχείο πινάκων " + cat[15].path.str());
+        throw AdminError(Words("δεν δημιουργείται το κεντρικό αρχείο πινάκων ", "the master tables file is not made: ") +
+                         Utf8(cat[15].path.str()));
     FillTablesFile(cat[15].path.view(), TableRecords(DefaultTablesContent()));
 }
 
@@ -157,7 +167,10 @@ void RemoveStopped() {
         for (const std::string& e : Entries())
             if (!fs::exists(fs::path(kStaging) / e, ec) && fs::exists(e, ec)) fs::rename(e, fs::path(kStaging) / e, ec);
     fs::remove_all(kStaging, ec);
-    if (ec) throw AdminError("δεν σβήνεται ο κατάλογος " + std::string(kStaging) + " μιας εγκατάστασης που διακόπηκε: " + ec.message());
+    if (ec)
+        throw AdminError(Words("δεν σβήνεται ο κατάλογος ", "cannot remove the directory ") + std::string(kStaging) +
+                         Words(" μιας εγκατάστασης που διακόπηκε: ", " of an interrupted installation: ") +
+                         ErrnoCause(ec.value()));
 }
 
 void MoveIntoPlace() {
@@ -168,7 +181,8 @@ void MoveIntoPlace() {
         if (ec) {
             std::error_code back;
             for (const std::string& m : moved) fs::rename(m, fs::path(kStaging) / m, back);
-            throw AdminError("δεν μεταφέρεται το " + e + " στη θέση του: " + ec.message() + "· δεν έγινε τίποτα");
+            throw AdminError(Words("δεν μεταφέρεται το ", "cannot move ") + e + Words(" στη θέση του: ", " into place: ") +
+                             ErrnoCause(ec.value()) + Words("· δεν έγινε τίποτα", "; nothing was done"));
         }
         moved.push_back(e);
     }
@@ -189,6 +203,24 @@ void BuildInstallation(const std::string& key) {
     WriteSystemRecord();
 }
 
+// The login takes the service keys first, then the operators in their
+// order: a key someone has already would log the new one in as that one.
+void RequireKeyOfNobodyElse(const std::string& key, const shell::InstallationRecord& rec, int self) {
+    const int other = shell::OperatorWithKey(key, rec, self);
+    if (other != shell::kNoOperator)
+        throw AdminError(Words("το κλειδί αυτό το έχει ήδη ο χειριστής ", "operator ") + std::to_string(other) +
+                         Words(", και η είσοδος θα έβρισκε εκείνον· δώστε άλλο κλειδί· τίποτα δεν άλλαξε",
+                               " has this key already, and the login would find that operator; give another key; "
+                               "nothing was changed"));
+    for (const auto& set : shell::ServiceKeys())
+        for (const std::string& hash : set)
+            if (shell::ServiceKeyMatches(key, hash))
+                throw AdminError(Words("το κλειδί αυτό είναι κλειδί υπηρεσίας, και η είσοδος θα έδινε τον χειριστή "
+                                       "υπηρεσίας· δώστε άλλο κλειδί· τίποτα δεν άλλαξε",
+                                       "this key is a service key, and the login would give the service operator; "
+                                       "give another key; nothing was changed"));
+}
+
 }  // namespace
 
 void InitInstallation(const std::string& dir, const std::string& keyUtf8, const std::optional<std::string>& group) {
@@ -203,11 +235,14 @@ void InitInstallation(const std::string& dir, const std::string& keyUtf8, const 
         if (!dirExisted && EmptyDirectory(home)) fs::remove(home, ec);
     };
     try {
-        if (fs::exists("SYSTEM.UIO")) throw AdminError("υπάρχει ήδη εγκατάσταση στον κατάλογο " + dir);
+        if (fs::exists("SYSTEM.UIO"))
+            throw AdminError(Words("υπάρχει ήδη εγκατάσταση στον κατάλογο ", "there is an installation already in ") + dir);
         RemoveStopped();
         for (const std::string& e : Entries())
             if (fs::exists(e, ec) && !EmptyDirectory(e))
-                throw AdminError("ο κατάλογος " + dir + " έχει ήδη " + e + "· η εγκατάσταση γίνεται σε κατάλογο χωρίς αυτό");
+                throw AdminError(Words("ο κατάλογος ", "the directory ") + dir + Words(" έχει ήδη ", " has ") + e +
+                                 Words("· η εγκατάσταση γίνεται σε κατάλογο χωρίς αυτό",
+                                       " already; an installation is made in a directory without it"));
         PrepareSystemRecord();
         RequireCreationPaths(999);
         if (group) {
@@ -215,9 +250,10 @@ void InitInstallation(const std::string& dir, const std::string& keyUtf8, const 
             platform::FollowInstallationModes();
         }
         MakeDirectory(kStaging);
-        if (::chdir(kStaging) != 0) throw AdminError("δεν μπορώ να μπω στον κατάλογο " + std::string(kStaging));
+        if (::chdir(kStaging) != 0)
+            throw AdminError(Words("δεν μπορώ να μπω στον κατάλογο ", "cannot enter the directory ") + std::string(kStaging));
         BuildInstallation(key);
-        if (::chdir(home.c_str()) != 0) throw AdminError("δεν μπορώ να μπω στον κατάλογο " + dir);
+        if (::chdir(home.c_str()) != 0) throw AdminError(Words("δεν μπορώ να μπω στον κατάλογο ", "cannot enter the directory ") + dir);
         if (group)
             for (const std::string& made : Entries()) GiveToGroup((fs::path(kStaging) / made).string(), gid);
         MoveIntoPlace();
@@ -225,26 +261,36 @@ void InitInstallation(const std::string& dir, const std::string& keyUtf8, const 
         giveUp();
         throw;
     }
-    std::printf("Εγκατάσταση στον κατάλογο %s: SYSTEM.UIO, %s (KVT.APL, KVT.SYS, χειριστής 0), %s, %s (πίνακες, "
-                "ορισμοί πεδίων)\n",
+    std::printf(Words("Εγκατάσταση στον κατάλογο %s: SYSTEM.UIO, %s (KVT.APL, KVT.SYS, χειριστής 0), %s, %s (πίνακες, "
+                      "ορισμοί πεδίων)\n",
+                      "Installation in the directory %s: SYSTEM.UIO, %s (KVT.APL, KVT.SYS, operator 0), %s, %s (tables, "
+                      "field definitions)\n")
+                    .c_str(),
                 dir.c_str(), std::string(kSystemDirectory).c_str(), std::string(kFormsDirectory).c_str(),
                 std::string(kDataDirectory).c_str());
     if (group)
-        std::printf("  ομάδα %s: κατάλογοι 2770, αρχεία 0660· ό,τι φτιάχνουν αργότερα τα προγράμματα ακολουθεί\n",
+        std::printf(Words("  ομάδα %s: κατάλογοι 2770, αρχεία 0660· ό,τι φτιάχνουν αργότερα τα προγράμματα ακολουθεί\n",
+                          "  group %s: directories 2770, files 0660; what the programs make later follows\n")
+                        .c_str(),
                     group->c_str());
 }
 
 void SetOperator(const std::string& dir, int n, const std::string& keyUtf8, const std::optional<std::string>& nameUtf8) {
-    if (n < 0 || n >= shell::kOperatorCount) throw AdminError("ο αριθμός χειριστή είναι από 0 έως 7");
+    if (n < 0 || n >= shell::kOperatorCount)
+        throw AdminError(Words("ο αριθμός χειριστή είναι από 0 έως 7", "the operator number is 0 to 7"));
     const std::string key = OperatorKeyText(keyUtf8);
     const std::optional<std::string> name =
-        nameUtf8 ? std::optional<std::string>(CodePageText(*nameUtf8, shell::kOperatorKeyLength, "όνομα")) : std::nullopt;
+        nameUtf8 ? std::optional<std::string>(CodePageText(*nameUtf8, shell::kOperatorKeyLength, Words("όνομα", "name")))
+                 : std::nullopt;
     EnterInstallation(dir, false);
     shell::InstallationRecord rec = ReadInstallation();
+    RequireKeyOfNobodyElse(key, rec, n);
     rec.SetOperatorKey(n, key);
     if (name) rec.SetOperatorName(n, *name);
     WriteInstallation(rec);
-    std::printf("Χειριστής %d: κλειδί%s ορίστηκε\n", n, name ? " και όνομα" : "");
+    const std::string done = name ? Words("κλειδί και όνομα ορίστηκαν", "key and name set")
+                                  : Words("το κλειδί ορίστηκε", "key set");
+    std::printf("%s %d: %s\n", Words("Χειριστής", "Operator").c_str(), n, done.c_str());
 }
 
 }  // namespace vc::admin

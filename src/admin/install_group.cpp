@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "admin/session.h"
+#include "platform/host_locale.h"
 #include "platform/file_modes.h"
 #include "shell/service_keys.h"
 
 namespace vc::admin {
+
+using platform::Words;
 
 namespace fs = std::filesystem;
 
@@ -36,11 +39,11 @@ bool IsMember(gid_t gid) {
 
 void Give(const std::string& path, unsigned gid, unsigned mode) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw AdminError("δεν ανοίγει το " + path + ": " + std::strerror(errno));
+    if (fd < 0) throw AdminError(Words("δεν ανοίγει το ", "cannot open ") + path + ": " + ErrnoCause(errno));
     const bool ok = ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(gid)) == 0 && ::fchmod(fd, mode) == 0;
     const int err = errno;
     ::close(fd);
-    if (!ok) throw AdminError("δεν δίνεται στην ομάδα το " + path + ": " + std::strerror(err));
+    if (!ok) throw AdminError(Words("δεν δίνεται στην ομάδα το ", "cannot give to the group: ") + path + ": " + ErrnoCause(err));
 }
 
 }  // namespace
@@ -57,9 +60,11 @@ unsigned GroupIdOf(const std::string& group) {
         ::getgrnam_r(group.c_str(), &g, buf.data(), buf.size(), &found);
         if (found != nullptr) gid = found->gr_gid;
     }
-    if (found == nullptr) throw AdminError("--group: δεν υπάρχει ομάδα \"" + group + "\"");
+    if (found == nullptr) throw AdminError(Words("--group: δεν υπάρχει ομάδα \"", "--group: there is no group \"") + group + "\"");
     if (::geteuid() != 0 && !IsMember(static_cast<gid_t>(gid)))
-        throw AdminError("--group: ο χρήστης δεν ανήκει στην ομάδα \"" + group + "\" (μόνο ο root δίνει αρχεία σε ξένη ομάδα)");
+        throw AdminError(Words("--group: ο χρήστης δεν ανήκει στην ομάδα \"", "--group: the user is not in the group \"") +
+                         group +
+                         Words("\" (μόνο ο root δίνει αρχεία σε ξένη ομάδα)", "\" (only root gives files to another group)"));
     return gid;
 }
 
@@ -79,7 +84,8 @@ void GiveToGroup(const std::string& hostPath, unsigned gid, bool below) {
         if (ec) break;
         if (!fs::is_symlink(st)) Give(it->path().string(), gid, modeOf(it->path(), st));
     }
-    if (ec) throw AdminError("δεν διαβάζεται ο κατάλογος " + hostPath + ": " + ec.message());
+    if (ec) throw AdminError(Words("δεν διαβάζεται ο κατάλογος ", "cannot read the directory ") + hostPath + ": " +
+                             ErrnoCause(ec.value()));
 }
 
 }  // namespace vc::admin

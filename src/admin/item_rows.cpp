@@ -9,8 +9,11 @@
 #include "core/bytes.h"
 #include "core/cp737.h"
 #include "dialogs/text_pad.h"
+#include "platform/host_locale.h"
 
 namespace vc::admin {
+
+using platform::Words;
 
 namespace {
 
@@ -22,8 +25,12 @@ enum Column { kCode, kDescription, kCategory, kVat, kAltCode, kWholesale, kRetai
 const char* const kColumnNames[kColumnCount] = {"code", "description", "category", "vat", "alt_code", "wholesale", "retail"};
 constexpr int kRequiredColumns = 4;
 
-std::string At(std::size_t line, std::size_t column) {
-    return "γραμμή " + std::to_string(line) + ", στήλη " + std::to_string(column) + ": ";
+// Where a problem lies: the line and the column (the field, from 1), and
+// the character of the line (from 1) when it is one inside the field.
+std::string At(std::size_t line, std::size_t field, std::size_t character = 0) {
+    std::string at = Words("γραμμή ", "line ") + std::to_string(line) + Words(", στήλη ", ", column ") + std::to_string(field);
+    if (character != 0) at += Words(", χαρακτήρας ", ", character ") + std::to_string(character);
+    return at + ": ";
 }
 
 // Column positions of the header; problems for unknown or missing names.
@@ -35,13 +42,15 @@ std::vector<int> HeaderColumns(const CsvRecord& header, std::vector<RowProblem>&
         for (int c = 0; c < kColumnCount; ++c)
             if (name == kColumnNames[c]) found = c;
         if (found < 0 || where[static_cast<std::size_t>(found)] >= 0)
-            problems.push_back({header.line, At(header.line, header.columns[i]) + "άγνωστη ή διπλή στήλη \"" + name + "\""});
+            problems.push_back({header.line, At(header.line, i + 1) + Words("άγνωστη ή διπλή στήλη \"", "unknown or repeated column \"") +
+                                                 name + "\""});
         else
             where[static_cast<std::size_t>(found)] = static_cast<int>(i);
     }
     for (int c = 0; c < kRequiredColumns; ++c)
         if (where[static_cast<std::size_t>(c)] < 0)
-            problems.push_back({header.line, "γραμμή " + std::to_string(header.line) + ": λείπει η στήλη " + kColumnNames[c]});
+            problems.push_back({header.line, Words("γραμμή ", "line ") + std::to_string(header.line) +
+                                                 Words(": λείπει η στήλη ", ": the column is missing: ") + kColumnNames[c]});
     return where;
 }
 
@@ -58,18 +67,17 @@ public:
         std::string cp;
         CsvError err;
         if (!CsvFieldToCp737(rec_, static_cast<std::size_t>(i), cp, &err)) {
-            Fail(err.column, err.what);
+            Fail(i, err.what, err.column);
             return {};
         }
         for (unsigned char ch : cp)
             if (ch < 0x20) {
-                Fail(rec_.columns[static_cast<std::size_t>(i)], std::string(what) + ": χαρακτήρας ελέγχου");
+                Fail(i, std::string(what) + Words(": χαρακτήρας ελέγχου", ": a control character"));
                 return {};
             }
         if (cp.size() > maxLength)
-            Fail(rec_.columns[static_cast<std::size_t>(i)],
-                 std::string(what) + ": έως " + std::to_string(maxLength) + " χαρακτήρες (δόθηκαν " +
-                     std::to_string(cp.size()) + ")");
+            Fail(i, std::string(what) + Words(": έως ", ": at most ") + std::to_string(maxLength) +
+                        Words(" χαρακτήρες (δόθηκαν ", " characters (given ") + std::to_string(cp.size()) + ")");
         return cp;
     }
 
@@ -78,7 +86,7 @@ public:
         try {
             return WholeNumber(dialogs::Trim(rec_.fields[static_cast<std::size_t>(i)]), min, max, what);
         } catch (const std::exception& e) {
-            Fail(rec_.columns[static_cast<std::size_t>(i)], e.what());
+            Fail(i, e.what());
             return 0;
         }
     }
@@ -91,13 +99,14 @@ public:
         try {
             return DecimalNumber(t, kMaxPrice, what);
         } catch (const std::exception& e) {
-            Fail(rec_.columns[static_cast<std::size_t>(i)], e.what());
+            Fail(i, e.what());
             return 0;
         }
     }
 
-    void Fail(std::size_t column, const std::string& what) {
-        problems_.push_back({rec_.line, At(rec_.line, column) + what});
+    // A problem of field i (from 0); character: of the line, inside it.
+    void Fail(int i, const std::string& what, std::size_t character = 0) {
+        problems_.push_back({rec_.line, At(rec_.line, static_cast<std::size_t>(i) + 1, character) + what});
         ok_ = false;
     }
 
@@ -133,7 +142,8 @@ std::string Trimmed(std::string_view fixed) {
 std::vector<ItemRow> CheckItemRows(const std::vector<CsvRecord>& records, std::vector<RowProblem>& problems) {
     std::vector<ItemRow> rows;
     if (records.empty()) {
-        problems.push_back({1, "γραμμή 1: λείπει η γραμμή επικεφαλίδας (code,description,category,vat[,alt_code,wholesale,retail])"});
+        problems.push_back({1, Words("γραμμή 1: λείπει η γραμμή επικεφαλίδας", "line 1: the header line is missing") +
+                                   " (code,description,category,vat[,alt_code,wholesale,retail])"});
         return rows;
     }
     const std::size_t before = problems.size();
@@ -144,35 +154,37 @@ std::vector<ItemRow> CheckItemRows(const std::vector<CsvRecord>& records, std::v
     for (std::size_t r = 1; r < records.size(); ++r) {
         const CsvRecord& rec = records[r];
         if (rec.fields.size() != columns) {
-            problems.push_back({rec.line, "γραμμή " + std::to_string(rec.line) + ": " + std::to_string(rec.fields.size()) +
-                                              " στήλες αντί για " + std::to_string(columns)});
+            problems.push_back({rec.line, Words("γραμμή ", "line ") + std::to_string(rec.line) + ": " +
+                                              std::to_string(rec.fields.size()) + Words(" στήλες αντί για ", " columns instead of ") +
+                                              std::to_string(columns)});
             continue;
         }
         RowReader in(rec, where, problems);
         ItemRow row;
         row.line = rec.line;
-        row.code = in.Text(kCode, appfiles::item::kCodeLen, "κωδικός");
-        row.description = in.Text(kDescription, appfiles::item::kIndexTextLen, "περιγραφή");
-        row.category = in.Whole(kCategory, 1, 99, "κατηγορία");
-        row.vat = in.Whole(kVat, 1, 9, "κατηγορία ΦΠΑ");
-        row.altCode = in.Text(kAltCode, appfiles::item::kCodeLen, "εναλλακτικός κωδικός");
-        row.wholesale = in.Price(kWholesale, "τιμή χονδρικής");
-        row.retail = in.Price(kRetail, "τιμή λιανικής");
-        if (in.Ok() && dialogs::Trim(row.code).empty())
-            in.Fail(rec.columns[static_cast<std::size_t>(where[kCode])], "κωδικός: κενός");
+        row.code = in.Text(kCode, appfiles::item::kCodeLen, Words("κωδικός", "code"));
+        row.description = in.Text(kDescription, appfiles::item::kIndexTextLen, Words("περιγραφή", "description"));
+        row.category = in.Whole(kCategory, 1, 99, Words("κατηγορία", "category"));
+        row.vat = in.Whole(kVat, 1, 9, Words("κατηγορία ΦΠΑ", "VAT category"));
+        row.altCode = in.Text(kAltCode, appfiles::item::kCodeLen, Words("εναλλακτικός κωδικός", "alternative code"));
+        row.wholesale = in.Price(kWholesale, Words("τιμή χονδρικής", "wholesale price"));
+        row.retail = in.Price(kRetail, Words("τιμή λιανικής", "retail price"));
+        if (in.Ok() && dialogs::Trim(row.code).empty()) in.Fail(where[kCode], Words("κωδικός: κενός", "code: empty"));
         if (!in.Ok()) continue;
         const auto [c, fresh] = codes.emplace(KeyOf(row.code), rec.line);
         if (!fresh) {
-            in.Fail(rec.columns[static_cast<std::size_t>(where[kCode])],
-                    "ο κωδικός \"" + Cp737ToUtf8(row.code) + "\" υπάρχει ήδη στη γραμμή " + std::to_string(c->second));
+            in.Fail(where[kCode], Words("ο κωδικός \"", "the code \"") + Cp737ToUtf8(row.code) +
+                                      Words("\" υπάρχει ήδη στη γραμμή ", "\" is there already on line ") +
+                                      std::to_string(c->second));
             continue;
         }
         if (!dialogs::Trim(row.altCode).empty()) {
             const auto [a, freshAlt] = altCodes.emplace(KeyOf(row.altCode), rec.line);
             if (!freshAlt) {
-                in.Fail(rec.columns[static_cast<std::size_t>(where[kAltCode])],
-                        "ο εναλλακτικός κωδικός \"" + Cp737ToUtf8(row.altCode) + "\" υπάρχει ήδη στη γραμμή " +
-                            std::to_string(a->second));
+                in.Fail(where[kAltCode], Words("ο εναλλακτικός κωδικός \"", "the alternative code \"") +
+                                             Cp737ToUtf8(row.altCode) +
+                                             Words("\" υπάρχει ήδη στη γραμμή ", "\" is there already on line ") +
+                                             std::to_string(a->second));
                 continue;
             }
         } else {

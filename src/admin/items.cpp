@@ -1,6 +1,7 @@
 #include "admin/items.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <cstdio>
@@ -23,6 +24,8 @@
 #include "core/cp737.h"
 #include "core/environment.h"
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/host_locale.h"
 #include "records/range.h"
 #include "records/uf_file.h"
 #include "records/records_state.h"
@@ -32,6 +35,8 @@
 
 namespace vc::admin {
 
+using platform::Words;
+
 namespace {
 
 // Seconds an import waits for another run's take-back of its workstation's
@@ -39,8 +44,11 @@ namespace {
 constexpr double kTakeBackWait = 60;
 
 std::string ReadWholeFile(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw AdminError(path + Words(": είναι κατάλογος, όχι αρχείο CSV", ": a directory, not a CSV file"));
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw AdminError("δεν ανοίγει το αρχείο " + path);
+    if (!in) throw AdminError(Words("δεν ανοίγει το αρχείο ", "cannot open the file ") + path + ": " + ErrnoCause(errno));
     std::stringstream ss;
     ss << in.rdbuf();
     std::string text = ss.str();
@@ -90,23 +98,30 @@ void CheckAgainstFile(appfiles::AppFile& items, const std::vector<ItemRow>& rows
     appfiles::ItemRecord existing;
     for (const ItemRow& row : rows) {
         if (appfiles::FindItem(items, row.code, 0, existing) != 0)
-            problems.push_back({row.line, "γραμμή " + std::to_string(row.line) + ": ο κωδικός \"" + Cp737ToUtf8(row.code) +
-                                              "\" υπάρχει ήδη στο αρχείο ειδών"});
+            problems.push_back({row.line, Words("γραμμή ", "line ") + std::to_string(row.line) +
+                                              Words(": ο κωδικός \"", ": the code \"") + Cp737ToUtf8(row.code) +
+                                              Words("\" υπάρχει ήδη στο αρχείο ειδών", "\" is in the item file already")});
         else if (!row.altCode.empty() && AltCodeTaken(items, row.altCode))
-            problems.push_back({row.line, "γραμμή " + std::to_string(row.line) + ": ο εναλλακτικός κωδικός \"" +
-                                              Cp737ToUtf8(row.altCode) + "\" υπάρχει ήδη στο αρχείο ειδών"});
+            problems.push_back({row.line, Words("γραμμή ", "line ") + std::to_string(row.line) +
+                                              Words(": ο εναλλακτικός κωδικός \"", ": the alternative code \"") +
+                                              Cp737ToUtf8(row.altCode) +
+                                              Words("\" υπάρχει ήδη στο αρχείο ειδών", "\" is in the item file already")});
     }
 }
 
 int ReportProblems(const std::vector<RowProblem>& problems, const std::string& file) {
-    std::fprintf(stderr, "vatconv-admin: %s: %zu λανθασμένες γραμμές, δεν γράφτηκε τίποτα:\n", file.c_str(), problems.size());
+    std::fprintf(stderr, "vatconv-admin: %s: %s%s\n", file.c_str(),
+                 Counted(static_cast<long long>(problems.size()), "λανθασμένη γραμμή", "λανθασμένες γραμμές", "bad line",
+                         "bad lines")
+                     .c_str(),
+                 Words(", δεν γράφτηκε τίποτα:", ", nothing was written:").c_str());
     for (const RowProblem& p : problems) std::fprintf(stderr, "  %s\n", p.what.c_str());
     return 1;
 }
 
 void Noted(appfiles::ImportJournal& journal, std::uint16_t error) {
     if (error != 0)
-        throw AdminError("δεν γράφεται το " + Utf8(journal.Path()) + ": " + ErrorCause(error));
+        throw AdminError(Words("δεν γράφεται το ", "cannot write ") + Utf8(journal.Path()) + ": " + ErrorCause(error));
 }
 
 void Note(appfiles::ImportJournal& journal, appfiles::JournalEvent event, std::int32_t record,
@@ -120,10 +135,12 @@ void CreateJournal(appfiles::ImportJournal& journal, appfiles::ImportKind kind) 
     const std::string path = appfiles::ImportJournalPath(ItemFilePath(), WorkstationNumber());
     const std::uint16_t e = journal.Create(ItemFilePath(), WorkstationNumber(), kind);
     if (e == platform::kErrFileExists || e == platform::kErrSharingViolation)
-        throw AdminError("μια άλλη εισαγωγή ειδών από τον ίδιο σταθμό είναι σε εξέλιξη (υπάρχει το " + Utf8(path) +
-                         ")· δεν γράφτηκε τίποτα");
+        throw AdminError(Words("μια άλλη εισαγωγή ειδών από τον ίδιο σταθμό είναι σε εξέλιξη (υπάρχει το ",
+                               "another import of items from the same workstation is under way (there is ") +
+                         Utf8(path) + Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
     if (e != 0)
-        throw AdminError("δεν γράφεται το " + Utf8(path) + ": " + ErrorCause(e) + "· δεν γράφτηκε τίποτα");
+        throw AdminError(Words("δεν γράφεται το ", "cannot write ") + Utf8(path) + ": " + ErrorCause(e) +
+                         Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
 }
 
 // An import that holds the item file alone is all or nothing: its files are
@@ -141,9 +158,10 @@ int WriteItemRowsWhole(int company, const std::vector<ItemRow>& rows, const std:
         ScopedItems items;
         std::vector<std::string> parts;
         for (int k = 0; k <= 2; ++k) parts.push_back(HostPathOf(records::UfFileName(base, k)));
-        RequireRoomForCopies(parts, "του αρχείου ειδών");
+        RequireRoomForCopies(parts, Words("του αρχείου ειδών", "of the item file"));
         if (const std::uint16_t e = appfiles::TakeImportCopies(base); e != 0)
-            throw AdminError("δεν γράφεται αντίγραφο του αρχείου ειδών: " + ErrorCause(e) + "· δεν γράφτηκε τίποτα");
+            throw AdminError(Words("δεν γράφεται αντίγραφο του αρχείου ειδών: ", "cannot write a copy of the item file: ") +
+                             ErrorCause(e) + Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
         Noted(journal, journal.SetStage(appfiles::ImportStage::kWriting));
         writing = true;
         rc = WriteItemRows(items.f, company, rows, source, &journal);
@@ -301,28 +319,40 @@ private:
 
 void OpenItemFile(appfiles::AppFile& items, bool writing) {
     const int mode = MultiUser() ? 1 : 0;
-    KeptWarnings warnings(writing);
+    KeptWarnings warnings(true);
     const auto damaged = [&](const std::string& fault) {
         appfiles::CloseAppFile(items);
-        return DamagedItemFile("το αρχείο ειδών " + ItemFilePath() + " είναι κατεστραμμένο (" + Cp737ToUtf8(fault) +
-                          ")· τρέξτε vatconv-admin check για την εταιρία " +
-                          std::to_string(console::Sys().CompanyNumber()) + "· δεν γράφτηκε τίποτα");
+        return DamagedItemFile(Words("το αρχείο ειδών ", "the item file ") + Utf8(ItemFilePath()) +
+                               Words(" είναι κατεστραμμένο (", " is damaged (") + Utf8(fault) +
+                               Words(")· τρέξτε vatconv-admin check για την εταιρία ",
+                                     "); run vatconv-admin check for company ") +
+                               std::to_string(console::Sys().CompanyNumber()) +
+                               (writing ? Words("· δεν γράφτηκε τίποτα", "; nothing was written")
+                                        : Words("· δεν εξήχθη τίποτα", "; nothing was exported")));
     };
-    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), 2, appfiles::ItemKeyLength) < 0) {
-        if (!writing) return;
-        // Nothing is written into a file the checker would call damaged.
+    // A reader takes the records by number from the data file alone: a
+    // damaged index changes nothing of what it reads.
+    const int indexes = writing ? 2 : 0;
+    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), indexes, appfiles::ItemKeyLength) < 0) {
+        // Nothing is written into a file the checker would call damaged,
+        // and nothing read out of one: its records would be read at the
+        // places a damaged header gives them.
         std::string fault = warnings.First();
-        if (fault.empty()) fault = appfiles::CheckAppFileAtOpen(items, 2, 2, {.catalogueRecordSize = true, .leaves = true});
+        if (fault.empty())
+            fault = appfiles::CheckAppFileAtOpen(items, 2, indexes, {.catalogueRecordSize = true, .leaves = writing});
         if (!fault.empty()) throw damaged(fault);
         return;
     }
     const int why = records::UfStatus();
     if (!warnings.First().empty()) throw damaged(warnings.First());
     appfiles::CloseAppFile(items);
-    if (why == records::kUfMissing) throw AdminError("το αρχείο ειδών " + ItemFilePath() + " δεν υπάρχει");
-    throw AdminError("το αρχείο ειδών " + ItemFilePath() +
-                     " δεν είναι διαθέσιμο: το χρησιμοποιεί άλλο πρόγραμμα αποκλειστικά (π.χ. το vatconv)" +
-                     (MultiUser() ? "" : " ή χωρίς TASK"));
+    if (why == records::kUfMissing)
+        throw AdminError(Words("το αρχείο ειδών ", "the item file ") + Utf8(ItemFilePath()) +
+                         Words(" δεν υπάρχει", " does not exist"));
+    throw AdminError(Words("το αρχείο ειδών ", "the item file ") + Utf8(ItemFilePath()) +
+                     Words(" δεν είναι διαθέσιμο: το χρησιμοποιεί άλλο πρόγραμμα αποκλειστικά (π.χ. το vatconv)",
+                           " is not available: another program holds it alone (vatconv, say)") +
+                     (MultiUser() ? std::string() : Words(" ή χωρίς TASK", " or without TASK")));
 }
 
 int ItemFileWarehouses(appfiles::AppFile& items) {
@@ -336,8 +366,9 @@ int ImportItems(const std::string& dir, int company, const std::string& file) {
     std::vector<CsvRecord> records;
     CsvError err;
     if (!ParseCsv(text, records, &err)) {
-        std::fprintf(stderr, "vatconv-admin: %s: γραμμή %zu, στήλη %zu: %s· δεν γράφτηκε τίποτα\n", file.c_str(),
-                     err.line, err.column, err.what.c_str());
+        std::fprintf(stderr, "vatconv-admin: %s: %s %zu, %s %zu: %s%s\n", file.c_str(), Words("γραμμή", "line").c_str(),
+                     err.line, Words("χαρακτήρας", "character").c_str(), err.column, err.what.c_str(),
+                     Words("· δεν γράφτηκε τίποτα", "; nothing was written").c_str());
         return 1;
     }
     std::vector<RowProblem> problems;
@@ -345,15 +376,21 @@ int ImportItems(const std::string& dir, int company, const std::string& file) {
     if (!problems.empty()) return ReportProblems(problems, file);
 
     LoadCompanyParameters(dir, company);
+    if (!platform::OsExists(records::UfFileName(ItemFilePath(), 0)))
+        throw AdminError(Words("το αρχείο ειδών ", "the item file ") + Utf8(ItemFilePath()) +
+                         Words(" δεν υπάρχει· δεν γράφτηκε τίποτα", " does not exist; nothing was written"));
     // Nothing is written over what an interrupted import left. An earlier
     // import of this workstation that another run is taking back is waited
     // for: its journal has the name this import's takes.
     if (!RecoverInterruptedImport().failure.empty())
-        throw AdminError("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα");
+        throw AdminError(Words("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα",
+                               "the import is not done before that one is taken back; nothing was written"));
     appfiles::ImportRecovery waited;
     appfiles::AwaitTakeBackOf(ItemFilePath(), WorkstationNumber(), waited, kTakeBackWait);
     PrintRecovery(waited);
-    if (!waited.failure.empty()) throw AdminError("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα");
+    if (!waited.failure.empty())
+        throw AdminError(Words("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα",
+                               "the import is not done before that one is taken back; nothing was written"));
     if (!MultiUser()) return WriteItemRowsWhole(company, rows, file);
     return WriteItemRowsShared(company, rows, file);
 }
@@ -372,8 +409,9 @@ int WriteItemRows(appfiles::AppFile& items, int company, const std::vector<ItemR
     const std::int32_t perItem = ItemRecordsFor(1, warehouses);
     const std::int32_t room = items.Data().Capacity() - items.Data().Count() + items.Data().FreeCount();
     if (static_cast<std::int64_t>(rows.size()) * perItem > room)
-        throw AdminError("δεν χωρούν " + std::to_string(rows.size()) + " είδη στο αρχείο ειδών (ελεύθερες εγγραφές: " +
-                         std::to_string(room) + ")· δεν γράφτηκε τίποτα");
+        throw AdminError(Words("δεν χωρούν ", "") + Counted(static_cast<long long>(rows.size()), "είδος", "είδη", "item", "items") +
+                         Words(" στο αρχείο ειδών (ελεύθερες εγγραφές: ", " do not fit in the item file (free records: ") +
+                         std::to_string(room) + Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
 
     // What this run added, so that a failure half-way (another workstation
     // adding the same code meanwhile, the file filling up) takes it all back.
@@ -392,15 +430,21 @@ int WriteItemRows(appfiles::AppFile& items, int company, const std::vector<ItemR
                 appfiles::RemoveItem(items, it->first, it->second);
                 if (journal != nullptr) journal->Note(appfiles::JournalEvent::kRemoved, it->first);
             }
-            throw AdminError("γραμμή " + std::to_string(row.line) + ": η εγγραφή δεν προστέθηκε (" +
-                             (why == records::kUfDuplicate ? std::string("ο κωδικός προστέθηκε μόλις από άλλο σταθμό")
-                                                           : "κατάσταση " + std::to_string(why)) +
-                             ")· δεν γράφτηκε τίποτα");
+            throw AdminError(Words("γραμμή ", "line ") + std::to_string(row.line) +
+                             Words(": η εγγραφή δεν προστέθηκε (", ": the record was not added (") +
+                             (why == records::kUfDuplicate
+                                  ? Words("ο κωδικός προστέθηκε μόλις από άλλο σταθμό",
+                                          "another workstation has just added the code")
+                                  : Words("κατάσταση ", "status ") + std::to_string(why)) +
+                             Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
         }
     }
     const std::size_t written = rows.size();
-    std::printf("Εταιρία %d: εισήχθησαν %zu είδη (%zu εγγραφές) από %s\n", company, written,
-                written * static_cast<std::size_t>(perItem), source.c_str());
+    std::printf("%s %d: %s %s (%s) %s %s\n", Words("Εταιρία", "Company").c_str(), company,
+                written == 1 ? Words("εισήχθη", "imported").c_str() : Words("εισήχθησαν", "imported").c_str(),
+                Counted(static_cast<long long>(written), "είδος", "είδη", "item", "items").c_str(),
+                Counted(static_cast<long long>(written) * perItem, "εγγραφή", "εγγραφές", "record", "records").c_str(),
+                Words("από", "from").c_str(), source.c_str());
     return 0;
 }
 
@@ -413,7 +457,9 @@ int ExportItems(const std::string& dir, int company) {
     records::UfScanRecords(
         items.f.DataH(), items.f.Data(), rec.data(), rec.bytes.size(), n, [&] { out += CsvLine(ExportFields(n, rec)); },
         [] { return false; });
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+        throw AdminError(Words("τα είδη δεν γράφτηκαν στην έξοδο: ", "the items were not written out: ") +
+                         ErrnoCause(errno));
     return 0;
 }
 

@@ -19,10 +19,11 @@ public:
     using AdminError::AdminError;
 };
 
-// Opens the current company's item file of year 1 with both indexes: shared
-// when TASK names a workstation, else exclusive. Throws AdminError when it
-// is missing or another program holds it, and, for writing, when it fails
-// the checks an open can afford (appfiles/open_check.h: DamagedItemFile).
+// Opens the current company's item file of year 1, for writing with both
+// indexes, for reading the data file alone: shared when TASK names a
+// workstation, else exclusive. Throws AdminError when it is missing or
+// another program holds it, and DamagedItemFile when what it opened fails
+// the checks an open can afford (appfiles/open_check.h).
 void OpenItemFile(appfiles::AppFile& items, bool writing = true);
 // The path of the item file (without extension).
 std::string ItemFilePath();

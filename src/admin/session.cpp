@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -16,8 +17,11 @@
 #include "dialogs/state.h"
 #include "platform/clock.h"
 #include "platform/file_modes.h"
+#include "platform/file_systems.h"
 #include "platform/headless_console.h"
+#include "platform/host_locale.h"
 #include "platform/host_path.h"
+#include "platform/files.h"
 #include "platform/key_script.h"
 #include "records/os_error_text.h"
 #include "records/records_state.h"
@@ -27,6 +31,7 @@
 namespace vc::admin {
 
 namespace fs = std::filesystem;
+using platform::Words;
 
 namespace {
 
@@ -42,6 +47,7 @@ void FreshState() {
     console::ResetConsoleState();
     dialogs::ResetDialogsState();
     records::ResetRecords();
+    records::Records().englishFaults = !platform::MessagesInGreek();
     // A notice of the record files does not stop the work: it is printed.
     records::Records().ui.notice = [](std::string_view text) { PrintNotice(text); };
     records::ResetUserFields();
@@ -57,16 +63,27 @@ void FreshState() {
 
 void EnterInstallation(const std::string& dir, bool create) {
     std::error_code ec;
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
+        throw AdminError(dir + Words(": δεν είναι κατάλογος", ": not a directory"));
     if (create) fs::create_directories(dir, ec);
-    if (!fs::is_directory(dir, ec)) throw AdminError("ο κατάλογος " + dir + " δεν υπάρχει");
-    if (::chdir(dir.c_str()) != 0) throw AdminError("δεν μπορώ να μπω στον κατάλογο " + dir);
+    if (!fs::is_directory(dir, ec))
+        throw AdminError(Words("ο κατάλογος ", "the directory ") + dir +
+                         (create ? Words(" δεν φτιάχνεται: ", " cannot be made: ") + ErrnoCause(ec.value())
+                                 : Words(" δεν υπάρχει", " does not exist")));
+    if (::chdir(dir.c_str()) != 0)
+        throw AdminError(Words("δεν μπορώ να μπω στον κατάλογο ", "cannot enter the directory ") + dir + ": " +
+                         ErrnoCause(errno));
     FreshState();
     platform::FollowInstallationModes();
     if (create) return;
+    if (fs::exists("SYSTEM.UIO") && !console::LoadSystemRecord() && !platform::LastShareProblem().empty())
+        throw AdminError(Utf8(platform::LastShareProblem()));
     if (!fs::exists("SYSTEM.UIO") || !console::LoadSystemRecord())
-        throw AdminError("δεν υπάρχει εγκατάσταση στον κατάλογο " + dir + " (λείπει το SYSTEM.UIO· τρέξτε init)");
+        throw AdminError(Words("δεν υπάρχει εγκατάσταση στον κατάλογο ", "there is no installation in the directory ") +
+                         dir + Words(" (λείπει το SYSTEM.UIO· τρέξτε init)", " (SYSTEM.UIO is missing; run init)"));
     if (const std::string fault = appfiles::InstallationPathsFault(); !fault.empty())
-        throw AdminError("η εγκατάσταση στον κατάλογο " + dir + " δεν χρησιμοποιείται: " + FaultText(fault));
+        throw AdminError(Words("η εγκατάσταση στον κατάλογο ", "the installation in the directory ") + dir +
+                         Words(" δεν χρησιμοποιείται: ", " is not used: ") + FaultText(fault));
     console::Sys().SetCompanyNumber(0);
     console::Sys().SetAccessLevel(0);
     if (console::Sys().WorkDate() == 0) console::Sys().SetWorkDate(Today());
@@ -92,12 +109,31 @@ void MakeDirectory(std::string_view suitePath) {
         const std::string level = at == std::string::npos ? p : p.substr(0, at);
         const std::uint16_t err = platform::OsCreateDirectory(level);
         if (err != 0 && err != platform::kErrAlreadyExists)
-            throw AdminError("δεν μπορώ να δημιουργήσω τον κατάλογο " + level + " (σφάλμα " + std::to_string(err) + ")");
+            throw AdminError(Words("δεν μπορώ να δημιουργήσω τον κατάλογο ", "cannot make the directory ") + level + ": " +
+                             ErrorCause(err));
         if (at == std::string::npos) break;
     }
 }
 
-std::string Utf8(std::string_view cp737) { return Cp737ToUtf8(cp737); }
+std::string Utf8(std::string_view cp737) {
+    // Host paths inside the libraries' texts are UTF-8 already: a Greek
+    // letter of a directory's name (two bytes, the first 0xCD to 0xCF) is
+    // kept as it is; those bytes in code page 737 are frame characters,
+    // which no message puts before a Greek letter.
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i + 1 < cp737.size(); ++i) {
+        const auto a = static_cast<unsigned char>(cp737[i]), b = static_cast<unsigned char>(cp737[i + 1]);
+        if (a >= 0xCD && a <= 0xCF && b >= 0x80 && b <= 0xBF) {
+            out += Cp737ToUtf8(cp737.substr(from, i - from));
+            out.append(cp737.substr(i, 2));
+            from = i + 2;
+            ++i;
+        }
+    }
+    out += Cp737ToUtf8(cp737.substr(from));
+    return out;
+}
 
 std::string FaultText(std::string_view cp737) {
     std::string s = Utf8(cp737);
@@ -105,7 +141,44 @@ std::string FaultText(std::string_view cp737) {
     return s;
 }
 
-std::string ErrorCause(std::uint16_t error) { return Utf8(records::OsErrorCause(error)); }
+namespace {
+
+std::string EnglishCause(std::uint16_t error) {
+    using namespace platform;
+    switch (error) {
+        case kErrDiskFull: return "the disk is full";
+        case kErrWriteShort: return "less was written than should have been (is the disk full?)";
+        case kErrReadShort: return "the file is shorter than it should be";
+        case kErrFileNotFound: return "the file does not exist";
+        case kErrPathNotFound: return "the directory does not exist";
+        case kErrAccessDenied: return "access is not allowed";
+        case kErrSharingViolation: return "another program uses it";
+        case kErrLockViolation: return "another program has it locked";
+        case kErrWriteProtect: return "the disk is read-only";
+        case kErrFileExists:
+        case kErrAlreadyExists: return "it exists already";
+        case kErrFilenameTooLong: return "the path is too long";
+        case kErrLinkRefused: return "it is a symbolic link, which is not followed";
+        case kErrTooManyOpenFiles: return "too many open files";
+        default: {
+            std::string t = "error ";
+            t += std::to_string(error);
+            return t;
+        }
+    }
+}
+
+}  // namespace
+
+std::string ErrorCause(std::uint16_t error) {
+    return platform::MessagesInGreek() ? Utf8(records::OsErrorCause(error)) : EnglishCause(error);
+}
+
+std::string ErrnoCause(int err) { return platform::ErrnoWords(err); }
+
+std::string Counted(long long n, const char* one, const char* many, const char* oneEnglish, const char* manyEnglish) {
+    return std::to_string(n) + " " + (n == 1 ? Words(one, oneEnglish) : Words(many, manyEnglish));
+}
 
 std::string ScreenLines() {
     const auto& con = static_cast<const platform::HeadlessConsole&>(platform::Console());

@@ -45,13 +45,20 @@ std::string HostPathOf(std::string_view suitePath);
 // Creates a directory of the installation (suite path) with its parents.
 void MakeDirectory(std::string_view suitePath);
 
-// UTF-8 of a code page 737 text, for messages.
+// UTF-8 of a code page 737 text, for messages; the UTF-8 of host paths in
+// it (Greek letters of a directory's name) is kept.
 std::string Utf8(std::string_view cp737);
 // A code page 737 message of the libraries ("|" between its lines) as one
 // line of UTF-8.
 std::string FaultText(std::string_view cp737);
 // The cause of a file error in words, UTF-8 ("ο δίσκος γέμισε").
 std::string ErrorCause(std::uint16_t error);
+// The same for an errno value.
+std::string ErrnoCause(int err);
+
+// A count with its noun, in the locale's words, singular for one:
+// Counted(1, "είδος", "είδη", "item", "items") is "1 είδος".
+std::string Counted(long long n, const char* one, const char* many, const char* oneEnglish, const char* manyEnglish);
 
 // The screen's non-blank lines, for a message when a library asked a
 // question the tool cannot answer.

@@ -1,6 +1,8 @@
 #include "appfiles/catalogue.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "appfiles/company_setup.h"
 #include "appfiles/state.h"
@@ -150,20 +152,36 @@ namespace {
 
 bool FromDefinitions(Source s) { return s != S::Fixed; }
 
-// The fault of a path that does not fit a catalogue path: how much shorter
-// the installation directory must be.
+// The fault of a path that does not fit a catalogue path. A path of the
+// installation's own names the installation directory, which is what the
+// user can change, with how long it may be. Paths hold bytes, and a host
+// directory's name is UTF-8, two bytes for a Greek letter: the message
+// counts characters and says the bytes where they differ, with the name
+// shown in the program's own characters.
 std::string TooLong(const std::string& p) {
     std::string here = console::ExpandPath(".");
     if (!here.empty() && here.back() == '\\') here.pop_back();
     const std::size_t cwd = here.size();
+    if (cwd == 0 || p.compare(0, cwd, here) != 0)
+        return "Η διαδρομή "_cp.str() + p + " έχει "_cp.str() + std::to_string(p.size()) +
+               " χαρακτήρες· μια διαδρομή αρχείου χωρά έως "_cp.str() + std::to_string(kCataloguePathLength) + ".";
+    const std::optional<std::string> shown = Utf8ToCp737(here);
+    const std::string name = shown ? *shown : here;
+    const std::size_t chars = name.size();
+    const bool bytes = chars != cwd;
+    std::string t = "Ο κατάλογος της εγκατάστασης "_cp.str() + name + " έχει "_cp.str() + std::to_string(chars) +
+                    " χαρακτήρες"_cp.str();
+    if (bytes) t += ", "_cp.str() + std::to_string(cwd) + " bytes (ένα ελληνικό γράμμα πιάνει 2)"_cp.str();
+    // Resolved paths are cut at 80: the length of a cut one is not known.
     const std::size_t over = p.size() - kCataloguePathLength;
-    std::string t = "Η διαδρομή "_cp.str() + p + " έχει "_cp.str() + std::to_string(p.size()) +
-                    " χαρακτήρες· μια διαδρομή αρχείου χωρά έως "_cp.str() + std::to_string(kCataloguePathLength) + ".";
-    // The directory's limit, where the path is the installation's own and
-    // was not cut already by the resolution.
-    if (over < cwd && p.size() < 80 && p.compare(0, cwd, here) == 0)
-        t += "|Ο κατάλογος της εγκατάστασης ("_cp.str() + std::to_string(cwd) + ") πρέπει να έχει έως "_cp.str() +
-             std::to_string(cwd - over) + " χαρακτήρες."_cp.str();
+    if (p.size() < 80 && over < cwd)
+        t += "·|πρέπει να έχει έως "_cp.str() + std::to_string(cwd - over) +
+             (bytes ? " bytes"_cp.str() : " χαρακτήρες"_cp.str()) +
+             ", για να χωρούν οι διαδρομές των αρχείων του (έως "_cp.str() + std::to_string(kCataloguePathLength) +
+             (bytes ? " bytes η καθεμία)."_cp.str() : " χαρακτήρες η καθεμία)."_cp.str());
+    else
+        t += "·|είναι πολύ μεγάλος για τις διαδρομές των αρχείων του (έως "_cp.str() +
+             std::to_string(kCataloguePathLength) + " bytes η καθεμία)."_cp.str();
     return t;
 }
 
@@ -237,6 +255,22 @@ std::string DefaultPathsFault(int company) {
     BuildFileCatalogueFrom(cat, 1, kvt000.data(), kvt001.data(), "");
     sys.SetCompanyNumber(current);
     return cat.fault;
+}
+
+std::size_t LongestDefaultPath(int company) {
+    shell::CompanyRecord kvt000{}, kvt001{};
+    FillDefaultSlots(kvt000, kvt001);
+    auto& sys = console::Sys();
+    const std::int16_t current = sys.CompanyNumber();
+    sys.SetCompanyNumber(static_cast<std::int16_t>(company));
+    FileCatalogue cat;
+    BuildFileCatalogueFrom(cat, 1, kvt000.data(), kvt001.data(), "");
+    sys.SetCompanyNumber(current);
+    if (!cat.fault.empty()) return 0;
+    std::size_t longest = 0;
+    for (int n = 1; n <= kCatalogueSize; ++n)
+        if (cat[n].recordSize != 0) longest = std::max(longest, cat[n].path.size());
+    return longest;
 }
 
 std::string InstallationPathsFault() { return DefaultPathsFault(999); }

@@ -81,6 +81,10 @@ std::string CompanyPathsFault();
 // The fault of company n's files with the default names of the
 // definitions (those company creation writes), "" when they fit.
 std::string DefaultPathsFault(int company);
+// The longest path of those files (0 when one cannot be named): with an
+// absolute base directory ("\DATA\"), what the files add to the
+// installation directory.
+std::size_t LongestDefaultPath(int company);
 // The fault of the installation as a whole: DefaultPathsFault(999).
 std::string InstallationPathsFault();
 // Where the current company's files lie outside the installation directory

@@ -13,6 +13,7 @@
 
 #include "core/bytes.h"
 #include "platform/file_modes.h"
+#include "platform/file_systems.h"
 #include "platform/files.h"
 #include "platform/host_path.h"
 #include "records/uf_file.h"
@@ -54,6 +55,11 @@ bool Hold(int fd) {
     while (rc != 0 && errno == EINTR);
     return rc == 0;
 }
+
+// On a network file system what an import notes must be on the server
+// before what it notes is: another host takes the import back from it when
+// this one is lost (the client would otherwise keep the notes a while).
+int WriteThroughOn(const std::string& hostPath) { return platform::FileSystemOf(hostPath).network ? O_DSYNC : 0; }
 
 bool WriteAt(int fd, const void* buf, std::size_t n, std::int64_t at) {
     const auto* p = static_cast<const std::uint8_t*>(buf);
@@ -213,8 +219,9 @@ ImportJournal::Claim ImportJournal::TakeOver(const std::string& path) {
         default: return Claim::kNotAJournal;
     }
     const std::string host = ImportHostPath(path);
-    const int fd = ::open(host.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(host.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | WriteThroughOn(host));
     if (fd < 0) return errno == ENOENT ? Claim::kGone : errno == ELOOP ? Claim::kLink : Claim::kNotAJournal;
+    platform::ForgetHostCopy(fd, host);  // written by the host that was lost
     if (!Hold(fd)) {
         ::close(fd);
         return Claim::kHeld;
@@ -322,18 +329,21 @@ int CreateNewFile(std::string_view suitePath, std::uint16_t& err) {
         err = host.error;
         return -1;
     }
-    const int fd = ::open(host.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(host.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | WriteThroughOn(host.path), 0666);
     err = fd < 0 ? ImportFileError(errno) : 0;
     if (fd >= 0) platform::FollowDirectoryMode(fd, host.path);
     return fd;
 }
 
 int OpenForReading(std::string_view suitePath, std::uint16_t& err) {
-    const int fd = ::open(ImportHostPath(suitePath).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const std::string host = ImportHostPath(suitePath);
+    const int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         err = ImportFileError(errno);
         return -1;
     }
+    platform::ForgetHostCopy(fd, host);  // another host may have written it
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);

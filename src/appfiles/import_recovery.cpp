@@ -484,7 +484,7 @@ bool SettleInterruptedImports(std::string_view itemBase) {
                 text += (i ? ", " : "") + r.stayed[i].item.substr(std::min<std::size_t>(2, r.stayed[i].item.size()));
             if (r.stayed.size() > 4) text += " ...";
         }
-        console::MessageBox(text);
+        console::Notice(text);
     }
     if (r.running > 0) {
         console::MessageBox(ImportUnderWayText());

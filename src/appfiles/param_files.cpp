@@ -137,7 +137,7 @@ bool ReadLinkParameters(FileHandle& h, std::uint8_t* buf, int n, bool closeAfter
             const std::string data = NewLinkParameters();
             if (PlaceWholeFile(path, data.data(), static_cast<std::uint32_t>(data.size())) != 0) {
                 console::StatusLine(console::kStatusWait, "Δεν υπάρχει χώρος στον Δίσκο"_cp, 0);
-                code = 3;
+                code = 4;  // not made: nothing is damaged
             }
         }
         if (code == 0 && OsOpen(h, path, static_cast<std::uint16_t>(SharedOpenMode() + kAccessReadWrite), false) != 0)
@@ -151,9 +151,14 @@ bool ReadLinkParameters(FileHandle& h, std::uint8_t* buf, int n, bool closeAfter
         else if (err != 0) code = 3;
     }
     if (openedHere || closeAfter) OsClose(h);
+    // The file's name cut so that the message and its "continue" fit the
+    // status line.
     if (code == 2 || code == 3) {
         console::AlarmSound();
-        console::StatusLine(console::kStatusWait, "Παραμέτρων Σύνδεσης Αναλ.Λογιστικής"_cp, code == 2 ? 3 : 16);
+        console::StatusLine(console::kStatusWait, "Παραμέτρων Σύνδεσης Αναλ.Λογ."_cp, code == 2 ? 3 : 16);
+    } else if (code == 4) {
+        console::AlarmSound();
+        console::StatusLine(console::kStatusWait, "Το αρχείο Παραμέτρων Σύνδεσης Αναλ.Λογ. δεν δημιουργήθηκε"_cp, 0);
     }
     return code == 0;
 }

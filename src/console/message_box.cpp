@@ -1,6 +1,7 @@
 #include "console/message_box.h"
 
 #include "console/screen.h"
+#include "console/state.h"
 #include "console/status_line.h"
 #include "console/window.h"
 #include "core/cp737.h"
@@ -39,7 +40,10 @@ std::vector<std::string> BoxLines(std::string_view text) {
     return lines;
 }
 
-std::uint8_t MessageBox(std::string_view text) {
+namespace {
+
+// The box of a message, open; the caller closes it.
+WindowRecord OpenMessageBox(std::string_view text) {
     const std::vector<std::string> lines = BoxLines(text);
     std::size_t longest = 0;
     for (const auto& l : lines) longest = std::max(longest, l.size());
@@ -51,9 +55,26 @@ std::uint8_t MessageBox(std::string_view text) {
     OpenWindow(left, left + w - 1, top, top + n - 1, win);
     for (int i = 0; i < n; ++i) WindowWrite(lines[i], win, 1, i);
     ErrorSound();
+    return win;
+}
+
+}  // namespace
+
+std::uint8_t MessageBox(std::string_view text) {
+    WindowRecord win = OpenMessageBox(text);
     const std::uint8_t key = StatusLine(kStatusWait, "", 0);
     CloseWindow(win);
     return key;
+}
+
+void Notice(std::string_view text) {
+    if (!State().scriptedKeys) {
+        MessageBox(text);
+        return;
+    }
+    WindowRecord win = OpenMessageBox(text);
+    State().passedNotices.emplace_back(text);
+    CloseWindow(win);
 }
 
 void FatalError(std::string_view text, int code) {

@@ -15,6 +15,13 @@ namespace vc::console {
 std::vector<std::string> BoxLines(std::string_view text);
 // Shows the box, waits for a key and gives its code.
 std::uint8_t MessageBox(std::string_view text);
+// A notice that comes unasked (of an earlier run, of a file the program
+// could not take) and asks nothing: the box, waiting for a key as
+// MessageBox does, except while the keys come from a script, which is
+// written for the screens its author expects: then the box is shown and
+// left at once, and the text kept in State().passedNotices for the end of
+// the run.
+void Notice(std::string_view text);
 
 // Thrown by FatalError after its box: the core's program end with exit
 // code 1, which RunMain takes silently once every frame has unwound. Like

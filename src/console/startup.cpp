@@ -9,6 +9,7 @@
 #include "core/environment.h"
 #include "core/run_main.h"
 #include "platform/clock.h"
+#include "platform/file_systems.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -74,7 +75,11 @@ void ConsoleStartup() {
     if (st.hooks.registerFunctions) st.hooks.registerFunctions();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     st.builtIn = SystemRecord::BuiltIn();
-    if (!LoadSystemRecord()) FatalError("Το Αρχείο SYSTEM.UIO δεν υπάρχει."_cp, 0);
+    if (!LoadSystemRecord()) {
+        // A share that cannot carry the locks between workstations says why.
+        const std::string& share = platform::LastShareProblem();
+        FatalError(share.empty() ? "Το Αρχείο SYSTEM.UIO δεν υπάρχει."_cp.str() : share, 0);
+    }
     AdjustExpressionSeparators();
     st.textAttr = ColourAttr(0);
     UpgradeOldRecord();

@@ -112,6 +112,12 @@ struct ConsoleState {
 
     std::string applicationTitle;  // the banner's title when it is given none
 
+    // The keys come from a script (--keys): a notice that comes unasked
+    // takes none of them (Notice); what such notices said, for the end of
+    // the run.
+    bool scriptedKeys = false;
+    std::vector<std::string> passedNotices;
+
     // Separators of the expression language, adjusted to the decimal
     // separator at start-up; the expression library reads them here.
     char exprArgSeparator = ',';

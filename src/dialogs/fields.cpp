@@ -156,7 +156,13 @@ void DateField(std::string_view prompt, PackedDate& date, int col, int row, bool
     }
     for (;;) {
         std::string t = start;
-        EditLine("", t, f + (weekday ? 4 : 0), row, 8, DateChars(), keep);
+        {
+            struct DateEdit {
+                DateEdit() { State().dateEdit = true; }
+                ~DateEdit() { State().dateEdit = false; }
+            } dateEdit;
+            EditLine("", t, f + (weekday ? 4 : 0), row, 8, DateChars(), keep);
+        }
         if (keep && t == start) break;
         if (t.empty()) {
             date = 0;

@@ -8,6 +8,8 @@
 #include "dialogs/state.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace vc::dialogs {
 
@@ -103,6 +105,36 @@ struct Line {
     }
 };
 
+// A date typed with separators and a four-digit year does not fit the
+// eight positions of its field: at the first digit past the end the
+// separators go, the day and month becoming two digits each ("15/03/20"
+// is "150320"), so that the year is read whole as when it is typed without
+// them. False when there is nothing to drop or no room is made.
+bool CompactDate(Line& l) {
+    const std::string t = l.Text();
+    std::vector<std::string> parts(1);
+    for (char c : t) {
+        if (c >= '0' && c <= '9')
+            parts.back() += c;
+        else
+            parts.emplace_back();
+    }
+    if (parts.size() != 3) return false;
+    for (int i = 0; i < 2; ++i) {
+        std::string& part = parts[static_cast<std::size_t>(i)];
+        if (part.empty() || part.size() > 2) return false;
+        if (part.size() == 1) part.insert(part.begin(), '0');
+    }
+    const std::string digits = parts[0] + parts[1] + parts[2];
+    if (static_cast<int>(digits.size()) >= l.maximum) return false;
+    l.buf = digits;
+    l.buf.resize(static_cast<std::size_t>(l.maximum), l.fill);
+    l.len = static_cast<int>(digits.size());
+    l.p = l.len + 1;
+    l.typedTo = l.len;
+    return true;
+}
+
 // Shows a typed character at its column with the attribute already there.
 void ShowTyped(char c, int col, int row) {
     const std::string s(1, Shown(c));
@@ -188,8 +220,12 @@ void EditLine(std::string_view prompt, std::string& text, int col, int row, int 
         if (literal || (!k.control && allowed.Has(code))) {
             literal = false;
             if (l.p > l.maximum) {
-                console::RefusalSound();
-                continue;
+                const bool digit = code >= '0' && code <= '9';
+                if (!digit || !State().dateEdit || !CompactDate(l)) {
+                    console::RefusalSound();
+                    continue;
+                }
+                draw(2);
             }
             l.buf[static_cast<std::size_t>(l.p - 1)] = static_cast<char>(code);
             l.len = std::max(l.len, l.p);

@@ -48,6 +48,9 @@ struct DialogsState {
     // typed character since the text was last cleared or restored (0 when
     // nothing was typed). What lies after it was kept from the start text.
     int lastTypedTo = 0;
+    // The base edit is a date's: a digit typed past the end of a full field
+    // drops the separators to make room (15/03/20 and then 15 is 15032015).
+    bool dateEdit = false;
     bool scrollMarks = true;
     int popupDepth = 0;
     console::WindowRecord popupWindow;

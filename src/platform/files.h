@@ -27,6 +27,7 @@ inline constexpr std::uint16_t kErrWriteProtect = 19;
 inline constexpr std::uint16_t kErrGenFailure = 31;
 inline constexpr std::uint16_t kErrSharingViolation = 32;
 inline constexpr std::uint16_t kErrLockViolation = 33;
+inline constexpr std::uint16_t kErrNotSupported = 50;  // a share that cannot carry the locks (file_systems.h)
 inline constexpr std::uint16_t kErrFileExists = 80;
 inline constexpr std::uint16_t kErrInvalidParameter = 87;
 inline constexpr std::uint16_t kErrDiskFull = 112;

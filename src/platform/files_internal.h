@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+#include "platform/file_systems.h"
 #include "platform/platform_state.h"
 
 namespace vc::platform::detail {
@@ -43,18 +44,46 @@ bool HeldByOther(int fd, off_t byte);
 // True when an open with this access and share mode conflicts with a
 // handle that holds the file now.
 bool SharingConflict(int fd, std::uint32_t access, std::uint32_t share);
-// Takes the bytes that tell later opens about this one.
+// Takes the bytes that tell later opens about this one; false (errno set)
+// when one of them could not be taken.
 bool TakeShareBytes(int fd, std::uint32_t access, std::uint32_t share);
+
+// What an open asks of the I/O path, and what OpenShared chose for it.
+struct OpenIo {
+    bool sharedMultiUser = false;    // a shared open of multi-user mode
+    bool writeThroughAsked = false;  // the caller wants writes through
+    IoPolicy policy;
+    int directFd = -1;
+};
 
 // Opens the host file for a handle with the sharing check. On success the
 // descriptor is returned; otherwise -1 and err holds the error number.
 // With create the file is made when missing and truncated after the check;
 // with exclusiveCreate it must not exist (80), a link included. With
-// noFollow a symbolic link as the last component is refused (1921).
+// noFollow a symbolic link as the last component is refused (1921). In
+// multi-user mode a file system that cannot carry the lock protocol
+// between hosts refuses the open with 50 (LastShareProblem says why).
 int OpenShared(const char* hostPath, std::uint32_t access, std::uint32_t share, bool create, bool exclusiveCreate,
-               bool writeThrough, std::uint16_t& err, bool noFollow = false);
+               OpenIo& io, std::uint16_t& err, bool noFollow = false);
 
 // Registers an open descriptor and gives its handle.
-std::int32_t AddHandle(int fd, std::uint32_t access, std::uint32_t share, bool writeThrough);
+std::int32_t AddHandle(int fd, std::uint32_t access, std::uint32_t share, const OpenIo& io);
+
+// Makes a client that keeps whole copies of small files (GlusterFS's
+// quick-read) drop its copy of this one, so that the next read asks the
+// server. The client drops it on an fallocate of its own; one that keeps
+// the size (of byte 0, which every record file has) changes no data, only
+// the file's times. Files larger at open than the client keeps whole are
+// left alone.
+void DropClientCopy(const OpenFile& f);
+
+// Syncs what a handle that is not written through has written since its
+// last sync; 0 or errno.
+int SyncWritten(OpenFile& f);
+
+// Lets go of every lock of the descriptor and closes it, with the O_DIRECT
+// descriptor beside it, after syncing what it wrote; 0 or errno of the
+// sync or the close.
+int CloseDescriptors(OpenFile& f);
 
 }  // namespace vc::platform::detail

@@ -87,6 +87,9 @@ std::uint16_t OsLockRegion(FileHandle& h, bool unlock, FileOffset offset, std::u
     const off_t start = offset < 0 ? f->position : offset;
     if (length == 0) return 0;
     if (unlock) {
+        // What was written under the lock reaches the file's storage before
+        // another host may take it (a network file system, single-user).
+        SyncWritten(*f);
         UnlockRange(*f, start, static_cast<off_t>(length));
         return 0;
     }

@@ -14,13 +14,14 @@ std::uint16_t OsCreateNew(FileHandle& h, std::string_view path, std::uint16_t mo
     const HostPath hp = ResolveHostPath(path);
     if (hp.error) return hp.error;
     const std::uint16_t shared = SharedOpenMode();
-    const bool writeThrough = shared != 0 && (mode & 0xF0) == shared;
+    OpenIo io;
+    io.writeThroughAsked = shared != 0 && (mode & 0xF0) == shared;
     std::uint16_t err = 0;
     // O_CREAT with O_EXCL makes the file or fails on any name that is there,
     // a link (dangling or not) included, without following it.
-    const int fd = OpenShared(hp.path.c_str(), kGenericRead | kGenericWrite, 0, true, true, writeThrough, err, true);
+    const int fd = OpenShared(hp.path.c_str(), kGenericRead | kGenericWrite, 0, true, true, io, err, true);
     if (fd < 0) return err;
-    h = AddHandle(fd, kGenericRead | kGenericWrite, 0, writeThrough);
+    h = AddHandle(fd, kGenericRead | kGenericWrite, 0, io);
     return 0;
 }
 

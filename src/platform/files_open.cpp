@@ -52,7 +52,7 @@ OpenFile* FindFile(std::int32_t h) {
     return it == files.end() ? nullptr : &it->second;
 }
 
-std::int32_t AddHandle(int fd, std::uint32_t access, std::uint32_t share, bool writeThrough) {
+std::int32_t AddHandle(int fd, std::uint32_t access, std::uint32_t share, const OpenIo& io) {
     auto& s = Platform();
     std::int32_t h = s.nextHandle++;
     if (s.nextHandle <= 0) s.nextHandle = 1;
@@ -60,7 +60,15 @@ std::int32_t AddHandle(int fd, std::uint32_t access, std::uint32_t share, bool w
     f.fd = fd;
     f.access = access;
     f.share = share;
-    f.writeThrough = writeThrough;
+    f.writeThrough = io.policy.writeThrough;
+    f.policy = io.policy;
+    f.directFd = io.directFd;
+    if (f.policy.clientCopyLimit > 0) {
+        struct stat st;
+        f.small = ::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= f.policy.clientCopyLimit;
+        // A handle that keeps its cache starts from the server's copy.
+        if (f.policy.dropCacheAtOpen) DropClientCopy(f);
+    }
     s.files[h] = std::move(f);
     return h;
 }
@@ -76,8 +84,7 @@ PlatformState& Platform() {
 
 void ResetPlatform() {
     auto& s = Platform();
-    for (auto& [h, f] : s.files)
-        if (f.fd >= 0) ::close(f.fd);
+    for (auto& [h, f] : s.files) CloseDescriptors(f);
     s = PlatformState{};
 }
 
@@ -150,7 +157,9 @@ std::uint16_t OsOpen(FileHandle& h, std::string_view path, std::uint16_t mode, b
     h = 0;
     const HostPath hp = ResolveHostPath(path);
     if (hp.error == kErrFilenameTooLong) return hp.error;
-    const bool writeThrough = WriteThroughFor(mode);
+    OpenIo io;
+    io.writeThroughAsked = WriteThroughFor(mode);
+    io.sharedMultiUser = io.writeThroughAsked && !create;
     std::uint32_t access = kGenericRead | kGenericWrite;
     std::uint32_t share = 0;
     if (!create) {
@@ -162,9 +171,9 @@ std::uint16_t OsOpen(FileHandle& h, std::string_view path, std::uint16_t mode, b
         return hp.error;
     }
     std::uint16_t err = 0;
-    const int fd = OpenShared(hp.path.c_str(), access, share, create, false, writeThrough, err, (mode & kOpenNoFollow) != 0);
+    const int fd = OpenShared(hp.path.c_str(), access, share, create, false, io, err, (mode & kOpenNoFollow) != 0);
     if (fd < 0) return err;
-    h = AddHandle(fd, access, share, writeThrough);
+    h = AddHandle(fd, access, share, io);
     return 0;
 }
 
@@ -175,9 +184,9 @@ std::uint16_t OsClose(FileHandle& h) {
     auto& files = Platform().files;
     auto it = files.find(was);
     if (it == files.end()) return kErrInvalidHandle;
-    const int fd = it->second.fd;
+    OpenFile f = std::move(it->second);
     files.erase(it);
-    return ::close(fd) == 0 ? 0 : WinError(errno);
+    return WinError(CloseDescriptors(f));
 }
 
 bool OsExists(std::string_view path) {
@@ -237,9 +246,11 @@ std::uint16_t OsCreateTemp(FileHandle& h, std::string& path) {
         char name[9];
         std::snprintf(name, sizeof name, "%8.8X", counter);
         std::uint16_t err = 0;
-        const int fd = OpenShared((hostDir + name).c_str(), kGenericRead | kGenericWrite, 0, true, true, true, err);
+        OpenIo io;
+        io.writeThroughAsked = true;
+        const int fd = OpenShared((hostDir + name).c_str(), kGenericRead | kGenericWrite, 0, true, true, io, err);
         if (fd >= 0) {
-            h = AddHandle(fd, kGenericRead | kGenericWrite, 0, true);
+            h = AddHandle(fd, kGenericRead | kGenericWrite, 0, io);
             path = dir + name;
             return 0;
         }

@@ -14,6 +14,10 @@ bool MessagesInGreek();
 
 // greek or english, by MessagesInGreek().
 std::string Words(std::string_view greek, std::string_view english);
+// The cause of a failed system call (an errno value) in the words of
+// Words(): "ο δίσκος γέμισε" / "the disk is full", never the C library's
+// English text.
+std::string ErrnoWords(int err);
 
 // The character encoding of the locale's character type (LC_ALL, else
 // LC_CTYPE, else LANG), as the C library names it ("UTF-8", "ISO-8859-7",

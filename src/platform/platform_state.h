@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/file_systems.h"
 
 namespace vc::platform {
 
@@ -22,6 +23,10 @@ struct OpenFile {
     std::uint32_t access = 0;   // kGenericRead / kGenericWrite bits
     std::uint32_t share = 0;    // kFileShareRead / kFileShareWrite bits
     bool writeThrough = false;
+    IoPolicy policy;      // how its data moves (file_systems.h)
+    int directFd = -1;    // O_DIRECT descriptor of the same file that reads go through, or -1
+    bool written = false; // written since the last sync (IoPolicy::syncAtRelease)
+    bool small = false;   // small enough at open for a client's whole-file copy (IoPolicy::dropClientCopy)
     // The handle's file pointer. The layer keeps it itself and reads and
     // writes with pread/pwrite, so the descriptor's own offset is never used.
     off_t position = 0;
@@ -32,6 +37,9 @@ struct PlatformState {
     std::map<std::int32_t, OpenFile> files;
     std::int32_t nextHandle = 1;
     std::optional<LocalDateTime> clockOverride;
+    std::map<dev_t, FileSystemInfo> fileSystems;  // what FileSystemOf found, per device
+    std::string lastShareProblem;
+    bool localPathEverywhere = false;
 };
 
 PlatformState& Platform();

@@ -1,8 +1,12 @@
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/cp737.h"
+#include "core/environment.h"
 #include "platform/file_modes.h"
 #include "platform/files.h"
 #include "platform/files_internal.h"
@@ -50,16 +54,66 @@ bool TakeShareBytes(int fd, std::uint32_t access, std::uint32_t share) {
     return ok;
 }
 
+namespace {
+// A lock on a file another host has deleted meanwhile: the name held the
+// file only in this host's cache.
+bool StaleFile(int err) { return err == ESTALE || err == ENOENT; }
+
+bool LocksUnsupported(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL || err == ENOSYS; }
+
+std::string NoLocksProblem(const FileSystemInfo& fs) {
+    return "ΠΡΟΣΟΧΗ : Τα αρχεία του "_cp.str() + fs.name + " στο " + (fs.mountPoint.empty() ? "?" : fs.mountPoint) +
+           " δεν μοιράζονται με ασφάλεια.|"_cp.str() + "───────   Το σύστημα αρχείων δεν δέχεται κλειδώματα περιοχών."_cp.str() +
+           "|" + (fs.type.rfind("nfs", 0) == 0 ? "Ξεκινήστε τον διαχειριστή κλειδωμάτων (rpc-statd, lockd) του NFS."_cp.str()
+                                               : "Ενεργοποιήστε τα κλειδώματα POSIX στον διακομιστή και στην προσάρτηση."_cp.str());
+}
+
+// The O_DIRECT descriptor of the file fd holds: reopened through /proc, so
+// that it is the same file whatever happened to the name, else by name.
+int OpenDirect(int fd, const char* hostPath, int& err) {
+    const int flags = O_RDONLY | O_DIRECT | O_DSYNC | O_CLOEXEC;
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    int d = ::open(self, flags);
+    if (d < 0 && errno != EINVAL) {
+        d = ::open(hostPath, flags);
+        if (d >= 0 && !SameFile(d, hostPath)) {
+            ::close(d);
+            d = -1;
+            errno = ESTALE;
+        }
+    }
+    err = d < 0 ? errno : 0;
+    return d;
+}
+}  // namespace
+
 int OpenShared(const char* hostPath, std::uint32_t access, std::uint32_t share, bool create, bool exclusiveCreate,
-               bool writeThrough, std::uint16_t& err, bool noFollow) {
-    int flags = O_RDWR | O_CLOEXEC | (writeThrough ? O_DSYNC : 0) | (noFollow ? O_NOFOLLOW : 0);
+               OpenIo& io, std::uint16_t& err, bool noFollow) {
+    const FileSystemInfo fs = FileSystemOf(hostPath);
+    const bool netMultiUser = fs.network && MultiUser() && !Platform().localPathEverywhere;
+    if (netMultiUser && !fs.problem.empty()) {
+        Platform().lastShareProblem = fs.problem;
+        err = kErrNotSupported;
+        return -1;
+    }
+    io.policy = ChooseIoPolicy(fs, MultiUser(), io.sharedMultiUser, io.writeThroughAsked, create || (access & kGenericWrite),
+                               access & kGenericRead);
+    int flags = O_RDWR | O_CLOEXEC | (io.policy.writeThrough ? O_DSYNC : 0) | (noFollow ? O_NOFOLLOW : 0);
     if (create) flags |= O_CREAT | (exclusiveCreate ? O_EXCL : 0);
     // A file that was deleted or replaced between our open and the guard is
-    // opened again, so that the check is made on the file the name holds.
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    // opened again, so that the check is made on the file the name holds. A
+    // network client may still give the name's last file for a moment after
+    // another host deleted it (its locks then fail as stale): the name is
+    // asked again after a pause, for up to about three seconds.
+    for (int attempt = 0; attempt < 64; ++attempt) {
         int fd = ::open(hostPath, flags, 0666);
         if (fd < 0 && errno == EACCES && access == kGenericRead && !create)
             fd = ::open(hostPath, (flags & ~O_RDWR) | O_RDONLY);
+        if (fd < 0 && errno == ESTALE) {
+            ::usleep(50000);
+            continue;
+        }
         if (fd < 0) {
             err = WinError(errno);
             return -1;
@@ -71,6 +125,12 @@ int OpenShared(const char* hostPath, std::uint32_t access, std::uint32_t share, 
             return -1;
         }
         const bool guarded = TakeShareGuard(fd);
+        const int guardErr = guarded ? 0 : errno;
+        if (StaleFile(guardErr)) {
+            ::close(fd);
+            ::usleep(50000);
+            continue;
+        }
         if (!SameFile(fd, hostPath)) {
             if (guarded) DropShareGuard(fd);
             ::close(fd);
@@ -86,19 +146,70 @@ int OpenShared(const char* hostPath, std::uint32_t access, std::uint32_t share, 
             err = kErrSharingViolation;
             return -1;
         }
-        TakeShareBytes(fd, access, share);
+        const bool taken = TakeShareBytes(fd, access, share);
+        const int takeErr = taken ? 0 : errno;
         if (guarded) DropShareGuard(fd);
+        if (StaleFile(takeErr)) {
+            struct flock all = Range(F_UNLCK, 0, 0);
+            Fcntl(fd, F_OFD_SETLK, all);
+            ::close(fd);
+            ::usleep(50000);
+            continue;
+        }
+        if (netMultiUser && (LocksUnsupported(guardErr) || LocksUnsupported(takeErr))) {
+            // Without locks the other hosts would not see this one at all.
+            struct flock all = Range(F_UNLCK, 0, 0);
+            Fcntl(fd, F_OFD_SETLK, all);
+            ::close(fd);
+            if (exclusiveCreate) ::unlink(hostPath);  // made by this open
+            Platform().lastShareProblem = NoLocksProblem(fs);
+            err = kErrNotSupported;
+            return -1;
+        }
         if (create && !exclusiveCreate && ::ftruncate(fd, 0) != 0) {
             err = WinError(errno);
             ::close(fd);
             return -1;
         }
         if (create) FollowDirectoryMode(fd, hostPath);
+        io.directFd = -1;
+        if (io.policy.directReads) {
+            int derr = 0;
+            io.directFd = OpenDirect(fd, hostPath, derr);
+            if (io.directFd < 0) {
+                // No O_DIRECT here: each read drops this host's pages first.
+                io.policy.directReads = false;
+                io.policy.dropBeforeRead = true;
+                ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+            }
+        }
+        if (io.policy.dropCacheAtOpen || io.policy.dropBeforeRead) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         err = 0;
         return fd;
     }
     err = kErrSharingViolation;
     return -1;
+}
+
+int SyncWritten(OpenFile& f) {
+    if (!f.policy.syncAtRelease || !f.written || f.fd < 0) return 0;
+    f.written = false;
+    return ::fsync(f.fd) == 0 ? 0 : errno;
+}
+
+int CloseDescriptors(OpenFile& f) {
+    int err = SyncWritten(f);
+    if (f.policy.releaseLocksAtClose && f.fd >= 0) {
+        // A network client may let the locks of a closed descriptor go
+        // later; the next host must find them free at once.
+        struct flock all = Range(F_UNLCK, 0, 0);
+        Fcntl(f.fd, F_OFD_SETLK, all);
+    }
+    if (f.directFd >= 0) ::close(f.directFd);
+    f.directFd = -1;
+    if (f.fd >= 0 && ::close(f.fd) != 0 && err == 0) err = errno;
+    f.fd = -1;
+    return err;
 }
 
 }  // namespace vc::platform::detail

@@ -1,5 +1,7 @@
 #include "platform/terminal_console.h"
 
+#include "platform/host_locale.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -57,9 +59,10 @@ TerminalConsole::TerminalConsole(int inFd, int outFd, std::vector<ScriptItem> sc
       dumps_(std::move(dumps)) {
     decoder_.SetCharset(charset_);
     if (!isatty(in_) || !isatty(out_))
-        throw std::runtime_error("δεν υπάρχει τερματικό (για εκτέλεση χωρίς τερματικό: --headless)");
-    if (tcgetattr(in_, &saved_) != 0) throw std::runtime_error("δεν διαβάζονται οι ρυθμίσεις του τερματικού");
-    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("δεν δημιουργείται σωλήνας");
+        throw std::runtime_error(Words("δεν υπάρχει τερματικό (για εκτέλεση χωρίς τερματικό: --headless)",
+                                                               "there is no terminal (to run without one: --headless)"));
+    if (tcgetattr(in_, &saved_) != 0) throw std::runtime_error(Words("δεν διαβάζονται οι ρυθμίσεις του τερματικού", "the terminal's settings cannot be read"));
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error(Words("δεν δημιουργείται σωλήνας", "a pipe cannot be made"));
     if (!script.empty()) script_.emplace(std::move(script), NowMs());
     EnterRawMode();
 }

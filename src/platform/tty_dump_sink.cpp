@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/host_locale.h"
+
 namespace vc::platform {
 
 namespace {
@@ -21,14 +23,16 @@ DumpSink DumpSink::ToFile(const std::string& path) {
     s.name_ = path;
     std::FILE* f = std::fopen(path.c_str(), "ab");
     if (f == nullptr)
-        throw std::runtime_error("δεν ανοίγει το αρχείο " + path + ": " + std::strerror(errno));
+        throw std::runtime_error(Words("δεν ανοίγει το αρχείο ", "cannot open the file ") + path + ": " +
+                                 (errno == ENOENT ? Words("ο κατάλογός του δεν υπάρχει", "its directory does not exist")
+                                                  : ErrnoWords(errno)));
     s.out_ = std::shared_ptr<std::FILE>(f, [](std::FILE* p) { std::fclose(p); });
     return s;
 }
 
 DumpSink DumpSink::ToStdout() {
     DumpSink s;
-    s.name_ = "την έξοδο";
+    s.name_ = Words("την έξοδο", "standard output");
     s.out_ = std::shared_ptr<std::FILE>(stdout, [](std::FILE*) {});
     return s;
 }
@@ -40,9 +44,8 @@ void DumpSink::Write(const std::string& text) {
     if (std::fflush(out_.get()) == 0 && written) return;
     if (!FailureText().empty()) return;
     const int err = errno;
-    FailureText() = "οι εικόνες της οθόνης δεν γράφτηκαν στο " + name_ + ": " +
-                    (err == ENOSPC || err == EFBIG || err == EDQUOT ? std::string("ο δίσκος γέμισε")
-                                                                    : std::string(std::strerror(err)));
+    FailureText() = Words("οι εικόνες της οθόνης δεν γράφτηκαν στο ", "the screens were not written to ") + name_ +
+                    ": " + ErrnoWords(err);
 }
 
 }  // namespace vc::platform

@@ -25,7 +25,10 @@ std::string UsageText() {
                "έκλεισε· 2 λάθος γραμμή εντολών, αρχείο πλήκτρων ή αρχείο οθονών, τερματικό που δεν\n"
                "δείχνει οθόνες, ή (με --headless) πλήκτρα που τελείωσαν· 3 μια εταιρία που διαλέχτηκε\n"
                "δεν μπορούσε να δουλευτεί (αρχεία της λείπουν, είναι κατεστραμμένα ή σε χρήση αλλού),\n"
-               "οπότε δεν μετατράπηκε· άλλος: σφάλμα εκτέλεσης. Σελίδα οδηγιών: man vatconv.\n";
+               "οπότε δεν μετατράπηκε· 4 η είσοδος απορρίφθηκε (λάθος κλειδί τρεις φορές, ή λάθος\n"
+               "ημερομηνία υπολογιστή εκεί που δεν ερωτάται): δεν έγινε τίποτα μετά από αυτήν· άλλος:\n"
+               "σφάλμα εκτέλεσης. Μηνύματα που φάνηκαν χωρίς να περιμένουν τα πλήκτρα του --keys\n"
+               "γράφονται και στο τέλος, στο standard error. Σελίδα οδηγιών: man vatconv.\n";
     return "usage: vatconv [--headless] [--keys FILE] [--dump-screen FILE]\n"
            "       vatconv --help | --version\n"
            "\n"
@@ -42,7 +45,10 @@ std::string UsageText() {
            "command line, key script or dump file, a terminal that cannot show the screens,\n"
            "or (with --headless) keys that ran out; 3 a company chosen could not be worked\n"
            "on (its files missing, damaged or in use elsewhere), so it was not converted;\n"
-           "others: a run-time error. Manual: man vatconv.\n";
+           "4 the login was refused (a wrong key three times, or a wrong computer date where\n"
+           "it is not asked): nothing after it was done; others: a run-time error. Notices\n"
+           "shown without waiting for the keys of --keys are also written at the end, on\n"
+           "standard error. Manual: man vatconv.\n";
 }
 
 CommandLine ParseCommandLine(std::vector<std::string> args) {

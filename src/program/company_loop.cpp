@@ -132,7 +132,31 @@ bool CompanyTurn(const CompanySteps& steps) {
 int CompanyLoop(const CompanySteps& steps) {
     while (CompanyTurn(steps)) {
     }
-    return Program().companyNotConverted ? kCompanyNotConvertedExit : 0;
+    // A company that could not be worked on is told first: the keys a
+    // script meant for it may have gone on into a login and failed it.
+    if (Program().companyNotConverted) return kCompanyNotConvertedExit;
+    return shell::Shell().loginRefused ? kLoginRefusedExit : 0;
+}
+
+std::string NoticeLine(std::string_view boxText) {
+    std::string line;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t bar = boxText.find('|', start);
+        std::string part = Cp737ToUtf8(boxText.substr(start, bar == std::string_view::npos ? bar : bar - start));
+        const std::string rule = "─";
+        while (part.rfind(rule, 0) == 0) part.erase(0, rule.size());
+        const std::size_t b = part.find_first_not_of(' ');
+        part = b == std::string::npos ? std::string() : part.substr(b);
+        while (!part.empty() && part.back() == ' ') part.pop_back();
+        if (!part.empty()) {
+            if (!line.empty()) line += ' ';
+            line += part;
+        }
+        if (bar == std::string_view::npos) break;
+        start = bar + 1;
+    }
+    return line;
 }
 
 int ProgramBody() {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace vc::program {
 
@@ -42,10 +44,16 @@ void ProgramStartup();
 // upgrade refused) sets ProgramState::companyNotConverted; the operator's
 // Esc in the dialog or no to the confirmation does not.
 bool CompanyTurn(const CompanySteps& steps);
-// Turns until company selection is left; exit code 0, or
-// kCompanyNotConvertedExit when a turn's company could not be worked on.
+// Turns until company selection is left; exit code 0,
+// kCompanyNotConvertedExit when a turn's company could not be worked on,
+// else kLoginRefusedExit when the run ended at a refused login.
 int CompanyLoop(const CompanySteps& steps);
 // ProgramStartup, then the loop of the program's own steps.
 int ProgramBody();
+
+// A notice's box text (code page 737, "|" between lines) as one line of
+// UTF-8 for standard error: the lines joined, the underline of its first
+// word left out.
+std::string NoticeLine(std::string_view boxText);
 
 }  // namespace vc::program

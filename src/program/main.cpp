@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/message_box.h"
+#include "console/state.h"
 #include "core/run_main.h"
 #include "platform/console_device.h"
 #include "platform/host_locale.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vatconv: %s\n", vc::platform::LocaleText(e.what()).c_str());
             return vc::program::kUsageExit;
         }
+        vc::console::State().scriptedKeys = !line.console.keysPath.empty();
         try {
             return vc::program::ProgramBody();
         } catch (const vc::console::FatalErrorExit& e) {
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     });
+    // Notices that did not wait for a script's keys, said once the terminal
+    // is back, one line each.
+    for (const std::string& notice : vc::console::State().passedNotices)
+        std::fprintf(stderr, "vatconv: %s\n", vc::platform::LocaleText(vc::program::NoticeLine(notice)).c_str());
     // Screens that could not be written are a failure of the run, said once
     // the terminal is back.
     if (const std::string& lost = vc::platform::DumpSink::Failure(); !lost.empty()) {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "core/cp737.h"
 #include "core/environment.h"
 #include "platform/clock.h"
+#include "records/fault_words.h"
 #include "records/index_page.h"
 #include "records/index_sizing.h"
 #include "records/uf_file.h"
@@ -16,6 +18,16 @@
 namespace vc::records {
 
 namespace {
+
+// The words of a fault: Greek, or English when asked.
+std::string W(std::string_view greek, std::string_view english, std::initializer_list<std::string> args = {}) {
+    return FaultWords(greek, english, args);
+}
+
+template <typename T>
+std::string N(T v) {
+    return std::to_string(v);
+}
 
 constexpr std::size_t kMaxFaults = 200;  // a badly damaged file is not listed to the last byte
 
@@ -31,11 +43,11 @@ struct Faults {
 // file could not be opened or is shorter than its header.
 bool ReadHeader(CheckedFile& f, Faults& faults, std::uint8_t (&hd)[kHeaderSize]) {
     if (f.Error() != 0) {
-        faults.Add("cannot be opened (error " + std::to_string(f.Error()) + ")");
+        faults.Add(W("δεν ανοίγει (σφάλμα %1)"_cp, "cannot be opened (error %1)", {N(f.Error())}));
         return false;
     }
     if (!f.Read(hd, 0, kHeaderSize)) {
-        faults.Add("shorter than its header");
+        faults.Add(W("είναι μικρότερο από την κεφαλίδα του"_cp, "shorter than its header"));
         return false;
     }
     return true;
@@ -58,45 +70,53 @@ struct IndexWalk {
     bool haveLast = false;
 
     bool Load(std::int32_t n, int level, IndexPage& p) {
-        const std::string at = "page " + std::to_string(n);
         if (n < 1 || n > inUse) {
-            faults.Add("pointer to page " + std::to_string(n) + " outside pages 1 to " + std::to_string(inUse));
+            faults.Add(W("δείκτης στη σελίδα %1, έξω από τις σελίδες 1 έως %2"_cp, "pointer to page %1 outside pages 1 to %2",
+                         {N(n), N(inUse)}));
             return false;
         }
         if (seen[static_cast<std::size_t>(n)]) {
-            faults.Add(at + " is reached twice");
+            faults.Add(W("στη σελίδα %1 φτάνουν δύο δρόμοι"_cp, "page %1 is reached twice", {N(n)}));
             return false;
         }
         seen[static_cast<std::size_t>(n)] = true;
         if (!f.Read(p.b, static_cast<std::int64_t>(n) * kPageSize, kPageSize)) {
-            faults.Add(at + " cannot be read");
+            faults.Add(W("η σελίδα %1 δεν διαβάζεται"_cp, "page %1 cannot be read", {N(n)}));
             return false;
         }
         bool ok = true;
-        if (p.Own() != n) faults.Add(at + " says it is page " + std::to_string(p.Own())), ok = false;
-        if (p.Level() != level)
-            faults.Add(at + " has level " + std::to_string(p.Level()) + ", expected " + std::to_string(level)),
+        if (p.Own() != n)
+            faults.Add(W("η σελίδα %1 γράφει ότι είναι η σελίδα %2"_cp, "page %1 says it is page %2", {N(n), N(p.Own())})),
                 ok = false;
-        if (p.Count() > m + 1) faults.Add(at + " holds " + std::to_string(p.Count()) + " entries"), ok = false;
+        if (p.Level() != level)
+            faults.Add(W("η σελίδα %1 είναι στο επίπεδο %2, αναμένεται %3"_cp, "page %1 has level %2, expected %3",
+                         {N(n), N(p.Level()), N(level)})),
+                ok = false;
+        if (p.Count() > m + 1)
+            faults.Add(W("η σελίδα %1 έχει %2 καταχωρίσεις"_cp, "page %1 holds %2 entries", {N(n), N(p.Count())})),
+                ok = false;
         return ok;
     }
 
     void CheckLeafEntry(const IndexPage& p, std::int32_t n, int i) {
         const std::int32_t rec = p.Ptr(i, k);
-        const std::string at = "page " + std::to_string(n) + " entry " + std::to_string(i);
         if (rec == 0) {
-            if (i != p.Count()) faults.Add(at + " is dead but not the last entry");
+            if (i != p.Count())
+                faults.Add(W("η καταχώριση %2 της σελίδας %1 είναι άδεια χωρίς να είναι η τελευταία"_cp,
+                             "page %1 entry %2 is dead but not the last entry", {N(n), N(i)}));
             return;
         }
         if (live) live->push_back({std::string(reinterpret_cast<const char*>(p.Key(i, k)), static_cast<std::size_t>(k)), rec});
         if (!data || !data->readable) return;
         if (rec < 1 || rec > data->count) {
-            faults.Add(at + " points at record " + std::to_string(rec) + " beyond the records in use");
+            faults.Add(W("η καταχώριση %2 της σελίδας %1 δείχνει την εγγραφή %3, πέρα από όσες χρησιμοποιούνται"_cp,
+                         "page %1 entry %2 points at record %3 beyond the records in use", {N(n), N(i), N(rec)}));
             return;
         }
         std::uint8_t first = 0;
         if (!dataFile->Read(&first, static_cast<std::int64_t>(rec) * data->recordSize, 1) || first == 0)
-            faults.Add(at + " points at free record " + std::to_string(rec));
+            faults.Add(W("η καταχώριση %2 της σελίδας %1 δείχνει την ελεύθερη εγγραφή %3"_cp,
+                         "page %1 entry %2 points at free record %3", {N(n), N(i), N(rec)}));
     }
 
     // Visits the subtree of page n; gives false when it could not be read.
@@ -108,20 +128,21 @@ struct IndexWalk {
         const int count = p.Count();
         for (int i = 2; i <= count; ++i)
             if (CompareKeys(p.Key(i - 1, k), p.Key(i, k), k) > 0)
-                faults.Add("page " + std::to_string(n) + " entries " + std::to_string(i - 1) + " and " +
-                           std::to_string(i) + " are out of order");
+                faults.Add(W("οι καταχωρίσεις %2 και %3 της σελίδας %1 δεν είναι στη σειρά"_cp,
+                             "page %1 entries %2 and %3 are out of order", {N(n), N(i - 1), N(i)}));
         if (level == height) {
             for (int i = 1; i <= count; ++i) {
                 if (haveLast && CompareKeys(lastKey.data(), p.Key(i, k), k) > 0)
-                    faults.Add("page " + std::to_string(n) + " entry " + std::to_string(i) +
-                               " is below the previous leaf's keys");
+                    faults.Add(W("η καταχώριση %2 της σελίδας %1 είναι μικρότερη από τα κλειδιά του προηγούμενου φύλλου"_cp,
+                                 "page %1 entry %2 is below the previous leaf's keys", {N(n), N(i)}));
                 lastKey.assign(p.Key(i, k), p.Key(i, k) + k);
                 haveLast = true;
                 CheckLeafEntry(p, n, i);
             }
             return true;
         }
-        if (count == 0) faults.Add("inner page " + std::to_string(n) + " has no entries");
+        if (count == 0)
+            faults.Add(W("η εσωτερική σελίδα %1 δεν έχει καταχωρίσεις"_cp, "inner page %1 has no entries", {N(n)}));
         for (int i = 1; i <= count; ++i) {
             const std::int32_t child = p.Ptr(i, k);
             if (!Visit(child, level + 1)) continue;
@@ -130,9 +151,10 @@ struct IndexWalk {
             static const std::uint8_t zero[255] = {};
             const std::uint8_t* highest = emptyLeaf ? zero : c.Key(c.Count(), k);
             if (CompareKeys(p.Key(i, k), highest, k) != 0)
-                faults.Add("page " + std::to_string(n) + " entry " + std::to_string(i) + " separator " +
-                           Hex(p.Key(i, k), k) + " differs from the highest key " + Hex(highest, k) + " of page " +
-                           std::to_string(child));
+                faults.Add(W("το διαχωριστικό %3 της καταχώρισης %2 της σελίδας %1 διαφέρει από το μεγαλύτερο κλειδί %4 "
+                             "της σελίδας %5"_cp,
+                             "page %1 entry %2 separator %3 differs from the highest key %4 of page %5",
+                             {N(n), N(i), Hex(p.Key(i, k), k), Hex(highest, k), N(child)}));
         }
         return true;
     }
@@ -145,15 +167,16 @@ struct IndexWalk {
                 const std::int32_t prev = i == 0 ? 0 : row[i - 1];
                 const std::int32_t next = i + 1 == row.size() ? 0 : row[i + 1];
                 if (p.Prev() != prev)
-                    faults.Add("page " + std::to_string(row[i]) + " previous is " + std::to_string(p.Prev()) +
-                               ", expected " + std::to_string(prev));
+                    faults.Add(W("η σελίδα %1 έχει προηγούμενη τη σελίδα %2, αναμένεται %3"_cp,
+                                 "page %1 previous is %2, expected %3", {N(row[i]), N(p.Prev()), N(prev)}));
                 if (p.Next() != next)
-                    faults.Add("page " + std::to_string(row[i]) + " next is " + std::to_string(p.Next()) +
-                               ", expected " + std::to_string(next));
+                    faults.Add(W("η σελίδα %1 έχει επόμενη τη σελίδα %2, αναμένεται %3"_cp,
+                                 "page %1 next is %2, expected %3", {N(row[i]), N(p.Next()), N(next)}));
             }
         }
         for (std::int32_t n = 1; n <= inUse; ++n)
-            if (!seen[static_cast<std::size_t>(n)]) faults.Add("page " + std::to_string(n) + " is not reachable");
+            if (!seen[static_cast<std::size_t>(n)])
+                faults.Add(W("η σελίδα %1 δεν συνδέεται με το δέντρο"_cp, "page %1 is not reachable", {N(n)}));
     }
 };
 
@@ -206,23 +229,32 @@ bool InUseElsewhere(std::uint16_t error) {
     return error == platform::kErrSharingViolation || error == platform::kErrLockViolation;
 }
 
-std::vector<std::string> CheckDataFile(CheckedFile& f, DataFileFacts* facts) {
+std::vector<std::string> CheckDataFile(CheckedFile& f, DataFileFacts* facts, std::uint16_t recordSize) {
     Faults faults{f.Name(), {}};
     std::uint8_t hd[kHeaderSize];
     if (!ReadHeader(f, faults, hd)) return faults.list;
     const std::int32_t count = GetI32(hd, 0), capacity = GetI32(hd, 4);
-    const std::uint16_t flags = GetU16(hd, 8), r = GetU16(hd, 10);
+    const std::uint16_t flags = GetU16(hd, 8);
+    std::uint16_t r = GetU16(hd, 10);
+    if (recordSize != 0 && r != recordSize && capacity >= 0 &&
+        static_cast<std::int64_t>(f.Size()) == (static_cast<std::int64_t>(capacity) + 1) * recordSize) {
+        faults.Add(W("μέγεθος εγγραφής %1, αναμένεται %2 (το μήκος του αρχείου ταιριάζει με %2)"_cp,
+                     "record size %1, expected %2 (the file's length fits %2)", {N(r), N(recordSize)}));
+        r = recordSize;
+    }
     const std::int32_t head = GetI32(hd, 12), freeCount = GetI32(hd, 16);
-    if ((flags & kFormatMask) != kFormatBits) faults.Add("format bits are " + std::to_string(flags & kFormatMask));
-    if (r < kHeaderSize) faults.Add("record size " + std::to_string(r) + " below 24");
+    if ((flags & kFormatMask) != kFormatBits)
+        faults.Add(W("τα bits μορφής είναι %1"_cp, "format bits are %1", {N(flags & kFormatMask)}));
+    if (r < kHeaderSize) faults.Add(W("μέγεθος εγγραφής %1, κάτω από 24"_cp, "record size %1 below 24", {N(r)}));
     if (capacity < 0 || count < 0 || count > capacity)
-        faults.Add("count " + std::to_string(count) + " outside 0 to capacity " + std::to_string(capacity));
+        faults.Add(W("πλήθος %1 έξω από το 0 έως τη χωρητικότητα %2"_cp, "count %1 outside 0 to capacity %2",
+                     {N(count), N(capacity)}));
     if (!faults.list.empty()) return faults.list;
     // Every size a header gives is worked out in 64 bits: a damaged one may
     // claim a capacity whose file would not fit 32 bits.
     const std::int64_t expect = (static_cast<std::int64_t>(capacity) + 1) * r;
     if (f.Size() != expect)
-        faults.Add("is " + std::to_string(f.Size()) + " bytes, expected " + std::to_string(expect));
+        faults.Add(W("έχει %1 bytes, αναμένονται %2"_cp, "is %1 bytes, expected %2", {N(f.Size()), N(expect)}));
     if (facts) *facts = {true, count, capacity, r};
     // Records the file holds: a header may claim far more than are there.
     const std::int32_t held =
@@ -231,34 +263,40 @@ std::vector<std::string> CheckDataFile(CheckedFile& f, DataFileFacts* facts) {
     std::int32_t at = head, steps = 0;
     while (at != 0) {
         if (at < 1 || at > capacity) {
-            faults.Add("free chain points at record " + std::to_string(at) + " outside the file");
+            faults.Add(W("η αλυσίδα ελεύθερων εγγραφών δείχνει την εγγραφή %1, έξω από το αρχείο"_cp,
+                         "free chain points at record %1 outside the file", {N(at)}));
             break;
         }
         if (at > held) {
-            faults.Add("free record " + std::to_string(at) + " cannot be read");
+            faults.Add(W("η ελεύθερη εγγραφή %1 δεν διαβάζεται"_cp, "free record %1 cannot be read", {N(at)}));
             break;
         }
         if (chained[static_cast<std::size_t>(at)]) {
-            faults.Add("free chain returns to record " + std::to_string(at));
+            faults.Add(W("η αλυσίδα ελεύθερων εγγραφών ξαναγυρίζει στην εγγραφή %1"_cp, "free chain returns to record %1",
+                         {N(at)}));
             break;
         }
         chained[static_cast<std::size_t>(at)] = true;
         std::uint8_t marker[8];
         if (!f.Read(marker, static_cast<std::int64_t>(at) * r, sizeof marker)) {
-            faults.Add("free record " + std::to_string(at) + " cannot be read");
+            faults.Add(W("η ελεύθερη εγγραφή %1 δεν διαβάζεται"_cp, "free record %1 cannot be read", {N(at)}));
             break;
         }
         const std::int32_t link = GetI32(marker, 4);
         if (GetU16(marker, 0) != 0 || link == 0) {
-            faults.Add("record " + std::to_string(at) + " on the free chain is not a freed record");
+            faults.Add(W("η εγγραφή %1 της αλυσίδας ελεύθερων εγγραφών δεν είναι ελεύθερη"_cp,
+                         "record %1 on the free chain is not a freed record", {N(at)}));
             break;
         }
-        if (at > count) faults.Add("record " + std::to_string(at) + " on the free chain lies above the count");
+        if (at > count)
+            faults.Add(W("η εγγραφή %1 της αλυσίδας ελεύθερων εγγραφών είναι πάνω από το πλήθος"_cp,
+                         "record %1 on the free chain lies above the count", {N(at)}));
         ++steps;
         at = link == -1 ? 0 : link;
     }
     if (steps != freeCount)
-        faults.Add("free count " + std::to_string(freeCount) + " but " + std::to_string(steps) + " records chained");
+        faults.Add(W("πλήθος ελεύθερων εγγραφών %1, αλλά στην αλυσίδα %2"_cp, "free count %1 but %2 records chained",
+                     {N(freeCount), N(steps)}));
     return faults.list;
 }
 
@@ -269,22 +307,26 @@ std::vector<std::string> CheckIndexFile(CheckedFile& f, const DataFileFacts* dat
     if (!ReadHeader(f, faults, hd)) return faults.list;
     const IndexHeaderView v{hd};
     const int k = v.KeyLength();
-    if ((v.Flags() & kFormatMask) != kFormatBits) faults.Add("format bits are " + std::to_string(v.Flags() & kFormatMask));
+    if ((v.Flags() & kFormatMask) != kFormatBits)
+        faults.Add(W("τα bits μορφής είναι %1"_cp, "format bits are %1", {N(v.Flags() & kFormatMask)}));
     if (v.MaxEntries() < 1 || v.MaxEntries() != MaxEntriesFor(k))
-        faults.Add("maximum entries " + std::to_string(v.MaxEntries()) + " do not fit key length " + std::to_string(k));
+        faults.Add(W("%1 καταχωρίσεις ανά σελίδα δεν ταιριάζουν με μήκος κλειδιού %2"_cp,
+                     "maximum entries %1 do not fit key length %2", {N(v.MaxEntries()), N(k)}));
     if (v.Height() < 1 || v.Capacity() < v.Height() || v.PagesInUse() < v.Height() || v.PagesInUse() > v.Capacity())
-        faults.Add("height " + std::to_string(v.Height()) + ", pages in use " + std::to_string(v.PagesInUse()) +
-                   " and capacity " + std::to_string(v.Capacity()) + " do not agree");
+        faults.Add(W("ύψος %1, σελίδες σε χρήση %2 και χωρητικότητα %3 δεν συμφωνούν"_cp,
+                     "height %1, pages in use %2 and capacity %3 do not agree",
+                     {N(v.Height()), N(v.PagesInUse()), N(v.Capacity())}));
     if (!faults.list.empty()) return faults.list;
     const std::int64_t expect = (static_cast<std::int64_t>(v.Capacity()) + 1) * kPageSize;
-    if (f.Size() != expect) faults.Add("is " + std::to_string(f.Size()) + " bytes, expected " + std::to_string(expect));
+    if (f.Size() != expect)
+        faults.Add(W("έχει %1 bytes, αναμένονται %2"_cp, "is %1 bytes, expected %2", {N(f.Size()), N(expect)}));
     // Pages past the end of the file are no part of the tree: the walk and
     // the search for unreachable pages end at the last page the file holds.
     std::int32_t inUse = v.PagesInUse();
     const auto inFile = static_cast<std::int32_t>(f.Size() / kPageSize) - 1;
     if (inUse > inFile) {
-        faults.Add("pages in use " + std::to_string(inUse) + " beyond the " + std::to_string(std::max(inFile, 0)) +
-                   " pages of the file");
+        faults.Add(W("σελίδες σε χρήση %1, πέρα από τις %2 σελίδες του αρχείου"_cp,
+                     "pages in use %1 beyond the %2 pages of the file", {N(inUse), N(std::max(inFile, 0))}));
         inUse = std::max(inFile, 0);
     }
     if (dataFile == nullptr) data = nullptr;

@@ -86,7 +86,11 @@ std::vector<std::string> CheckRecordFile(std::string_view base, int indexCount);
 
 // The same checks on files already opened and held; the index check reads
 // the records its leaves point at through dataFile.
-std::vector<std::string> CheckDataFile(CheckedFile& f, DataFileFacts* facts = nullptr);
+// With recordSize (the size the file's records have in the catalogue), a
+// header whose record size word differs from it while the file's length
+// fits it is a damaged word, said so: the length and the records are then
+// taken at the catalogue's size.
+std::vector<std::string> CheckDataFile(CheckedFile& f, DataFileFacts* facts = nullptr, std::uint16_t recordSize = 0);
 std::vector<std::string> CheckIndexFile(CheckedFile& f, const DataFileFacts* data, CheckedFile* dataFile,
                                         std::vector<IndexEntry>* live = nullptr);
 // Every record in use of a checked data file, in record-number order (the

@@ -75,6 +75,9 @@ struct RecordsState {
     // writes what it holds back first; 0, or the error that stops the write
     // (the write then fails with it). Empty: nothing to do.
     std::function<std::uint16_t()> beforeWrite;
+    // The checkers' faults in English (FaultWords): for a tool that speaks
+    // the words of another locale; the program's own are Greek.
+    bool englishFaults = false;
     // The millisecond tick the lock wait measures with (tests speed it up).
     std::function<std::uint32_t()> tickCount = [] { return platform::TickCount(); };
 };

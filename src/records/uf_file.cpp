@@ -15,6 +15,7 @@
 #include "core/environment.h"
 #include "core/run_error.h"
 #include "platform/clock.h"
+#include "platform/file_systems.h"
 
 namespace vc::records {
 
@@ -79,6 +80,7 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
     const std::uint16_t e = platform::OsOpen(h, name, static_cast<std::uint16_t>(share + 2), false);
     if (e != 0) {
         if (e == platform::kErrTooManyOpenFiles) Records().ui.warning("Πάρα πολλά ανοικτά αρχεία."_cp);
+        if (e == platform::kErrNotSupported) Records().ui.warning(platform::LastShareProblem());
         UfStatus() = (e == 2 || e == 3 || e == 4) ? kUfMissing : kUfUnavailable;
         return;
     }

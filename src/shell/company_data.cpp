@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/bytes.h"
+#include "core/cp737.h"
+#include "records/fault_words.h"
 #include "shell/scramble.h"
 
 namespace vc::shell {
@@ -95,18 +97,21 @@ CompanyRecord ParametersFromDisk(const std::uint8_t* raw, std::size_t n) {
 
 std::string ParameterRecordFault(const std::uint8_t* raw, std::size_t n) {
     if (n < kCompanyRecordSize)
-        return "holds " + std::to_string(n) + " bytes of a " + std::to_string(kCompanyRecordSize) + "-byte record";
+        return records::FaultWords("έχει %1 bytes μιας εγγραφής %2 bytes"_cp, "holds %1 bytes of a %2-byte record",
+                                   {std::to_string(n), std::to_string(kCompanyRecordSize)});
     if (raw[kParameterName] > company::kNameLength)
-        return "company name of " + std::to_string(raw[kParameterName]) + " characters in a field of " +
-               std::to_string(company::kNameLength);
+        return records::FaultWords("όνομα εταιρίας %1 χαρακτήρων σε πεδίο %2"_cp,
+                                   "company name of %1 characters in a field of %2",
+                                   {std::to_string(raw[kParameterName]), std::to_string(company::kNameLength)});
     for (int slot = 1; slot <= kParameterSlots; ++slot) {
         const std::uint8_t* text = raw + 128 + 18 * static_cast<std::size_t>(slot);
         const std::size_t len = text[0];
         bool control = false;
         for (std::size_t i = 1; i <= len && i <= kSlotLength; ++i) control = control || text[i] < 0x20;
         if (len > kSlotLength || control)
-            return "file name slot " + std::to_string(slot) + " is not a name of up to " + std::to_string(kSlotLength) +
-                   " characters";
+            return records::FaultWords("η θέση ονόματος αρχείου %1 δεν έχει όνομα έως %2 χαρακτήρων"_cp,
+                                       "file name slot %1 is not a name of up to %2 characters",
+                                       {std::to_string(slot), std::to_string(kSlotLength)});
     }
     return {};
 }

@@ -48,6 +48,7 @@ bool AskKey(ui::LoadedForm* keyWindow, int& op) {
         }
         console::AlarmSound();
     }
+    Shell().loginRefused = true;
     console::StatusLine(console::kStatusWait, "", 20);
     return false;
 }
@@ -94,8 +95,10 @@ bool Login(LoginScreens& screens) {
     rec.SetTitle(s.appTitle + " " + Shell().programVersion + "-32");
     rec.SetSuite(kSuiteName);
     dialogs::PackedDate date = today;
+    s.loginRefused = false;
     if (DateChangeRule() == 0) {
         if (!dateUsable) {
+            s.loginRefused = true;
             console::MessageBox("Λανθασμένη Ημερομηνία Υπολογιστή"_cp);
             return false;
         }

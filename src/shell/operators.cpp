@@ -50,10 +50,14 @@ std::string UpperCaseKey(std::string_view key) {
 int MatchOperatorKey(std::string_view key, const InstallationRecord& record) {
     const int service = ServiceOperator(key, record);
     if (service != kNoOperator) return service;
+    return OperatorWithKey(key, record);
+}
+
+int OperatorWithKey(std::string_view key, const InstallationRecord& record, int except) {
     const std::string typed = Padded(key);
     for (int n = 0; n < kOperatorCount; ++n) {
         const std::string_view stored = record.OperatorKey(n);
-        if (IsBlank(stored)) continue;
+        if (n == except || IsBlank(stored)) continue;
         if (Padded(stored) == typed) return n;
     }
     return kNoOperator;

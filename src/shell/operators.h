@@ -20,6 +20,10 @@ std::string UpperCaseKey(std::string_view key);
 // the collating table (both padded with blanks to 7 characters), else 8. An
 // operator whose stored key is empty is unused and never matches.
 int MatchOperatorKey(std::string_view key, const InstallationRecord& record);
+// The first operator other than `except` whose key matches as in
+// MatchOperatorKey (service keys aside), else kNoOperator: a key that one
+// operator has already would log the second in as the first.
+int OperatorWithKey(std::string_view key, const InstallationRecord& record, int except = kNoOperator);
 
 // As MatchOperatorKey over the given record, or over the installation record
 // read now when none is given (8 when it can't be read or its check sum

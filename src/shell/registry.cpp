@@ -80,8 +80,15 @@ void ReportInterruptedRun(LoginScreens& screens) {
     console::ErrorSound();
     if (ui::LoadedForm* form = screens.file->Load(kLoginForm, kInterruptedItem)) {
         ui::ShowForm(form, bytes);
-        console::StatusLine(console::kStatusWait, "", 0);
+        // A script's keys are for the login it was written for.
+        if (!console::State().scriptedKeys) console::StatusLine(console::kStatusWait, "", 0);
     }
+    if (console::State().scriptedKeys)
+        console::State().passedNotices.push_back(
+            "ΠΡΟΣΟΧΗ : Η προηγούμενη εκτέλεση δεν τερματίστηκε κανονικά|───────   "_cp.str() +
+            dialogs::DateToText(m.date, false) + " " + dialogs::TimeToText(m.time) + ", εταιρία "_cp.str() +
+            std::to_string(m.company) + ", σταθμός "_cp.str() + std::to_string(m.workstation) + ", χρήστης "_cp.str() +
+            std::to_string(m.accessLevel) + ".");
     LogEvent("ΑΠΟΤΟΜΗ ΔΙΑΚΟΠΗ ΠΡΟΓΡ. ΤΗΝ: "_cp.str() + dialogs::DateToText(m.date, false) + "-" +
                  dialogs::TimeToText(m.time) + " ΕΤΑΙΡΙΑ: "_cp.str() + std::to_string(m.company),
              9999, 43);

@@ -149,7 +149,7 @@ void ReportServiceKeyRefusal() {
     auto& s = Shell();
     if (s.serviceKeyRefusalShown || ServiceKeyRefusal().empty()) return;
     s.serviceKeyRefusalShown = true;
-    console::MessageBox(s.serviceKeyRefusal);
+    console::Notice(s.serviceKeyRefusal);
 }
 
 }  // namespace vc::shell

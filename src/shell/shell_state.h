@@ -39,6 +39,12 @@ struct ShellState {
 
     // Login.
     bool loggedIn = false;  // an operator logged in during this run
+    // This run's workstation marker, held open while the run is in a
+    // company, so that another run at the same workstation sees it is live.
+    std::int32_t markerHeld = 0;
+    // The last login was refused: the key wrong at every attempt, or the
+    // computer's date unusable where it is not asked (not the operator's Esc).
+    bool loginRefused = false;
     std::uint16_t loginTime = 0;
 
     // Company choice.

@@ -53,6 +53,24 @@ bool IsMarkerName(std::string_view name, std::string_view appCode) {
 
 namespace {
 std::string OwnMarkerPath() { return SystemFile(MarkerFileName(Shell().appCode, WorkstationNumber())); }
+
+// A run holds its marker open, sharing it with every reader, from writing it
+// to deleting it: a marker nobody holds is one a run left when it ended
+// without leaving, and one held belongs to a run still going at the same
+// workstation (two programs started with the same TASK, or none).
+void HoldMarker() {
+    platform::FileHandle h = 0;
+    if (platform::OsOpen(h, OwnMarkerPath(), platform::kAccessRead + platform::kShareDenyNone, false) == 0)
+        Shell().markerHeld = h;
+}
+
+void ReleaseMarker() {
+    auto& held = Shell().markerHeld;
+    if (held == 0) return;
+    platform::FileHandle h = held;
+    platform::OsClose(h);
+    held = 0;
+}
 }  // namespace
 
 void WriteMarker() {
@@ -67,19 +85,25 @@ void WriteMarker() {
     m.workstation = static_cast<std::uint8_t>(WorkstationNumber());
     m.accessLevel = sys.AccessLevel();
     const auto bytes = EncodeMarker(m);
+    // Another run of this workstation that holds the marker keeps its own.
+    ReleaseMarker();
     WriteWholeFile(OwnMarkerPath(), bytes.data(), bytes.size());
+    HoldMarker();
 }
 
 void DeleteMarker() {
     if (MarkersSwitchedOff()) return;
+    ReleaseMarker();
+    // Not while another run of this workstation holds it.
     platform::OsDelete(OwnMarkerPath());
 }
 
 bool TakeOwnMarker(WorkstationMarker& out) {
     const std::string path = OwnMarkerPath();
     if (!platform::OsExists(path)) return false;
+    // Held by a run still going at this workstation: no run was interrupted.
     platform::FileHandle h = 0;
-    if (platform::OsOpen(h, path, SharedOpenMode(), false) != 0) return false;
+    if (platform::OsOpen(h, path, platform::kAccessRead + platform::kShareExclusive, false) != 0) return false;
     const auto raw = ReadUpTo(h, kMarkerSize);
     platform::OsClose(h);
     platform::OsDelete(path);

@@ -33,11 +33,14 @@ std::string MarkerFileName(std::string_view appCode, int workstation);
 bool IsMarkerName(std::string_view name, std::string_view appCode);
 
 // This workstation's marker, from the current values, in the system
-// directory. Markers switched off in the console configuration are neither
+// directory, held open (shared with every reader) until it is deleted; one
+// another run of the workstation holds is neither written over nor
+// deleted. Markers switched off in the console configuration are neither
 // written nor deleted.
 void WriteMarker();
 void DeleteMarker();
-// Reads and deletes this workstation's marker; false when there is none.
+// Reads and deletes this workstation's marker; false when there is none or
+// another run of the workstation holds it (it is not of an interrupted run).
 bool TakeOwnMarker(WorkstationMarker& out);
 
 // The markers of the application in the system directory, as read (a

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/bytes.h"
 #include "core/cp737.h"
 
 namespace vc::admin {
 namespace {
+
+// The problems are told in the locale's words: these tests read the Greek.
+[[maybe_unused]] const bool kGreek = [] { return ::setenv("LC_ALL", "el_GR.UTF-8", 1) == 0; }();
 
 std::vector<ItemRow> Check(const std::string& csv, std::vector<RowProblem>& problems) {
     std::vector<CsvRecord> recs;
@@ -63,11 +68,11 @@ TEST(ItemRows, RowProblemsNameLineAndColumnAndNoRowIsKept) {
     EXPECT_TRUE(rows.empty());
     const std::vector<std::string> expected = {
         "γραμμή 3, στήλη 1: κωδικός: κενός",
-        "γραμμή 4, στήλη 3: περιγραφή: έως 20",
-        "γραμμή 5, στήλη 13: τιμή χονδρικής",
-        "γραμμή 6, στήλη 14: τιμή λιανικής",
-        "γραμμή 8, στήλη 14: ο εναλλακτικός κωδικός \"X1\" υπάρχει ήδη στη γραμμή 7",
-        "γραμμή 9, στήλη 10: κατηγορία",
+        "γραμμή 4, στήλη 2: περιγραφή: έως 20",
+        "γραμμή 5, στήλη 6: τιμή χονδρικής",
+        "γραμμή 6, στήλη 7: τιμή λιανικής",
+        "γραμμή 8, στήλη 5: ο εναλλακτικός κωδικός \"X1\" υπάρχει ήδη στη γραμμή 7",
+        "γραμμή 9, στήλη 3: κατηγορία",
     };
     ASSERT_EQ(problems.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)

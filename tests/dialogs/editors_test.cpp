@@ -309,6 +309,14 @@ TEST_F(Editors, DatesWithTwoDigitYearsAndTheWorkingDate) {
         {"311214{Enter}", PackDate(15, 3, 115), true, false, PackDate(31, 12, 114), 0, "31/12/14"},
         {"15032015{Enter}", PackDate(1, 1, 115), true, false, PackDate(15, 3, 115), 0, "15/03/15"},
         {"15032030{Enter}{End}150320{Enter}", 0, false, false, PackDate(15, 3, 120), 1, "15/03/20"},
+        // With separators a four-digit year goes past the eight positions:
+        // it is read whole all the same, never as its first two digits.
+        {"15/03/2015{Enter}", 0, false, false, PackDate(15, 3, 115), 0, "15/03/15"},
+        {"1.3.2015{Enter}", 0, false, false, PackDate(1, 3, 115), 0, "01/03/15"},
+        {"01/3/2015{Enter}", 0, false, false, PackDate(1, 3, 115), 0, "01/03/15"},
+        {"15-03-1999{Enter}", PackDate(1, 1, 115), true, false, PackDate(15, 3, 99), 0, "15/03/99"},
+        {"15/03/2030{Enter}{End}15/03/201{Enter}{End}15/03/20{Enter}", 0, false, false, PackDate(15, 3, 120), 2,
+         "15/03/20"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);

@@ -200,9 +200,9 @@ TEST_F(AdminTest, CheckFindsKeysThatDoNotMatchTheirRecords) {
     // The code of item record 2, the number of the first table of the
     // company and of the master, changed behind the indexes' back.
     const std::vector<Case> cases = {
-        {"DATA/001/FFEID1.DAT", 2 * 2240 + 2, "Z9", "FFEID1.IN1", "key \"0100Z9", "stray key \"0100A2"},
-        {"DATA/001/FFPIN.DAT", 84, "0002", "FFPIN.IN1", "key \"0002\" of record 1 is missing", "stray key \"0001\""},
-        {"DATA/FFPIN.DAT", 84, "0003", "FFPIN.IN1", "key \"0003\" of record 1 is missing", "stray key \"0001\""},
+        {"DATA/001/FFEID1.DAT", 2 * 2240 + 2, "Z9", "FFEID1.IN1", "λείπει το κλειδί \"0100Z9", "περιττό κλειδί \"0100A2"},
+        {"DATA/001/FFPIN.DAT", 84, "0002", "FFPIN.IN1", "λείπει το κλειδί \"0002\" της εγγραφής 1", "περιττό κλειδί \"0001\""},
+        {"DATA/FFPIN.DAT", 84, "0003", "FFPIN.IN1", "λείπει το κλειδί \"0003\" της εγγραφής 1", "περιττό κλειδί \"0001\""},
     };
     for (const Case& c : cases) {
         TearDown();  // a fresh installation for each case
@@ -254,6 +254,11 @@ TEST_F(AdminTest, CommandLineMistakesGiveAMessageAndExitCode1) {
         {{"export-items", Dir(), "5"}, "δεν υπάρχει"},
         {{"export-items", scratch_ + "/nowhere", "1"}, "δεν υπάρχει"},
         {{"operator", Dir(), "8", "--key", "X"}, "χειριστή"},
+        // What is wrong, in the words of what was given.
+        {{"import-items", Dir(), "1", scratch_}, "είναι κατάλογος, όχι αρχείο CSV"},
+        {{"import-items", Dir(), "1", scratch_ + "/none.csv"}, "δεν ανοίγει το αρχείο " + scratch_ + "/none.csv: δεν υπάρχει"},
+        {{"init", Dir() + "/SYSTEM.UIO", "--key", "ABC"}, "SYSTEM.UIO: δεν είναι κατάλογος"},
+        {{"company", Dir(), "2", "--capacity", "2000000"}, "δεν χωρούν σε ένα αρχείο ειδών· το πολύ 958694 είδη με 1 αποθήκη"},
     };
     for (const Case& c : cases) {
         const RunResult r = RunAdmin(c.args);
@@ -296,6 +301,9 @@ TEST_F(AdminTest, HelpAndCommandLineErrorsInTheLocalesLanguage) {
         {"LANG=C.UTF-8", {"company", "/nowhere", "x"}, 1, "", "company number: a whole number from 1 to 999"},
         {"LANG=C.UTF-8", {"init", "/nowhere"}, 1, "", "init needs a key: --key -"},
         {"LANG=el_GR.UTF-8", {"init", "/nowhere"}, 1, "", "το init θέλει κλειδί: --key -"},
+        // Beyond the command line too: a command's results and refusals.
+        {"LC_ALL=C", {"check", "/nowhere"}, 1, "", "the directory /nowhere does not exist"},
+        {"LANG=C.UTF-8", {"export-items", "/nowhere", "1"}, 1, "", "the directory /nowhere does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.args[0]);
@@ -306,6 +314,24 @@ TEST_F(AdminTest, HelpAndCommandLineErrorsInTheLocalesLanguage) {
     }
     const RunResult task = RunAdmin({"check", Dir()}, {"TASK=100", "LANG=C"});
     EXPECT_TRUE(Has(task.err, "TASK names a workstation")) << task.err;
+
+    // A command's own words follow the locale too, the checker's included.
+    MakeCompany();
+    const RunResult clean = RunAdmin({"check", Dir()}, {"LANG=C.UTF-8"});
+    EXPECT_EQ(clean.rc, 0) << clean.err;
+    EXPECT_TRUE(Has(clean.out, "files: no faults")) << clean.out;
+    Write("bad.csv", "code,description,category,vat\nA1,One,1,10\n");
+    const RunResult bad = RunAdmin({"import-items", Dir(), "1", File("bad.csv")}, {"LANG=C.UTF-8"});
+    EXPECT_EQ(bad.rc, 1);
+    EXPECT_TRUE(Has(bad.err, "1 bad line, nothing was written") && Has(bad.err, "line 2, column 4: VAT category: a whole number"))
+        << bad.err;
+    fs::resize_file(Dir() + "/DATA/001/FFEID1.DAT", 2240 * 3);
+    for (const auto& [locale, says] : std::vector<std::pair<std::string, std::string>>{
+             {"LANG=C.UTF-8", "FFEID1.DAT: is 6720 bytes, expected"}, {"LANG=el_GR.UTF-8", "FFEID1.DAT: έχει 6720 bytes, αναμένονται"}}) {
+        const RunResult damaged = RunAdmin({"check", Dir(), "1"}, {locale});
+        EXPECT_EQ(damaged.rc, 1);
+        EXPECT_TRUE(Has(damaged.err, says)) << damaged.err;
+    }
 }
 
 TEST_F(AdminTest, DemoMakesACompanyWithSampleItemsAndPrintsTheKey) {

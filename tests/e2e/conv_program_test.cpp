@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "conv_support.h"
+#include "dialogs/dates.h"
+#include "shell/workstation_marker.h"
 
 namespace vc::admin::test {
 namespace {
@@ -67,6 +70,67 @@ TEST_F(ConvRun, OldSevenBecomesNineInEverySelectedItemAndNoOtherByteChanges) {
         EXPECT_EQ(after[at], 9);
     }
     EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
+}
+
+// A script can tell from the exit code whether its conversion was done: a
+// login refused ends with 4; a notice at the start (an interrupted run, a
+// service key file not taken) takes none of its keys and is said on
+// standard error, so that the login and the conversion go on as written.
+TEST_F(ConvRun, AScriptedRunIsNeitherRefusedSilentlyNorThrownOffCourseByANotice) {
+    MakeItems(kItems);
+    const std::vector<std::string> unchanged = Vats();
+    const ProgramRun refused = Run("WRONG1{Enter}WRONG2{Enter}WRONG3{Enter}{Dump}{Enter}");
+    EXPECT_EQ(refused.rc, 4) << refused.err;
+    EXPECT_TRUE(refused.Shows("Απαγορευμένη προσπέλαση"));
+    EXPECT_EQ(Vats(), unchanged);
+
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"a run at this workstation that did not end",
+         [this] {
+             shell::WorkstationMarker m{dialogs::PackDate(15, 3, 115), 9 * 60 + 5, 1, "x", 5, 0};
+             const auto bytes = shell::EncodeMarker(m);
+             std::ofstream(Dir() + "/SYS/KVT.005", std::ios::binary)
+                 .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+         },
+         "vatconv: ΠΡΟΣΟΧΗ : Η προηγούμενη εκτέλεση δεν τερματίστηκε κανονικά 15/03/15 09:05, εταιρία 1"},
+        {"a service key file that is a directory", [this] { std::filesystem::create_directory(Dir() + "/SYS/SERVICE.KEY"); },
+         "vatconv: ΠΡΟΣΟΧΗ : Τα κλειδιά υπηρεσίας δεν διαβάστηκαν. Το SYS\\SERVICE.KEY δεν είναι απλό αρχείο."},
+    };
+    int old = 7, next = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const ProgramRun run = Run(Login(1) + Mapping(old, next) + kYes);
+        EXPECT_EQ(run.rc, 0) << run.err;
+        EXPECT_TRUE(run.Shows(kDone));
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(Vats()[0], std::to_string(next)) << "the conversion was done";
+        std::swap(old, next);
+    }
+}
+
+// Two runs at one workstation (the same TASK, or none): the second finds
+// the first one's marker held and takes it for no interrupted run, and
+// leaves it in place for as long as the first goes on.
+TEST_F(ConvRun, ASecondRunAtTheSameWorkstationLeavesTheFirstOnesMarkerAlone) {
+    MakeItems(kItems);
+    const std::string marker = Dir() + "/SYS/KVT.005";
+    const int first = Start(Login(1) + "{Pause 4000}{Esc}{Esc}{Esc}", 5, "first");
+    for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(marker)) << "the first run is in company 1";
+    const ProgramRun second = Run("ΚΛΕΙΔΙ{Enter}{F6}{Esc}{Esc}");
+    EXPECT_EQ(second.rc, 0) << second.err;
+    EXPECT_EQ(second.err.find("δεν τερματίστηκε κανονικά"), std::string::npos) << second.err;
+    EXPECT_TRUE(std::filesystem::exists(marker)) << "the second run deleted the marker of the first";
+    const ProgramRun end = Wait(first, "first");
+    EXPECT_EQ(end.rc, 0) << end.err;
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "leaving, the first run deletes its marker";
 }
 
 TEST_F(ConvRun, RangeMaskAndCategorySetChooseTheItems) {

@@ -4,6 +4,7 @@
 // damaged file into another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -90,15 +91,15 @@ TEST_F(DamagedCompany, CheckWorksOutTheSizesOfAnyHeader) {
         const char* file;
         std::string says;
     } cases[] = {
-        {"FFEID1.DAT", "expected 4810363371520"},  // (2^31 - 1 + 1) records of 2240 bytes
-        {"FFPIN.DAT", "expected 180388626432"},    // of 84 bytes
+        {"FFEID1.DAT", "αναμένονται 4810363371520"},  // (2^31 - 1 + 1) records of 2240 bytes
+        {"FFPIN.DAT", "αναμένονται 180388626432"},    // of 84 bytes
     };
     for (const Case& c : cases) {
         const std::string path = Company(c.file), original = Bytes(path);
         Put(path, 0, Le(0x7FFFFFFF, 4) + Le(0x7FFFFFFF, 4));
         const RunResult r = RunAdmin({"check", Dir(), "1"});
         EXPECT_EQ(r.rc, 1) << c.file;
-        EXPECT_TRUE(Has(r.err, std::string(c.file) + ": is ") && Has(r.err, c.says)) << r.err;
+        EXPECT_TRUE(Has(r.err, std::string(c.file) + ": έχει ") && Has(r.err, c.says)) << r.err;
         std::ofstream(path, std::ios::binary | std::ios::trunc) << original;
     }
     EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
@@ -116,13 +117,13 @@ TEST_F(DamagedCompany, CheckNamesWhatItCouldNotReachAndWritesNothing) {
         std::vector<std::string> says;
     } cases[] = {
         {"definition of 0xFF", "KVT000.PGF", std::string(512, '\xFF'),
-         {"KVT000.PGF: company name of 255 characters", "Αρχείο Ειδών Αποθήκης: δεν ελέγχθηκε",
+         {"KVT000.PGF: όνομα εταιρίας 255 χαρακτήρων", "Αρχείο Ειδών Αποθήκης: δεν ελέγχθηκε",
           "Αρχείο Πινάκων: δεν ελέγχθηκε", "δεν ελέγχθηκαν"}},
         {"definition cut short", "KVT000.PGF", std::string(100, '\0'),
-         {"KVT000.PGF: holds 100 bytes", "Αρχείο Λογαριασμών: δεν ελέγχθηκε"}},
+         {"KVT000.PGF: έχει 100 bytes", "Αρχείο Λογαριασμών: δεν ελέγχθηκε"}},
         {"second definition of 0xFF", "KVT001.PGF", std::string(512, '\xFF'),
-         {"KVT001.PGF: company name", "Αρχείο Αξιογράφων: δεν ελέγχθηκε"}},
-        {"a file the program opens is gone", "FFSYNT.DAT", "", {"FFSYNT.DAT: missing"}},
+         {"KVT001.PGF: όνομα εταιρίας", "Αρχείο Αξιογράφων: δεν ελέγχθηκε"}},
+        {"a file the program opens is gone", "FFSYNT.DAT", "", {"FFSYNT.DAT: λείπει"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,6 +137,7 @@ TEST_F(DamagedCompany, CheckNamesWhatItCouldNotReachAndWritesNothing) {
         const RunResult r = RunAdmin({"check", Dir(), "1"});
         EXPECT_EQ(r.rc, 1);
         for (const std::string& s : c.says) EXPECT_TRUE(Has(r.err, s)) << s << "\n" << r.err;
+        EXPECT_FALSE(Has(r.err, "όσα χρησιμοποιούνται από άλλους σταθμούς")) << "nobody else was at work\n" << r.err;
         EXPECT_EQ(Bytes(Company("CMPEXTRA.DAT")) + Bytes(Company("KVT000.PGF")) + Bytes(Company("KVT001.PGF")), names);
     }
 }
@@ -194,8 +196,11 @@ const ItemDamage kHeaderDamage[] = {
     {"index pages in use beyond its capacity", [](DamagedCompany& t) { Put(t.Company("FFEID1.IN2"), 0, Le(100000, 4)); }},
     {"first leaf of another level", [](DamagedCompany& t) { Put(t.Company("FFEID1.IN1"), t.FirstLeaf("FFEID1.IN1") + 1, "\x01"); }},
 };
-// Damage inside the leaves, which an import walks before it writes.
+// Damage inside the leaves, and separators above them, which an import
+// walks before it writes.
 const ItemDamage kLeafDamage[] = {
+    {"root separator above the keys of its page",
+     [](DamagedCompany& t) { Put(t.Company("FFEID1.IN2"), 512 + 14, "\xFE"); }},
     {"leaf keys out of order",
      [](DamagedCompany& t) {
          const std::string in1 = Bytes(t.Company("FFEID1.IN1"));
@@ -205,6 +210,36 @@ const ItemDamage kLeafDamage[] = {
      }},
     {"leaf chain link broken", [](DamagedCompany& t) { Put(t.Company("FFEID1.IN2"), t.SecondLeaf("FFEID1.IN2") + 10, Le(0, 4)); }},
 };
+
+// One damage is said once per file it shows in, the first few entries of
+// each and how many more, and the summary counts the files with faults.
+TEST_F(DamagedCompany, CheckSaysADamageOncePerFileAndCountsTheFilesWithFaults) {
+    MakeCompany({"--capacity", "300", "--vat", "7=17", "--vat", "9=24"});
+    ImportItems(1, Rows(0, 120));
+    const std::string pristine = File("pristine");
+    fs::copy(Dir(), pristine, fs::copy_options::recursive);
+    struct Case {
+        const char* what;
+        void (*damage)(DamagedCompany&);
+        std::vector<std::string> says;
+        std::size_t mostLines;
+    } cases[] = {
+        {"data file cut below its records", [](DamagedCompany& t) { fs::resize_file(t.Company("FFEID1.DAT"), 2240 * 50); },
+         {"FFEID1.DAT: έχει 112000 bytes", "ακόμη σφάλματα στο ίδιο αρχείο", "σφάλματα σε 3 αρχεία (ελέγχθηκαν "}, 40},
+        {"record size word 2224", [](DamagedCompany& t) { Put(t.Company("FFEID1.DAT"), 10, Le(2224, 2)); },
+         {"FFEID1.DAT: μέγεθος εγγραφής 2224, αναμένεται 2240", "1 σφάλμα σε 1 αρχείο (ελέγχθηκαν "}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Dir());
+        fs::copy(pristine, Dir(), fs::copy_options::recursive);
+        c.damage(*this);
+        const RunResult r = RunAdmin({"check", Dir(), "1"});
+        EXPECT_EQ(r.rc, 1);
+        for (const std::string& s : c.says) EXPECT_TRUE(Has(r.err, s)) << s << "\n" << r.err;
+        EXPECT_LE(static_cast<std::size_t>(std::count(r.err.begin(), r.err.end(), '\n')), c.mostLines) << r.err;
+    }
+}
 
 TEST_F(DamagedCompany, ImportRefusesAnItemFileTheCheckerCallsDamaged) {
     MakeCompany({"--capacity", "300", "--vat", "7=17", "--vat", "9=24"});
@@ -228,6 +263,37 @@ TEST_F(DamagedCompany, ImportRefusesAnItemFileTheCheckerCallsDamaged) {
                         Has(r.err, "δεν γράφτηκε τίποτα"))
                 << r.err;
             EXPECT_EQ(ItemFiles(), before) << "the refused import wrote into the item file";
+        }
+    }
+}
+
+// The export reads the records by number from the data file: one whose
+// header is damaged is refused (its records would be read at the wrong
+// places), one with a damaged index gives every record as it is.
+TEST_F(DamagedCompany, ExportRefusesADamagedDataFileAndReadsPastADamagedIndex) {
+    MakeCompany({"--capacity", "300", "--vat", "7=17", "--vat", "9=24"});
+    ImportItems(1, Rows(0, 120));
+    const std::string pristine = File("pristine");
+    fs::copy(Dir(), pristine, fs::copy_options::recursive);
+    for (const ItemDamage& d : kHeaderDamage) {
+        const bool dataFile = std::string(d.what).find("index") == std::string::npos &&
+                              std::string(d.what).find("leaf") == std::string::npos;
+        for (const Env& env : {Env{}, Env{"TASK=3"}}) {
+            SCOPED_TRACE(std::string(d.what) + (env.empty() ? ", exclusive" : ", shared"));
+            fs::remove_all(Dir());
+            fs::copy(pristine, Dir(), fs::copy_options::recursive);
+            d.damage(*this);
+            const RunResult r = RunAdmin({"export-items", Dir(), "1"}, env);
+            if (dataFile) {
+                EXPECT_EQ(r.rc, 1);
+                EXPECT_EQ(r.out, "") << "no rows from a damaged data file";
+                EXPECT_TRUE(Has(r.err, "είναι κατεστραμμένο") && Has(r.err, "vatconv-admin check") &&
+                            Has(r.err, "δεν εξήχθη τίποτα"))
+                    << r.err;
+            } else {
+                EXPECT_EQ(r.rc, 0) << r.err;
+                EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 121) << "the header and every item";
+            }
         }
     }
 }

@@ -56,7 +56,7 @@ TEST_F(ConvRun, AServiceKeyFromTheEnvironmentIsRefusedOneFromTheAdministratorsFi
     {
         const Setting keys("VATCONV_SERVICE_KEYS", "SERV1,SERV2,SERV3");
         const ProgramRun run = Run(kRefusedThrice);
-        EXPECT_EQ(run.rc, 0) << run.err;
+        EXPECT_EQ(run.rc, 4) << run.err;  // the login was refused
         EXPECT_TRUE(run.Shows("Απαγορευμένη προσπέλαση")) << "the environment's key is no key";
     }
 
@@ -78,13 +78,13 @@ TEST_F(ConvRun, AServiceKeyFromTheEnvironmentIsRefusedOneFromTheAdministratorsFi
     EXPECT_TRUE(Has(service.screens[0], "│Στ:05/-1│")) << "service operator -1: " << service.screens[0];
 
     // Made writable by the group, the file is taken by nobody, and each
-    // program says why.
+    // program says why (vatconv, whose keys come from a script here, at
+    // the end on standard error).
     ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
-    const ProgramRun loose = Run("{Dump}{Enter}" + kRefusedThrice);
-    EXPECT_EQ(loose.rc, 0) << loose.err;
-    ASSERT_FALSE(loose.screens.empty());
-    EXPECT_TRUE(Has(loose.screens[0], "ΠΡΟΣΟΧΗ : Τα κλειδιά υπηρεσίας δεν διαβάστηκαν.")) << loose.screens[0];
-    EXPECT_TRUE(Has(loose.screens[0], "μπορούν να το γράψουν κι άλλοι χρήστες")) << loose.screens[0];
+    const ProgramRun loose = Run(kRefusedThrice);
+    EXPECT_EQ(loose.rc, 4) << loose.err;
+    EXPECT_TRUE(Has(loose.err, "ΠΡΟΣΟΧΗ : Τα κλειδιά υπηρεσίας δεν διαβάστηκαν.")) << loose.err;
+    EXPECT_TRUE(Has(loose.err, "μπορούν να το γράψουν κι άλλοι χρήστες")) << loose.err;
     EXPECT_TRUE(loose.Shows("Απαγορευμένη προσπέλαση"));
     const RunResult check = RunAdmin({"check", Dir()});
     EXPECT_EQ(check.rc, 1);
@@ -109,6 +109,7 @@ TEST_F(ConvRun, AServiceKeyFromTheEnvironmentIsRefusedOneFromTheAdministratorsFi
              {{"service-key", Dir(), "1", "--set", "3", "--remove"}, "--set"},
              {{"service-key", Dir(), "--remove"}, "ποιο κλειδί"},
              {{"service-key", Dir(), "1", "--key", "-", "--remove"}, "όχι και τα δύο"},
+             {{"service-key", Dir(), "3", "--remove"}, "δεν έχει οριστεί· τίποτα δεν άλλαξε"},
          }) {
         const RunResult r = RunAdminInput(args, "K\n");
         EXPECT_EQ(r.rc, 1) << args.back();
@@ -200,6 +201,38 @@ std::string OperatorKey(const std::string& dir, int n) {
     shell::InstallationRecord rec;
     if (!shell::DecodeInstallation(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), rec)) return "?";
     return Cp737ToUtf8(rec.OperatorKey(n));
+}
+
+// The login takes the service keys first, then the operators in order: a
+// key somebody has already would log its new owner in as the old one (or
+// as the service operator), so it is refused wherever a key is set.
+TEST_F(AdminTest, AKeySomebodyHasAlreadyIsRefusedWhereverAKeyIsSet) {
+    MakeCompany();
+    ASSERT_EQ(RunAdminInput({"operator", Dir(), "3", "--key", "-"}, "DUPK\n").rc, 0);
+    ASSERT_EQ(RunAdminInput({"service-key", Dir(), "1", "--key", "-"}, "SERVA\n").rc, 0);
+    const auto files = [this] { return Slurp(Dir() + "/SYS/KVT.SYS") + Slurp(Dir() + "/SYS/SERVICE.KEY"); };
+    const std::string before = files();
+    struct Case {
+        std::vector<std::string> args;
+        std::string key, says;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"operator", Dir(), "4", "--name", "ΤΕΣΤ4"}, "DUPK", "το έχει ήδη ο χειριστής 3"},
+             {{"operator", Dir(), "5"}, "ΚΛΕΙΔΙ", "το έχει ήδη ο χειριστής 0"},
+             {{"operator", Dir(), "6"}, "serva", "είναι κλειδί υπηρεσίας"},
+             {{"service-key", Dir(), "2"}, "dupk", "το έχει ο χειριστής 3"},
+             {{"service-key", Dir(), "2"}, "SERVA", "το έχει ήδη το κλειδί υπηρεσίας 1 του συνόλου 1"},
+         }) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--key", "-"});
+        const RunResult r = RunAdminInput(args, c.key + "\n");
+        EXPECT_EQ(r.rc, 1) << c.args[0] << " " << c.key;
+        EXPECT_TRUE(Has(r.err, c.says) && Has(r.err, "τίποτα δεν άλλαξε")) << r.err;
+    }
+    EXPECT_EQ(files(), before) << "a refused key changed a file";
+    const RunResult own = RunAdminInput({"operator", Dir(), "3", "--key", "-"}, "DUPK\n");
+    EXPECT_EQ(own.rc, 0) << "an operator's own key is no other's: " << own.err;
+    EXPECT_TRUE(Has(own.out, "Χειριστής 3: το κλειδί ορίστηκε")) << own.out;
 }
 
 TEST_F(AdminTest, KeysStayOffCommandLinesAndTheInstallationRecordIsClosedToOthers) {

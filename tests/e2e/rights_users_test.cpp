@@ -136,6 +136,7 @@ protected:
             if (task.empty()) ::unsetenv("TASK");
             else ::setenv("TASK", task.c_str(), 1);
             ::unsetenv("VATCONV_FORMS");
+            ::setenv("LC_ALL", "el_GR.UTF-8", 1);  // the words these tests read
             std::vector<char*> argv;
             const std::string exe = bin_ + "/" + args[0];
             argv.push_back(const_cast<char*>(exe.c_str()));
@@ -236,9 +237,9 @@ TEST_F(GroupInstallation, TwoMembersWorkInTurnAndNobodyElseOpensAnything) {
                   return ::chmod("SYS/SERVICE.KEY", 0640) == 0 ? 0 : 1;
               }),
               0);
-    r = Vatconv(babis, "{Dump}{Enter}EVIL{Enter}EVIL{Enter}EVIL{Enter}{Dump}{Enter}", 1);
-    EXPECT_EQ(r.rc, 0) << r.err;
-    EXPECT_TRUE(Has(r.out, "ανήκει σε άλλον χρήστη (uid " + std::to_string(babis.uid) + ")")) << r.out;
+    r = Vatconv(babis, "EVIL{Enter}EVIL{Enter}EVIL{Enter}{Dump}{Enter}", 1);
+    EXPECT_EQ(r.rc, 4) << r.err;  // the login was refused
+    EXPECT_TRUE(Has(r.err, "ανήκει σε άλλον χρήστη (uid " + std::to_string(babis.uid) + ")")) << r.err;
     EXPECT_TRUE(Has(r.out, "Απαγορευμένη προσπέλαση")) << r.out;
     r = Program(anna, scratch_, {"vatconv-admin", "service-key", Dir(), "1", "--key", "-"}, "SERV1\n");
     EXPECT_EQ(r.rc, 0) << r.err;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,9 @@
 
 namespace vc::platform {
 namespace {
+
+// The messages are in the locale's words: these tests read the Greek.
+[[maybe_unused]] const bool kGreek = [] { return ::setenv("LC_ALL", "el_GR.UTF-8", 1) == 0; }();
 
 constexpr std::uint32_t S = kShiftPressed, C = kLeftCtrlPressed, A = kLeftAltPressed;
 

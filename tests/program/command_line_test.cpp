@@ -42,7 +42,8 @@ TEST(CommandLine, HelpVersionAndBadOptions) {
         {"LANG=el_GR.UTF-8", "--headless --keys", 2, "", "vatconv: η επιλογή --keys θέλει όνομα αρχείου"},
         {"LANG=C", "--headless --keys " + dir + "/missing.keys", 2, "", "missing.keys"},
         {"LANG=C", "--headless --keys " + dir + "/bad.keys", 2, "", "Nonsense"},
-        {"LANG=C", "--headless --keys " + dir, 2, "", "είναι κατάλογος"},
+        {"LANG=C", "--headless --keys " + dir, 2, "", "is a directory, not a file"},
+        {"LANG=el_GR.UTF-8", "--headless --keys " + dir, 2, "", "είναι κατάλογος"},
     };
     for (const auto& c : cases) {
         const std::string cmd = "cd " + dir + " && env -u LC_ALL -u LC_MESSAGES -u LANG " + c.locale + " " +
@@ -83,13 +84,14 @@ TEST(CommandLine, ScreenDumpsThatCannotBeWrittenFailTheRun) {
     struct Case {
         std::string dump;
         int code;
-        const char* err;
+        std::string err;
     } cases[] = {
         {dir + "/screens.txt", 0, ""},
         {"/dev/full", 2, "οι εικόνες της οθόνης δεν γράφτηκαν στο /dev/full: ο δίσκος γέμισε"},
+        {dir + "/none/x", 2, "δεν ανοίγει το αρχείο " + dir + "/none/x: ο κατάλογός του δεν υπάρχει"},
     };
     for (const auto& c : cases) {
-        const std::string cmd = "cd " + dir + "/inst && " + VATCONV_BIN + " --headless --keys ../k.keys --dump-screen " +
+        const std::string cmd = "cd " + dir + "/inst && LC_ALL=el_GR.UTF-8 " + VATCONV_BIN + " --headless --keys ../k.keys --dump-screen " +
                                 c.dump + " >/dev/null 2>" + dir + "/err </dev/null";
         const int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << c.dump;

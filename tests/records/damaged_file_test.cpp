@@ -147,7 +147,7 @@ TEST_F(DamagedFileTest, IndexEntryOfAFreedRecordAsksForARebuild) {
     ix.Close();
     const auto faults = CheckRecordFile(Path("F"), 1);
     ASSERT_EQ(faults.size(), 1u);
-    EXPECT_NE(faults[0].find("free record 2"), std::string::npos) << faults[0];
+    EXPECT_NE(faults[0].find("ελεύθερη εγγραφή 2"_cp.view()), std::string::npos) << faults[0];
     Reopen();
     ix.Open(1);
     std::string key = ix.Key("KEY2");
@@ -264,7 +264,7 @@ TEST_F(DamagedIndexTest, PagesInUseBeyondTheFileEndTheCheckAtTheFile) {
     const auto faults = CheckIndexFile(ix.base, 1);
     ASSERT_GE(faults.size(), 2u);
     EXPECT_LE(faults.size(), static_cast<std::size_t>(pages) + 2);
-    EXPECT_NE(faults[1].find("pages in use 2063597568 beyond the " + std::to_string(pages) + " pages"),
+    EXPECT_NE(faults[1].find("σελίδες σε χρήση 2063597568, πέρα από τις "_cp.str() + std::to_string(pages) + " σελίδες"_cp.str()),
               std::string::npos);
 }
 

@@ -35,7 +35,8 @@ protected:
                 ASSERT_EQ(ix.Delete(in[at].first, in[at].second), kUfOk);
                 in.erase(in.begin() + static_cast<long>(at));
             } else {
-                const std::string key = "K" + std::to_string(rng() % 5000);
+                std::string key = "K";
+                key += std::to_string(rng() % 5000);
                 ASSERT_EQ(ix.Insert(key, i + 1), kUfOk);
                 in.emplace_back(key, i + 1);
             }
@@ -54,7 +55,9 @@ TEST_F(PageCacheTest, FileHeldAloneEndsAsTheSameFileWrittenThrough) {
         SCOPED_TRACE(pages);
         Records().pageCacheLimit = pages;
         TestIndex alone;
-        alone.Create(Path("ALONE" + std::to_string(pages)), 12, 3000);
+        std::string name = "ALONE";
+        name += std::to_string(pages);
+        alone.Create(Path(name), 12, 3000);
         alone.Open(0);
         Work(alone, 7, 2500);
         // Written back before a write that must follow them: every page
@@ -82,7 +85,8 @@ TEST_F(PageCacheTest, KilledBeforeTheCloseLeavesTheFilesAsOpened) {
         UfOpen(dh, dd, 0, base, 0);
         UfOpen(ih, id, 0, base, 1);
         for (int i = from; i < to; ++i) {
-            std::string key = "R" + std::to_string(i * 7919 % 100000);
+            std::string key = "R";
+            key += std::to_string(i * 7919 % 100000);
             key.resize(12, ' ');
             std::uint8_t rec[40] = {};
             std::memcpy(rec, key.data(), key.size());

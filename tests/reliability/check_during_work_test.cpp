@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -99,9 +102,9 @@ TEST_F(CheckDuringWork, ARealFaultIsStillReportedBesideASharedImport) {
     const int pid = StartImport({"TASK=1"});
     const int during = ChecksWhile(pid, {"TASK=9"}, 3, [](const RunResult& r) {
         EXPECT_EQ(r.rc, 1);
-        EXPECT_TRUE(Has(r.err, "FFEID1.IN1: key \"0100Z9") && Has(r.err, "of record 2 is missing")) << r.err;
-        EXPECT_TRUE(Has(r.err, "FFEID1.IN1: stray key \"0100A2")) << r.err;
-        EXPECT_EQ(Count(r.err, " is missing") + Count(r.err, "stray key"), 2u) << r.err;
+        EXPECT_TRUE(Has(r.err, "FFEID1.IN1: λείπει το κλειδί \"0100Z9") && Has(r.err, "της εγγραφής 2")) << r.err;
+        EXPECT_TRUE(Has(r.err, "FFEID1.IN1: περιττό κλειδί \"0100A2")) << r.err;
+        EXPECT_EQ(Count(r.err, "λείπει το κλειδί") + Count(r.err, "περιττό κλειδί"), 2u) << r.err;
     });
     EXPECT_GE(during, 1);
 }
@@ -126,12 +129,21 @@ TEST_F(CheckDuringWork, CheckBesideAnImportWithoutTaskWaitsForItBeforeItSpeaks) 
 TEST_F(CheckDuringWork, FilesOutOfReachAreNamedNotTakenForFaults) {
     int seen = 0;
     const int pid = StartImport({"TASK=1"});
+    // A check that held the item file alone before the import opened it
+    // would refuse the import instead: the checks start once the import
+    // has the file (its journal is made after the open) or has ended.
+    const std::string journal = Dir() + "/DATA/001/FFEID1.DAT.IMJ1";
+    const auto ended = [pid] {
+        siginfo_t si{};
+        return ::waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED | WNOHANG | WNOWAIT) == 0 && si.si_pid == pid;
+    };
+    for (int i = 0; i < 1000 && !std::filesystem::exists(journal) && !ended(); ++i) ::usleep(10000);
     ChecksWhile(pid, {}, 20, [&](const RunResult& r) {
         if (r.rc == 0) return;  // ran before the import opened the item file
         ++seen;
         EXPECT_TRUE(Has(r.err, "FFEID1.DAT: δεν ελέγχθηκε, το έχει ανοικτό άλλος σταθμός ή πρόγραμμα")) << r.err;
-        EXPECT_TRUE(Has(r.err, "αρχεία δεν ελέγχθηκαν")) << r.err;
-        EXPECT_FALSE(Has(r.err, "σφάλματα σε")) << r.err;
+        EXPECT_TRUE(Has(r.err, "δεν ελέγχθηκ")) << r.err;
+        EXPECT_FALSE(Has(r.err, "σφάλματα σε") || Has(r.err, "σφάλμα σε")) << r.err;
     });
     EXPECT_GT(seen, 0);
 }

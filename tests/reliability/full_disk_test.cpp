@@ -14,6 +14,7 @@
 #include <map>
 
 #include "e2e/admin_support.h"
+#include "e2e/conv_support.h"
 #include "rel_support.h"
 
 namespace vc::reliability {
@@ -58,6 +59,7 @@ protected:
                 ::setenv("TASK", task, 1);
             else
                 ::unsetenv("TASK");
+            ::setenv("LC_ALL", "el_GR.UTF-8", 1);  // the words these tests read
             std::vector<char*> v{const_cast<char*>(kFsize.c_str())};
             for (const std::string& a : argv) v.push_back(const_cast<char*>(a.c_str()));
             v.push_back(nullptr);
@@ -168,10 +170,10 @@ void NamesTheCause(const std::string& err) {
 // scratch directory and removes whatever happens; Fill leaves only so many
 // bytes free. Where no file system can be mounted the tests are skipped
 // with the reason.
-class SmallDisk : public AdminTest {
+class SmallDisk : public admin::test::ConvRun {
 protected:
     void SetUp() override {
-        AdminTest::SetUp();
+        ConvRun::SetUp();
         SetSanitizerExitCode();
         mount_ = scratch_ + "/disk";
         fs::create_directories(mount_);
@@ -184,7 +186,7 @@ protected:
     }
     void TearDown() override {
         if (!mount_.empty() && ::umount2(mount_.c_str(), 0) != 0) ::umount2(mount_.c_str(), MNT_DETACH);
-        AdminTest::TearDown();
+        ConvRun::TearDown();
     }
     std::uintmax_t Free() const {
         struct statvfs vs;
@@ -267,6 +269,37 @@ TEST_F(SmallDisk, CompanyAndImportOnAFullDiskSayWhyAndLeaveNothing) {
     const RunResult again = RunAdmin({"import-items", Dir(), "1", File("items.csv")});
     EXPECT_EQ(again.rc, 0) << again.err;
     EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
+}
+
+// With no room at all, every message says the cause in words and the file,
+// never the C library's English; what could not be made is said to be
+// missing, not damaged; a forms dump leaves nothing behind.
+TEST_F(SmallDisk, NoRoomAtAllIsSaidInWordsAndNothingIsCalledDamaged) {
+    MakeItems("A100,one,1,7\n");
+    ASSERT_FALSE(HasFatalFailure());
+    Fill(0);
+    const auto inWords = [](const RunResult& r) {
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_NE(r.err.find("ο δίσκος γέμισε"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("No space"), std::string::npos) << r.err;
+    };
+    inWords(admin::test::RunAdminInput({"service-key", Dir(), "1", "--key", "-"}, "SERVQ\n"));
+    const RunResult company = RunAdmin({"company", Dir(), "2"});
+    inWords(company);
+    EXPECT_NE(company.err.find(".PGF"), std::string::npos) << company.err;
+    const RunResult forms = RunAdmin({"forms-dump", Dir() + "/FORMS/FL00.FRM", mount_ + "/out"});
+    inWords(forms);
+    EXPECT_FALSE(fs::exists(mount_ + "/out")) << "a dump that stopped left files";
+
+    // The company opens: the files it makes on first use are said to be
+    // not made; the conversion goes on.
+    const admin::test::ProgramRun run =
+        Run(admin::test::Login(1) + "{Dump}{Enter}{Dump}{Enter}{Dump}{Enter}" + admin::test::Mapping(7, 9) +
+            "N{Enter}{Dump}{Enter}{Esc}");
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_TRUE(run.Shows("Το αρχείο Παραμέτρων Σύνδεσης Αναλ.Λογ. δεν δημιουργήθηκε"));
+    EXPECT_FALSE(run.Shows("κατεστραμμένο"));
+    EXPECT_TRUE(run.Shows("Η εργασία ολοκληρώθηκε επιτυχώς"));
 }
 
 }  // namespace

@@ -48,9 +48,9 @@ std::string Rows(const std::string& prefix, int from, int count, int vat) {
     return rows;
 }
 
-// A conversion of VAT category 1 to 2 over every item. F12 closes the box
-// of a take-back when the opening shows one; the mapping dialog ignores it.
-const std::string kConvert = Login(1) + "{Dump}{F12}" + Mapping(1, 2) + "N{Enter}{Dump}{Enter}{Esc}";
+// A conversion of VAT category 1 to 2 over every item. The box of a
+// take-back at the opening takes none of the script's keys.
+const std::string kConvert = Login(1) + "{Dump}" + Mapping(1, 2) + "N{Enter}{Dump}{Enter}{Esc}";
 
 // Another workstation holding a file (or byte ranges of it) open until Release.
 class Holder {
@@ -167,7 +167,7 @@ TEST_F(ImportTakeBack, AConversionAfterAKilledImportSurvivesTheCheck) {
         ASSERT_FALSE(HasFatalFailure());
         const ProgramRun conv = Run(kConvert);
         EXPECT_EQ(conv.rc, 0) << conv.err;
-        EXPECT_TRUE(conv.Shows("Μια εισαγωγή ειδών που διακόπηκε αναιρέθηκε.")) << LastScreen(ScreensSoFar("run"));
+        EXPECT_TRUE(Has(conv.err, "vatconv: ΠΡΟΣΟΧΗ : Μια εισαγωγή ειδών που διακόπηκε αναιρέθηκε.")) << conv.err;
         EXPECT_TRUE(conv.Shows("Η εργασία ολοκληρώθηκε επιτυχώς")) << LastScreen(ScreensSoFar("run"));
         const RunResult check = RunAdmin({"check", Dir(), "1"});
         EXPECT_EQ(check.rc, 0) << check.err;

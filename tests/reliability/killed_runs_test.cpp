@@ -43,14 +43,12 @@ std::string ItemRows() {
     return rows;
 }
 
-// F12 closes the box of a take-back when the opening shows one; the
-// mapping dialog ignores it.
-const std::string kConvert = Login(1) + "{F12}" + Mapping(7, 9) + "N{Enter}{Enter}{Esc}";
+// The box of a take-back at the opening takes none of the script's keys.
+const std::string kConvert = Login(1) + Mapping(7, 9) + "N{Enter}{Enter}{Esc}";
 // The same when the killed run had converted every item: the preview says
 // nothing would change, and Esc leaves.
-const std::string kNothingLeft = Login(1) + "{F12}" + Mapping(7, 9) + "{Esc}{Esc}";
+const std::string kNothingLeft = Login(1) + Mapping(7, 9) + "{Esc}{Esc}";
 
-const std::string kNotNormal = "δεν τερματίστηκε κανονικά";
 
 class KilledRuns : public ConvRun {
 protected:
@@ -71,15 +69,11 @@ protected:
         return ended;
     }
     // The program run again with keys. A run killed after the login leaves
-    // the workstation's mark: the next run first tells that the previous one
-    // did not end normally, and takes one Enter for it; the installation as
-    // it was before the first attempt is in File("killed").
+    // the workstation's mark: the next run tells that the previous one did
+    // not end normally, and, its keys coming from a script, takes none of
+    // them for it: the notice is on standard error at the end.
     ChildEnd RunAgain(const std::string& keys = kConvert) {
-        const ChildEnd first = WaitWithin(Start("{Dump}" + keys, 5, "again"), 60);
-        const std::string screens = ScreensSoFar("again");
-        if (screens.substr(0, screens.find("----")).find(kNotNormal) == std::string::npos) return first;
-        CopyTree(File("killed"), Dir());
-        return WaitWithin(Start("{Enter}" + keys, 5, "again"), 60);
+        return WaitWithin(Start(keys, 5, "again"), 60);
     }
     // Another workstation imports rows of its own (codes from prefix) between
     // a kill and the recovery; asserts that it works.
@@ -319,12 +313,13 @@ TEST_F(KilledRuns, CheckDuringAnImportLeavesItsCopiesAndJournalAlone) {
             // says which file it could not check.
             EXPECT_EQ(check.err.find("αναιρέθηκ"), std::string::npos) << check.err;
             EXPECT_EQ(check.err.find("σφάλματα σε"), std::string::npos) << check.err;
+            EXPECT_EQ(check.err.find("σφάλμα σε"), std::string::npos) << check.err;
             if (check.rc == 0) {
                 EXPECT_NE(check.out.find("κανένα σφάλμα"), std::string::npos) << check.out;
             } else {
                 EXPECT_EQ(check.rc, 1);
                 EXPECT_NE(check.err.find("FFEID1.DAT: δεν ελέγχθηκε"), std::string::npos) << check.err;
-                EXPECT_NE(check.err.find("1 αρχεία δεν ελέγχθηκαν"), std::string::npos) << check.err;
+                EXPECT_NE(check.err.find("1 αρχείο δεν ελέγχθηκε"), std::string::npos) << check.err;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -70,6 +70,17 @@ TEST_F(Paths, InstallationDirectoryOfTheLongestLengthWorksAndOneMoreIsRefused) {
         EXPECT_NE(init.err.find("έως 37 χαρακτήρες"), std::string::npos) << init.err;
         EXPECT_FALSE(fs::exists(longer)) << "init left the directory it made";
     }
+    // A Greek name: its letters take two bytes each; the message names the
+    // directory as it is, in characters and bytes, and no path of the
+    // company's making.
+    const std::string greek = File("Λογιστήριο-Αποθήκης-Β1");
+    const RunResult init = RunAdmin({"init", greek, "--key", "ΚΛΕΙΔΙ"});
+    EXPECT_EQ(init.rc, 1);
+    EXPECT_NE(init.err.find("ο κατάλογος της εγκατάστασης " + greek + " έχει "), std::string::npos) << init.err;
+    EXPECT_NE(init.err.find("bytes (ένα ελληνικό γράμμα πιάνει 2)· πρέπει να έχει έως 37 bytes"), std::string::npos)
+        << init.err;
+    EXPECT_EQ(init.err.find(".NEW\\"), std::string::npos) << init.err;
+    EXPECT_FALSE(fs::exists(greek));
 }
 
 // An installation moved to a longer directory: up to 45 characters its

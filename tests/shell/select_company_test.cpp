@@ -2,6 +2,8 @@
 // built by the test.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "console/message_box.h"
 #include "console/state.h"
 #include "core/bytes.h"
@@ -68,10 +70,31 @@ TEST_F(SelectCompanyTest, ThreeWrongKeysAreRefused) {
     EXPECT_FALSE(Run("A{Enter}B{Enter}MAIN1{Enter}{Dump}{Enter}"));
     EXPECT_TRUE(Has(Dumps(), "Απαγορευμένη προσπέλαση"));
     EXPECT_EQ(console::Sys().AccessLevel(), -2);
+    EXPECT_TRUE(Shell().loginRefused) << "a refused login is told apart from leaving it";
 }
 
 TEST_F(SelectCompanyTest, EscAtTheKeyLeaves) {
     EXPECT_FALSE(Run("MA{Esc}"));
+    EXPECT_FALSE(Shell().loginRefused);
+}
+
+// Keys from a script are for the screens its author expects: the notice of
+// an interrupted run and of service keys not taken is shown and left at
+// once, its text kept for the end of the run.
+TEST_F(SelectCompanyTest, NoticesAtTheStartTakeNoKeyOfAScript) {
+    WorkstationMarker m{dialogs::PackDate(15, 3, 115), 9 * 60 + 5, 1, "x", 0, 0};
+    const auto bytes = EncodeMarker(m);
+    WriteHostFile(SysPath("KVT.000"), bytes.data(), bytes.size());
+    std::filesystem::create_directory(SysPath("SERVICE.KEY"));
+    console::State().scriptedKeys = true;
+    EXPECT_TRUE(Run("MAIN{Enter}{Enter}{Enter}"));
+    EXPECT_EQ(console::Sys().AccessLevel(), 0);
+    const auto& notices = console::State().passedNotices;
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_TRUE(Has(Cp737ToUtf8(notices[0]), "Τα κλειδιά υπηρεσίας δεν διαβάστηκαν")) << Cp737ToUtf8(notices[0]);
+    EXPECT_TRUE(Has(Cp737ToUtf8(notices[1]), "δεν τερματίστηκε κανονικά|───────   15/03/15 09:05, εταιρία 1"))
+        << Cp737ToUtf8(notices[1]);
+    EXPECT_FALSE(Shell().loginRefused);
 }
 
 TEST_F(SelectCompanyTest, LeavingTheLoginLogsTheLoginAndTheRefusedStartWholeAndClean) {
@@ -204,6 +227,7 @@ TEST_F(SelectCompanyTest, WithoutDateChoiceABadComputerDateRefusesTheLogin) {
     SetClock(1965, 5, 1, 10, 0);
     EXPECT_FALSE(Run("{Dump}{Enter}"));
     EXPECT_TRUE(Has(Dumps(), "Λανθασμένη Ημερομηνία Υπολογιστή"));
+    EXPECT_TRUE(Shell().loginRefused);
 
     SetClock(2015, 3, 16, 10, 30);
     console::Sys().SetWorkDate(dialogs::PackDate(1, 1, 114));
