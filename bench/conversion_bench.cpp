@@ -247,6 +247,7 @@ double InProcessPass(const fs::path& itemBase, int oldCat, int newCat, const Ran
     auto& c = conversion::Conversion();
     c.oldCategory[1] = static_cast<std::uint8_t>(oldCat);
     c.newCategory[1] = static_cast<std::uint8_t>(newCat);
+    c.itemFileBase = itemBase.string();  // its journal beside it, as the program's
     const auto key = [](const std::string& code, conversion::ItemCodeKey& k) {
         k.fill(' ');
         std::copy(code.begin(), code.end(), k.begin());
@@ -373,6 +374,8 @@ int main(int argc, char** argv) {
 
             Copy(saved, itemFile);
             const double whole = ProgramRun(inst, yes);
+            // The run answering no counts the same changes first.
+            Copy(saved, itemFile);
             ::sync();
             const double without = ProgramRun(inst, no);
             f.Add("whole", whole);
@@ -380,6 +383,7 @@ int main(int argc, char** argv) {
             f.Add("program pass", whole - without);
             Copy(saved, itemFile);
             const double rangeWhole = ProgramRun(inst, rangeYes);
+            Copy(saved, itemFile);
             ::sync();
             const double rangeWithout = ProgramRun(inst, rangeNo);
             f.Add("program range pass", rangeWhole - rangeWithout);

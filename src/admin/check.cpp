@@ -511,20 +511,6 @@ void CheckMaster(Report& report) {
     CheckFileSet(cat[15].path.str(), 1, &kTablesFile, report);
 }
 
-std::vector<int> Companies() {
-    std::vector<int> out;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(HostPathOf(shell::CompanyDirectory(0)), ec)) {
-        const std::string n = e.path().filename().string();
-        if (!e.is_directory() || n.size() != 3 || !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        const int company = std::stoi(n);
-        if (company > 0 && CompanyExists(company)) out.push_back(company);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // The faults, grouped by the file they name ("FILE: what"): the first few
 // of each file, then how many more. Gives the number of files with faults.
 std::size_t PrintFaults(const std::vector<std::string>& faults) {
@@ -562,7 +548,7 @@ int CheckInstallation(const std::string& dir, int company) {
         CheckCompany(company, report);
     } else {
         CheckMaster(report);
-        for (int c : Companies()) CheckCompany(c, report);
+        for (int c : InstallationCompanies()) CheckCompany(c, report);
     }
     for (std::string& f : ModeFaults(company >= 0 ? HostPathOf(shell::CompanyDirectory(company)) : "."))
         report.faults.push_back(std::move(f));

@@ -10,6 +10,7 @@
 
 #include "admin/check.h"
 #include "admin/company.h"
+#include "admin/convert.h"
 #include "admin/demo.h"
 #include "admin/forms_dump.h"
 #include "admin/install.h"
@@ -148,6 +149,26 @@ int RunCompany(const Parsed& p) {
     return 0;
 }
 
+// N or "all" (-1).
+int CompanyOrAll(const Parsed& p) { return p.words.at(1) == "all" ? -1 : Company(p); }
+
+int RunConvert(const Parsed& p) {
+    ConvertRequest r;
+    r.maps = p.All("--map");
+    r.from = p.One("--from").value_or("");
+    r.to = p.One("--to").value_or("");
+    r.mask = p.One("--mask").value_or("");
+    r.categories = p.One("--categories").value_or("");
+    r.dryRun = p.flags.count("--dry-run") > 0;
+    return ConvertCompanies(p.words[0], CompanyOrAll(p), r);
+}
+
+int RunUndo(const Parsed& p) { return UndoConversion(p.words[0], Company(p), p.words.size() > 2 ? p.words[2] : ""); }
+
+int RunJournal(const Parsed& p) {
+    return ListJournals(p.words[0], Company(p), p.words.size() > 2 ? p.words[2] : "", p.flags.count("--csv") > 0);
+}
+
 int RunShareTest(const Parsed& p) {
     ShareTestOptions o;
     if (const auto n = p.One("--hosts")) o.hosts = WholeNumber(*n, 1, 64, "--hosts");
@@ -207,6 +228,38 @@ const std::map<std::string, Command>& Commands() {
                    "checks every file and index of the installation or of company N; without TASK it wants the files "
                    "to itself, with TASK it checks beside the other workstations; exit code 1 when it finds a fault "
                    "or could not check a file"}},
+        {"convert",
+         {"DIR N|all --map OLD=NEW... [--from CODE] [--to CODE] [--mask MASK] [--categories SET] [--dry-run]",
+          "η μετατροπή κατηγοριών ΦΠΑ χωρίς οθόνες, για την εταιρία N ή για όλες: η ίδια επιλογή και το ίδιο πέρασμα "
+          "με το πρόγραμμα, με τα αρχεία της εταιρίας μόνο για τον εαυτό της, ημερολόγιο και καταχώριση στο ημερολόγιο "
+          "συμβάντων· πολλά --map σε ένα πέρασμα (κάθε παλαιά κατηγορία μία φορά· κάθε είδος αλλάζει μία φορά, κατά "
+          "την κατηγορία που είχε)· --mask: τα γράμματα πάνω στα * της μάσκας· --categories προεπιλογή 1-99· "
+          "--dry-run μετρά και δεν γράφει τίποτα. Έξοδος: 0 όλα έγιναν· 1 λάθος εντολή· αλλιώς άθροισμα των 2 (εταιρία "
+          "σε χρήση από άλλο σταθμό, παραλείφθηκε), 4 (εταιρία που δεν δουλεύτηκε), 8 (πέρασμα που σταμάτησε στη μέση)",
+          {"--map", "--from", "--to", "--mask", "--categories"}, 2, 2, RunConvert, {"--dry-run"},
+          "the VAT category conversion without the screens, for company N or for all: the same selection and pass as "
+          "the program, with the company's files held alone, a journal and an event-log entry; several --map in one "
+          "pass (each old category once; each item changes once, by the category it had); --mask: the letters over "
+          "the mask's *; --categories by default 1-99; --dry-run counts and writes nothing. Exit code: 0 all done; 1 "
+          "bad command; else the sum of 2 (a company in use by another workstation, skipped), 4 (a company that "
+          "could not be worked on), 8 (a pass that stopped part-way)"}},
+        {"undo",
+         {"DIR N [JOURNAL]",
+          "αναίρεση μιας μετατροπής από το ημερολόγιό της (προεπιλογή το τελευταίο· αριθμός ή όνομα αρχείου): κάθε "
+          "εγγραφή που έχει ακόμη τη νέα κατηγορία και τον ίδιο κωδικό παίρνει πίσω την παλαιά· όσες άλλαξαν από τότε "
+          "μένουν και αναφέρονται· η αναίρεση γράφει δικό της ημερολόγιο. Έξοδος όπως στο convert, και 16 όταν έμειναν "
+          "εγγραφές",
+          {}, 3, 2, RunUndo, {},
+          "undoes a conversion from its journal (by default the last; a number or a file name): every record that "
+          "still holds the new category and the same code gets the old one back; records changed since are left and "
+          "listed; the undo keeps a journal of its own. Exit codes as for convert, and 16 when records were left"}},
+        {"journal",
+         {"DIR N [JOURNAL] [--csv]",
+          "οι μετατροπές της εταιρίας N (πότε, ποιος, αντιστοίχιση, πόσα είδη), ή οι αλλαγές μιας, ως πίνακας ή CSV "
+          "(RFC 4180)",
+          {}, 3, 2, RunJournal, {"--csv"},
+          "the conversions of company N (when, who, mapping, how many items), or the changes of one, as a table or "
+          "CSV (RFC 4180)"}},
         {"demo", {"DIR", "εγκατάσταση με την εταιρία 1 και 2000 είδη· τυπώνει το κλειδί του χειριστή 0 και το γράφει "
                          "στο DIR/DEMO-KEY.TXT (μόνο για τον κάτοχο)", {}, 1, 1,
                   [](const Parsed& p) { return MakeDemo(p.words[0]); }, {},
@@ -263,10 +316,12 @@ std::string Usage() {
     for (const auto& [name, c] : Commands()) s += "  " + name + " " + c.usage + "\n      " + c.What() + "\n";
     s += Words("\nΤο TASK ορίζει τον σταθμό εργασίας όπως στο πρόγραμμα· οι φόρμες αντιγράφονται από το VATCONV_FORMS,\n"
                "αλλιώς από τον κατάλογο forms δίπλα στο πρόγραμμα ή από το ../share/vatconv/forms της εγκατάστασής του.\n"
-               "Κωδικός εξόδου 0 όταν έγινε ό,τι ζητήθηκε, 1 με μήνυμα αλλιώς. Σελίδα οδηγιών: man vatconv-admin.\n",
+               "Κωδικός εξόδου 0 όταν έγινε ό,τι ζητήθηκε, 1 με μήνυμα αλλιώς (convert και undo λένε και γιατί:\n"
+               "δείτε vatconv-admin convert --help). Σελίδα οδηγιών: man vatconv-admin.\n",
                "\nTASK sets the workstation as in the program; the forms are copied from VATCONV_FORMS, else from the\n"
                "forms directory beside the program or from ../share/vatconv/forms of where it is installed.\n"
-               "Exit code 0 when everything asked was done, 1 with a message otherwise. Manual: man vatconv-admin.\n");
+               "Exit code 0 when everything asked was done, 1 with a message otherwise (convert and undo also say\n"
+               "why: see vatconv-admin convert --help). Manual: man vatconv-admin.\n");
     return s;
 }
 

@@ -103,6 +103,20 @@ bool CompanyExists(int company) {
     return platform::OsExists(ParameterPath(kDefinitionName));
 }
 
+std::vector<int> InstallationCompanies() {
+    std::vector<int> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(HostPathOf(shell::CompanyDirectory(0)), ec)) {
+        const std::string n = e.path().filename().string();
+        if (!e.is_directory() || n.size() != 3 || !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const int company = std::stoi(n);
+        if (company > 0 && CompanyExists(company)) out.push_back(company);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 void RequireCompany(int company) {
     if (!CompanyExists(company))
         throw AdminError(Words("η εταιρία ", "company ") + std::to_string(company) + Words(" δεν υπάρχει", " does not exist"));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "admin/tables_content.h"
 
@@ -25,6 +26,9 @@ void CreateCompany(const std::string& dir, int company, const CompanyOptions& op
 
 // Whether the company's parameter file is there (it selects the company).
 bool CompanyExists(int company);
+// The companies of the installation: the directories of three digits in
+// the data directory that hold a company's parameter file, ascending.
+std::vector<int> InstallationCompanies();
 // Selects the company and loads its definitions; AdminError when it does
 // not exist or when a path of its files is too long to be held or leads
 // outside the installation (appfiles::CompanyPathsFault).

@@ -18,5 +18,7 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
-    return vc::RunMain([&] { return vc::admin::RunCommand(args); }) == 0 ? 0 : 1;
+    // The command's own code: 0, 1, or the sum of the outcomes convert and
+    // undo report (admin/convert.h).
+    return vc::RunMain([&] { return vc::admin::RunCommand(args); });
 }

@@ -101,10 +101,13 @@ bool AskMappingValue(int pair, bool oldSide) {
     }
 }
 
-bool AskCategoryMapping() {
+bool AskCategoryMapping(bool keepCategories) {
     auto& c = Conversion();
-    c.oldCategory.fill(0);
-    c.newCategory.fill(0);
+    if (!keepCategories) {
+        c.oldCategory.fill(0);
+        c.newCategory.fill(0);
+    }
+    c.pairCount = MappingPairs;
     console::WriteText("Συντελεστές Φ.Π.Α."_cp, kLabelCol, 9, 0);
     console::WriteText("Παλαιός :"_cp, kLabelCol, kOldRow, 0);
     console::WriteText("Νέος    :"_cp, kLabelCol, kNewRow, 0);

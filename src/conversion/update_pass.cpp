@@ -14,64 +14,13 @@
 #include "records/index_page.h"
 #include "records/range.h"
 #include "records/uf_file.h"
+#include "conversion/conversion_run.h"
 
 namespace vc::conversion {
 
 namespace {
 
-constexpr int kNoRecordsMessage = 22;
 constexpr std::int64_t kFilePage = 4096;
-
-// The selection of the conversion state, as each record is tested against it.
-struct Selection {
-    const ConversionState& c;
-    // The whole range (from all 0x00, to all 0xFF) under a mask of
-    // wildcards holds every code, so the code's key need not be made.
-    bool everyCode;
-
-    static Selection Now() {
-        const auto& c = Conversion();
-        bool every = true;
-        for (int i = 0; i < kCodeLength && every; ++i) {
-            const auto at = static_cast<std::size_t>(i);
-            every = c.itemCodeFrom[at] == 0x00 && c.itemCodeTo[at] == 0xFF &&
-                    c.itemCodeMask[at] == records::kMaskWildcard;
-        }
-        return {c, every};
-    }
-
-    bool Selects(const std::uint8_t* rec) const {
-        if (!c.itemCategorySet.Has(rec[appfiles::item::kCategory])) return false;
-        if (everyCode) return true;
-        const ItemCodeKey key = appfiles::ItemCodeKey(
-            std::string_view(reinterpret_cast<const char*>(rec + appfiles::item::kCode), kCodeLength));
-        bool mayContinue = false;
-        return records::UfRangeTest(key.data(), c.itemCodeMask.data(), c.itemCodeFrom.data(), c.itemCodeTo.data(),
-                                    kCodeLength, 0, mayContinue);
-    }
-
-    // A range the index cannot narrow: open at both ends, and a mask that
-    // does not begin with a literal.
-    bool Open() const {
-        return c.itemCodeFrom == ItemCodeKey{} && std::all_of(c.itemCodeTo.begin(), c.itemCodeTo.end(),
-                                                              [](std::uint8_t b) { return b == 0xFF; }) &&
-               c.itemCodeMask[0] == records::kMaskWildcard;
-    }
-};
-
-bool Convert(const Selection& s, std::uint8_t* rec) {
-    if (!s.Selects(rec)) return false;
-    const int i = FindMappingPair(rec[appfiles::item::kVatCategory]);
-    if (i == 0) return false;
-    auto& c = Conversion();
-    c.itemsChanged = true;
-    const std::uint8_t newCategory = c.newCategory[static_cast<std::size_t>(i)];
-    // A category outside 1 to 9 is never written; an unchanged record is
-    // not written again.
-    if (newCategory < 1 || newCategory > 9 || rec[appfiles::item::kVatCategory] == newCategory) return false;
-    rec[appfiles::item::kVatCategory] = newCategory;
-    return true;
-}
 
 // The records item index 1 gives for the code range: its kind-1 keys are
 // "01", the warehouse and the code in key form, so each warehouse's codes
@@ -79,19 +28,24 @@ bool Convert(const Selection& s, std::uint8_t* rec) {
 // held alone, cannot be walked, or, unless forced, when the range cannot be
 // narrowed or its records lie in no fewer pages of the files than every
 // record slot.
-std::optional<std::vector<std::int32_t>> RecordsOfTheCodeRange(const Selection& s, bool forced) {
+std::optional<std::vector<std::int32_t>> RecordsOfTheCodeRange(const ConversionState& c, bool forced) {
     auto& items = appfiles::Files().items;
     records::UfDescriptor& data = items.Data();
     records::UfDescriptor& index = items.Index(1);
     if (!data.open || data.mode != 0 || !index.open || index.mode != 0) return std::nullopt;
-    if (!forced && s.Open()) return std::nullopt;
+    // A range the index cannot narrow: open at both ends, and a mask that
+    // does not begin with a literal.
+    const bool open = c.itemCodeFrom == ItemCodeKey{} &&
+                      std::all_of(c.itemCodeTo.begin(), c.itemCodeTo.end(), [](std::uint8_t b) { return b == 0xFF; }) &&
+                      c.itemCodeMask[0] == records::kMaskWildcard;
+    if (!forced && open) return std::nullopt;
     static constexpr std::uint8_t kKindOne[2] = {'0', '1'};
     const records::UfRangedKeys keys{kKindOne, 2, 2, kCodeLength};
     const std::int32_t count = std::max(data.Count(), 0);
     // Beyond half of the slots the pass over every slot reads less.
     const std::size_t limit = forced ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(count / 2);
     records::UfKeyRangeRecords got = records::UfCollectKeyRange(
-        items.IndexH(1), index, keys, s.c.itemCodeFrom.data(), s.c.itemCodeTo.data(), s.c.itemCodeMask.data(), limit);
+        items.IndexH(1), index, keys, c.itemCodeFrom.data(), c.itemCodeTo.data(), c.itemCodeMask.data(), limit);
     if (!got.complete) return std::nullopt;
     if (!forced) {
         const records::IndexHeaderView ih{index.header};
@@ -106,24 +60,62 @@ std::optional<std::vector<std::int32_t>> RecordsOfTheCodeRange(const Selection& 
 
 }  // namespace
 
+ConversionRule::ConversionRule() : c_(Conversion()), everyCode_(true) {
+    for (int i = 0; i < kCodeLength && everyCode_; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        everyCode_ = c_.itemCodeFrom[at] == 0x00 && c_.itemCodeTo[at] == 0xFF &&
+                     c_.itemCodeMask[at] == records::kMaskWildcard;
+    }
+}
+
+bool ConversionRule::Selects(const std::uint8_t* rec) const {
+    if (!c_.itemCategorySet.Has(rec[appfiles::item::kCategory])) return false;
+    if (everyCode_) return true;
+    const ItemCodeKey key = appfiles::ItemCodeKey(
+        std::string_view(reinterpret_cast<const char*>(rec + appfiles::item::kCode), kCodeLength));
+    bool mayContinue = false;
+    return records::UfRangeTest(key.data(), c_.itemCodeMask.data(), c_.itemCodeFrom.data(), c_.itemCodeTo.data(),
+                                kCodeLength, 0, mayContinue);
+}
+
+int ConversionRule::NewCategory(const std::uint8_t* rec, bool& inMapping) const {
+    inMapping = false;
+    if (!Selects(rec)) return -1;
+    const int i = FindMappingPair(rec[appfiles::item::kVatCategory]);
+    if (i == 0) return -1;
+    inMapping = true;
+    const std::uint8_t to = c_.newCategory[static_cast<std::size_t>(i)];
+    // A category outside 1 to 9 is never written; an unchanged record is
+    // not written again.
+    if (to < 1 || to > 9 || rec[appfiles::item::kVatCategory] == to) return -1;
+    return to;
+}
+
 int FindMappingPair(std::uint8_t vatCategory) {
     const auto& c = Conversion();
-    for (int i = 1; i <= MappingPairs; ++i)
+    for (int i = 1; i <= std::min(c.pairCount, kMaxPairs); ++i)
         if (c.oldCategory[static_cast<std::size_t>(i)] == vatCategory) return i;
     return 0;
 }
 
-bool ItemIsSelected(const appfiles::ItemRecord& rec) { return Selection::Now().Selects(rec.data()); }
+bool ItemIsSelected(const appfiles::ItemRecord& rec) { return ConversionRule().Selects(rec.data()); }
 
-bool ConvertItem(std::uint8_t* record) { return Convert(Selection::Now(), record); }
+bool ConvertItem(std::uint8_t* record) {
+    bool inMapping = false;
+    const int to = ConversionRule().NewCategory(record, inMapping);
+    if (inMapping) Conversion().itemsChanged = true;
+    if (to < 0) return false;
+    record[appfiles::item::kVatCategory] = static_cast<std::uint8_t>(to);
+    return true;
+}
 
-bool ItemPass(const records::RecordInPlace& step, ItemPassShape shape) {
+bool ItemPass(const records::RecordInPlace& step, ItemPassShape shape, std::string_view title) {
     auto& items = appfiles::Files().items;
     std::optional<std::vector<std::int32_t>> chosen;
     if (shape != ItemPassShape::EverySlot)
-        chosen = RecordsOfTheCodeRange(Selection::Now(), shape == ItemPassShape::CodeIndex);
+        chosen = RecordsOfTheCodeRange(Conversion(), shape == ItemPassShape::CodeIndex);
     const std::int32_t total = chosen ? static_cast<std::int32_t>(chosen->size()) : items.Data().Count();
-    appfiles::ProgressStart("Ενημέρωση Ειδών Αποθήκης"_cp, total);
+    appfiles::ProgressStart(title.empty() ? std::string_view("Ενημέρωση Ειδών Αποθήκης"_cp) : title, total);
     appfiles::ItemRecord buffer;  // for a file not held alone
     // Every record handed over counts on the progress line, which is
     // redrawn at each hundredth: the steps are given a hundred at a time.
@@ -140,17 +132,6 @@ bool ItemPass(const records::RecordInPlace& step, ItemPassShape shape) {
         records::DefaultStopCallback());
     if (steps > 0) appfiles::ProgressStep(steps);
     return completed;
-}
-
-void UpdateItems(ItemPassShape shape) {
-    auto& c = Conversion();
-    c.itemsChanged = false;
-    const Selection s = Selection::Now();
-    if (!ItemPass([&s](std::uint8_t* rec, std::int32_t) { return Convert(s, rec); }, shape)) return;
-    if (c.itemsChanged)
-        console::StatusLine(console::kStatusWait, "Η εργασία ολοκληρώθηκε επιτυχώς"_cp, 0);
-    else
-        console::StatusLine(console::kStatusWait, console::MessageText(kNoRecordsMessage, ""), 0);
 }
 
 }  // namespace vc::conversion

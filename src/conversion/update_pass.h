@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "appfiles/item_record.h"
+#include "conversion/conversion_state.h"
 #include "records/range.h"
 
 namespace vc::conversion {
@@ -17,16 +19,38 @@ enum class ItemPassShape { Cheapest, EverySlot, CodeIndex };
 
 // The pass of the conversion over the open item file: the records that the
 // code range may select, in record-number order whichever way they are
-// found, each counted on the progress line, with the program's stop
-// call-back asked after each record is read. step sees each record in use
-// where it lies; it gives true when it changed the record (and may change
-// it only then), which is then written back. False when the pass was
-// stopped.
-bool ItemPass(const records::RecordInPlace& step, ItemPassShape shape = ItemPassShape::Cheapest);
+// found, each counted on the progress line under the title (the update's
+// when empty), with the program's stop call-back asked after each record
+// is read. step sees each record in use where it lies; it gives true when
+// it changed the record (and may change it only then), which is then
+// written back. False when the pass was stopped.
+bool ItemPass(const records::RecordInPlace& step, ItemPassShape shape = ItemPassShape::Cheapest,
+              std::string_view title = {});
 
-// Walks the open item file once, in record-number order; Esc stops it
-// without a message. Ends with the success message, or with standard
-// message 22 when no selected item was in the mapping.
+// The selection and the mapping of the conversion state as they stood when
+// it was made, for every record of one pass.
+class ConversionRule {
+public:
+    ConversionRule();
+    // In the code range, matching the mask, of a category of the set.
+    bool Selects(const std::uint8_t* record) const;
+    // The VAT category the pass gives the record (1 to 9), or -1 when it
+    // leaves the record as it is. inMapping: the record is selected and its
+    // category is an old one of the mapping (written or not).
+    int NewCategory(const std::uint8_t* record, bool& inMapping) const;
+    // The whole code range under a mask of wildcards.
+    bool EveryCode() const { return everyCode_; }
+
+private:
+    const ConversionState& c_;
+    bool everyCode_;
+};
+
+// Walks the open item file once, in record-number order, noting every
+// change in a journal first (conversion_run.h) and the conversion in the
+// event log. Ends with the success message and the number of items
+// changed, or with standard message 22 when no selected item was in the
+// mapping; Esc stops it with a message that says how far it got.
 void UpdateItems(ItemPassShape shape = ItemPassShape::Cheapest);
 // The step of the pass for one record: true when it gave the record its
 // new VAT category, to be written back.

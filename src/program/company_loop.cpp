@@ -66,9 +66,13 @@ CompanySteps CompanyStepsOfProgram() {
     s.openTables = [] { return appfiles::OpenCompanyTables(kShared); };
     s.loadTableParameters = [] { appfiles::LoadTableParameters(); };
     s.openApplicationFiles = [] { return appfiles::OpenApplicationFiles(kExclusive); };
-    s.askCategoryMapping = [] { return conversion::AskCategoryMapping(); };
+    s.askCategoryMapping = [] { return conversion::AskMappingWithPreview(); };
     s.confirm = [] { return dialogs::Confirm(kConfirmQuestion); };
-    s.updateItems = [] { conversion::UpdateItems(); };
+    s.updateItems = [] {
+        conversion::UpdateItems();
+        // A conversion its journal kept from happening is no success.
+        if (conversion::Conversion().journalFailed) Program().companyNotConverted = true;
+    };
     s.closeApplicationFiles = [] { appfiles::CloseApplicationFiles(); };
     return s;
 }

@@ -70,6 +70,11 @@ struct RecordsState {
     bool creationOutOfRoom = false;  // the failure is the disk's room
     // Files whose lock-area notice was given in this run.
     std::set<std::string> lockAreaNoticed;
+    // Asked before any bytes of the record files are written to a file, so
+    // that a journal that must be on the file before the changes it tells of
+    // writes what it holds back first; 0, or the error that stops the write
+    // (the write then fails with it). Empty: nothing to do.
+    std::function<std::uint16_t()> beforeWrite;
     // The checkers' faults in English (FaultWords): for a tool that speaks
     // the words of another locale; the program's own are Greek.
     bool englishFaults = false;

@@ -34,6 +34,8 @@ using ReadAhead = RecordsState::ReadAhead;
 constexpr std::int64_t kPage = 4096;
 
 std::uint16_t WriteToFile(UfHandle& h, const std::uint8_t* buffer, std::int64_t offset, std::size_t count) {
+    if (const auto& first = Records().beforeWrite)
+        if (const std::uint16_t e = first(); e != 0) return e;
     return MoveInChunks(buffer, offset, count, platform::kErrWriteShort,
                         [&h](const std::uint8_t* p, std::int64_t at, std::uint16_t n) {
                             std::uint16_t done = 0;

@@ -97,7 +97,29 @@ LogContext CurrentLogContext() {
     return c;
 }
 
+LogEntry ParseLogEntry(const LogRecord& e) {
+    LogEntry out;
+    out.ctx.workDate = GetU16(e.data(), 0);
+    out.ctx.date = GetU16(e.data(), 2);
+    out.ctx.time = GetU16(e.data(), 4);
+    out.ctx.workstation = GetI16(e.data(), 6);
+    out.ctx.operatorNumber = GetI16(e.data(), 8);
+    out.ctx.company = GetI16(e.data(), 10);
+    out.ctx.appCode = std::string(GetPStr(e.data(), 14, 3));
+    out.ctx.version = std::string(GetPStr(e.data(), 18, 9));
+    out.code = GetI16(e.data(), 28);
+    out.subCode = GetI32(e.data(), 30);
+    out.text = std::string(GetPStr(e.data(), 34, kLogTextLength));
+    out.ctx.operatorName = std::string(GetPStr(e.data(), 92, 7));
+    return out;
+}
+
 void LogEvent(std::string_view text, std::int16_t code, std::int32_t subCode) {
+    if (!EventLogSwitchedOn()) return;
+    LogEvent(CurrentLogContext(), text, code, subCode);
+}
+
+void LogEvent(const LogContext& ctx, std::string_view text, std::int16_t code, std::int32_t subCode) {
     if (!EventLogSwitchedOn()) return;
     const std::string path = SystemFile(kLogFileName);
     FileHandle h = 0;
@@ -110,7 +132,7 @@ void LogEvent(std::string_view text, std::int16_t code, std::int32_t subCode) {
         return;
     }
     const LogSlot slot = NextLogSlot(GetU16(header.data(), 6), GetU16(header.data(), 8));
-    const LogRecord entry = BuildLogEntry(CurrentLogContext(), text, code, subCode);
+    const LogRecord entry = BuildLogEntry(ctx, text, code, subCode);
     if (platform::OsWrite(h, entry.data(), static_cast<std::int32_t>(slot.record * kLogRecordSize), done,
                           kLogRecordSize) == 0) {
         PutU16(header.data(), 6, slot.record);

@@ -46,5 +46,16 @@ LogContext CurrentLogContext();
 
 // Appends one entry when the log is switched on; never reports a failure.
 void LogEvent(std::string_view text, std::int16_t code, std::int32_t subCode);
+// The same with the context given (a run without a login names its user).
+void LogEvent(const LogContext& ctx, std::string_view text, std::int16_t code, std::int32_t subCode);
+
+// An entry as it reads back.
+struct LogEntry {
+    LogContext ctx;
+    std::string text;
+    std::int16_t code = 0;
+    std::int32_t subCode = 0;
+};
+LogEntry ParseLogEntry(const LogRecord& e);
 
 }  // namespace vc::shell

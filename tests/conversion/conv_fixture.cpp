@@ -81,6 +81,7 @@ void ConvFixture::SetUp() {
     char tmpl[] = "/tmp/vc_conversion_XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
+    Conversion().itemFileBase = dir_ + "/ITEMS";  // the journals beside it
     Keys("");
     records::DefaultStopCallback() = [] { return false; };
 

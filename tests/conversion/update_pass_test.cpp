@@ -127,19 +127,24 @@ TEST_F(UpdatePass, FinalMessageTellsWhetherAnySelectedItemWasInTheMapping) {
     }
 }
 
-TEST_F(UpdatePass, StopLeavesTheRecordJustReadAndTheRestAsTheyWereWithoutAMessage) {
+TEST_F(UpdatePass, StopLeavesTheRecordJustReadAndTheRestAndTellsHowFarItGot) {
     const auto n = AddItems({{"A1", 1, 7}, {"A2", 1, 7}, {"A3", 1, 7}, {"A4", 1, 7}});
     SelectAll();
     Map(7, 2);
     int asked = 0;
     records::DefaultStopCallback() = [&] { return ++asked == 3; };
-    Keys("{Dump}");
-    UpdateItems();  // no key is waited for: the script is never read
+    Keys("{Dump}{Enter}");
+    UpdateItems();
     EXPECT_EQ(VatOf(n[0]), 2);
     EXPECT_EQ(VatOf(n[1]), 2);
     EXPECT_EQ(VatOf(n[2]), 7);
     EXPECT_EQ(VatOf(n[3]), 7);
-    EXPECT_TRUE(Dumps().empty());
+    const auto d = Dumps();
+    ASSERT_FALSE(d.empty());
+    EXPECT_NE(d[0].find("Η μετατροπή σταμάτησε"), std::string::npos) << d[0];
+    EXPECT_NE(d[0].find("Άλλαξαν 2 είδη, ως την εγγραφή 2 από 4."), std::string::npos) << d[0];
+    EXPECT_NE(d[0].find("αν ξανατρέξει, ολοκληρώνει την εργασία"), std::string::npos) << d[0];
+    EXPECT_EQ(d[0].find(kDone), std::string::npos) << d[0];
 }
 
 }  // namespace

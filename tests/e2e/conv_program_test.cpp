@@ -18,6 +18,7 @@ namespace {
 
 const std::string kDone = "Η εργασία ολοκληρώθηκε επιτυχώς";
 const std::string kNone = "Δεν υπάρχουν εγγραφές με αυτά τα στοιχεία";
+const std::string kNothing = "Δεν θα αλλάξει κανένα είδος με αυτά τα στοιχεία.";
 // Confirmation yes, the final message taken, the login left.
 const std::string kYes = "N{Enter}{Dump}{Enter}{Esc}";
 
@@ -136,29 +137,39 @@ TEST_F(ConvRun, RangeMaskAndCategorySetChooseTheItems) {
     MakeItems(kItems);
     GiveD100CategoryZero(Dir());
     const std::string original = ItemFile();
+    // The preview above the confirmation counts what then changes; a
+    // mapping that changes nothing is told so and the turn left with Esc.
     struct Case {
         const char* name;
         std::string mapping;
         std::vector<std::string> vats;
-        const std::string& message;
+        const char* preview;
     } cases[] = {
-        {"code range", Mapping(7, 9, "A100", "A101"), {"9", "9", "7", "3", "7", "9", "0"}, kDone},
-        {"letter in the mask", Mapping(7, 9, "", "", "B"), {"7", "7", "9", "3", "7", "9", "0"}, kDone},
-        {"range with a mask", Mapping(7, 9, "A101", "", "A"), {"7", "9", "7", "3", "9", "9", "0"}, kDone},
-        {"category set", Mapping(7, 9, "", "", "", "2,4"), {"7", "9", "7", "3", "9", "9", "0"}, kDone},
-        {"set leaves every match out", Mapping(7, 9, "", "", "", "3"), {"7", "7", "7", "3", "7", "9", "0"}, kNone},
-        {"no item of the old category", Mapping(2, 9), {"7", "7", "7", "3", "7", "9", "0"}, kNone},
+        {"code range", Mapping(7, 9, "A100", "A101"), {"9", "9", "7", "3", "7", "9", "0"}, "Θα αλλάξουν 2 είδη."},
+        {"letter in the mask", Mapping(7, 9, "", "", "B"), {"7", "7", "9", "3", "7", "9", "0"}, "Θα αλλάξει 1 είδος."},
+        {"range with a mask", Mapping(7, 9, "A101", "", "A"), {"7", "9", "7", "3", "9", "9", "0"}, "Θα αλλάξουν 2 είδη."},
+        {"category set", Mapping(7, 9, "", "", "", "2,4"), {"7", "9", "7", "3", "9", "9", "0"}, "Θα αλλάξουν 2 είδη."},
+        {"set leaves every match out", Mapping(7, 9, "", "", "", "3"), {"7", "7", "7", "3", "7", "9", "0"}, nullptr},
+        {"no item of the old category", Mapping(2, 9), {"7", "7", "7", "3", "7", "9", "0"}, nullptr},
         // Category 0 items are found by the empty pair but never written.
-        {"empty pair", Mapping(0, 0), {"7", "7", "7", "3", "7", "9", "0"}, kDone},
-        {"empty pair outside the range", Mapping(0, 0, "A", "C"), {"7", "7", "7", "3", "7", "9", "0"}, kNone},
+        {"empty pair", Mapping(0, 0), {"7", "7", "7", "3", "7", "9", "0"}, nullptr},
+        {"empty pair outside the range", Mapping(0, 0, "A", "C"), {"7", "7", "7", "3", "7", "9", "0"}, nullptr},
     };
     const std::string itemPath = Dir() + "/DATA/001/FFEID1.DAT";
     for (const auto& c : cases) {
         std::ofstream(itemPath, std::ios::binary | std::ios::trunc) << original;
-        const ProgramRun run = Run(Login(1) + c.mapping + kYes);
+        const ProgramRun run = Run(Login(1) + c.mapping + (c.preview ? "{Dump}" + kYes : "{Dump}{Esc}{Esc}"));
         EXPECT_EQ(run.rc, 0) << c.name << run.err;
         ASSERT_FALSE(run.screens.empty()) << c.name;
-        EXPECT_NE(run.screens[0].find(c.message), std::string::npos) << c.name << "\n" << run.screens[0];
+        EXPECT_NE(run.screens[0].find(c.preview ? c.preview : kNothing), std::string::npos) << c.name << "\n"
+                                                                                             << run.screens[0];
+        if (c.preview) {
+            ASSERT_GE(run.screens.size(), 2u) << c.name;
+            EXPECT_NE(run.screens[1].find(kDone), std::string::npos) << c.name << "\n" << run.screens[1];
+        } else {
+            EXPECT_NE(run.screens[0].find("Καμία αλλαγή"), std::string::npos) << c.name << "\n" << run.screens[0];
+            EXPECT_FALSE(run.Shows(kDone) || run.Shows(kNone)) << c.name;
+        }
         EXPECT_EQ(Vats(), c.vats) << c.name;
     }
 }
@@ -187,14 +198,14 @@ TEST_F(ConvRun, EscAtAnyPromptOrANoWritesNothing) {
     }
 }
 
-TEST_F(ConvRun, EscDuringThePassKeepsWhatWasConvertedAndShowsNoMessage) {
+TEST_F(ConvRun, EscDuringThePassKeepsWhatWasConvertedAndSaysHowFarItGot) {
     MakeCompany({"--capacity", "60000", "--vat", "7=17", "--vat", "9=24"});
     std::string rows;
     const int n = 60000;
     for (int i = 0; i < n; ++i) rows += 'C' + std::to_string(100000 + i) + ",item,1,7\n";
     ImportItems(1, rows);
     // The Esc arrives as type-ahead 40 ms after the confirmation.
-    const ProgramRun run = Run(Login(1) + Mapping(7, 9) + "N{Enter}{Pause 40}{Esc}{Dump}{Esc}");
+    const ProgramRun run = Run(Login(1) + Mapping(7, 9) + "N{Enter}{Pause 40}{Esc}{Dump}{Enter}{Esc}");
     EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_FALSE(run.Shows(kDone) || run.Shows(kNone));
     const auto vats = Vats();
@@ -204,6 +215,17 @@ TEST_F(ConvRun, EscDuringThePassKeepsWhatWasConvertedAndShowsNoMessage) {
     EXPECT_GT(converted, 0u);
     EXPECT_LT(converted, vats.size());
     for (std::size_t i = converted; i < vats.size(); ++i) ASSERT_EQ(vats[i], "7") << "record " << i + 1;
+    // The box names the exact count and the last record dealt with (every
+    // record is converted up to it).
+    ASSERT_FALSE(run.screens.empty());
+    const std::string count = converted >= 1000 ? std::to_string(converted / 1000) + "," +
+                                                      std::to_string(1000 + converted % 1000).substr(1)
+                                                : std::to_string(converted);
+    EXPECT_NE(run.screens[0].find("Άλλαξαν " + count + " είδη, ως την εγγραφή " + std::to_string(converted) +
+                                  " από " + std::to_string(n) + "."),
+              std::string::npos)
+        << run.screens[0];
+    EXPECT_NE(run.screens[0].find("αν ξανατρέξει, ολοκληρώνει την εργασία"), std::string::npos) << run.screens[0];
 }
 
 TEST_F(ConvRun, EachCompanyOfARunStartsWithAClearedMapping) {

@@ -292,14 +292,16 @@ TEST_F(SmallDisk, NoRoomAtAllIsSaidInWordsAndNothingIsCalledDamaged) {
     EXPECT_FALSE(fs::exists(mount_ + "/out")) << "a dump that stopped left files";
 
     // The company opens: the files it makes on first use are said to be
-    // not made; the conversion goes on.
+    // not made. The conversion does not happen, as its journal cannot be
+    // written, and says so; the run ends telling that company not worked on.
     const admin::test::ProgramRun run =
         Run(admin::test::Login(1) + "{Dump}{Enter}{Dump}{Enter}{Dump}{Enter}" + admin::test::Mapping(7, 9) +
             "N{Enter}{Dump}{Enter}{Esc}");
-    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.rc, 3) << run.err;
     EXPECT_TRUE(run.Shows("Το αρχείο Παραμέτρων Σύνδεσης Αναλ.Λογ. δεν δημιουργήθηκε"));
     EXPECT_FALSE(run.Shows("κατεστραμμένο"));
-    EXPECT_TRUE(run.Shows("Η εργασία ολοκληρώθηκε επιτυχώς"));
+    EXPECT_TRUE(run.Shows("Η μετατροπή δεν έγινε"));
+    EXPECT_FALSE(run.Shows("Η εργασία ολοκληρώθηκε επιτυχώς"));
 }
 
 }  // namespace

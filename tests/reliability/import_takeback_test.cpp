@@ -178,6 +178,35 @@ TEST_F(ImportTakeBack, AConversionAfterAKilledImportSurvivesTheCheck) {
     }
 }
 
+// A conversion's journal and an interrupted import's take-back: the undo
+// of a conversion holds the company as the conversion does, so it takes
+// the killed import back first (from its copies, or by its journal) and
+// then puts back exactly what the conversion changed; neither undoes the
+// other's work.
+TEST_F(ImportTakeBack, AnUndoAfterAKilledImportTakesTheImportBackFirstAndThenTheConversion) {
+    for (const Env& env : {Env{}, Env{"TASK=1"}}) {
+        SCOPED_TRACE(env.empty() ? "import holding the file alone" : "import among workstations");
+        MakeOldItems();
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string original = ReadAll(DataFile());
+        const RunResult conv = RunAdmin({"convert", Dir(), "1", "--map", "1=2", "--to", "A00499"});
+        ASSERT_EQ(conv.rc, 0) << conv.err;
+        KillImportAt(env, 6000, kOld + 300);
+        ASSERT_FALSE(HasFatalFailure());
+        const RunResult undo = RunAdmin({"undo", Dir(), "1"});
+        EXPECT_EQ(undo.rc, 0) << undo.out << undo.err;
+        EXPECT_TRUE(Has(undo.err, "εισαγωγή ειδών που διακόπηκε αναιρέθηκε") || Has(undo.err, "αναιρέθηκαν"))
+            << undo.err;
+        EXPECT_TRUE(Has(undo.out, "πήραν πίσω την παλαιά κατηγορία 500 είδη")) << undo.out;
+        EXPECT_EQ(VatByCode(), OldItemsAt("1"));
+        if (env.empty()) {
+            EXPECT_TRUE(ReadAll(DataFile()) == original) << "not the item file of before the conversion";
+        }
+        EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
+        fs::remove_all(Dir());
+    }
+}
+
 // Another program of the suite writes after the kill: the copies of the
 // import are older than that write and are not put back over it; the
 // import's own records go, the other program's change stays.

@@ -45,6 +45,10 @@ std::string ItemRows() {
 
 // The box of a take-back at the opening takes none of the script's keys.
 const std::string kConvert = Login(1) + Mapping(7, 9) + "N{Enter}{Enter}{Esc}";
+// The same when the killed run had converted every item: the preview says
+// nothing would change, and Esc leaves.
+const std::string kNothingLeft = Login(1) + Mapping(7, 9) + "{Esc}{Esc}";
+
 
 class KilledRuns : public ConvRun {
 protected:
@@ -148,7 +152,7 @@ TEST_F(KilledRuns, ConversionKilledAnywhereLeavesWholeRecordsAndFinishesWhenRunA
         EXPECT_EQ(check.rc, 0) << check.err;
         EXPECT_TRUE(check.out.find("κανένα σφάλμα") != std::string::npos) << check.out;
         CopyTree(Dir(), File("killed"));
-        const ChildEnd again = RunAgain();
+        const ChildEnd again = RunAgain(kept == 0 ? kNothingLeft : kConvert);
         EXPECT_TRUE(again.finished && again.code == 0) << again.Describe() << "\n" << ReadAll(File("again.err"));
         const std::string finished = ItemFile();
         std::size_t left = 0;
