@@ -1,8 +1,11 @@
 #include "admin/csv.h"
 
-#include "platform/host_locale.h"
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "core/cp737.h"
+#include "platform/host_locale.h"
 
 namespace vc::admin {
 
@@ -18,113 +21,210 @@ std::size_t ColumnOf(std::string_view text, std::size_t lineStart, std::size_t p
     return col;
 }
 
-class Parser {
-public:
-    explicit Parser(std::string_view t) : text_(t) {}
+constexpr std::size_t kBlock = std::size_t{1} << 16;
 
-    bool Run(std::vector<CsvRecord>& out, CsvError* error) {
-        while (pos_ < text_.size()) {
-            if (AtLineEnd()) {  // a blank line
-                SkipLineEnd();
-                continue;
-            }
-            CsvRecord rec;
-            rec.line = line_;
-            if (!Record(rec, error)) return false;
-            out.push_back(std::move(rec));
-        }
-        return true;
-    }
-
-private:
-    bool AtLineEnd() const {
-        return text_[pos_] == '\n' || (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ||
-               text_[pos_] == '\r';
-    }
-    void SkipLineEnd() {
-        if (text_[pos_] == '\r') ++pos_;
-        if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-        ++line_;
-        lineStart_ = pos_;
-    }
-    bool Fail(CsvError* error, std::string what) const {
-        if (error) {
-            error->line = line_;
-            error->column = ColumnOf(text_, lineStart_, pos_);
-            error->what = std::move(what);
-        }
-        return false;
-    }
-
-    bool Record(CsvRecord& rec, CsvError* error) {
-        for (;;) {
-            rec.columns.push_back(ColumnOf(text_, lineStart_, pos_));
-            std::string field;
-            if (pos_ < text_.size() && text_[pos_] == '"') {
-                if (!Quoted(field, error)) return false;
-            } else {
-                while (pos_ < text_.size() && text_[pos_] != ',' && !AtLineEnd()) {
-                    if (text_[pos_] == '"') return Fail(error, Words("εισαγωγικό μέσα σε πεδίο χωρίς εισαγωγικά", "a quote inside a field without quotes"));
-                    field += text_[pos_++];
-                }
-            }
-            rec.fields.push_back(std::move(field));
-            if (pos_ >= text_.size()) return true;
-            if (text_[pos_] == ',') {
-                ++pos_;
-                continue;
-            }
-            SkipLineEnd();
-            return true;
-        }
-    }
-
-    bool Quoted(std::string& field, CsvError* error) {
-        const std::size_t openLine = line_, openStart = lineStart_, openPos = pos_;
-        ++pos_;
-        for (;;) {
-            if (pos_ >= text_.size()) {
-                line_ = openLine;
-                lineStart_ = openStart;
-                pos_ = openPos;
-                return Fail(error, Words("τα εισαγωγικά του πεδίου δεν κλείνουν", "the field's quotes do not close"));
-            }
-            const char c = text_[pos_];
-            if (c == '"') {
-                if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
-                    field += '"';
-                    pos_ += 2;
-                    continue;
-                }
-                ++pos_;
-                if (pos_ < text_.size() && text_[pos_] != ',' && !AtLineEnd())
-                    return Fail(error, Words("κείμενο μετά τα εισαγωγικά που κλείνουν", "text after the closing quotes"));
-                return true;
-            }
-            if (c == '\n') {
-                field += c;
-                ++pos_;
-                ++line_;
-                lineStart_ = pos_;
-                continue;
-            }
-            field += c;
-            ++pos_;
-        }
-    }
-
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    std::size_t line_ = 1;
-    std::size_t lineStart_ = 0;
-};
+inline std::uint64_t Mix(std::uint64_t h, std::uint64_t w) {
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
 
 }  // namespace
 
+CsvReader::CsvReader(std::string_view text) : text_(text) {
+    Feed(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+CsvReader::CsvReader(int fd) : fd_(fd), eof_(false) { text_ = own_; }
+
+void CsvReader::Feed(const std::uint8_t* p, std::size_t n) {
+    total_ += n;
+    std::size_t i = 0;
+    for (; i < n && staged_ != 0; ++i) {
+        stage_ |= static_cast<std::uint64_t>(p[i]) << (8 * staged_);
+        if (++staged_ == 8) {
+            hash_ = Mix(hash_, stage_);
+            stage_ = 0;
+            staged_ = 0;
+        }
+    }
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w = 0;
+        for (unsigned b = 0; b < 8; ++b) w |= static_cast<std::uint64_t>(p[i + b]) << (8 * b);
+        hash_ = Mix(hash_, w);
+    }
+    for (; i < n; ++i) {
+        stage_ |= static_cast<std::uint64_t>(p[i]) << (8 * staged_);
+        ++staged_;
+    }
+}
+
+std::uint64_t CsvReader::Fingerprint() const { return Mix(Mix(hash_, stage_ | (std::uint64_t{staged_} << 60)), total_); }
+
+// Reads the next block, keeping the record begun (from its line on).
+bool CsvReader::Fill() {
+    if (eof_) return false;
+    own_.erase(0, lineStart_);
+    pos_ -= lineStart_;
+    lineStart_ = 0;
+    const std::size_t had = own_.size();
+    own_.resize(had + kBlock);
+    ssize_t got;
+    do got = ::pread(fd_, own_.data() + had, kBlock, static_cast<off_t>(total_));
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        readError_ = errno;
+        got = 0;
+    }
+    own_.resize(had + static_cast<std::size_t>(got));
+    if (got == 0) eof_ = true;
+    Feed(reinterpret_cast<const std::uint8_t*>(own_.data() + had), static_cast<std::size_t>(got));
+    text_ = own_;
+    return got > 0;
+}
+
+int CsvReader::At(std::size_t i) const {
+    if (i < text_.size()) return static_cast<unsigned char>(text_[i]);
+    if (!eof_) throw NeedMore{};
+    return -1;
+}
+
+bool CsvReader::AtLineEnd() const {
+    const int c = At(pos_);
+    return c == '\n' || c == '\r';
+}
+
+void CsvReader::SkipLineEnd() {
+    if (At(pos_) == '\r') ++pos_;
+    if (At(pos_) == '\n') ++pos_;
+    ++line_;
+    lineStart_ = pos_;
+}
+
+bool CsvReader::Fail(CsvError* error, std::string what) const {
+    if (error) {
+        error->line = line_;
+        error->column = ColumnOf(text_, lineStart_, pos_);
+        error->what = std::move(what);
+    }
+    return false;
+}
+
+bool CsvReader::Next(CsvRecord& rec, CsvError* error) {
+    if (failed_ || readError_ != 0) return false;
+    while (!started_) {
+        try {
+            // A byte order mark: what follows is the first column.
+            if (At(0) == 0xEF && At(1) == 0xBB && At(2) == 0xBF) pos_ = lineStart_ = 3;
+            started_ = true;
+        } catch (const NeedMore&) {
+            if (!Fill() && readError_ != 0) return false;
+        }
+    }
+    for (;;) {
+        const std::size_t pos = pos_, line = line_, lineStart = lineStart_;
+        try {
+            while (At(pos_) >= 0 && AtLineEnd()) SkipLineEnd();  // blank lines
+            if (At(pos_) < 0) return false;
+            rec.line = line_;
+            if (!Record(rec, error)) {
+                failed_ = true;
+                return false;
+            }
+            return true;
+        } catch (const NeedMore&) {
+            pos_ = pos;
+            line_ = line;
+            lineStart_ = lineStart;
+            if (!Fill() && readError_ != 0) return false;
+        }
+    }
+}
+
+// The fields of a record go into rec's fields, whose room is kept from one
+// record to the next.
+bool CsvReader::Record(CsvRecord& rec, CsvError* error) {
+    std::size_t n = 0;
+    std::size_t counted = lineStart_, column = 1;  // characters counted up to a place of the line
+    for (;;) {
+        if (counted < lineStart_ || counted > pos_) {
+            counted = lineStart_;
+            column = 1;
+        }
+        for (; counted < pos_; ++counted)
+            if ((static_cast<unsigned char>(text_[counted]) & 0xC0) != 0x80) ++column;
+        if (n == rec.fields.size()) {
+            rec.fields.emplace_back();
+            rec.columns.push_back(0);
+        }
+        rec.columns[n] = column;
+        std::string& field = rec.fields[n];
+        field.clear();
+        if (At(pos_) == '"') {
+            if (!Quoted(field, error)) return false;
+        } else {
+            std::size_t end = pos_;
+            for (; end < text_.size(); ++end) {
+                const char c = text_[end];
+                if (c == ',' || c == '\n' || c == '\r' || c == '"') break;
+            }
+            if (end == text_.size() && !eof_) throw NeedMore{};
+            if (end < text_.size() && text_[end] == '"') {
+                pos_ = end;
+                return Fail(error, Words("εισαγωγικό μέσα σε πεδίο χωρίς εισαγωγικά", "a quote inside a field without quotes"));
+            }
+            field.assign(text_.substr(pos_, end - pos_));
+            pos_ = end;
+        }
+        ++n;
+        const int c = At(pos_);
+        if (c == ',') {
+            ++pos_;
+            continue;
+        }
+        if (c >= 0) SkipLineEnd();
+        rec.fields.resize(n);
+        rec.columns.resize(n);
+        return true;
+    }
+}
+
+bool CsvReader::Quoted(std::string& field, CsvError* error) {
+    const std::size_t openLine = line_, openStart = lineStart_, openPos = pos_;
+    ++pos_;
+    for (;;) {
+        const int c = At(pos_);
+        if (c < 0) {
+            line_ = openLine;
+            lineStart_ = openStart;
+            pos_ = openPos;
+            return Fail(error, Words("τα εισαγωγικά του πεδίου δεν κλείνουν", "the field's quotes do not close"));
+        }
+        if (c == '"') {
+            if (At(pos_ + 1) == '"') {
+                field += '"';
+                pos_ += 2;
+                continue;
+            }
+            ++pos_;
+            const int after = At(pos_);
+            if (after >= 0 && after != ',' && after != '\n' && after != '\r')
+                return Fail(error, Words("κείμενο μετά τα εισαγωγικά που κλείνουν", "text after the closing quotes"));
+            return true;
+        }
+        field += static_cast<char>(c);
+        ++pos_;
+        if (c == '\n') {
+            ++line_;
+            lineStart_ = pos_;
+        }
+    }
+}
+
 bool ParseCsv(std::string_view text, std::vector<CsvRecord>& out, CsvError* error) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // byte order mark
-    Parser p(text);
-    return p.Run(out, error);
+    CsvReader reader(text);
+    CsvRecord rec;
+    while (reader.Next(rec, error)) out.push_back(std::move(rec));
+    return !reader.Failed();
 }
 
 std::string CsvField(std::string_view s) {

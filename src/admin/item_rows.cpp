@@ -1,10 +1,13 @@
 #include "admin/item_rows.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <optional>
 
+#include "admin/entry_sort.h"
 #include "admin/text_args.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
@@ -54,6 +57,13 @@ std::vector<int> HeaderColumns(const CsvRecord& header, std::vector<RowProblem>&
     return where;
 }
 
+// The text without blanks at either end.
+std::string_view Blankless(std::string_view t) {
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    return t;
+}
+
 class RowReader {
 public:
     RowReader(const CsvRecord& rec, const std::vector<int>& where, std::vector<RowProblem>& problems)
@@ -61,30 +71,40 @@ public:
 
     bool Ok() const { return ok_; }
 
-    std::string Text(Column c, std::size_t maxLength, std::string_view what) {
+    // The field in code page 737 into cp (empty when the column is not there).
+    void Text(Column c, std::size_t maxLength, std::string_view what, std::string& cp) {
+        cp.clear();
         const int i = where_[static_cast<std::size_t>(c)];
-        if (i < 0) return {};
-        std::string cp;
-        CsvError err;
-        if (!CsvFieldToCp737(rec_, static_cast<std::size_t>(i), cp, &err)) {
-            Fail(i, err.what, err.column);
-            return {};
-        }
-        for (unsigned char ch : cp)
-            if (ch < 0x20) {
-                Fail(i, std::string(what) + Words(": χαρακτήρας ελέγχου", ": a control character"));
-                return {};
+        if (i < 0) return;
+        const std::string& field = rec_.fields[static_cast<std::size_t>(i)];
+        // Printable ASCII is the same bytes in code page 737.
+        bool plain = true;
+        for (const unsigned char ch : field) plain = plain && ch >= 0x20 && ch < 0x7F;
+        if (plain) {
+            cp.assign(field);
+        } else {
+            CsvError err;
+            if (!CsvFieldToCp737(rec_, static_cast<std::size_t>(i), cp, &err)) {
+                Fail(i, err.what, err.column);
+                cp.clear();
+                return;
             }
+            for (unsigned char ch : cp)
+                if (ch < 0x20) {
+                    Fail(i, std::string(what) + Words(": χαρακτήρας ελέγχου", ": a control character"));
+                    cp.clear();
+                    return;
+                }
+        }
         if (cp.size() > maxLength)
             Fail(i, std::string(what) + Words(": έως ", ": at most ") + std::to_string(maxLength) +
                         Words(" χαρακτήρες (δόθηκαν ", " characters (given ") + std::to_string(cp.size()) + ")");
-        return cp;
     }
 
     int Whole(Column c, int min, int max, std::string_view what) {
         const int i = where_[static_cast<std::size_t>(c)];
         try {
-            return WholeNumber(dialogs::Trim(rec_.fields[static_cast<std::size_t>(i)]), min, max, what);
+            return WholeNumber(Blankless(rec_.fields[static_cast<std::size_t>(i)]), min, max, what);
         } catch (const std::exception& e) {
             Fail(i, e.what());
             return 0;
@@ -94,7 +114,7 @@ public:
     double Price(Column c, std::string_view what) {
         const int i = where_[static_cast<std::size_t>(c)];
         if (i < 0) return 0;
-        const std::string t = dialogs::Trim(rec_.fields[static_cast<std::size_t>(i)]);
+        const std::string_view t = Blankless(rec_.fields[static_cast<std::size_t>(i)]);
         if (t.empty()) return 0;
         try {
             return DecimalNumber(t, kMaxPrice, what);
@@ -117,11 +137,6 @@ private:
     bool ok_ = true;
 };
 
-std::string KeyOf(std::string_view code) {
-    const auto k = appfiles::ItemCodeKey(code);
-    return std::string(k.begin(), k.end());
-}
-
 // At least two decimals, more when the value has them (up to six).
 std::string Number(double v) {
     char b[64];
@@ -139,6 +154,149 @@ std::string Trimmed(std::string_view fixed) {
 
 }  // namespace
 
+bool ItemRowChecker::Header(const CsvRecord& header, std::vector<RowProblem>& problems) {
+    const std::size_t before = problems.size();
+    where_ = HeaderColumns(header, problems);
+    columns_ = header.fields.size();
+    return problems.size() == before;
+}
+
+std::size_t ItemRowChecker::CodeColumn(const CsvRecord&) const { return static_cast<std::size_t>(where_[kCode]) + 1; }
+
+std::size_t ItemRowChecker::AltCodeColumn(const CsvRecord&) const {
+    const int i = where_[kAltCode];
+    return i < 0 ? 0 : static_cast<std::size_t>(i) + 1;
+}
+
+bool ItemRowChecker::Row(const CsvRecord& rec, ItemRow& row, std::vector<RowProblem>& problems) const {
+    if (rec.fields.size() != columns_) {
+        problems.push_back({rec.line, Words("γραμμή ", "line ") + std::to_string(rec.line) + ": " +
+                                          std::to_string(rec.fields.size()) + Words(" στήλες αντί για ", " columns instead of ") +
+                                          std::to_string(columns_)});
+        return false;
+    }
+    RowReader in(rec, where_, problems);
+    row.line = rec.line;
+    in.Text(kCode, appfiles::item::kCodeLen, Words("κωδικός", "code"), row.code);
+    in.Text(kDescription, appfiles::item::kIndexTextLen, Words("περιγραφή", "description"), row.description);
+    row.category = in.Whole(kCategory, 1, 99, Words("κατηγορία", "category"));
+    row.vat = in.Whole(kVat, 1, 9, Words("κατηγορία ΦΠΑ", "VAT category"));
+    in.Text(kAltCode, appfiles::item::kCodeLen, Words("εναλλακτικός κωδικός", "alternative code"), row.altCode);
+    row.wholesale = in.Price(kWholesale, Words("τιμή χονδρικής", "wholesale price"));
+    row.retail = in.Price(kRetail, Words("τιμή λιανικής", "retail price"));
+    if (in.Ok() && Blankless(row.code).empty()) in.Fail(where_[kCode], Words("κωδικός: κενός", "code: empty"));
+    if (!in.Ok()) return false;
+    if (Blankless(row.altCode).empty()) row.altCode.clear();
+    return true;
+}
+
+// --- codes in key order -----------------------------------------------------
+
+namespace {
+
+// An entry: the key of index 1 (16 bytes), the line (big-endian, so that
+// equal keys come in the order of their lines), the column, the text.
+constexpr std::size_t kKey = 16, kLineAt = 16, kColumnAt = 20, kTextLenAt = 24, kTextAt = 25;
+constexpr std::size_t kEntry = kTextAt + appfiles::item::kCodeLen;
+
+void PutBig32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+std::uint32_t GetBig32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+struct CodeEntry {
+    const std::uint8_t* e;
+    bool Alt() const { return e[1] == '2'; }
+    std::size_t Line() const { return GetBig32(e + kLineAt); }
+    std::size_t Column() const { return GetU32(e, kColumnAt); }
+    std::string Text() const { return std::string(reinterpret_cast<const char*>(e + kTextAt), e[kTextLenAt]); }
+    std::string Named() const {
+        return (Alt() ? Words("ο εναλλακτικός κωδικός \"", "the alternative code \"") : Words("ο κωδικός \"", "the code \"")) +
+               Cp737ToUtf8(Text()) + "\"";
+    }
+};
+
+bool Contains(const std::vector<std::size_t>& sorted, std::size_t line) {
+    return std::binary_search(sorted.begin(), sorted.end(), line);
+}
+
+}  // namespace
+
+ItemCodes::ItemCodes() : sorted_(std::make_unique<EntrySorter>(kEntry, kKey + 4)) {}
+ItemCodes::~ItemCodes() = default;
+
+void ItemCodes::Add(const ItemRow& row, std::size_t codeColumn, std::size_t altColumn) {
+    const auto add = [&](int kind, const std::string& text, std::size_t column) {
+        std::uint8_t e[kEntry] = {};
+        const appfiles::KeyBuffer key = appfiles::ItemKeyFromText(1, kind, 0, text);
+        std::memcpy(e, key.data(), kKey);
+        PutBig32(e + kLineAt, static_cast<std::uint32_t>(row.line));
+        PutU32(e, kColumnAt, static_cast<std::uint32_t>(column));
+        const std::size_t n = std::min(text.size(), appfiles::item::kCodeLen);
+        e[kTextLenAt] = static_cast<std::uint8_t>(n);
+        std::memcpy(e + kTextAt, text.data(), n);
+        sorted_->Add(e);
+    };
+    add(1, row.code, codeColumn);
+    if (!row.altCode.empty()) add(2, row.altCode, altColumn);
+}
+
+void ItemCodes::Repeats(std::vector<RowProblem>& problems) {
+    // Codes come before alternative codes (kind 1 before kind 2 in the key):
+    // a row whose code repeats is not looked at for its alternative code.
+    std::vector<std::size_t> repeatedCodes;
+    std::uint8_t first[kEntry] = {};
+    bool any = false;
+    bool sortedDone = false;
+    EntrySorter::Reader r = sorted_->Read();
+    for (const std::uint8_t* e = r.Next(); e != nullptr; e = r.Next()) {
+        const CodeEntry c{e};
+        if (c.Alt() && !sortedDone) {
+            std::sort(repeatedCodes.begin(), repeatedCodes.end());
+            sortedDone = true;
+        }
+        if (c.Alt() && Contains(repeatedCodes, c.Line())) continue;
+        if (!any || std::memcmp(first, e, kKey) != 0) {
+            std::memcpy(first, e, kEntry);
+            any = true;
+            continue;
+        }
+        problems.push_back({c.Line(), At(c.Line(), c.Column()) + c.Named() + Words(" υπάρχει ήδη στη γραμμή ", " is there already on line ") +
+                                          std::to_string(CodeEntry{first}.Line())});
+        if (!c.Alt()) repeatedCodes.push_back(c.Line());
+    }
+}
+
+void ItemCodes::InFile(const std::function<bool(std::uint8_t* key)>& nextKey, std::vector<RowProblem>& problems) {
+    std::vector<std::size_t> codesInFile;
+    bool sortedDone = false;
+    std::uint8_t have[kKey] = {};
+    bool more = nextKey(have);
+    EntrySorter::Reader r = sorted_->Read();
+    for (const std::uint8_t* e = r.Next(); e != nullptr; e = r.Next()) {
+        const CodeEntry c{e};
+        while (more && std::memcmp(have, e, kKey) < 0) more = nextKey(have);
+        if (!more) break;
+        if (std::memcmp(have, e, kKey) != 0) continue;
+        if (c.Alt() && !sortedDone) {
+            std::sort(codesInFile.begin(), codesInFile.end());
+            sortedDone = true;
+        }
+        if (c.Alt() && Contains(codesInFile, c.Line())) continue;
+        problems.push_back({c.Line(), Words("γραμμή ", "line ") + std::to_string(c.Line()) + ": " + c.Named() +
+                                          Words(" υπάρχει ήδη στο αρχείο ειδών", " is in the item file already")});
+        if (!c.Alt()) codesInFile.push_back(c.Line());
+    }
+}
+
+void SortByLine(std::vector<RowProblem>& problems) {
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const RowProblem& a, const RowProblem& b) { return a.line < b.line; });
+}
+
 std::vector<ItemRow> CheckItemRows(const std::vector<CsvRecord>& records, std::vector<RowProblem>& problems) {
     std::vector<ItemRow> rows;
     if (records.empty()) {
@@ -147,67 +305,51 @@ std::vector<ItemRow> CheckItemRows(const std::vector<CsvRecord>& records, std::v
         return rows;
     }
     const std::size_t before = problems.size();
-    const std::vector<int> where = HeaderColumns(records[0], problems);
-    if (problems.size() != before) return {};
-    const std::size_t columns = records[0].fields.size();
-    std::map<std::string, std::size_t> codes, altCodes;
+    ItemRowChecker checker;
+    if (!checker.Header(records[0], problems)) return {};
+    ItemCodes codes;
+    std::vector<RowProblem> found;
     for (std::size_t r = 1; r < records.size(); ++r) {
-        const CsvRecord& rec = records[r];
-        if (rec.fields.size() != columns) {
-            problems.push_back({rec.line, Words("γραμμή ", "line ") + std::to_string(rec.line) + ": " +
-                                              std::to_string(rec.fields.size()) + Words(" στήλες αντί για ", " columns instead of ") +
-                                              std::to_string(columns)});
-            continue;
-        }
-        RowReader in(rec, where, problems);
         ItemRow row;
-        row.line = rec.line;
-        row.code = in.Text(kCode, appfiles::item::kCodeLen, Words("κωδικός", "code"));
-        row.description = in.Text(kDescription, appfiles::item::kIndexTextLen, Words("περιγραφή", "description"));
-        row.category = in.Whole(kCategory, 1, 99, Words("κατηγορία", "category"));
-        row.vat = in.Whole(kVat, 1, 9, Words("κατηγορία ΦΠΑ", "VAT category"));
-        row.altCode = in.Text(kAltCode, appfiles::item::kCodeLen, Words("εναλλακτικός κωδικός", "alternative code"));
-        row.wholesale = in.Price(kWholesale, Words("τιμή χονδρικής", "wholesale price"));
-        row.retail = in.Price(kRetail, Words("τιμή λιανικής", "retail price"));
-        if (in.Ok() && dialogs::Trim(row.code).empty()) in.Fail(where[kCode], Words("κωδικός: κενός", "code: empty"));
-        if (!in.Ok()) continue;
-        const auto [c, fresh] = codes.emplace(KeyOf(row.code), rec.line);
-        if (!fresh) {
-            in.Fail(where[kCode], Words("ο κωδικός \"", "the code \"") + Cp737ToUtf8(row.code) +
-                                      Words("\" υπάρχει ήδη στη γραμμή ", "\" is there already on line ") +
-                                      std::to_string(c->second));
-            continue;
-        }
-        if (!dialogs::Trim(row.altCode).empty()) {
-            const auto [a, freshAlt] = altCodes.emplace(KeyOf(row.altCode), rec.line);
-            if (!freshAlt) {
-                in.Fail(where[kAltCode], Words("ο εναλλακτικός κωδικός \"", "the alternative code \"") +
-                                             Cp737ToUtf8(row.altCode) +
-                                             Words("\" υπάρχει ήδη στη γραμμή ", "\" is there already on line ") +
-                                             std::to_string(a->second));
-                continue;
-            }
-        } else {
-            row.altCode.clear();
-        }
+        if (!checker.Row(records[r], row, found)) continue;
+        codes.Add(row, checker.CodeColumn(records[r]), checker.AltCodeColumn(records[r]));
         rows.push_back(std::move(row));
     }
+    codes.Repeats(found);
+    SortByLine(found);
+    problems.insert(problems.end(), found.begin(), found.end());
     if (problems.size() != before) rows.clear();
     return rows;
 }
 
+// Warehouse, code, text and alternative code (bytes 0 to 55), category and
+// VAT category (203, 206), the two prices (226 to 241), the version value.
+const std::vector<std::size_t> kItemRecordFieldWords = {0, 1, 2, 3, 4, 5, 6, 25, 28, 29, 30, kVersionValueAt / 8};
+
 appfiles::ItemRecord ItemRecordOf(const ItemRow& row, int warehouse) {
     appfiles::ItemRecord r;
+    ItemRecordInto(row, warehouse, r);
+    return r;
+}
+
+void ItemRecordInto(const ItemRow& row, int warehouse, appfiles::ItemRecord& r) {
+    r.bytes.fill(0);
+    ItemRecordFieldsInto(row, warehouse, r);
+}
+
+void ItemRecordFieldsInto(const ItemRow& row, int warehouse, appfiles::ItemRecord& r) {
     r.SetWarehouse(warehouse);
     r.SetCode(row.code);
     r.SetIndexText1(row.description);
-    if (!row.altCode.empty()) r.SetAltCode(row.altCode);
+    if (!row.altCode.empty())
+        r.SetAltCode(row.altCode);
+    else
+        std::memset(r.data() + appfiles::item::kAltCode, 0, appfiles::item::kCodeLen);
     r.SetCategory(static_cast<std::uint8_t>(row.category));
     r.SetVatCategory(static_cast<std::uint8_t>(row.vat));
     r.SetWholesalePrice(row.wholesale);
     r.SetRetailPrice(row.retail);
     PutI32(r.data(), kVersionValueAt, 1);
-    return r;
 }
 
 std::vector<std::string> ExportHeader() {

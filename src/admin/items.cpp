@@ -1,19 +1,23 @@
 #include "admin/items.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <exception>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <memory>
 
 #include "admin/company.h"
 #include "admin/csv.h"
 #include "admin/disk_room.h"
 #include "admin/import_undo.h"
+#include "admin/item_load.h"
 #include "admin/item_rows.h"
 #include "admin/session.h"
 #include "appfiles/catalogue.h"
@@ -43,18 +47,212 @@ namespace {
 // earlier import.
 constexpr double kTakeBackWait = 60;
 
-std::string ReadWholeFile(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw AdminError(path + Words(": είναι κατάλογος, όχι αρχείο CSV", ": a directory, not a CSV file"));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw AdminError(Words("δεν ανοίγει το αρχείο ", "cannot open the file ") + path + ": " + ErrnoCause(errno));
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a byte-order mark
-    return text;
+// Rows read once more for the writing: the checked CSV file, or rows in
+// memory.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    // The next row; false at the end.
+    virtual bool Next(ItemRow& row) = 0;
+    virtual std::size_t Count() const = 0;
+};
+
+class MemoryRows : public RowSource {
+public:
+    explicit MemoryRows(const std::vector<ItemRow>& rows) : rows_(rows) {}
+    bool Next(ItemRow& row) override {
+        if (at_ >= rows_.size()) return false;
+        row = rows_[at_++];
+        return true;
+    }
+    std::size_t Count() const override { return rows_.size(); }
+
+private:
+    const std::vector<ItemRow>& rows_;
+    std::size_t at_ = 0;
+};
+
+struct FileDescriptor {
+    int fd = -1;
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Checked rows kept packed in memory, up to a bound: a file of no more
+// rows than fit is not read a second time.
+class KeptRows : public RowSource {
+public:
+    static constexpr std::size_t kBound = std::size_t{8} << 20;  // bytes
+
+    // False, with nothing kept any more, once the rows pass the bound.
+    bool Keep(const ItemRow& row) {
+        if (!keeping_) return false;
+        const std::size_t need = 4 + 2 + 3 + row.code.size() + row.description.size() + row.altCode.size() + 16;
+        if (used_ + need > kBound) {
+            keeping_ = false;
+            bytes_.reset();
+            return false;
+        }
+        // Left unset: the system gives the room only as it is written.
+        if (!bytes_) bytes_.reset(new std::uint8_t[kBound]);
+        std::uint8_t* p = bytes_.get() + used_;
+        used_ += need;
+        PutU32(p, 0, static_cast<std::uint32_t>(row.line));
+        p[4] = static_cast<std::uint8_t>(row.category);
+        p[5] = static_cast<std::uint8_t>(row.vat);
+        p += 6;
+        for (const std::string* t : {&row.code, &row.description, &row.altCode}) {
+            *p++ = static_cast<std::uint8_t>(t->size());
+            std::memcpy(p, t->data(), t->size());
+            p += t->size();
+        }
+        PutF64(p, 0, row.wholesale);
+        PutF64(p, 8, row.retail);
+        ++count_;
+        return true;
+    }
+    bool Kept() const { return keeping_; }
+
+    bool Next(ItemRow& row) override {
+        if (at_ >= used_) return false;
+        const std::uint8_t* p = bytes_.get() + at_;
+        row.line = GetU32(p, 0);
+        row.category = p[4];
+        row.vat = p[5];
+        p += 6;
+        for (std::string* t : {&row.code, &row.description, &row.altCode}) {
+            const std::size_t n = *p++;
+            t->assign(reinterpret_cast<const char*>(p), n);
+            p += n;
+        }
+        row.wholesale = GetF64(p, 0);
+        row.retail = GetF64(p, 8);
+        at_ = static_cast<std::size_t>(p + 16 - bytes_.get());
+        return true;
+    }
+    std::size_t Count() const override { return count_; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t used_ = 0, at_ = 0, count_ = 0;
+    bool keeping_ = true;
+};
+
+// What the first reading of a CSV file found: its rows are right, so many,
+// their codes, a check value of its bytes, and the rows themselves while
+// they fit the bound.
+struct CheckedCsv {
+    std::size_t rows = 0;
+    std::uint64_t fingerprint = 0;
+    std::uint64_t bytes = 0;
+    std::unique_ptr<ItemCodes> codes;
+    KeptRows kept;
+};
+
+void SyntaxError(const std::string& file, const CsvError& err) {
+    std::fprintf(stderr, "vatconv-admin: %s: %s %zu, %s %zu: %s%s\n", file.c_str(), Words("γραμμή", "line").c_str(),
+                 err.line, Words("χαρακτήρας", "character").c_str(), err.column, err.what.c_str(),
+                 Words("· δεν γράφτηκε τίποτα", "; nothing was written").c_str());
 }
+
+[[noreturn]] void Unreadable(const std::string& file, int err) {
+    throw AdminError(Words("δεν διαβάζεται το αρχείο ", "cannot read the file ") + file + ": " +
+                     ErrorCause(appfiles::ImportFileError(err)) + Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
+}
+
+int ReportProblems(const std::vector<RowProblem>& problems, const std::string& file) {
+    std::fprintf(stderr, "vatconv-admin: %s: %s%s\n", file.c_str(),
+                 Counted(static_cast<long long>(problems.size()), "λανθασμένη γραμμή", "λανθασμένες γραμμές", "bad line",
+                         "bad lines")
+                     .c_str(),
+                 Words(", δεν γράφτηκε τίποτα:", ", nothing was written:").c_str());
+    for (const RowProblem& p : problems) std::fprintf(stderr, "  %s\n", p.what.c_str());
+    return 1;
+}
+
+// The first reading: the syntax, the header, every row by itself and the
+// codes that repeat, one record at a time. 0, or the exit code after the
+// problems are printed.
+int CheckCsv(int fd, const std::string& file, CheckedCsv& out) {
+    CsvReader reader(fd);
+    CsvRecord rec;
+    CsvError err;
+    ItemRowChecker checker;
+    std::vector<RowProblem> problems;
+    out.codes = std::make_unique<ItemCodes>();
+    bool header = false, headerRight = false;
+    while (reader.Next(rec, &err)) {
+        if (!header) {
+            header = true;
+            headerRight = checker.Header(rec, problems);
+            continue;
+        }
+        if (!headerRight) continue;  // read on for the syntax only
+        ItemRow row;
+        if (!checker.Row(rec, row, problems)) continue;
+        out.codes->Add(row, checker.CodeColumn(rec), checker.AltCodeColumn(rec));
+        out.kept.Keep(row);
+        ++out.rows;
+    }
+    if (reader.ReadError() != 0) Unreadable(file, reader.ReadError());
+    if (reader.Failed()) {
+        SyntaxError(file, err);
+        return 1;
+    }
+    if (!header)
+        problems.push_back({1, Words("γραμμή 1: λείπει η γραμμή επικεφαλίδας", "line 1: the header line is missing") +
+                                   " (code,description,category,vat[,alt_code,wholesale,retail])"});
+    if (headerRight) out.codes->Repeats(problems);
+    SortByLine(problems);
+    if (!problems.empty()) return ReportProblems(problems, file);
+    out.fingerprint = reader.Fingerprint();
+    out.bytes = reader.BytesRead();
+    return 0;
+}
+
+// The second reading of the checked file, for the writing: the same rows,
+// or an error when the file changed in between.
+class CsvRows : public RowSource {
+public:
+    CsvRows(int fd, const std::string& file, const CheckedCsv& checked)
+        : reader_(fd), file_(file), checked_(checked) {}
+    bool Next(ItemRow& row) override {
+        CsvRecord rec;
+        CsvError err;
+        std::vector<RowProblem> problems;
+        for (;;) {
+            if (!reader_.Next(rec, &err)) {
+                if (reader_.ReadError() != 0) Unreadable(file_, reader_.ReadError());
+                if (reader_.Failed() || read_ != checked_.rows || reader_.Fingerprint() != checked_.fingerprint ||
+                    reader_.BytesRead() != checked_.bytes)
+                    Changed();
+                return false;
+            }
+            if (!header_) {
+                header_ = true;
+                if (!checker_.Header(rec, problems)) Changed();
+                continue;
+            }
+            if (!checker_.Row(rec, row, problems) || ++read_ > checked_.rows) Changed();
+            return true;
+        }
+    }
+    std::size_t Count() const override { return checked_.rows; }
+
+private:
+    [[noreturn]] void Changed() const {
+        throw AdminError(Words("το αρχείο ", "the file ") + file_ +
+                         Words(" άλλαξε όσο γινόταν η εισαγωγή· δεν γράφτηκε τίποτα",
+                               " changed while the import was under way; nothing was written"));
+    }
+    CsvReader reader_;
+    const std::string& file_;
+    const CheckedCsv& checked_;
+    ItemRowChecker checker_;
+    bool header_ = false;
+    std::size_t read_ = 0;
+};
 
 // Opens the item file for an import. A file an interrupted import left
 // half updated (an index stopped inside a key insertion) is what the open's
@@ -93,40 +291,108 @@ bool AltCodeTaken(appfiles::AppFile& items, const std::string& alt) {
     return records::UfStatus() == 0 && key == want;
 }
 
-// Rows whose code or alternative code the file holds already.
-void CheckAgainstFile(appfiles::AppFile& items, const std::vector<ItemRow>& rows, std::vector<RowProblem>& problems) {
+// A problem when the row's code, or else its alternative code, is in the
+// item file.
+void CheckAgainstFile(appfiles::AppFile& items, const ItemRow& row, std::vector<RowProblem>& problems) {
     appfiles::ItemRecord existing;
-    for (const ItemRow& row : rows) {
-        if (appfiles::FindItem(items, row.code, 0, existing) != 0)
-            problems.push_back({row.line, Words("γραμμή ", "line ") + std::to_string(row.line) +
-                                              Words(": ο κωδικός \"", ": the code \"") + Cp737ToUtf8(row.code) +
-                                              Words("\" υπάρχει ήδη στο αρχείο ειδών", "\" is in the item file already")});
-        else if (!row.altCode.empty() && AltCodeTaken(items, row.altCode))
-            problems.push_back({row.line, Words("γραμμή ", "line ") + std::to_string(row.line) +
-                                              Words(": ο εναλλακτικός κωδικός \"", ": the alternative code \"") +
-                                              Cp737ToUtf8(row.altCode) +
-                                              Words("\" υπάρχει ήδη στο αρχείο ειδών", "\" is in the item file already")});
-    }
+    if (appfiles::FindItem(items, row.code, 0, existing) != 0)
+        problems.push_back({row.line, Words("γραμμή ", "line ") + std::to_string(row.line) +
+                                          Words(": ο κωδικός \"", ": the code \"") + Cp737ToUtf8(row.code) +
+                                          Words("\" υπάρχει ήδη στο αρχείο ειδών", "\" is in the item file already")});
+    else if (!row.altCode.empty() && AltCodeTaken(items, row.altCode))
+        problems.push_back({row.line, Words("γραμμή ", "line ") + std::to_string(row.line) +
+                                          Words(": ο εναλλακτικός κωδικός \"", ": the alternative code \"") +
+                                          Cp737ToUtf8(row.altCode) +
+                                          Words("\" υπάρχει ήδη στο αρχείο ειδών", "\" is in the item file already")});
 }
 
-int ReportProblems(const std::vector<RowProblem>& problems, const std::string& file) {
-    std::fprintf(stderr, "vatconv-admin: %s: %s%s\n", file.c_str(),
-                 Counted(static_cast<long long>(problems.size()), "λανθασμένη γραμμή", "λανθασμένες γραμμές", "bad line",
-                         "bad lines")
-                     .c_str(),
-                 Words(", δεν γράφτηκε τίποτα:", ", nothing was written:").c_str());
-    for (const RowProblem& p : problems) std::fprintf(stderr, "  %s\n", p.what.c_str());
-    return 1;
+// How the rows go into the open item file.
+struct ImportPlan {
+    int perItem = 1;
+    ItemLoad::Keys keys = ItemLoad::Keys::kInsert;
+};
+
+// Keys are loaded into an item file held alone that holds no more items
+// than the import adds (a new company's, or one begun): writing both
+// indexes anew costs no more than the keys that go in.
+ImportPlan PlanImport(appfiles::AppFile& items, std::size_t rows) {
+    ImportPlan plan;
+    const int warehouses = ItemFileWarehouses(items);
+    plan.perItem = ItemRecordsFor(1, warehouses);
+    const records::UfDescriptor& d = items.Data();
+    const std::int32_t room = d.Capacity() - d.Count() + d.FreeCount();
+    const std::int64_t adding = static_cast<std::int64_t>(rows) * plan.perItem;
+    if (adding > room)
+        throw AdminError(Words("δεν χωρούν ", "") + Counted(static_cast<long long>(rows), "είδος", "είδη", "item", "items") +
+                         Words(" στο αρχείο ειδών (ελεύθερες εγγραφές: ", " do not fit in the item file (free records: ") +
+                         std::to_string(room) + Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
+    const std::int64_t live = static_cast<std::int64_t>(d.Count()) - d.FreeCount();
+    if (d.mode == 0 && adding > 0 && live <= adding) {
+        // Room for every key: two a record in index 1, three in index 2 at
+        // most, and what the indexes hold, bounded by their records.
+        const auto most = [&](int kinds) { return static_cast<std::size_t>((live + adding) * kinds); };
+        if (ItemLoad::LoadFits(items.Index(1), most(2)) && ItemLoad::LoadFits(items.Index(2), most(3)))
+            plan.keys = ItemLoad::Keys::kLoad;
+    }
+    return plan;
+}
+
+// Writes the rows; 0, or 1 after the rows whose codes the item file holds
+// are printed (what was written then is the caller's to take back).
+int WriteRows(appfiles::AppFile& items, int company, RowSource& source, const ImportPlan& plan,
+              appfiles::ImportJournal* journal, std::int64_t zerosFrom, const std::string& name) {
+    ItemLoad load(items, journal, plan.keys, zerosFrom);
+    ItemRow row;
+    while (source.Next(row))
+        if (!load.Add(row, plan.perItem)) break;
+    if (!load.Failed()) load.Finish();
+    if (load.Failed()) {
+        // Every row the import has not looked at yet is looked up, so that
+        // all of them are told at once.
+        std::vector<RowProblem> problems = load.Problems();
+        if (plan.keys == ItemLoad::Keys::kInsert) {
+            for (const ItemRow& r : load.Unchecked()) CheckAgainstFile(items, r, problems);
+            while (source.Next(row)) CheckAgainstFile(items, row, problems);
+        }
+        SortByLine(problems);
+        return ReportProblems(problems, name);
+    }
+    const std::size_t written = load.Rows();
+    std::printf("%s %d: %s %s (%s) %s %s\n", Words("Εταιρία", "Company").c_str(), company,
+                written == 1 ? Words("εισήχθη", "imported").c_str() : Words("εισήχθησαν", "imported").c_str(),
+                Counted(static_cast<long long>(written), "είδος", "είδη", "item", "items").c_str(),
+                Counted(static_cast<long long>(written) * plan.perItem, "εγγραφή", "εγγραφές", "record", "records").c_str(),
+                Words("από", "from").c_str(), name.c_str());
+    return 0;
+}
+
+// Codes the item file holds, when the keys are loaded: found before
+// anything is written (inserted keys find them on their way in).
+bool CodesInFile(appfiles::AppFile& items, ItemCodes& codes, const std::string& name) {
+    std::vector<RowProblem> problems;
+    appfiles::KeyBuffer key{};
+    bool found = false;
+    std::int32_t rec = 0;
+    records::UfFindKey(items.IndexH(1), items.Index(1), key.data(), found, rec);
+    bool more = records::UfStatus() == records::kUfOk && rec != 0;
+    bool first = true;
+    codes.InFile(
+        [&](std::uint8_t* out) {
+            if (!first) records::UfNextKey(items.IndexH(1), items.Index(1), key.data(), more, rec);
+            first = false;
+            if (more) std::memcpy(out, key.data(), appfiles::ItemKeyLength(1));
+            return more;
+        },
+        problems);
+    if (problems.empty()) return false;
+    SortByLine(problems);
+    ReportProblems(problems, name);
+    return true;
 }
 
 void Noted(appfiles::ImportJournal& journal, std::uint16_t error) {
     if (error != 0)
         throw AdminError(Words("δεν γράφεται το ", "cannot write ") + Utf8(journal.Path()) + ": " + ErrorCause(error));
-}
-
-void Note(appfiles::ImportJournal& journal, appfiles::JournalEvent event, std::int32_t record,
-          const appfiles::ItemRecord* rec = nullptr, const std::uint8_t* before = nullptr) {
-    Noted(journal, journal.Note(event, record, rec, before));
 }
 
 // This workstation's journal, made new; an import of the same workstation
@@ -147,7 +413,7 @@ void CreateJournal(appfiles::ImportJournal& journal, appfiles::ImportKind kind) 
 // copied first, and a failure (a fatal stop of the record layer included)
 // takes the import back as if it had been killed: from the copies when
 // nothing else wrote meanwhile, else by its journal.
-int WriteItemRowsWhole(int company, const std::vector<ItemRow>& rows, const std::string& source) {
+int WriteItemRowsWhole(int company, CheckedCsv& checked, RowSource& rows, const std::string& source) {
     const std::string base = ItemFilePath();
     appfiles::ImportJournal journal;
     CreateJournal(journal, appfiles::ImportKind::kCopies);
@@ -156,15 +422,22 @@ int WriteItemRowsWhole(int company, const std::vector<ItemRow>& rows, const std:
     std::exception_ptr failure;
     try {
         ScopedItems items;
-        std::vector<std::string> parts;
-        for (int k = 0; k <= 2; ++k) parts.push_back(HostPathOf(records::UfFileName(base, k)));
-        RequireRoomForCopies(parts, Words("του αρχείου ειδών", "of the item file"));
-        if (const std::uint16_t e = appfiles::TakeImportCopies(base); e != 0)
-            throw AdminError(Words("δεν γράφεται αντίγραφο του αρχείου ειδών: ", "cannot write a copy of the item file: ") +
-                             ErrorCause(e) + Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
-        Noted(journal, journal.SetStage(appfiles::ImportStage::kWriting));
-        writing = true;
-        rc = WriteItemRows(items.f, company, rows, source, &journal);
+        const ImportPlan plan = PlanImport(items.f, rows.Count());
+        if (plan.keys == ItemLoad::Keys::kLoad && checked.codes && CodesInFile(items.f, *checked.codes, source)) {
+            rc = 1;
+        } else {
+            checked.codes.reset();
+            std::vector<std::string> parts;
+            for (int k = 0; k <= 2; ++k) parts.push_back(HostPathOf(records::UfFileName(base, k)));
+            RequireRoomForCopies(parts, Words("του αρχείου ειδών", "of the item file"));
+            std::int64_t zerosFrom = -1;
+            if (const std::uint16_t e = appfiles::TakeImportCopies(base, &zerosFrom); e != 0)
+                throw AdminError(Words("δεν γράφεται αντίγραφο του αρχείου ειδών: ", "cannot write a copy of the item file: ") +
+                                 ErrorCause(e) + Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
+            Noted(journal, journal.SetStage(appfiles::ImportStage::kWriting));
+            writing = true;
+            rc = WriteRows(items.f, company, rows, plan, &journal, zerosFrom, source);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -182,93 +455,29 @@ int WriteItemRowsWhole(int company, const std::vector<ItemRow>& rows, const std:
 
 // An import among other workstations notes in its journal every record it
 // adds, so that one that is killed or stopped is taken back by the next run
-// that opens the company. One that fails by itself has mostly taken its
-// records back already (WriteItemRows); what its journal still names (a
-// note that could not be written) is taken back by it before it ends.
-int WriteItemRowsShared(int company, const std::vector<ItemRow>& rows, const std::string& source) {
+// that opens the company. One that fails by itself takes back what its
+// journal names before it ends.
+int WriteItemRowsShared(int company, RowSource& rows, const std::string& source) {
     ScopedItems items;
     appfiles::ImportJournal journal;
     CreateJournal(journal, appfiles::ImportKind::kRecords);
     Noted(journal, journal.SetStage(appfiles::ImportStage::kWriting));
     int rc = 1;
-    try {
-        rc = WriteItemRows(items.f, company, rows, source, &journal);
-    } catch (const AdminError&) {
+    const auto takeBack = [&] {
         const appfiles::ImportRecovery r = appfiles::TakeBackOwnImport(journal, ItemFilePath());
         if (!r.Complete()) PrintRecovery(r);
+    };
+    try {
+        rc = WriteRows(items.f, company, rows, PlanImport(items.f, rows.Count()), &journal, -1, source);
+    } catch (const AdminError&) {
+        takeBack();
         throw;
     }
-    journal.Remove();
+    if (rc != 0)
+        takeBack();
+    else
+        journal.Remove();
     return rc;
-}
-
-// Writes the headers an exclusive descriptor keeps pending, so that the
-// file on disk always holds what the journal says was written.
-void HeadersNow(appfiles::AppFile& items) {
-    for (int part = 0; part <= 2; ++part)
-        if (items.d[static_cast<std::size_t>(part)].headerPending)
-            records::UfWriteHeader(items.h[static_cast<std::size_t>(part)], items.d[static_cast<std::size_t>(part)]);
-}
-
-// Adds one record with its keys. With a journal, the number it will get is
-// noted first, and each step after it is done; the data file's update lock
-// is held from the note to the keys, so that nobody adds in between and a
-// run that holds the lock (a take-back) sees every record with its keys.
-std::int32_t AddNoted(appfiles::AppFile& items, const appfiles::ItemRecord& rec, appfiles::ImportJournal* journal) {
-    if (journal == nullptr) return appfiles::AddItem(items, rec);
-    using appfiles::JournalEvent;
-    records::UfHandle& h = items.DataH();
-    records::UfDescriptor& d = items.Data();
-    struct Lock {
-        records::UfHandle& h;
-        records::UfDescriptor& d;
-        bool held = false;
-        void Take() {
-            records::UfLockUpdate(h, d, true);
-            held = true;
-        }
-        void Release() {
-            if (held) records::UfLockUpdate(h, d, false);
-            held = false;
-        }
-        ~Lock() { Release(); }
-    } lock{h, d};
-    std::int32_t next = 0;
-    std::uint8_t before[8] = {};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTakeBackWait);
-    for (;;) {
-        lock.Take();
-        records::UfRefreshHeader(h, d);
-        next = d.FreeHead() != 0 ? d.FreeHead() : d.Count() + 1;
-        if (next >= 1 && next <= d.Capacity())
-            records::UfReadAt(h, before, static_cast<std::int64_t>(next) * d.RecordSize(), sizeof before, 12);
-        // A free chain that starts at a record in use is what an import
-        // killed inside an add leaves (the record written, the header not
-        // yet): its take-back gives the slot its marker back. Until then an
-        // add would stop at the damaged chain.
-        const bool chainBroken = d.FreeHead() != 0 && (GetU16(before, 0) != 0 || GetI32(before, 4) == 0);
-        if (!chainBroken || !MultiUser() || std::chrono::steady_clock::now() >= deadline) break;
-        lock.Release();
-        const appfiles::ImportRecovery r = appfiles::RecoverInterruptedImports(ItemFilePath());
-        PrintRecovery(r);
-        if (r.takenBack == 0) platform::SleepMs(20);
-    }
-    Note(*journal, JournalEvent::kAdding, next, &rec, before);
-    std::int32_t n = 0;
-    records::UfAddRec(h, d, n, rec.data(), appfiles::kItemRecordSize);
-    if (records::UfStatus() != records::kUfOk) return 0;
-    HeadersNow(items);
-    if (n != next) {  // a damaged free chain was passed by
-        const std::uint8_t none[8] = {};
-        Note(*journal, JournalEvent::kAdding, n, &rec, none);
-    }
-    Note(*journal, JournalEvent::kAdded, n);
-    const bool keyed = appfiles::AddItemKeys(items, n, rec);
-    const std::int16_t why = records::UfStatus();
-    HeadersNow(items);
-    Note(*journal, keyed ? JournalEvent::kKeyed : JournalEvent::kRemoved, n);
-    records::UfStatus() = why;
-    return keyed ? n : 0;
 }
 
 void LoadCompanyParameters(const std::string& dir, int company) {
@@ -362,18 +571,15 @@ int ItemFileWarehouses(appfiles::AppFile& items) {
 }
 
 int ImportItems(const std::string& dir, int company, const std::string& file) {
-    const std::string text = ReadWholeFile(file);
-    std::vector<CsvRecord> records;
-    CsvError err;
-    if (!ParseCsv(text, records, &err)) {
-        std::fprintf(stderr, "vatconv-admin: %s: %s %zu, %s %zu: %s%s\n", file.c_str(), Words("γραμμή", "line").c_str(),
-                     err.line, Words("χαρακτήρας", "character").c_str(), err.column, err.what.c_str(),
-                     Words("· δεν γράφτηκε τίποτα", "; nothing was written").c_str());
-        return 1;
-    }
-    std::vector<RowProblem> problems;
-    const std::vector<ItemRow> rows = CheckItemRows(records, problems);
-    if (!problems.empty()) return ReportProblems(problems, file);
+    // Read from this descriptor twice (the checks, then the writing), so
+    // that both readings are of the same file.
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec))
+        throw AdminError(file + Words(": είναι κατάλογος, όχι αρχείο CSV", ": a directory, not a CSV file"));
+    FileDescriptor csv{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (csv.fd < 0) throw AdminError(Words("δεν ανοίγει το αρχείο ", "cannot open the file ") + file + ": " + ErrnoCause(errno));
+    CheckedCsv checked;
+    if (const int rc = CheckCsv(csv.fd, file, checked); rc != 0) return rc;
 
     LoadCompanyParameters(dir, company);
     if (!platform::OsExists(records::UfFileName(ItemFilePath(), 0)))
@@ -391,61 +597,18 @@ int ImportItems(const std::string& dir, int company, const std::string& file) {
     if (!waited.failure.empty())
         throw AdminError(Words("η εισαγωγή δεν έγινε πριν αναιρεθεί εκείνη· δεν γράφτηκε τίποτα",
                                "the import is not done before that one is taken back; nothing was written"));
-    if (!MultiUser()) return WriteItemRowsWhole(company, rows, file);
+    // The rows come from memory when they were kept, else from the file
+    // read again.
+    CsvRows again(csv.fd, file, checked);
+    RowSource& rows = checked.kept.Kept() ? static_cast<RowSource&>(checked.kept) : again;
+    if (!MultiUser()) return WriteItemRowsWhole(company, checked, rows, file);
     return WriteItemRowsShared(company, rows, file);
 }
 
 int WriteItemRows(int company, const std::vector<ItemRow>& rows, const std::string& source) {
     ScopedItems items;
-    return WriteItemRows(items.f, company, rows, source, nullptr);
-}
-
-int WriteItemRows(appfiles::AppFile& items, int company, const std::vector<ItemRow>& rows, const std::string& source,
-                  appfiles::ImportJournal* journal) {
-    std::vector<RowProblem> problems;
-    CheckAgainstFile(items, rows, problems);
-    if (!problems.empty()) return ReportProblems(problems, source);
-    const int warehouses = ItemFileWarehouses(items);
-    const std::int32_t perItem = ItemRecordsFor(1, warehouses);
-    const std::int32_t room = items.Data().Capacity() - items.Data().Count() + items.Data().FreeCount();
-    if (static_cast<std::int64_t>(rows.size()) * perItem > room)
-        throw AdminError(Words("δεν χωρούν ", "") + Counted(static_cast<long long>(rows.size()), "είδος", "είδη", "item", "items") +
-                         Words(" στο αρχείο ειδών (ελεύθερες εγγραφές: ", " do not fit in the item file (free records: ") +
-                         std::to_string(room) + Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
-
-    // What this run added, so that a failure half-way (another workstation
-    // adding the same code meanwhile, the file filling up) takes it all back.
-    std::vector<std::pair<std::int32_t, appfiles::ItemRecord>> added;
-    added.reserve(rows.size() * static_cast<std::size_t>(perItem));
-    for (const ItemRow& row : rows) {
-        for (int w = 0; w < perItem; ++w) {
-            const appfiles::ItemRecord rec = ItemRecordOf(row, w);
-            const std::int32_t n = AddNoted(items, rec, journal);
-            if (n != 0) {
-                added.emplace_back(n, rec);
-                continue;
-            }
-            const int why = records::UfStatus();
-            for (auto it = added.rbegin(); it != added.rend(); ++it) {
-                appfiles::RemoveItem(items, it->first, it->second);
-                if (journal != nullptr) journal->Note(appfiles::JournalEvent::kRemoved, it->first);
-            }
-            throw AdminError(Words("γραμμή ", "line ") + std::to_string(row.line) +
-                             Words(": η εγγραφή δεν προστέθηκε (", ": the record was not added (") +
-                             (why == records::kUfDuplicate
-                                  ? Words("ο κωδικός προστέθηκε μόλις από άλλο σταθμό",
-                                          "another workstation has just added the code")
-                                  : Words("κατάσταση ", "status ") + std::to_string(why)) +
-                             Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
-        }
-    }
-    const std::size_t written = rows.size();
-    std::printf("%s %d: %s %s (%s) %s %s\n", Words("Εταιρία", "Company").c_str(), company,
-                written == 1 ? Words("εισήχθη", "imported").c_str() : Words("εισήχθησαν", "imported").c_str(),
-                Counted(static_cast<long long>(written), "είδος", "είδη", "item", "items").c_str(),
-                Counted(static_cast<long long>(written) * perItem, "εγγραφή", "εγγραφές", "record", "records").c_str(),
-                Words("από", "from").c_str(), source.c_str());
-    return 0;
+    MemoryRows memory(rows);
+    return WriteRows(items.f, company, memory, PlanImport(items.f, rows.size()), nullptr, -1, source);
 }
 
 int ExportItems(const std::string& dir, int company) {

@@ -33,13 +33,10 @@ int ItemFileWarehouses(appfiles::AppFile& items);
 // `import-items DIR N FILE`. Gives the exit code (1 with the bad rows listed).
 int ImportItems(const std::string& dir, int company, const std::string& file);
 
-// Adds checked rows to the current company (its parameters loaded), after
-// checking that no code is in the item file already. The exit code. The
-// first opens the item file itself; the second works on the open file and
-// notes each record in journal when there is one.
+// Adds checked rows to the current company (its parameters loaded), with
+// no journal: for a company just made (the demo). The exit code (1 with the
+// rows whose codes the item file holds printed).
 int WriteItemRows(int company, const std::vector<ItemRow>& rows, const std::string& source);
-int WriteItemRows(appfiles::AppFile& items, int company, const std::vector<ItemRow>& rows, const std::string& source,
-                  appfiles::ImportJournal* journal);
 
 // `export-items DIR N`: CSV on standard output.
 int ExportItems(const std::string& dir, int company);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +26,6 @@ namespace {
 
 // Header (32 bytes): magic, version, kind, stage, workstation, record size.
 constexpr char kMagic[8] = {'V', 'C', 'I', 'M', 'J', 'N', 'L', 0x1A};
-constexpr std::uint8_t kVersion = 1;
 constexpr std::size_t kHeaderSize = 32;
 constexpr std::int64_t kStageAt = 10;
 // Entry (40 bytes): event, record, check, the slot's first 8 bytes before,
@@ -93,12 +94,96 @@ std::string DirectoryOf(const std::string& suitePath) {
 
 bool SameBlind(std::string_view a, std::string_view b) { return platform::SameNameCaseBlind(a, b); }
 
+bool ValidVersion(std::uint8_t v) { return v == 1 || v == 2; }
+
+// --- check values ---------------------------------------------------------------
+
+constexpr std::size_t kWords = kItemRecordSize / 8;
+static_assert(kItemRecordSize % 8 == 0);
+
+// A bijection of 64-bit words: a record that differs in one word has
+// another sum.
+inline std::uint64_t Mix(std::uint64_t x) {
+    x ^= x >> 32;
+    x *= 0xD6E8FEB86659FD93ull;
+    x ^= x >> 32;
+    return x;
+}
+
+// One constant per word of a record (splitmix64 of its place), what a word
+// of zeros there adds, and what a record of zeros sums to.
+struct WordKeys {
+    std::array<std::uint64_t, kWords> k{}, zero{};
+    std::uint64_t zeroSum = 0;
+    WordKeys() {
+        std::uint64_t s = 0;
+        for (std::size_t i = 0; i < kWords; ++i) {
+            s += 0x9E3779B97F4A7C15ull;
+            std::uint64_t z = s;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            k[i] = z ^ (z >> 31);
+            zero[i] = Mix(k[i]);
+            zeroSum += zero[i];
+        }
+    }
+};
+const WordKeys& Keys() {
+    static const WordKeys keys;
+    return keys;
+}
+
+// A word of the record as little-endian, whatever the host.
+inline std::uint64_t Word(const std::uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    } else {
+        return GetU32(p, 0) | static_cast<std::uint64_t>(GetU32(p, 4)) << 32;
+    }
+}
+
+// The sum over the words of Mix(word ^ k), taken as the sum for a record
+// of zeros corrected where a word is not zero: most of an item record is,
+// so that the check of a record an import writes costs little.
+std::uint64_t WordCheck(const std::uint8_t* r) {
+    const WordKeys& keys = Keys();
+    std::uint64_t h = keys.zeroSum;
+    for (std::size_t i = 0; i < kWords; i += 4) {
+        const std::uint64_t w[4] = {Word(r + i * 8), Word(r + i * 8 + 8), Word(r + i * 8 + 16), Word(r + i * 8 + 24)};
+        if ((w[0] | w[1] | w[2] | w[3]) == 0) continue;
+        for (std::size_t j = 0; j < 4; ++j)
+            if (w[j] != 0) h += Mix(w[j] ^ keys.k[i + j]) - keys.zero[i + j];
+    }
+    return h;
+}
+
 }  // namespace
 
-std::uint64_t ItemCheck(const std::uint8_t* record) {
+std::uint64_t ItemCheckOfWords(const std::uint8_t* record, const std::size_t* words, std::size_t count) {
+    const WordKeys& keys = Keys();
+    std::uint64_t h = keys.zeroSum;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t w = words[i];
+        const std::uint64_t word = Word(record + w * 8);
+        if (word != 0) h += Mix(word ^ keys.k[w]) - keys.zero[w];
+    }
+    return h;
+}
+
+namespace {
+
+std::uint64_t FnvCheck(const std::uint8_t* record) {
     std::uint64_t h = 14695981039346656037ull;
     for (std::size_t i = 0; i < kItemRecordSize; ++i) h = (h ^ record[i]) * 1099511628211ull;
     return h;
+}
+
+}  // namespace
+
+std::uint64_t ItemCheck(const std::uint8_t* record, int version) {
+    return version == 1 ? FnvCheck(record) : WordCheck(record);
 }
 
 std::string ImportJournalPath(std::string_view itemBase, int workstation) {
@@ -161,7 +246,9 @@ ImportJournal::ImportJournal(ImportJournal&& o) noexcept
       kind_(o.kind_),
       stage_(o.stage_),
       workstation_(o.workstation_),
-      end_(o.end_) {}
+      version_(o.version_),
+      end_(o.end_),
+      queued_(std::move(o.queued_)) {}
 
 ImportJournal& ImportJournal::operator=(ImportJournal&& o) noexcept {
     if (this != &o) {
@@ -171,7 +258,9 @@ ImportJournal& ImportJournal::operator=(ImportJournal&& o) noexcept {
         kind_ = o.kind_;
         stage_ = o.stage_;
         workstation_ = o.workstation_;
+        version_ = o.version_;
         end_ = o.end_;
+        queued_ = std::move(o.queued_);
     }
     return *this;
 }
@@ -190,7 +279,7 @@ std::uint16_t ImportJournal::Create(std::string_view itemBase, int workstation, 
     }
     std::uint8_t h[kHeaderSize] = {};
     std::memcpy(h, kMagic, sizeof kMagic);
-    h[8] = kVersion;
+    h[8] = static_cast<std::uint8_t>(kJournalVersion);
     h[9] = static_cast<std::uint8_t>(kind);
     h[kStageAt] = static_cast<std::uint8_t>(ImportStage::kPreparing);
     PutU16(h, 12, static_cast<std::uint16_t>(workstation));
@@ -206,7 +295,9 @@ std::uint16_t ImportJournal::Create(std::string_view itemBase, int workstation, 
     kind_ = kind;
     stage_ = ImportStage::kPreparing;
     workstation_ = workstation;
+    version_ = kJournalVersion;
     end_ = kHeaderSize;
+    queued_.clear();
     return 0;
 }
 
@@ -241,7 +332,7 @@ ImportJournal::Claim ImportJournal::TakeOver(const std::string& path) {
         kind_ = ImportKind::kRecords;
         stage_ = ImportStage::kPreparing;
         workstation_ = 0;
-    } else if (got < kHeaderSize || std::memcmp(h, kMagic, sizeof kMagic) != 0 || h[8] != kVersion ||
+    } else if (got < kHeaderSize || std::memcmp(h, kMagic, sizeof kMagic) != 0 || !ValidVersion(h[8]) ||
                !ValidKind(h[9]) || h[kStageAt] > static_cast<std::uint8_t>(ImportStage::kTakingBack) ||
                GetU16(h, 14) != kItemRecordSize) {
         ::close(fd);
@@ -250,6 +341,7 @@ ImportJournal::Claim ImportJournal::TakeOver(const std::string& path) {
         kind_ = static_cast<ImportKind>(h[9]);
         stage_ = static_cast<ImportStage>(h[kStageAt]);
         workstation_ = GetU16(h, 12);
+        version_ = h[8];
     }
     fd_ = fd;
     path_ = path;
@@ -265,22 +357,45 @@ std::uint16_t ImportJournal::SetStage(ImportStage stage) {
     return 0;
 }
 
-std::uint16_t ImportJournal::Note(JournalEvent event, std::int32_t record, const ItemRecord* rec,
-                                  const std::uint8_t* before) {
-    if (fd_ < 0) return platform::kErrInvalidHandle;
-    std::uint8_t b[kEntrySize] = {};
+void ImportJournal::QueueAdding(std::int32_t record, const std::uint8_t* rec, std::uint64_t check,
+                                const std::uint8_t* before) {
+    Queue(JournalEvent::kAdding, record, nullptr, before);
+    std::uint8_t* b = queued_.data() + queued_.size() - kEntrySize;
+    PutCheck(b, 8, check);
+    std::memcpy(b + 24, rec + item::kWarehouse, item::kWarehouseLen + item::kCodeLen);
+}
+
+void ImportJournal::Queue(JournalEvent event, std::int32_t record, const std::uint8_t* rec,
+                          const std::uint8_t* before) {
+    const std::size_t at = queued_.size();
+    if (queued_.capacity() < at + kEntrySize) queued_.reserve(std::max<std::size_t>(64 * kEntrySize, 2 * (at + kEntrySize)));
+    queued_.resize(at + kEntrySize);
+    std::uint8_t* b = queued_.data() + at;
+    std::memset(b, 0, kEntrySize);
     b[0] = static_cast<std::uint8_t>(event);
     PutI32(b, 4, record);
     if (rec != nullptr) {
-        PutCheck(b, 8, ItemCheck(rec->data()));
-        std::memcpy(b + 24, rec->data() + item::kWarehouse, item::kWarehouseLen + item::kCodeLen);
+        PutCheck(b, 8, ItemCheck(rec, version_));
+        std::memcpy(b + 24, rec + item::kWarehouse, item::kWarehouseLen + item::kCodeLen);
     }
     if (before != nullptr) std::memcpy(b + 16, before, 8);
-    if (!WriteAt(fd_, b, sizeof b, end_)) {
-        const std::uint16_t e = ImportFileError(errno);
+}
+
+std::uint16_t ImportJournal::Write() {
+    if (fd_ < 0) {
+        queued_.clear();
+        return platform::kErrInvalidHandle;
+    }
+    if (queued_.empty()) return 0;
+    const bool ok = WriteAt(fd_, queued_.data(), queued_.size(), end_);
+    const int err = errno;
+    const auto n = static_cast<std::int64_t>(queued_.size());
+    queued_.clear();
+    if (!ok) {
+        const std::uint16_t e = ImportFileError(err);
         return e != 0 ? e : platform::kErrDiskFull;
     }
-    end_ += static_cast<std::int64_t>(kEntrySize);
+    end_ += n;
     return 0;
 }
 

@@ -44,8 +44,20 @@ struct JournalEntry {
     std::array<std::uint8_t, item::kWarehouseLen + item::kCodeLen> item{};
 };
 
-// The check value of a record's 2,240 bytes (64-bit FNV-1a).
-std::uint64_t ItemCheck(const std::uint8_t* record);
+// The check value of a record's 2,240 bytes that a journal of the version
+// notes: 1, 64-bit FNV-1a over the bytes; 2, the sum (mod 2^64) over its
+// 280 words (little-endian) of a bijective mix of each word with a
+// constant of its place, which tells apart any two records that differ in
+// one word and is cheap enough to be taken of every record an import
+// writes (a word of zeros adds a known amount, and most words of an item
+// record are zeros).
+std::uint64_t ItemCheck(const std::uint8_t* record, int version);
+// The version new journals are made with.
+inline constexpr int kJournalVersion = 2;
+// The check of version 2 of a record known to hold zeros in every 8-byte
+// word but those listed (word w: bytes 8w to 8w + 7): the words listed are
+// all that is read.
+std::uint64_t ItemCheckOfWords(const std::uint8_t* record, const std::size_t* words, std::size_t count);
 
 // The journal of a workstation: the item file's data file name + ".IMJ" +
 // the workstation number (one per workstation, so that several import at
@@ -92,7 +104,19 @@ public:
     std::uint16_t SetStage(ImportStage stage);
     // rec and before (8 bytes) for kAdding; ignored for the other events.
     std::uint16_t Note(JournalEvent event, std::int32_t record, const ItemRecord* rec = nullptr,
-                       const std::uint8_t* before = nullptr);
+                       const std::uint8_t* before = nullptr) {
+        Queue(event, record, rec ? rec->data() : nullptr, before);
+        return Write();
+    }
+    // The same entries made one at a time and written together by Write,
+    // in the order queued (rec: the record's bytes).
+    void Queue(JournalEvent event, std::int32_t record, const std::uint8_t* rec = nullptr,
+               const std::uint8_t* before = nullptr);
+    // kAdding of rec whose check value (Check) the caller took.
+    void QueueAdding(std::int32_t record, const std::uint8_t* rec, std::uint64_t check, const std::uint8_t* before);
+    std::uint16_t Write();
+    // The check value of a record as this journal notes it.
+    std::uint64_t Check(const std::uint8_t* record) const { return ItemCheck(record, version_); }
     // Every whole entry of the file, in the order noted.
     std::vector<JournalEntry> Entries() const;
 
@@ -101,6 +125,7 @@ public:
     ImportKind Kind() const { return kind_; }
     ImportStage Stage() const { return stage_; }
     int Workstation() const { return workstation_; }
+    int Version() const { return version_; }
 
     // Removes the file while still holding it, then lets it go.
     void Remove();
@@ -113,7 +138,9 @@ private:
     ImportKind kind_ = ImportKind::kRecords;
     ImportStage stage_ = ImportStage::kPreparing;
     int workstation_ = 0;
+    int version_ = kJournalVersion;
     std::int64_t end_ = 0;
+    std::vector<std::uint8_t> queued_;
 };
 
 // --- the files of an import, by suite path ---------------------------------

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <unordered_map>
 
 #include "appfiles/app_file.h"
@@ -72,6 +75,118 @@ bool ReadFully(int fd, std::uint8_t* buf, std::size_t n, std::int64_t at) {
     return true;
 }
 
+// --- taking the copies ------------------------------------------------------
+
+bool AllZero(const std::uint8_t* p, std::size_t n) {
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        any |= w;
+    }
+    for (; i < n; ++i) any |= p[i];
+    return any == 0;
+}
+
+bool WriteFully(int fd, const std::uint8_t* buf, std::size_t n, std::int64_t at) {
+    while (n > 0) {
+        const ssize_t w = ::pwrite(fd, buf, n, static_cast<off_t>(at));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        buf += w;
+        at += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// What a worker of CopyLeavingZeros copied of its part of the file: the end
+// of the last piece written, or the errno that stopped it.
+struct CopiedPart {
+    std::int64_t end = 0;
+    int error = 0;
+};
+
+// Copies bytes [from, to) of in to the same place of out, the 4 KiB pieces
+// that are all zeros left out (neighbouring pieces in one write).
+CopiedPart CopyPart(int in, int out, std::int64_t from, std::int64_t to) {
+    constexpr std::size_t kBlock = 1 << 16, kPiece = 4096;
+    std::vector<std::uint8_t> buf(kBlock);
+    CopiedPart done;
+    for (std::int64_t at = from; at < to;) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, to - at));
+        ssize_t got;
+        do got = ::pread(in, buf.data(), want, static_cast<off_t>(at));
+        while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            done.error = got < 0 ? errno : EIO;  // the file shorter than it was
+            return done;
+        }
+        const auto n = static_cast<std::size_t>(got);
+        const auto piece = [&](std::size_t p) { return std::min(kPiece, n - p); };
+        std::size_t p = 0;
+        while (p < n) {
+            if (AllZero(buf.data() + p, piece(p))) {
+                p += piece(p);
+                continue;
+            }
+            std::size_t q = p + piece(p);
+            while (q < n && !AllZero(buf.data() + q, piece(q))) q += piece(q);
+            if (!WriteFully(out, buf.data() + p, q - p, at + static_cast<std::int64_t>(p))) {
+                done.error = errno != 0 ? errno : ENOSPC;
+                return done;
+            }
+            done.end = at + static_cast<std::int64_t>(q);
+            p = q;
+        }
+        at += got;
+    }
+    return done;
+}
+
+// Copies the file from to the new file to (never through a link at either
+// end), writing only the 4 KiB pieces that are not all zeros into a copy
+// given the length of the file first: it reads back as the file. A large
+// file is read by a few workers at once, each its own part (reading the
+// host's cache is what takes the time). end receives the end of the last
+// piece written. 0, or the error (and no copy left).
+std::uint16_t CopyLeavingZeros(const std::string& from, const std::string& to, std::int64_t& end) {
+    end = 0;
+    if (EntryKindOf(from) == EntryKind::kLink) return platform::kErrLinkRefused;
+    std::uint16_t err = 0;
+    Fd in{OpenForReading(from, err)};
+    if (in.fd < 0) return err;
+    Fd out{CreateNewFile(to, err)};
+    if (out.fd < 0) return err;
+    const auto fail = [&](int e) {
+        const std::uint16_t code = ImportFileError(e);
+        RemoveName(to);
+        return code != 0 ? code : platform::kErrDiskFull;
+    };
+    const std::int64_t size = HostSize(in.fd);
+    if (size < 0) return fail(errno);
+    if (::ftruncate(out.fd, static_cast<off_t>(size)) != 0) return fail(errno);
+    constexpr std::int64_t kPerWorker = std::int64_t{16} << 20, kAlign = std::int64_t{1} << 16;
+    const auto workers = static_cast<int>(std::clamp<std::int64_t>(
+        std::min<std::int64_t>(size / kPerWorker, std::thread::hardware_concurrency()), 1, 4));
+    std::vector<CopiedPart> parts(static_cast<std::size_t>(workers));
+    std::vector<std::thread> threads;
+    const std::int64_t share = (size / workers + kAlign - 1) / kAlign * kAlign;
+    for (int w = 1; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            parts[static_cast<std::size_t>(w)] =
+                CopyPart(in.fd, out.fd, std::min(size, w * share), std::min(size, (w + 1) * share));
+        });
+    parts[0] = CopyPart(in.fd, out.fd, 0, std::min(size, share));
+    for (std::thread& t : threads) t.join();
+    for (const CopiedPart& p : parts) {
+        if (p.error != 0) return fail(p.error);
+        end = std::max(end, p.end);
+    }
+    return 0;
+}
+
 // --- putting the copies back ------------------------------------------------
 
 struct Held {
@@ -88,9 +203,12 @@ std::unordered_map<std::int32_t, std::vector<std::uint64_t>> Named(const std::ve
 }
 
 // "" when the data file differs from its copy only in records the journal
-// names, each as the import wrote it or freed, and in the header's counts;
-// else why not.
-std::string ChangedAfterTheImport(const std::string& data, const std::vector<JournalEntry>& entries) {
+// names, each as the import wrote it or freed (or, beyond the count the
+// header now gives, anything: such a slot holds no record, whatever an
+// import stopped half-way through its write left there), and in the
+// header's counts; else why not.
+std::string ChangedAfterTheImport(const std::string& data, const ImportJournal& journal,
+                                  const std::vector<JournalEntry>& entries) {
     std::uint16_t err = 0;
     Fd live{OpenForReading(data, err)}, copy{OpenForReading(CopyOf(data), err)};
     if (live.fd < 0 || copy.fd < 0) return "δεν διαβάζεται το αντίγραφο ("_cp.str() + records::OsErrorCause(err) + ")";
@@ -102,6 +220,7 @@ std::string ChangedAfterTheImport(const std::string& data, const std::vector<Jou
     constexpr std::size_t kRun = 29;  // records read at once
     std::vector<std::uint8_t> a(kRun * r), b(kRun * r);
     const auto records = static_cast<std::int32_t>(size / static_cast<std::int64_t>(r));
+    std::int32_t count = 0;  // the live header's
     for (std::int32_t first = 0; first < records; first += static_cast<std::int32_t>(kRun)) {
         const auto n = static_cast<std::size_t>(std::min<std::int32_t>(static_cast<std::int32_t>(kRun), records - first));
         const std::int64_t at = static_cast<std::int64_t>(first) * static_cast<std::int64_t>(r);
@@ -112,6 +231,7 @@ std::string ChangedAfterTheImport(const std::string& data, const std::vector<Jou
             const std::uint8_t* now = a.data() + i * r;
             const std::uint8_t* was = b.data() + i * r;
             const std::int32_t rec = first + static_cast<std::int32_t>(i);
+            if (rec == 0) count = GetI32(now, 0);
             if (rec == 0) {
                 if (std::memcmp(now + kHeaderSize, was + kHeaderSize, r - kHeaderSize) != 0)
                     return "η επικεφαλίδα του αρχείου ειδών άλλαξε μετά τη διακοπή"_cp.str();
@@ -119,8 +239,9 @@ std::string ChangedAfterTheImport(const std::string& data, const std::vector<Jou
             }
             if (std::memcmp(now, was, r) == 0) continue;
             const auto it = named.find(rec);
-            const bool ours = it != named.end() && (now[0] == 0 || std::find(it->second.begin(), it->second.end(),
-                                                                              ItemCheck(now)) != it->second.end());
+            const bool ours = it != named.end() &&
+                              (now[0] == 0 || rec > count ||
+                               std::find(it->second.begin(), it->second.end(), journal.Check(now)) != it->second.end());
             if (!ours) return "η εγγραφή "_cp.str() + Number(rec) + " του αρχείου ειδών άλλαξε μετά τη διακοπή"_cp.str();
         }
     }
@@ -130,7 +251,7 @@ std::string ChangedAfterTheImport(const std::string& data, const std::vector<Jou
 // Puts the copies back as one step for every other workstation: the live
 // parts and the copies are held alone while the copies take their places.
 // "" when done; else why not (and nothing was changed).
-std::string PutBackCopies(std::string_view base, const std::vector<JournalEntry>& entries) {
+std::string PutBackCopies(std::string_view base, const ImportJournal& journal, const std::vector<JournalEntry>& entries) {
     const std::string data = Part(base, 0);
     if (EntryKindOf(CopyOf(data)) != EntryKind::kFile) return "δεν βρέθηκε το αντίγραφο του αρχείου ειδών"_cp.str();
     std::vector<int> parts;
@@ -151,7 +272,7 @@ std::string PutBackCopies(std::string_view base, const std::vector<JournalEntry>
         if (platform::OsOpen(copies[static_cast<std::size_t>(k)].h, CopyOf(Part(base, k)), kAlone, false) != 0 ||
             EntryKindOf(CopyOf(Part(base, k))) != EntryKind::kFile)
             return "το αντίγραφο "_cp.str() + console::FileNamePart(CopyOf(Part(base, k))) + " δεν ανοίγει"_cp.str();
-    const std::string changed = ChangedAfterTheImport(data, entries);
+    const std::string changed = ChangedAfterTheImport(data, journal, entries);
     if (!changed.empty()) return changed;
     Hook("exchange");
     for (int k : parts)
@@ -212,7 +333,8 @@ struct UpdateLock {
 
 // Undoes what one journal says its import wrote; gives whether the indexes
 // must be rebuilt.
-bool UndoByJournal(AppFile& items, const std::vector<JournalEntry>& entries, ImportRecovery& r) {
+bool UndoByJournal(AppFile& items, const ImportJournal& journal, const std::vector<JournalEntry>& entries,
+                   ImportRecovery& r) {
     const std::vector<Track> tracks = Tracks(entries);
     bool rebuild = false;
     QuietWarnings quiet;
@@ -226,15 +348,27 @@ bool UndoByJournal(AppFile& items, const std::vector<JournalEntry>& entries, Imp
         if (n < 1 || n > d.Capacity()) continue;
         const std::int64_t at = static_cast<std::int64_t>(n) * d.RecordSize();
         UfReadAt(items.DataH(), buf.data(), at, buf.size(), 10);
-        const bool asWritten = buf[0] != 0 && ItemCheck(buf.data()) == t->adding.check;
+        const bool asWritten = buf[0] != 0 && journal.Check(buf.data()) == t->adding.check;
+        const bool counted = n <= d.Count() && n != d.FreeHead();
+        if (!asWritten && !t->added && !counted && buf[0] != 0) {
+            // Cut short by the stop while it was written, the header never
+            // took it in: the slot gets back the marker it had.
+            UfWriteAt(items.DataH(), t->adding.before.data(), at, t->adding.before.size(), 11);
+            ++r.freed;
+            continue;
+        }
         if (!asWritten) {
             // Changed since: still the import's item (same warehouse and
             // code), it stays and is told; freed or reused, it is not ours.
             // (One whose add was noted but not its end is told as well: the
             // add may have ended before the kill.)
             if (buf[0] != 0 && n <= d.Count() && (t->added || n != d.FreeHead()) &&
-                std::memcmp(buf.data(), t->adding.item.data(), t->adding.item.size()) == 0)
+                std::memcmp(buf.data(), t->adding.item.data(), t->adding.item.size()) == 0) {
                 r.stayed.push_back({ItemOf(t->adding.item.data()), n});
+                // A record that stays has its keys: the import may have
+                // stopped before it put them in.
+                if (!t->keyed) rebuild = true;
+            }
             continue;
         }
         if (!t->added && (n > d.Count() || n == d.FreeHead())) {
@@ -274,7 +408,7 @@ void TakeBackHeld(std::vector<ImportJournal>& held, std::string_view base, Impor
     }
     if (undo.empty()) return;
     if (undo.size() == 1 && undo[0]->Kind() == ImportKind::kCopies && r.running == 0) {
-        const std::string why = PutBackCopies(base, undo[0]->Entries());
+        const std::string why = PutBackCopies(base, *undo[0], undo[0]->Entries());
         if (why.empty()) {
             RemoveImportCopies(base);
             undo[0]->SetStage(ImportStage::kTakenBack);
@@ -305,7 +439,7 @@ void TakeBackHeld(std::vector<ImportJournal>& held, std::string_view base, Impor
         return;
     }
     bool rebuild = false;
-    for (ImportJournal* j : undo) rebuild = UndoByJournal(items, j->Entries(), r) || rebuild;
+    for (ImportJournal* j : undo) rebuild = UndoByJournal(items, *j, j->Entries(), r) || rebuild;
     if (rebuild) {
         UpdateLock lock(items);
         if (!RebuildItemIndexes(items))
@@ -326,7 +460,7 @@ void TakeBackHeld(std::vector<ImportJournal>& held, std::string_view base, Impor
 
 }  // namespace
 
-std::uint16_t TakeImportCopies(std::string_view itemBase) {
+std::uint16_t TakeImportCopies(std::string_view itemBase, std::int64_t* dataEnd) {
     // A link or anything but a file under a copy's name is not ours to
     // remove or to write through: the import is refused.
     for (int k = 0; k <= kItemIndexes; ++k)
@@ -337,8 +471,10 @@ std::uint16_t TakeImportCopies(std::string_view itemBase) {
     std::uint16_t e = 0;
     for (int k = 0; k <= kItemIndexes && e == 0; ++k) {
         const std::string part = Part(itemBase, k);
-        e = platform::OsCopyFileNew(part, HalfCopyOf(part));
+        std::int64_t end = 0;
+        e = CopyLeavingZeros(part, HalfCopyOf(part), end);
         if (e == 0) e = platform::OsRename(HalfCopyOf(part), CopyOf(part));
+        if (e == 0 && k == 0 && dataEnd != nullptr) *dataEnd = end;
     }
     if (e != 0) RemoveImportCopies(itemBase);
     return e;

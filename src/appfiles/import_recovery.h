@@ -72,9 +72,14 @@ namespace vc::appfiles {
 
 // The copies an import that holds the item file alone takes of it: data
 // file and indexes, each copied to NAME.IMT (made new, never through a
-// link: OsCopyFileNew) and renamed NAME.IMP once whole. 0 or the error of
-// the copy that failed; then no copy is left.
-std::uint16_t TakeImportCopies(std::string_view itemBase);
+// link) and renamed NAME.IMP once whole. A copy holds every byte of its
+// file; what is zero is left to the file system (a copy reads back
+// the same, without room taken on the disk for the empty part of a file
+// made for its capacity). 0 or the error of the copy that failed; then no
+// copy is left. dataEnd, when given, receives the length of the data file
+// up to the end of its last 4 KiB that is not all zeros: every record of
+// the data file beyond it held zeros when it was copied.
+std::uint16_t TakeImportCopies(std::string_view itemBase, std::int64_t* dataEnd = nullptr);
 // Removes every copy and half-made copy of the item file's parts.
 void RemoveImportCopies(std::string_view itemBase);
 

@@ -205,10 +205,11 @@ FileSystemInfo FileSystemOf(const std::string& hostPath) {
 }
 
 IoPolicy ChooseIoPolicy(const FileSystemInfo& fs, bool multiUser, bool sharedMultiUser, bool writeThroughAsked,
-                        bool writable, bool readable) {
+                        bool flushAsked, bool writable, bool readable) {
     IoPolicy p;
     if (!fs.network || Platform().localPathEverywhere) {
-        p.writeThrough = writeThroughAsked;
+        p.writeThrough = writeThroughAsked && !flushAsked;
+        p.syncOnFlush = writeThroughAsked && flushAsked && writable;
         return p;
     }
     p.writeThrough = writeThroughAsked || (writable && multiUser);

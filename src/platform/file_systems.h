@@ -44,6 +44,7 @@ struct IoPolicy {
     bool directReads = false;      // reads through a second O_DIRECT descriptor, in aligned blocks
     bool dropBeforeRead = false;   // where O_DIRECT is refused: the pages of each read dropped first
     bool syncAtRelease = false;    // what was written is synced before a lock is let go and at close
+    bool syncOnFlush = false;      // what was written is synced by OsFlush (the caller's end of a change) and at close
     std::int64_t clientCopyLimit = 0;  // FileSystemInfo::wholeFileLimit: files up to it get their copy dropped
     bool dropCacheAtOpen = false;  // pages another host may have changed are dropped at open
     bool releaseLocksAtClose = false;  // every lock let go, and answered, before the close
@@ -52,7 +53,14 @@ struct IoPolicy {
 
 // Local disks: write-through exactly when asked (the shared opens of
 // multi-user mode and the unique files), everything else cached, as
-// measured and kept fast. Network file systems:
+// measured and kept fast; except that a caller that makes its writes
+// durable itself at the end of each change (flushAsked: the record files,
+// which call OsFlush as the update lock of a change is let go) is not
+// written through but synced then, once a change: the page cache of the
+// host is the one every workstation of the host reads, so what one writes
+// is seen by the others at once, and what the disk must have before
+// another workstation builds on it is there when the lock is let go.
+// Network file systems:
 // - in multi-user mode every write goes through to the server: the other
 //   workstations, and the one that takes back the work of a host that was
 //   lost, rely on what it wrote and on the order it wrote it in;
@@ -67,7 +75,7 @@ struct IoPolicy {
 //   (GlusterFS's quick-read) is made to drop it before each read of a
 //   shared open, and at every other open (see files_io.cpp).
 IoPolicy ChooseIoPolicy(const FileSystemInfo& fs, bool multiUser, bool sharedMultiUser, bool writeThroughAsked,
-                        bool writable, bool readable);
+                        bool flushAsked, bool writable, bool readable);
 
 // For a descriptor opened outside this layer: on a network file system,
 // drops what this host holds of the file (its pages, its client's whole

@@ -50,9 +50,13 @@ inline constexpr std::uint16_t kShareExclusive = 0x10;
 inline constexpr std::uint16_t kShareDenyWrite = 0x20;
 inline constexpr std::uint16_t kShareDenyRead = 0x30;
 inline constexpr std::uint16_t kShareDenyNone = 0x40;
-// The layer's own bit of the mode word, outside the DOS layout: OsOpen does
-// not follow a symbolic link as the last component of the path (1921).
+// The layer's own bits of the mode word, outside the DOS layout: OsOpen does
+// not follow a symbolic link as the last component of the path (1921);
+// the caller makes what it writes durable itself, with OsFlush at the end
+// of each change (the record files), so that a shared open of multi-user
+// mode need not write through on a local disk (file_systems.h).
 inline constexpr std::uint16_t kOpenNoFollow = 0x0100;
+inline constexpr std::uint16_t kOpenFlushes = 0x0200;
 
 // Windows desired access and share mode of an open-mode word.
 inline constexpr std::uint32_t kGenericRead = 0x80000000u;
@@ -120,7 +124,10 @@ std::uint16_t OsWrite(FileHandle& h, const void* buf, FileOffset offset, std::ui
 // 2^31 are locked where they are (the suite's 32-bit calls cannot reach
 // them; see the record files' lock area).
 std::uint16_t OsLockRegion(FileHandle& h, bool unlock, FileOffset offset, std::uint32_t length);
-// Does nothing: shared files are written through.
+// Makes what the handle wrote since its last flush durable (fdatasync),
+// where its writes do not go through at once (IoPolicy::syncOnFlush and
+// syncAtRelease); nothing when it wrote nothing, or writes through. 0 or
+// the error.
 std::uint16_t OsFlush(FileHandle& h);
 
 // Small shared files held by one workstation at a time: opened exclusive

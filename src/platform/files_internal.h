@@ -52,6 +52,7 @@ bool TakeShareBytes(int fd, std::uint32_t access, std::uint32_t share);
 struct OpenIo {
     bool sharedMultiUser = false;    // a shared open of multi-user mode
     bool writeThroughAsked = false;  // the caller wants writes through
+    bool flushAsked = false;         // the caller makes its writes durable with OsFlush (kOpenFlushes)
     IoPolicy policy;
     int directFd = -1;
 };
@@ -78,8 +79,12 @@ std::int32_t AddHandle(int fd, std::uint32_t access, std::uint32_t share, const 
 void DropClientCopy(const OpenFile& f);
 
 // Syncs what a handle that is not written through has written since its
-// last sync; 0 or errno.
+// last sync, where the policy wants it at every unlock (syncAtRelease);
+// 0 or errno.
 int SyncWritten(OpenFile& f);
+// The same for OsFlush and the close: also a handle whose caller flushes
+// (syncOnFlush). Each sync counts in PlatformState::syncs.
+int FlushWritten(OpenFile& f);
 
 // Lets go of every lock of the descriptor and closes it, with the O_DIRECT
 // descriptor beside it, after syncing what it wrote; 0 or errno of the

@@ -217,6 +217,10 @@ std::uint16_t OsWrite(FileHandle& h, const void* buf, FileOffset offset, std::ui
                     [fd](const char* p, std::size_t n, off_t at) { return ::pwrite(fd, p, n, at); });
 }
 
-std::uint16_t OsFlush(FileHandle& /*h*/) { return 0; }
+std::uint16_t OsFlush(FileHandle& h) {
+    OpenFile* f = FindFile(h);
+    if (!f) return kErrInvalidHandle;
+    return WinError(FlushWritten(*f));
+}
 
 }  // namespace vc::platform

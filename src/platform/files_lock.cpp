@@ -43,7 +43,8 @@ bool Overlaps(const LockedRange& r, off_t start, off_t length) {
 std::uint16_t LockRange(OpenFile& f, off_t start, off_t length) {
     for (const LockedRange& r : f.locks)
         if (Overlaps(r, start, length)) return kErrLockViolation;
-    const bool writable = (::fcntl(f.fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+    if (f.readWrite < 0) f.readWrite = (::fcntl(f.fd, F_GETFL) & O_ACCMODE) == O_RDWR ? 1 : 0;
+    const bool writable = f.readWrite == 1;
     if (!writable) {
         // A descriptor opened read-only can hold only read locks: it takes one
         // when nobody else holds any part of the range.

@@ -159,6 +159,7 @@ std::uint16_t OsOpen(FileHandle& h, std::string_view path, std::uint16_t mode, b
     if (hp.error == kErrFilenameTooLong) return hp.error;
     OpenIo io;
     io.writeThroughAsked = WriteThroughFor(mode);
+    io.flushAsked = (mode & kOpenFlushes) != 0;
     io.sharedMultiUser = io.writeThroughAsked && !create;
     std::uint32_t access = kGenericRead | kGenericWrite;
     std::uint32_t share = 0;

@@ -27,6 +27,7 @@ struct OpenFile {
     int directFd = -1;    // O_DIRECT descriptor of the same file that reads go through, or -1
     bool written = false; // written since the last sync (IoPolicy::syncAtRelease)
     bool small = false;   // small enough at open for a client's whole-file copy (IoPolicy::dropClientCopy)
+    int readWrite = -1;   // whether the descriptor was opened read-write (asked once, for the locks); -1 not yet
     // The handle's file pointer. The layer keeps it itself and reads and
     // writes with pread/pwrite, so the descriptor's own offset is never used.
     off_t position = 0;
@@ -39,6 +40,7 @@ struct PlatformState {
     std::optional<LocalDateTime> clockOverride;
     std::map<dev_t, FileSystemInfo> fileSystems;  // what FileSystemOf found, per device
     std::string lastShareProblem;
+    std::uint64_t syncs = 0;  // syncs of what handles wrote (SyncWritten, FlushWritten)
     bool localPathEverywhere = false;
 };
 

@@ -97,8 +97,8 @@ int OpenShared(const char* hostPath, std::uint32_t access, std::uint32_t share, 
         err = kErrNotSupported;
         return -1;
     }
-    io.policy = ChooseIoPolicy(fs, MultiUser(), io.sharedMultiUser, io.writeThroughAsked, create || (access & kGenericWrite),
-                               access & kGenericRead);
+    io.policy = ChooseIoPolicy(fs, MultiUser(), io.sharedMultiUser, io.writeThroughAsked, io.flushAsked,
+                               create || (access & kGenericWrite), access & kGenericRead);
     int flags = O_RDWR | O_CLOEXEC | (io.policy.writeThrough ? O_DSYNC : 0) | (noFollow ? O_NOFOLLOW : 0);
     if (create) flags |= O_CREAT | (exclusiveCreate ? O_EXCL : 0);
     // A file that was deleted or replaced between our open and the guard is
@@ -194,11 +194,23 @@ int OpenShared(const char* hostPath, std::uint32_t access, std::uint32_t share, 
 int SyncWritten(OpenFile& f) {
     if (!f.policy.syncAtRelease || !f.written || f.fd < 0) return 0;
     f.written = false;
+    ++Platform().syncs;
     return ::fsync(f.fd) == 0 ? 0 : errno;
 }
 
+int FlushWritten(OpenFile& f) {
+    if (f.policy.syncAtRelease) return SyncWritten(f);
+    if (!f.policy.syncOnFlush || !f.written || f.fd < 0) return 0;
+    f.written = false;
+    ++Platform().syncs;
+    int rc;
+    do rc = ::fdatasync(f.fd);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
 int CloseDescriptors(OpenFile& f) {
-    int err = SyncWritten(f);
+    int err = FlushWritten(f);
     if (f.policy.releaseLocksAtClose && f.fd >= 0) {
         // A network client may let the locks of a closed descriptor go
         // later; the next host must find them free at once.

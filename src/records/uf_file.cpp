@@ -8,6 +8,7 @@
 #include "records/uf_index.h"
 #include "records/index_sizing.h"
 
+#include <exception>
 #include <string>
 
 #include "console/file_spec.h"
@@ -77,7 +78,9 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
         UfFatal("Το αρχείο "_cp.str() + console::FileNamePart(base) + " είναι ΗΔΗ ανοικτό."_cp.str(), 0);
     const std::string name = UfFileName(base, index);
     const std::uint16_t share = mode == 1 ? SharedOpenMode() : ExclusiveOpenMode();
-    const std::uint16_t e = platform::OsOpen(h, name, static_cast<std::uint16_t>(share + 2), false);
+    // The record files make each change durable themselves (UfFlush).
+    const std::uint16_t e =
+        platform::OsOpen(h, name, static_cast<std::uint16_t>((share + 2) | platform::kOpenFlushes), false);
     if (e != 0) {
         if (e == platform::kErrTooManyOpenFiles) Records().ui.warning("Πάρα πολλά ανοικτά αρχεία."_cp);
         if (e == platform::kErrNotSupported) Records().ui.warning(platform::LastShareProblem());
@@ -164,13 +167,16 @@ void UfReleaseLocks(UfHandle& h, UfDescriptor& d, bool update, bool access) {
     const bool dropUpdate = update && d.updateDepth > 0 && --d.updateDepth == 0;
     const bool dropAccess = access && d.accessDepth > 0 && --d.accessDepth == 0;
     if (!dropUpdate && !dropAccess) return;
+    // What was written under the update lock is on the disk before anybody
+    // else can take it.
+    if (dropUpdate && d.writeThrough) platform::OsFlush(h);
     const std::int64_t base = d.LockBaseOffset();
     const std::int64_t offset = dropUpdate ? base : base + 1;
     platform::OsLockRegion(h, true, offset, (dropUpdate ? 1u : 0u) + (dropAccess ? 1u : 0u));
 }
 
 void UfRefreshHeader(UfHandle& h, UfDescriptor& d) {
-    if (MultiUser() && d.mode == 1) ReadHeader(h, d);
+    if (MultiUser() && d.mode == 1 && !d.held) ReadHeader(h, d);
 }
 
 void UfWriteHeader(UfHandle& h, UfDescriptor& d) {
@@ -180,14 +186,61 @@ void UfWriteHeader(UfHandle& h, UfDescriptor& d) {
 }
 
 void UfHeaderChanged(UfHandle& h, UfDescriptor& d) {
-    if (d.mode == 1)
+    // A held index writes its header after its pages, as it is let go.
+    if (d.mode == 1 && !(d.held && d.isIndex))
         UfWriteHeader(h, d);
     else
         d.headerPending = true;
 }
 
 void UfFlush(UfHandle& h, UfDescriptor& d) {
-    if (d.writeThrough) platform::OsFlush(h);
+    if (!d.writeThrough || (LocksApply(d) && d.updateDepth > 0)) return;
+    platform::OsFlush(h);
+}
+
+UfHold::UfHold(UfHandle& h, UfDescriptor& d) : h_(h), d_(d), exceptions_(std::uncaught_exceptions()) {
+    if (!LocksApply(d) || d.held) return;
+    UfTakeLocks(h, d, true, d.isIndex);
+    UfRefreshHeader(h, d);
+    d.held = true;
+    if (d.isIndex) d.cache = std::make_unique<UfPageCache>(Records().pageCacheLimit);
+    holding_ = true;
+}
+
+UfHold::~UfHold() {
+    if (!holding_) return;
+    if (std::uncaught_exceptions() > exceptions_) {
+        // Left by an exception: what the pages kept hold goes to the file as
+        // far as it can, without a stop of its own, before others may read
+        // the index (what is on the file may be half a change otherwise).
+        if (d_.cache && d_.cache->WriteBack(h_) == 0 && d_.headerPending &&
+            IoWrite(h_, d_.header, 0, kHeaderSize) == 0)
+            d_.headerPending = false;
+        d_.cache.reset();
+        d_.held = false;
+        holding_ = false;
+        UfReleaseLocks(h_, d_, true, d_.isIndex);
+        return;
+    }
+    Release();
+}
+
+void UfHold::Release() {
+    if (!holding_) return;
+    holding_ = false;
+    if (d_.cache) {
+        const std::uint16_t e = d_.cache->WriteBack(h_);
+        d_.cache.reset();
+        d_.held = false;
+        if (e != 0) {
+            UfReleaseLocks(h_, d_, true, true);
+            UfFatalIo(e, 24, h_);
+        }
+        if (d_.headerPending) UfWriteHeader(h_, d_);
+        UfFlush(h_, d_);
+    }
+    d_.held = false;
+    UfReleaseLocks(h_, d_, true, d_.isIndex);
 }
 
 void UfFatal(std::string_view text, int point) {

@@ -35,6 +35,8 @@ struct UfDescriptor {
     bool headerPending = false;
     bool writeThrough = false;
     bool lockingAvailable = false;
+    // A shared file held by UfHold: its header is read once, at the hold.
+    bool held = false;
     std::int16_t accessDepth = 0;
     std::int16_t updateDepth = 0;
     std::int16_t cursorSlot = 0;
@@ -82,6 +84,12 @@ void UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer
                 std::size_t size, bool release);
 // 0 or 252; n receives the new record's number.
 void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer, std::size_t size);
+// count records of the file's record size, one after the other in buffer,
+// added at the end of the file in one write with one header update, as
+// count UfAddRec give them when the free chain is empty: they get numbers
+// Count() + 1 on. False, with nothing written, when the free chain is not
+// empty (UfStatus 0: add them one by one) or they do not fit (252).
+bool UfAppendRecs(UfHandle& h, UfDescriptor& d, std::int32_t count, const void* buffer);
 void UfDeleteRec(UfHandle& h, UfDescriptor& d, std::int32_t n);
 void UfUnlockRec(UfHandle& h, UfDescriptor& d, std::int32_t n);
 void UfLockUpdate(UfHandle& h, UfDescriptor& d, bool on);
@@ -184,12 +192,43 @@ private:
 void UfTakeLocks(UfHandle& h, UfDescriptor& d, bool update, bool access);
 void UfReleaseLocks(UfHandle& h, UfDescriptor& d, bool update, bool access);
 
-// Re-reads the header in multi-user mode for a shared file.
+// Re-reads the header in multi-user mode for a shared file (not while it
+// is held: nobody else changes it then).
 void UfRefreshHeader(UfHandle& h, UfDescriptor& d);
 // Writes the header now (shared) or marks it pending (exclusive).
 void UfHeaderChanged(UfHandle& h, UfDescriptor& d);
 void UfWriteHeader(UfHandle& h, UfDescriptor& d);
+// The end of a change of a file written through (shared, multi-user): what
+// was written is made durable (platform::OsFlush) at once when no update
+// lock is held, else when the update lock under which it was written is
+// let go: once for the whole change, whatever wrote it. Every workstation
+// of a host sees what another wrote as soon as it is written; the disk has
+// it before anybody else can build on it.
 void UfFlush(UfHandle& h, UfDescriptor& d);
+
+// Holds a shared file for a run of this workstation's operations: the
+// update lock (an index: update and access) taken once, the header read
+// once, and an index's pages (and its header) kept in memory meanwhile,
+// since nobody else may change the file (nor, for an index, read it) while
+// it is held. Release writes the changed pages back in page order and then
+// the header, then lets the locks go,
+// which makes what was written durable once; left by an exception, the
+// hold writes them back as far as it can without a stop of its own. A file
+// held alone (exclusive), or one without locks, has nothing to hold: no-op.
+class UfHold {
+public:
+    UfHold(UfHandle& h, UfDescriptor& d);
+    ~UfHold();
+    UfHold(const UfHold&) = delete;
+    UfHold& operator=(const UfHold&) = delete;
+    void Release();
+
+private:
+    UfHandle& h_;
+    UfDescriptor& d_;
+    bool holding_ = false;
+    int exceptions_ = 0;
+};
 
 // "Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE) αριθμός : " + error, at point;
 // with the cause in words when the error has them ("ο δίσκος γέμισε") and,

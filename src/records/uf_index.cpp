@@ -47,10 +47,11 @@ void ReadPage(UfHandle& h, UfDescriptor& d, const Geometry& g, std::int32_t n, i
 }
 
 // With now, the page goes to the file at once also when the file is held
-// alone.
+// alone (not while a workstation holds a shared index: nobody reads it
+// before its pages and then its header are written back).
 void WritePage(UfHandle& h, UfDescriptor& d, const IndexPage& page, int point, bool now = false) {
     if (d.cache)
-        d.cache->Put(h, page, point, now);
+        d.cache->Put(h, page, point, now && !d.held);
     else
         UfWriteAt(h, page.b, PageOffset(page.Own()), kPageSize, point);
 }

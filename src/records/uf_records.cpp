@@ -235,6 +235,29 @@ void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer,
     UfStatus() = kUfOk;
 }
 
+bool UfAppendRecs(UfHandle& h, UfDescriptor& d, std::int32_t count, const void* buffer) {
+    UfStatus() = kUfOk;
+    if (count <= 0) return true;
+    UfTakeLocks(h, d, true, true);
+    UfRefreshHeader(h, d);
+    const bool chained = d.FreeHead() != 0;
+    const bool room = !d.Full() && d.Count() <= d.Capacity() - count;
+    if (chained || !room) {
+        UfReleaseLocks(h, d, true, true);
+        UfStatus() = chained ? kUfOk : kUfFileFull;
+        return false;
+    }
+    const std::int32_t first = d.Count() + 1;
+    UfWriteAt(h, buffer, RecordOffset(d, first), static_cast<std::size_t>(count) * d.RecordSize(), 12);
+    d.SetCount(d.Count() + count);
+    Records().usage.adds += count;
+    Records().usage.bytesAdded += static_cast<double>(count) * d.RecordSize();
+    UfHeaderChanged(h, d);
+    UfReleaseLocks(h, d, true, true);
+    UfStatus() = kUfOk;
+    return true;
+}
+
 void UfDeleteRec(UfHandle& h, UfDescriptor& d, std::int32_t n) {
     UfTakeLocks(h, d, true, true);
     UfRefreshHeader(h, d);

@@ -1,6 +1,9 @@
 #include "admin/csv.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace vc::admin {
 namespace {
@@ -41,6 +44,51 @@ TEST(Csv, WritingAndReadingGiveTheSameFields) {
     ASSERT_TRUE(ParseCsv(CsvLine(fields), recs, nullptr));
     ASSERT_EQ(recs.size(), 1u);
     EXPECT_EQ(recs[0].fields, fields);
+}
+
+// Read from a file in blocks, the records are those of the whole text:
+// a field longer than a block, a line end and a quote doubled across the
+// edge of a block, a byte order mark; the check value is of the bytes.
+TEST(Csv, AFileReadInBlocksGivesTheRecordsOfTheWholeText) {
+    const std::string head = "\xEF\xBB\xBF" "code,description\r\n" "A1,\"" + std::string(70000, 'x') + "\nsecond line\"\r\n";
+    const std::string quoted = "C,\"say \"\"hi\"\"\"\r\n";  // the first doubled quote 7 bytes in
+    std::string tail;
+    for (int i = 0; tail.size() < 80000; ++i) tail += "D" + std::to_string(i) + ",Ελληνικά " + std::to_string(i) + "\r\n";
+    tail += "E,last";
+    for (int edge = -2; edge <= 2; ++edge) {
+        SCOPED_TRACE("the block edge " + std::to_string(edge) + " from the doubled quote");
+        std::string t = head;
+        const std::size_t at = 2 * 65536 + static_cast<std::size_t>(edge + 2) - 2 - 7;
+        while (t.size() + 4 <= at) t += "B,b\n";
+        t += std::string(at - t.size(), '\n');
+        t += quoted + tail;
+        std::vector<CsvRecord> expect;
+        CsvError err;
+        ASSERT_TRUE(ParseCsv(t, expect, &err)) << err.what;
+        ASSERT_EQ(expect.front().fields.front(), "code") << "the byte order mark is passed over";
+        char name[] = "/tmp/vc_csv_XXXXXX";
+        const int fd = ::mkstemp(name);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, t.data(), t.size()), static_cast<ssize_t>(t.size()));
+        CsvReader reader(fd);
+        CsvRecord rec;
+        std::size_t n = 0;
+        for (; reader.Next(rec, &err); ++n) {
+            ASSERT_LT(n, expect.size());
+            EXPECT_EQ(rec.line, expect[n].line);
+            EXPECT_EQ(rec.fields, expect[n].fields) << "record " << n;
+            EXPECT_EQ(rec.columns, expect[n].columns);
+        }
+        EXPECT_FALSE(reader.Failed()) << err.what;
+        EXPECT_EQ(n, expect.size());
+        EXPECT_EQ(reader.BytesRead(), t.size());
+        EXPECT_EQ(reader.Fingerprint(), CsvReader(t).Fingerprint());
+        std::string other = t;
+        other[other.size() / 2] ^= 1;
+        EXPECT_NE(CsvReader(other).Fingerprint(), reader.Fingerprint());
+        ::close(fd);
+        ::unlink(name);
+    }
 }
 
 TEST(Csv, CharacterOutsideCodePage737IsAnErrorWithItsColumn) {

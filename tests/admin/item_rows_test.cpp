@@ -6,6 +6,7 @@
 
 #include "core/bytes.h"
 #include "core/cp737.h"
+#include "appfiles/import_journal.h"
 
 namespace vc::admin {
 namespace {
@@ -79,6 +80,30 @@ TEST(ItemRows, RowProblemsNameLineAndColumnAndNoRowIsKept) {
         EXPECT_EQ(problems[i].what.rfind(expected[i], 0), 0u) << problems[i].what;
 }
 
+// A row whose code repeats is told of its code only; an alternative code
+// repeats the first row that had it and whose code did not repeat; a code
+// may be another row's alternative code.
+TEST(ItemRows, RepeatsNameTheFirstRowThatHadTheCode) {
+    std::vector<RowProblem> problems;
+    const auto rows = Check(
+        "code,description,category,vat,alt_code\n"
+        "A1,Α,1,1,X\n"
+        "A1,Β,1,1,Y\n"
+        "B,Γ,1,1,Y\n"
+        "C,Δ,1,1,Y\n"
+        "X,Ε,1,1,\n"
+        "D,Ζ,1,1,X\n",
+        problems);
+    EXPECT_TRUE(rows.empty());
+    const std::vector<std::string> expected = {
+        "γραμμή 3, στήλη 1: ο κωδικός \"A1\" υπάρχει ήδη στη γραμμή 2",
+        "γραμμή 5, στήλη 5: ο εναλλακτικός κωδικός \"Y\" υπάρχει ήδη στη γραμμή 4",
+        "γραμμή 7, στήλη 5: ο εναλλακτικός κωδικός \"X\" υπάρχει ήδη στη γραμμή 2",
+    };
+    ASSERT_EQ(problems.size(), expected.size()) << problems[0].what;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(problems[i].what, expected[i]);
+}
+
 TEST(ItemRows, TheRecordOfARowForEachWarehouse) {
     ItemRow row;
     row.code = "ΚΩΔ1"_cp;
@@ -95,6 +120,28 @@ TEST(ItemRows, TheRecordOfARowForEachWarehouse) {
         EXPECT_EQ(r.VatCategory(), 9);
         EXPECT_DOUBLE_EQ(r.WholesalePrice(), 1.255);
         EXPECT_EQ(r.bytes[appfiles::item::kAltCode], 0) << "no alternative code: no kind-2 key";
+        // Made over the record of another row (with an alternative code),
+        // the record is the same.
+        ItemRow other = row;
+        other.code = "ΑΛΛΟΣ-ΚΩΔΙΚΟΣ"_cp;
+        other.altCode = "ΕΝΑΛΛ"_cp;
+        other.wholesale = 9;
+        appfiles::ItemRecord reused = ItemRecordOf(other, 3);
+        ItemRecordFieldsInto(row, w, reused);
+        EXPECT_EQ(reused.bytes, r.bytes);
+        // Outside the words a row writes, its record is zeros; the check an
+        // import takes over those words is the record's check.
+        for (const appfiles::ItemRecord& x : {ItemRecordOf(other, w), r}) {
+            std::vector<bool> field(appfiles::kItemRecordSize / 8, false);
+            for (std::size_t word : kItemRecordFieldWords) field[word] = true;
+            for (std::size_t i = 0; i < appfiles::kItemRecordSize; ++i) {
+                if (!field[i / 8]) {
+                    ASSERT_EQ(x.bytes[i], 0) << "byte " << i;
+                }
+            }
+            EXPECT_EQ(appfiles::ItemCheckOfWords(x.data(), kItemRecordFieldWords.data(), kItemRecordFieldWords.size()),
+                      appfiles::ItemCheck(x.data(), 2));
+        }
         const auto fields = ExportFields(5, r);
         EXPECT_EQ(fields, (std::vector<std::string>{"5", w == 0 ? "00" : "07", "ΚΩΔ1", "Περιγραφή", "42", "9", "",
                                                     "1.255", "2.00"}));

@@ -99,9 +99,13 @@ public:
         return n;
     }
     std::string Data() const { return ReadHostFile("@ITEMS.DAT"); }
-    void WriteRecord(std::int32_t n, const ItemRecord& rec) {
+    void WriteRecord(std::int32_t n, const ItemRecord& rec) { WriteRecordPart(n, rec, kR); }
+    // The first bytes of rec written at record n, as a write cut short
+    // leaves it.
+    void WriteRecordPart(std::int32_t n, const ItemRecord& rec, std::size_t bytesWritten) {
         std::string bytes = Data();
-        bytes.replace(static_cast<std::size_t>(n) * kR, kR, reinterpret_cast<const char*>(rec.data()), kR);
+        bytes.replace(static_cast<std::size_t>(n) * kR, bytesWritten, reinterpret_cast<const char*>(rec.data()),
+                      bytesWritten);
         WriteHostFile("@ITEMS.DAT", bytes);
     }
     // The codes of the records in use, by record number.
@@ -159,6 +163,22 @@ TEST_F(ImportRecoveryTest, ByTheJournalEachRecordAsItWasLeft) {
              t.WriteRecord(n, converted);
          },
          1, {"00NEW-2"}, {{1, "OLD-1"}, {2, "OLD-2"}, {3, "OLD-3"}, {4, "OLD-4"}, {6, "NEW-2"}}, false},
+        {"added without its keys, then changed by another program",
+         [](ImportRecoveryTest& t, ImportJournal& j) {
+             t.ImportOne(j, Item("NEW-1"), JournalEvent::kKeyed);
+             std::uint8_t before[8];
+             const ItemRecord rec = Item("NEW-2");
+             const std::int32_t n = t.Next(before);
+             j.Note(JournalEvent::kAdding, n, &rec, before);
+             std::int32_t added = 0;
+             records::UfAddRec(t.items_.DataH(), t.items_.Data(), added, rec.data(), kR);
+             records::UfWriteHeader(t.items_.DataH(), t.items_.Data());
+             j.Note(JournalEvent::kAdded, added);
+             ItemRecord converted = rec;
+             converted.SetVatCategory(2);
+             t.WriteRecord(n, converted);
+         },
+         1, {"00NEW-2"}, {{1, "OLD-1"}, {2, "OLD-2"}, {3, "OLD-3"}, {4, "OLD-4"}, {6, "NEW-2"}}, true},
         {"removed afterwards and its slot given to another item",
          [](ImportRecoveryTest& t, ImportJournal& j) {
              const std::int32_t n = t.ImportOne(j, Item("NEW-1"), JournalEvent::kKeyed);
@@ -181,6 +201,16 @@ TEST_F(ImportRecoveryTest, ByTheJournalEachRecordAsItWasLeft) {
              j.Note(JournalEvent::kAdding, n, &rec, before);
              appfiles::CloseAppFile(t.items_);
              t.WriteRecord(n, rec);
+         },
+         1, {}, kOld, false},
+        {"written in part, the header not yet (the stop came inside the write)",
+         [](ImportRecoveryTest& t, ImportJournal& j) {
+             std::uint8_t before[8];
+             const ItemRecord rec = Item("NEW-1");
+             const std::int32_t n = t.Next(before);
+             j.Note(JournalEvent::kAdding, n, &rec, before);
+             appfiles::CloseAppFile(t.items_);
+             t.WriteRecordPart(n, rec, 1000);
          },
          1, {}, kOld, false},
         {"written at the head of the free chain, the header not yet",
@@ -291,6 +321,115 @@ TEST_F(ImportRecoveryTest, CopiesOnlyOverNothingButTheImport) {
         for (const char* part : {"@ITEMS.DAT.IMP", "@ITEMS.IN1.IMP", "@ITEMS.IN2.IMP"}) EXPECT_FALSE(HostExists(part));
         EXPECT_FALSE(ImportJournalsPresent(base_));
     }
+}
+
+// A record the stop cut short while it was written, beyond the count the
+// header gives, holds nobody's work: the copies are put back over it.
+TEST_F(ImportRecoveryTest, ARecordCutShortBeyondTheCountKeepsNoCopiesBack) {
+    CloseAppFile(items_);
+    const std::string before = Data();
+    ImportJournal j;
+    ASSERT_EQ(j.Create(base_, 0, ImportKind::kCopies), 0);
+    Open();
+    ASSERT_EQ(TakeImportCopies(base_), 0);
+    j.SetStage(ImportStage::kWriting);
+    ImportOne(j, Item("NEW-1"), JournalEvent::kAdded);
+    std::uint8_t marker[8];
+    const ItemRecord rec = Item("NEW-2");
+    const std::int32_t n = Next(marker);
+    j.Note(JournalEvent::kAdding, n, &rec, marker);
+    j.LetGo();
+    CloseAppFile(items_);
+    WriteRecordPart(n, rec, 1500);
+    const ImportRecovery r = RecoverInterruptedImports(base_);
+    EXPECT_EQ(r.fromCopies, 1) << test::Utf8(r.copiesUnused);
+    EXPECT_TRUE(Data() == before);
+    EXPECT_TRUE(Faults().empty()) << ::testing::PrintToString(Faults());
+}
+
+// A journal an earlier build left (version 1, FNV-1a check values) is taken
+// back by its own checks.
+TEST_F(ImportRecoveryTest, AJournalOfTheFirstVersionIsTakenBackByItsChecks) {
+    CloseAppFile(items_);
+    {
+        ImportJournal made;
+        ASSERT_EQ(made.Create(base_, 2, ImportKind::kRecords), 0);
+        made.SetStage(ImportStage::kWriting);
+        made.LetGo();
+    }
+    const std::string path = ImportJournalPath(base_, 2);
+    std::string journal = ReadHostFile("@ITEMS.DAT.IMJ2");
+    journal[8] = 1;
+    WriteHostFile("@ITEMS.DAT.IMJ2", journal);
+    ImportJournal j;
+    ASSERT_EQ(j.TakeOver(path), ImportJournal::Claim::kClaimed);
+    EXPECT_EQ(j.Version(), 1);
+    Open();
+    for (const char* code : {"NEW-1", "NEW-2"}) ImportOne(j, Item(code), JournalEvent::kKeyed);
+    j.LetGo();
+    CloseAppFile(items_);
+    const ImportRecovery r = RecoverInterruptedImports(base_);
+    EXPECT_EQ(r.freed, 2);
+    EXPECT_TRUE(r.stayed.empty());
+    EXPECT_EQ(Live(), kOld);
+}
+
+// The check value of version 2 changes with every change of one byte, and
+// version 1 is FNV-1a as it was.
+TEST(ImportCheck, EveryOneByteChangeChangesTheCheck) {
+    ItemRecord rec;
+    rec.SetWarehouse(0);
+    rec.SetCode("CODE-1");
+    rec.SetIndexText1("text");
+    std::uint64_t fnv = 14695981039346656037ull;
+    for (std::size_t i = 0; i < kR; ++i) fnv = (fnv ^ rec.bytes[i]) * 1099511628211ull;
+    EXPECT_EQ(ItemCheck(rec.data(), 1), fnv);
+    const std::uint64_t was = ItemCheck(rec.data(), 2);
+    EXPECT_EQ(ItemCheck(rec.data(), 2), was);
+    for (std::size_t i = 0; i < kR; ++i)
+        for (const std::uint8_t to : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
+            ItemRecord changed = rec;
+            if (changed.bytes[i] == to) continue;
+            changed.bytes[i] = to;
+            ASSERT_NE(ItemCheck(changed.data(), 2), was) << "byte " << i;
+        }
+}
+
+// A copy reads back as its file; the zeros of a file made for its
+// capacity take no room in it, and the copy tells where they begin.
+TEST_F(ImportRecoveryTest, CopiesLeaveTheZerosOfTheFileToTheFileSystem) {
+    CloseAppFile(items_);
+    const std::string big = Path("@BIG");
+    FileDefinition def;
+    def.path = big;
+    def.recordSize = kItemRecordSize;
+    def.indexCount = 2;
+    def.keyLength[0] = 16;
+    def.keyKinds[0] = 2;
+    def.keyLength[1] = 24;
+    def.keyKinds[1] = 3;
+    std::int32_t count = 4000;
+    ASSERT_TRUE(records::CreateFileSet(ToRecordsDefinition(def), count));
+    AppFile f;
+    ASSERT_LT(OpenAppFile(f, 0, big, 2, ItemKeyLength), 0);
+    for (const char* code : {"A", "B", "C"}) ASSERT_NE(AddItem(f, Item(code)), 0);
+    CloseAppFile(f);
+    std::int64_t zerosFrom = -1;
+    ASSERT_EQ(TakeImportCopies(big, &zerosFrom), 0);
+    for (const char* part : {"@BIG.DAT", "@BIG.IN1", "@BIG.IN2"}) {
+        SCOPED_TRACE(part);
+        const std::string copy = std::string(part) + ".IMP";
+        EXPECT_TRUE(ReadHostFile(copy) == ReadHostFile(part));
+        struct stat st {};
+        ASSERT_EQ(::stat(HostPath(copy).c_str(), &st), 0);
+        EXPECT_LT(st.st_blocks * 512, st.st_size / 4) << "the zeros were written";
+    }
+    const std::string data = ReadHostFile("@BIG.DAT");
+    ASSERT_GE(zerosFrom, 4096);
+    EXPECT_EQ(zerosFrom % 4096, 0);
+    EXPECT_EQ(data.find_first_not_of('\0', static_cast<std::size_t>(zerosFrom)), std::string::npos);
+    EXPECT_LT(data.find_first_not_of('\0', static_cast<std::size_t>(zerosFrom - 4096)), static_cast<std::size_t>(zerosFrom));
+    RemoveImportCopies(big);
 }
 
 // Another workstation that opens the item file while the copies are put

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "admin_support.h"
 #include "dialogs/form_source.h"
@@ -100,6 +101,57 @@ TEST_F(AdminTest, EveryBadRowIsListedWithItsLineAndNothingIsWritten) {
     EXPECT_TRUE(Has(again.err, "γραμμή 3") && Has(again.err, "υπάρχει ήδη στο αρχείο ειδών")) << again.err;
     EXPECT_EQ(Export().size(), 2u);
     EXPECT_EQ(RunAdmin({"check", Dir(), "1"}).rc, 0);
+}
+
+// Into a company that holds few items the keys are loaded into both
+// indexes; into one that holds many they are inserted. Either way the
+// checker is clean. A code or alternative code the item file holds is
+// found on the insertion's way: every such row is told, and nothing of the
+// import stays (held alone: the item file as it was, byte for byte).
+TEST_F(AdminTest, KeysLoadedOrInsertedAndCodesTheFileHoldsToldWithNothingLeft) {
+    MakeCompany({"--capacity", "2000"});
+    const std::string header = "code,description,category,vat,alt_code\n";
+    const auto rows = [](const std::string& prefix, int count, bool alt) {
+        std::string csv;
+        for (int i = 0; i < count; ++i)
+            csv += prefix + std::to_string(i) + ",Είδος " + std::to_string(i) + ",1,1," +
+                   (alt ? "Φ" + std::to_string(i) : std::string()) + "\n";
+        return csv;
+    };
+    const std::string data = Dir() + "/DATA/001/FFEID1.DAT";
+    const auto bytes = [&] {
+        std::ifstream in(data, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const auto& [name, csv, total] : {std::tuple{"few", rows("F", 5, true), 5}, std::tuple{"many", rows("M", 400, false), 405},
+                                           std::tuple{"more", rows("N", 3, false), 408}}) {
+        SCOPED_TRACE(name);
+        Write(std::string(name) + ".csv", header + csv);
+        const RunResult r = RunAdmin({"import-items", Dir(), "1", File(std::string(name) + ".csv")});
+        ASSERT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(Export().size(), static_cast<std::size_t>(total) + 1);
+        const RunResult check = RunAdmin({"check", Dir(), "1"});
+        EXPECT_EQ(check.rc, 0) << check.err;
+    }
+    Write("taken.csv", header + "T1,Νέο,1,1,\nM7,Υπάρχει,1,1,\nT2,Νέο,1,1,\nT3,Νέο,1,1,Φ2\nT4,Νέο,1,1,\n");
+    for (const Env& env : {Env{}, Env{"TASK=2"}}) {
+        SCOPED_TRACE(env.empty() ? "held alone" : "shared");
+        const std::string before = bytes();
+        const auto exported = Export();
+        const RunResult r = RunAdmin({"import-items", Dir(), "1", File("taken.csv")}, env);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(Has(r.err, "2 λανθασμένες γραμμές")) << r.err;
+        EXPECT_TRUE(Has(r.err, "γραμμή 3: ο κωδικός \"M7\" υπάρχει ήδη στο αρχείο ειδών")) << r.err;
+        EXPECT_TRUE(Has(r.err, "γραμμή 5: ο εναλλακτικός κωδικός \"Φ2\" υπάρχει ήδη στο αρχείο ειδών")) << r.err;
+        if (env.empty()) {
+            EXPECT_TRUE(bytes() == before) << "the item file is not as it was";
+        }
+        EXPECT_EQ(Export(), exported);
+        const RunResult check = RunAdmin({"check", Dir(), "1"});
+        EXPECT_EQ(check.rc, 0) << check.err;
+        for (const auto& e : fs::directory_iterator(Dir() + "/DATA/001"))
+            EXPECT_EQ(e.path().string().find(".IM"), std::string::npos) << e.path();
+    }
 }
 
 TEST_F(AdminTest, FourImportsAtOnceIntoOneCompanyLoseNothing) {

@@ -339,6 +339,42 @@ TEST_F(FilesTest, CreateTruncatesAndWriteThroughFollowsTheSharedMode) {
     EXPECT_EQ(ReadHostFile("F.DAT"), "");
 }
 
+// A shared open of multi-user mode whose caller makes its writes durable
+// itself (kOpenFlushes: the record files) is not written through on a local
+// disk: OsFlush syncs what it wrote, once, and nothing when it wrote
+// nothing; the close syncs what is left. On a network file system it is
+// written through as every write of multi-user mode is there.
+TEST_F(FilesTest, AnOpenThatFlushesIsSyncedAtItsFlushesNotAtEveryWrite) {
+    WriteHostFile("F.DAT", std::string(4096, 'x'));
+    MultiUserMode();
+    const std::uint16_t mode = SharedOpenMode() | kAccessReadWrite | kOpenFlushes;
+    FileHandle h = 0;
+    ASSERT_EQ(OsOpen(h, P("F.DAT"), mode, false), 0);
+    EXPECT_EQ(::fcntl(Platform().files.at(h).fd, F_GETFL) & O_DSYNC, 0);
+    const std::uint64_t before = Platform().syncs;
+    std::uint16_t done = 0;
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(OsWrite(h, "abcd", i * 512, done, 4), 0);
+    EXPECT_EQ(Platform().syncs, before) << "no write syncs by itself";
+    EXPECT_EQ(OsFlush(h), 0);
+    EXPECT_EQ(Platform().syncs, before + 1);
+    EXPECT_EQ(OsFlush(h), 0);
+    EXPECT_EQ(Platform().syncs, before + 1) << "nothing written since";
+    ASSERT_EQ(OsWrite(h, "efgh", 0, done, 4), 0);
+    EXPECT_EQ(OsClose(h), 0);
+    EXPECT_EQ(Platform().syncs, before + 2) << "the close syncs what is left";
+    EXPECT_EQ(ReadHostFile("F.DAT").substr(0, 4), "efgh");
+    // Without the bit, the same open writes through.
+    ASSERT_EQ(OsOpen(h, P("F.DAT"), static_cast<std::uint16_t>(SharedOpenMode() | kAccessReadWrite), false), 0);
+    EXPECT_NE(::fcntl(Platform().files.at(h).fd, F_GETFL) & O_DSYNC, 0);
+    OsClose(h);
+    setenv("VATCONV_SHARED_IO", "network", 1);
+    ResetPlatform();
+    ASSERT_EQ(OsOpen(h, P("F.DAT"), mode, false), 0);
+    EXPECT_NE(::fcntl(Platform().files.at(h).fd, F_GETFL) & O_DSYNC, 0) << "a network file system";
+    OsClose(h);
+    unsetenv("VATCONV_SHARED_IO");
+}
+
 TEST_F(FilesTest, SuitePathsMapDrivesBackslashesAndCase) {
     ASSERT_EQ(::mkdir(P("data").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(P("data/Sub").c_str(), 0755), 0);

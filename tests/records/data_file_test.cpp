@@ -169,6 +169,42 @@ TEST_F(DataFileTest, OpenTwiceIsFatalAndMissingFileIs255) {
     }
 }
 
+// Records added in one write at the end of the file are what as many adds
+// one at a time give, header and bytes; with a free chain, or without room
+// for all of them, nothing is written.
+TEST_F(DataFileTest, ARunAddedAtTheEndIsWhatSingleAddsGive) {
+    CreateDataFile(Path("SINGLE"), 84, 10);
+    UfReset(h, d);
+    UfOpen(h, d, 1, Path("SINGLE"), 0);
+    for (int i = 1; i <= 6; ++i) ASSERT_EQ(Add(i), i);
+    UfClose(h, d);
+    Make(10);
+    Open();
+    ASSERT_EQ(Add(1), 1);
+    ASSERT_EQ(Add(2), 2);
+    std::vector<std::uint8_t> run;
+    for (int tag : {3, 4, 5}) {
+        const Rec84 r(tag);
+        run.insert(run.end(), r.b.begin(), r.b.end());
+    }
+    EXPECT_TRUE(UfAppendRecs(h, d, 3, run.data()));
+    EXPECT_EQ(UfStatus(), kUfOk);
+    EXPECT_EQ(Add(6), 6);
+    EXPECT_EQ(FileBytes(Path("F.DAT")), FileBytes(Path("SINGLE.DAT")));
+
+    const std::vector<std::uint8_t> before = FileBytes(Path("F.DAT"));
+    std::vector<std::uint8_t> five(5 * 84, 'x');
+    EXPECT_FALSE(UfAppendRecs(h, d, 5, five.data()));
+    EXPECT_EQ(UfStatus(), kUfFileFull);
+    EXPECT_EQ(FileBytes(Path("F.DAT")), before);
+    UfDeleteRec(h, d, 2);
+    const std::vector<std::uint8_t> chained = FileBytes(Path("F.DAT"));
+    EXPECT_FALSE(UfAppendRecs(h, d, 1, five.data()));
+    EXPECT_EQ(UfStatus(), kUfOk) << "a free chain: the records go one by one";
+    EXPECT_EQ(FileBytes(Path("F.DAT")), chained);
+    EXPECT_EQ(d.Count(), 6);
+}
+
 TEST_F(DataFileTest, UserAreaIsCutToTheRecord) {
     Make(5, 40);
     Open();

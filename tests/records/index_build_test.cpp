@@ -1,5 +1,8 @@
 // An index built in one go from sorted entries, over an index that exists.
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "index_support.h"
@@ -14,6 +17,11 @@ std::string Text(char letter, unsigned long n) {
     char b[24];
     std::snprintf(b, sizeof b, "%c%lu", letter, n);
     return b;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class IndexBuild : public RecordsTest {
@@ -91,6 +99,61 @@ TEST_F(IndexBuild, TheTreeServesFindWalkAndInsertAndPassesTheChecker) {
         ix.Close();
         EXPECT_TRUE(CheckIndexFile(ix.base, 1).empty()) << ::testing::PrintToString(CheckIndexFile(ix.base, 1));
     }
+}
+
+// Loaded as the entries come, one page a level held at a time, the index
+// is the tree BuildIndexBlocks gives, byte for byte, held alone (through its
+// page cache) or shared; told another number of entries than come, the
+// load fails.
+TEST_F(IndexBuild, ALoadAsTheEntriesComeIsTheTreeOfTheBlocks) {
+    struct Case {
+        int keyLength;
+        std::int32_t sizedFor;
+        int entries;
+        bool repeats;
+        int mode;
+    };
+    for (const Case& c : {Case{8, 1000, 0, false, 0}, Case{16, 1000, 23, false, 0}, Case{16, 3000, 2900, false, 0},
+                          Case{24, 3000, 1400, true, 1}, Case{8, 100, 180, false, 1}}) {
+        SCOPED_TRACE("key " + std::to_string(c.keyLength) + ", " + std::to_string(c.entries) + " entries");
+        UseWorkstation(c.mode == 1 ? 1 : -1);
+        const std::string tag = std::to_string(c.keyLength) + "_" + std::to_string(c.entries);
+        TestIndex made, loaded;
+        made.Create(Path("M" + tag), c.keyLength, c.sizedFor);
+        loaded.Create(Path("L" + tag), c.keyLength, c.sizedFor);
+        const std::vector<IndexEntry> entries = Entries(c.entries, c.repeats, c.keyLength);
+        for (TestIndex* ix : {&made, &loaded}) {
+            ix->Open(c.mode);
+            ASSERT_EQ(ix->Insert("OLD", 9999), kUfOk);
+        }
+        std::vector<IndexPage> blocks;
+        ASSERT_TRUE(BuildIndexBlocks(made.d.header, entries, blocks));
+        ASSERT_EQ(WriteIndexBlocks(made.h, made.d, blocks), 0);
+        IndexLoader loader;
+        ASSERT_TRUE(loader.Start(loaded.h, loaded.d, entries.size()));
+        for (const IndexEntry& e : entries) loader.Add(reinterpret_cast<const std::uint8_t*>(e.key.data()), e.record);
+        ASSERT_EQ(loader.Finish(), 0);
+        EXPECT_EQ(std::memcmp(loaded.d.header, made.d.header, kHeaderSize), 0);
+        EXPECT_EQ(std::memcmp(loaded.d.page.b, made.d.page.b, kPageSize), 0) << "the first leaf the walk starts at";
+        EXPECT_EQ(Walk(loaded).size(), entries.size());
+        made.Close();
+        loaded.Close();
+        EXPECT_EQ(ReadAll(made.base + ".IN1"), ReadAll(loaded.base + ".IN1"));
+        EXPECT_TRUE(CheckIndexFile(loaded.base, 1).empty()) << ::testing::PrintToString(CheckIndexFile(loaded.base, 1));
+    }
+    UseWorkstation(-1);
+    TestIndex ix;
+    ix.Create(Path("SHORT"), 8, 1000);
+    ix.Open(0);
+    const std::vector<IndexEntry> entries = Entries(50, false, 8);
+    IndexLoader loader;
+    ASSERT_TRUE(loader.Start(ix.h, ix.d, entries.size() + 1));
+    for (const IndexEntry& e : entries) loader.Add(reinterpret_cast<const std::uint8_t*>(e.key.data()), e.record);
+    EXPECT_NE(loader.Finish(), 0);
+    IndexLoader tooMany;
+    EXPECT_FALSE(tooMany.Start(ix.h, ix.d, 1000000));
+    EXPECT_EQ(UfStatus(), kUfIndexFull);
+    ix.Close();
 }
 
 TEST_F(IndexBuild, EntriesBeyondWhatTheIndexHoldsAreRefusedAndNothingIsWritten) {

@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "index_support.h"
 #include "core/cp737.h"
@@ -356,6 +357,94 @@ TEST_F(MultiUserTest, RecordLockedElsewhereGives253UntilReleased) {
     release.Send();
     f.Close();
     EXPECT_EQ(ExitCode(editor), 0);
+}
+
+// A workstation that holds the index for a run of inserts keeps its pages
+// meanwhile and writes them back as it lets go: another workstation waits
+// for the hold and then finds every key; left by an exception, the hold
+// writes back what it kept all the same, and the tree is whole.
+TEST_F(MultiUserTest, AHeldIndexIsWrittenBackWhenItIsLetGo) {
+    UseWorkstation(1);
+    Shared f;
+    f.Open(base);
+    Signal held, look;
+    pid_t other = 0;
+    {
+        UfHold hold(f.ih, f.id);
+        EXPECT_TRUE(f.id.held);
+        for (int i = 0; i < 500; ++i) {
+            UfInsertKey(f.ih, f.id, KeyOf(0, i).data(), i + 1, true);
+            ASSERT_EQ(UfStatus(), kUfOk);
+        }
+        UfInsertKey(f.ih, f.id, KeyOf(0, 7).data(), 99, true);
+        EXPECT_EQ(UfStatus(), kUfDuplicate) << "found on the held pages";
+        other = Workstation(2, [&] {
+            held.Send();
+            Shared o;
+            o.Open(base);  // the opening waits for the hold too
+            std::string key = KeyOf(0, 499);
+            bool found = false;
+            std::int32_t rec = 0;
+            UfFindKey(o.ih, o.id, key.data(), found, rec);  // waits for the hold
+            look.Send();
+            return found && rec == 500 ? 0 : 40;
+        });
+        held.Wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_FALSE(f.id.held);
+    look.Wait();
+    EXPECT_EQ(ExitCode(other), 0);
+    try {
+        UfHold hold(f.ih, f.id);
+        for (int i = 500; i < 900; ++i) UfInsertKey(f.ih, f.id, KeyOf(0, i).data(), i + 1, true);
+        throw std::runtime_error("stopped");
+    } catch (const std::runtime_error&) {
+    }
+    f.Close();
+    EXPECT_TRUE(CheckIndexFile(base, 1).empty()) << ::testing::PrintToString(CheckIndexFile(base, 1));
+    f.Open(base);
+    std::string key = KeyOf(0, 899);
+    bool found = false;
+    std::int32_t rec = 0;
+    UfFindKey(f.ih, f.id, key.data(), found, rec);
+    EXPECT_TRUE(found && rec == 900);
+    f.Close();
+}
+
+// Among workstations each change is made durable once, as its update lock
+// is let go, not at every write: an add with its key syncs the data file
+// and the index once each; a run of them under one hold of each file
+// syncs each file once in all; reading syncs nothing.
+TEST_F(MultiUserTest, EachChangeIsMadeDurableOnceAsItsLockIsLetGo) {
+    UseWorkstation(1);
+    Shared f;
+    f.Open(base);
+    std::uint8_t rec[kRecordSize] = {'R'};
+    const auto add = [&](int i) {
+        std::int32_t n = 0;
+        UfAddKeyed(f.dh, f.dd, f.ih, f.id, n, rec, sizeof rec, true, KeyOf(0, i).data());
+        ASSERT_EQ(UfStatus(), kUfOk);
+    };
+    std::uint64_t before = platform::Platform().syncs;
+    add(0);
+    EXPECT_EQ(platform::Platform().syncs, before + 2);
+    before = platform::Platform().syncs;
+    {
+        UfHold data(f.dh, f.dd), index(f.ih, f.id);
+        for (int i = 1; i <= 300; ++i) add(i);
+    }
+    EXPECT_EQ(platform::Platform().syncs, before + 2);
+    before = platform::Platform().syncs;
+    std::string key = KeyOf(0, 150);
+    bool found = false;
+    std::int32_t n = 0;
+    UfFindRead(f.dh, f.dd, f.ih, f.id, key.data(), rec, sizeof rec, n, false, found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(platform::Platform().syncs, before);
+    f.Close();
+    EXPECT_EQ(platform::Platform().syncs, before) << "nothing was left to sync at the close";
+    EXPECT_TRUE(CheckIndexFile(base, 1).empty());
 }
 
 // The screen rows 18 to 22 as text.

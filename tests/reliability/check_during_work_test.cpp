@@ -41,7 +41,10 @@ protected:
     void SetUp() override {
         AdminTest::SetUp();
         SetSanitizerExitCode();
-        Make(5000, 1500);
+        // Enough rows that a shared import lasts while several checks run
+        // (an import among workstations writes some ten thousand rows in a
+        // tenth of a second).
+        Make(25000, 20000);
     }
     // Company 1 of that capacity with two items, and the rows to import.
     void Make(int capacity, int rows) {

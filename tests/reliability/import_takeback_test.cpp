@@ -353,7 +353,9 @@ TEST_F(ImportTakeBack, EightWorkstationsImportWhileImportsAreKilled) {
     const auto begun = Clock::now();
     auto nextKill = begun + std::chrono::milliseconds(300);
     while (!running.empty()) {
-        const bool more = std::chrono::duration<double>(Clock::now() - begun).count() < kSeconds;
+        // New imports while the item file has room for all that run.
+        const bool more = std::chrono::duration<double>(Clock::now() - begun).count() < kSeconds &&
+                          (files + kStations) * kRowsEach <= 20000;
         if (more && Clock::now() >= nextKill) {
             Run& victim = running[rng() % running.size()];
             ::kill(victim.pid, SIGKILL);
