@@ -79,18 +79,18 @@ const Pair& Template() {
         UfDescriptor dd, id;
         UfReset(dh, dd);
         UfReset(ih, id);
-        UfOpen(dh, dd, 0, t.base, 0);
-        UfOpen(ih, id, 0, t.base, 1);
+        (void)UfOpen(dh, dd, 0, t.base, 0);
+        (void)UfOpen(ih, id, 0, t.base, 1);
         for (int i = 0; i < 45; ++i) {
             char key[kKeyLength + 1];
             std::snprintf(key, sizeof key, "K%05d", (i * 37) % 1000);
             std::uint8_t rec[kRecordSize] = {};
             std::memcpy(rec, key, kKeyLength);
             std::int32_t n = 0;
-            UfAddKeyed(dh, dd, ih, id, n, rec, sizeof rec, false, key);
+            (void)UfAddKeyed(dh, dd, ih, id, n, rec, sizeof rec, false, key);
             if (i % 4 == 3) {
                 UfDeleteRec(dh, dd, n);
-                UfDeleteKey(ih, id, key, n);
+                (void)UfDeleteKey(ih, id, key, n);
             }
         }
         UfClose(ih, id);
@@ -125,8 +125,8 @@ void Exercise(const std::string& base) {
     UfReset(dh, dd);
     UfReset(ih, id);
     try {
-        UfOpen(dh, dd, 0, base, 0);
-        UfOpen(ih, id, 0, base, 1, kKeyLength);
+        (void)UfOpen(dh, dd, 0, base, 0);
+        (void)UfOpen(ih, id, 0, base, 1, kKeyLength);
         if (dd.open) {
             std::uint8_t rec[kRecordSize];
             for (std::int32_t n = 0; n <= 70; ++n) UfReadRec(dh, dd, n, rec, sizeof rec, false);
@@ -135,13 +135,13 @@ void Exercise(const std::string& base) {
             char key[kKeyLength] = {};
             bool found = false;
             std::int32_t n = 0;
-            UfFindKey(ih, id, key, found, n);
+            (void)UfFindKey(ih, id, key, found, n);
             for (int i = 0; i < 200 && UfStatus() == kUfOk; ++i) UfNextKey(ih, id, key, found, n);
         }
         if (dd.open && id.open) {
             std::uint8_t rec[kRecordSize] = {'Z', 'Z', 'Z', 'Z', 'Z', 'Z'};
             std::int32_t n = 0;
-            UfAddKeyed(dh, dd, ih, id, n, rec, sizeof rec, false, rec);
+            (void)UfAddKeyed(dh, dd, ih, id, n, rec, sizeof rec, false, rec);
         }
     } catch (const vc::RunTimeError&) {
     } catch (const vc::ProgramExit&) {

@@ -136,11 +136,11 @@ bool IndexHolds(appfiles::AppFile& f, int index, const Entry& e) {
     key.resize(std::max<std::size_t>(key.size(), 256));
     bool found = false;
     std::int32_t rec = 0;
-    records::UfFindKey(h, d, key.data(), found, rec);
+    records::UfResult s = records::UfFindKey(h, d, key.data(), found, rec);
     auto same = [&] { return std::equal(want.begin(), want.end(), key.begin()); };
-    while (records::UfStatus() == records::kUfOk && found && same()) {
+    while (s.ok() && found && same()) {
         if (rec == e.second) return true;
-        records::UfNextKey(h, d, key.data(), found, rec);
+        s = records::UfNextKey(h, d, key.data(), found, rec);
         found = found && same();
     }
     return false;
@@ -148,8 +148,7 @@ bool IndexHolds(appfiles::AppFile& f, int index, const Entry& e) {
 
 // Whether the record is in use now and builds the key.
 bool RecordBuilds(appfiles::AppFile& f, const KeyedFile& kind, int index, const Entry& e, std::vector<std::uint8_t>& buf) {
-    records::UfReadRec(f.DataH(), f.Data(), e.second, buf.data(), buf.size(), false);
-    if (records::UfStatus() != records::kUfOk) return false;
+    if (!records::UfReadRec(f.DataH(), f.Data(), e.second, buf.data(), buf.size(), false).ok()) return false;
     std::vector<std::string> keys;
     kind.keysOf(buf.data(), index, keys);
     return std::find(keys.begin(), keys.end(), e.first) != keys.end();
@@ -161,7 +160,7 @@ bool RecordBuilds(appfiles::AppFile& f, const KeyedFile& kind, int index, const 
 // kSettleLimitMs, so that what stays could not be told from work under way.
 bool Settle(const std::string& base, int indexCount, const KeyedFile& kind, std::vector<Suspect>& suspects) {
     appfiles::AppFile f;
-    if (appfiles::OpenAppFile(f, 1, base, indexCount, kind.keyLength) >= 0) {
+    if (!appfiles::OpenAppFile(f, 1, base, indexCount, kind.keyLength).ok()) {
         appfiles::CloseAppFile(f);
         return false;
     }

@@ -271,15 +271,15 @@ private:
     // anything; "" when it cannot be read.
     static std::string StoredVersion(const std::string& memory) {
         appfiles::AppFile m;
-        if (appfiles::OpenAppFile(m, 0, memory, 0) >= 0) {
+        if (!appfiles::OpenAppFile(m, 0, memory, 0).ok()) {
             const bool busy = records::UfStatus() == records::kUfUnavailable;
             appfiles::CloseAppFile(m);
             if (busy) throw AdminError(InUseText());
             return {};
         }
         std::vector<std::uint8_t> rec(m.Data().RecordSize() > 0 ? m.Data().RecordSize() : 1);
-        records::UfReadRec(m.DataH(), m.Data(), 1, rec.data(), rec.size(), false);
-        const bool ok = records::UfStatus() == records::kUfOk && rec.size() > appfiles::mem::kVersion + 8;
+        const records::UfResult s = records::UfReadRec(m.DataH(), m.Data(), 1, rec.data(), rec.size(), false);
+        const bool ok = s.ok() && rec.size() > appfiles::mem::kVersion + 8;
         appfiles::CloseAppFile(m);
         return ok ? appfiles::MemoryVersion(rec.data()) : std::string();
     }

@@ -81,7 +81,7 @@ ItemLoad::~ItemLoad() = default;
 bool ItemLoad::LoadFits(const records::UfDescriptor& index, std::size_t entries) {
     records::IndexBlockWriter w;
     const bool fits = w.Start(index.header, entries, [](const records::IndexPage&) {});
-    records::UfStatus() = records::kUfOk;
+    records::UfSetStatus(records::UfResult(records::kUfOk));
     return fits;
 }
 
@@ -173,8 +173,8 @@ std::int32_t ItemLoad::AddOne(std::size_t i) {
         Noted();
     }
     std::int32_t n = 0;
-    records::UfAddRec(h, d, n, rec, kR);
-    if (records::UfStatus() != records::kUfOk) NotAdded(rows_[rowOf_[i]].line, records::UfStatus());
+    if (const records::UfResult s = records::UfAddRec(h, d, n, rec, kR); !s.ok())
+        NotAdded(rows_[rowOf_[i]].line, s.status());
     HeaderNow();
     if (journal_ != nullptr) {
         if (n != next) {  // a damaged free chain was passed by
@@ -230,7 +230,7 @@ void ItemLoad::InsertKeys(const std::vector<std::int32_t>& numbers) {
                 const auto keys = appfiles::ItemKeysOf(Record(j), index);
                 const std::size_t n = index == uptoIndex ? uptoKey : keys.size();
                 for (std::size_t k = 0; k < n; ++k)
-                    records::UfDeleteKey(items_.IndexH(index), items_.Index(index), keys[k].data(), numbers[j]);
+                    (void)records::UfDeleteKey(items_.IndexH(index), items_.Index(index), keys[k].data(), numbers[j]);
             }
         };
         for (std::size_t j = 0; j < count && failedAt == count; ++j) {
@@ -238,10 +238,11 @@ void ItemLoad::InsertKeys(const std::vector<std::int32_t>& numbers) {
             for (int index = 1; index <= 2 && failedAt == count; ++index) {
                 const auto keys = appfiles::ItemKeysOf(rec, index);
                 for (std::size_t k = 0; k < keys.size(); ++k) {
-                    records::UfInsertKey(items_.IndexH(index), items_.Index(index), keys[k].data(), numbers[j],
-                                         appfiles::UniqueItemIndex(index));
-                    if (records::UfStatus() == records::kUfOk) continue;
-                    status = records::UfStatus();
+                    const records::UfResult s =
+                        records::UfInsertKey(items_.IndexH(index), items_.Index(index), keys[k].data(), numbers[j],
+                                             appfiles::UniqueItemIndex(index));
+                    if (s.ok()) continue;
+                    status = s.status();
                     failedKind = keys[k][1] - '0';
                     failedAt = j;
                     removeKeys(j, index, k);
@@ -347,13 +348,13 @@ void ItemLoad::LoadIndexes() {
         appfiles::KeyBuffer key{};
         bool found = false;
         std::int32_t rec = 0;
-        records::UfFindKey(h, d, key.data(), found, rec);
-        for (bool more = records::UfStatus() == records::kUfOk && rec != 0; more;) {
+        const records::UfResult s = records::UfFindKey(h, d, key.data(), found, rec);
+        for (bool more = s.ok() && rec != 0; more;) {
             std::uint8_t e[kEntry1] = {};
             std::memcpy(e, key.data(), k);
             PutBig32(e + k, rec);
             sorter.Add(e);
-            records::UfNextKey(h, d, key.data(), more, rec);
+            (void)records::UfNextKey(h, d, key.data(), more, rec);
         }
     }
     // A code the file holds (or that came twice) is a row that fails;

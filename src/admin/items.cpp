@@ -287,8 +287,8 @@ bool AltCodeTaken(appfiles::AppFile& items, const std::string& alt) {
     const appfiles::KeyBuffer want = key;
     bool found = false;
     std::int32_t rec = 0;
-    records::UfFindKey(items.IndexH(1), items.Index(1), key.data(), found, rec);
-    return records::UfStatus() == 0 && key == want;
+    const records::UfResult s = records::UfFindKey(items.IndexH(1), items.Index(1), key.data(), found, rec);
+    return s.ok() && key == want;
 }
 
 // A problem when the row's code, or else its alternative code, is in the
@@ -373,12 +373,12 @@ bool CodesInFile(appfiles::AppFile& items, ItemCodes& codes, const std::string& 
     appfiles::KeyBuffer key{};
     bool found = false;
     std::int32_t rec = 0;
-    records::UfFindKey(items.IndexH(1), items.Index(1), key.data(), found, rec);
-    bool more = records::UfStatus() == records::kUfOk && rec != 0;
+    const records::UfResult s = records::UfFindKey(items.IndexH(1), items.Index(1), key.data(), found, rec);
+    bool more = s.ok() && rec != 0;
     bool first = true;
     codes.InFile(
         [&](std::uint8_t* out) {
-            if (!first) records::UfNextKey(items.IndexH(1), items.Index(1), key.data(), more, rec);
+            if (!first) (void)records::UfNextKey(items.IndexH(1), items.Index(1), key.data(), more, rec);
             first = false;
             if (more) std::memcpy(out, key.data(), appfiles::ItemKeyLength(1));
             return more;
@@ -542,7 +542,7 @@ void OpenItemFile(appfiles::AppFile& items, bool writing) {
     // A reader takes the records by number from the data file alone: a
     // damaged index changes nothing of what it reads.
     const int indexes = writing ? 2 : 0;
-    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), indexes, appfiles::ItemKeyLength) < 0) {
+    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), indexes, appfiles::ItemKeyLength).ok()) {
         // Nothing is written into a file the checker would call damaged,
         // and nothing read out of one: its records would be read at the
         // places a damaged header gives them.

@@ -73,8 +73,9 @@ bool FindTable(int number, records::TableRecord& rec, std::int32_t& at) {
     auto key = records::TabCodeKey(number);
     const auto want = key;
     bool found = false;
-    records::UfFindRead(t.dataHandle, t.data, t.indexHandle, t.index, key.data(), rec.data(), rec.size(), at, false, found);
-    return found && records::UfStatus() == 0 && key == want;
+    const records::UfResult s =
+        records::UfFindRead(t.dataHandle, t.data, t.indexHandle, t.index, key.data(), rec.data(), rec.size(), at, false, found);
+    return found && s.ok() && key == want;
 }
 
 // The rounding differences form (6300-2): eleven currencies a page.
@@ -232,11 +233,13 @@ private:
             if (!exists) rec = NewTableRecord(6300 + n);
             const std::string line = CurrencyTableLine(r);
             std::memcpy(rec.data() + 4, line.data(), 60);
-            if (exists) records::UfWriteRec(tf.dataHandle, tf.data, at, rec.data(), rec.size(), false);
-            else records::UfAddKeyed(tf.dataHandle, tf.data, tf.indexHandle, tf.index, at, rec.data(), rec.size(), true, rec.data());
-            if (records::UfStatus() != 0) {
+            const records::UfResult s =
+                exists ? records::UfWriteRec(tf.dataHandle, tf.data, at, rec.data(), rec.size(), false)
+                       : records::UfAddKeyed(tf.dataHandle, tf.data, tf.indexHandle, tf.index, at, rec.data(),
+                                             rec.size(), true, rec.data());
+            if (!s.ok()) {
                 console::StatusLine(console::kStatusWait,
-                                    std::string("Πρόβλημα "_cp) + std::to_string(records::UfStatus()) +
+                                    std::string("Πρόβλημα "_cp) + std::to_string(s.status()) +
                                         std::string(" κατά την ενημέρωση του αρχείου Πινάκων"_cp),
                                     0);
                 return false;
@@ -246,7 +249,7 @@ private:
         std::int32_t at = 0;
         if (tf.data.open && FindTable(63, def, at) && (def[42] & 1) == 0) {
             def[42] |= 1;
-            records::UfWriteRec(tf.dataHandle, tf.data, at, def.data(), def.size(), false);
+            (void)records::UfWriteRec(tf.dataHandle, tf.data, at, def.data(), def.size(), false);
         }
         console::StatusLine(console::kStatusWait, {}, 12);
         return true;

@@ -46,8 +46,8 @@ void StampPair(AppFile& docs, AppFile& lines) {
 }
 
 bool OpenPair(AppFile& docs, int docIndexes, AppFile& lines, int lineIndexes, int slot, int mode, int entry) {
-    if (OpenAppFile(docs, mode, SlotPath(slot), docIndexes) < 0 &&
-        OpenAppFile(lines, mode, SlotPath(slot + 1), lineIndexes) < 0)
+    if (OpenAppFile(docs, mode, SlotPath(slot), docIndexes).ok() &&
+        OpenAppFile(lines, mode, SlotPath(slot + 1), lineIndexes).ok())
         return true;
     ReportAppError(entry, records::UfStatus());
     CloseAppFile(docs);
@@ -56,7 +56,7 @@ bool OpenPair(AppFile& docs, int docIndexes, AppFile& lines, int lineIndexes, in
 }
 
 bool OpenSingle(AppFile& f, int mode, const std::string& path, int indexes, int entry) {
-    if (OpenAppFile(f, mode, path, indexes) < 0) return true;
+    if (OpenAppFile(f, mode, path, indexes).ok()) return true;
     ReportAppError(entry, records::UfStatus());
     CloseAppFile(f);
     return false;

@@ -380,8 +380,7 @@ bool UndoByJournal(AppFile& items, const ImportJournal& journal, const std::vect
         }
         for (int i = 1; i <= kItemIndexes; ++i)
             for (const KeyBuffer& key : ItemKeysOf(buf.data(), i)) {
-                UfDeleteKey(items.IndexH(i), items.Index(i), key.data(), n);
-                if (UfStatus() != kUfOk && t->keyed) rebuild = true;
+                if (!UfDeleteKey(items.IndexH(i), items.Index(i), key.data(), n).ok() && t->keyed) rebuild = true;
             }
         UfDeleteRec(items.DataH(), items.Data(), n);
         ++r.freed;
@@ -420,15 +419,14 @@ void TakeBackHeld(std::vector<ImportJournal>& held, std::string_view base, Impor
         r.copiesUnused = why;
     }
     AppFile items;
-    int failed = OpenAppFile(items, 0, base, kItemIndexes, ItemKeyLength);
-    if (failed >= 0 && UfStatus() == kUfUnavailable) {  // others have it open: the lock protocol then
+    AppFileOpening opened = OpenAppFile(items, 0, base, kItemIndexes, ItemKeyLength);
+    if (!opened.ok() && opened.status().Is(kUfUnavailable)) {  // others have it open: the lock protocol then
         CloseAppFile(items);
-        failed = OpenAppFile(items, 1, base, kItemIndexes, ItemKeyLength);
+        opened = OpenAppFile(items, 1, base, kItemIndexes, ItemKeyLength);
     }
-    if (failed >= 0) {
-        const std::int16_t why = UfStatus();
+    if (!opened.ok()) {
         CloseAppFile(items);
-        r.failure = why == kUfMissing ? "το αρχείο ειδών δεν υπάρχει"_cp.str()
+        r.failure = opened.status().Is(kUfMissing) ? "το αρχείο ειδών δεν υπάρχει"_cp.str()
                                       : "το αρχείο ειδών το χρησιμοποιεί άλλο πρόγραμμα αποκλειστικά"_cp.str();
         return;
     }

@@ -148,7 +148,7 @@ void UpdateAltPrices() {
             // left inside the 64-byte record.
             if (GetF64(rec.data(), 24) != 0) PutF64(rec.data(), 56, ToSecondCurrency(GetF64(rec.data(), 24)));
             if (GetF64(rec.data(), 40) != 0) PutF64(rec.data(), 48, ToSecondCurrency(GetF64(rec.data(), 40)));
-            records::UfWriteRec(alt.DataH(), alt.Data(), n, rec.data(), rec.size(), false);
+            (void)records::UfWriteRec(alt.DataH(), alt.Data(), n, rec.data(), rec.size(), false);
         },
         [] { return false; });
 }

@@ -30,6 +30,8 @@
 
 namespace vc::appfiles {
 
+using records::UfResult;
+using records::UfSetStatus;
 using records::UfStatus;
 
 namespace {
@@ -95,7 +97,7 @@ constexpr std::int16_t kDamaged = 999;
 // A file whose header or index pages cannot be right: the opening's
 // failure with the damaged file's message, and what is wrong with it.
 [[noreturn]] void FailDamaged(int entry, const std::string& fault) {
-    UfStatus() = kDamaged;
+    UfSetStatus(UfResult(kDamaged));
     CloseMainGroup();
     CloseLotGroup();
     CloseSerialGroup();
@@ -117,7 +119,7 @@ void CheckOpened(AppFile& f, int entry, int indexes) {
 }
 
 void Open(AppFile& f, int mode, const std::string& path, int indexes, int code, KeyLengthOf keyLength = nullptr) {
-    if (OpenAppFile(f, mode, path, indexes, keyLength) >= 0) Fail(code);
+    if (!OpenAppFile(f, mode, path, indexes, keyLength).ok()) Fail(code);
     CheckOpened(f, code, indexes);
     Spin();
 }
@@ -126,7 +128,7 @@ void OpenMemory(int mode) {
     const std::string path = FixedPath("@FFMEM", true);
     if (!platform::OsExists(records::UfFileName(path, 0)) && App().yearNumber == 1) CreateApplicationFiles();
     AppFile& m = Files().memory;
-    if (OpenAppFile(m, mode, path, 0) >= 0) {
+    if (!OpenAppFile(m, mode, path, 0).ok()) {
         const bool missing = UfStatus() == records::kUfMissing;
         console::AlarmSound();
         console::StatusLine(console::kStatusWait,
@@ -140,14 +142,14 @@ void OpenMemory(int mode) {
 
 bool OpenAccounts(int mode) {
     AppFile& a = Files().accounts;
-    const int failed = OpenAppFile(a, mode, SlotPath(1), 2);
-    if (failed == 2 && UfStatus() == records::kUfMissing) {
-        UfStatus() = 0;
+    const AppFileOpening opened = OpenAppFile(a, mode, SlotPath(1), 2);
+    if (opened.failedPart() == 2 && opened.status().Is(records::kUfMissing)) {
+        UfSetStatus(UfResult::Ok());
         CheckOpened(a, 1, 1);
         Spin();
         return true;
     }
-    if (failed >= 0) Fail(1);
+    if (!opened.ok()) Fail(1);
     CheckOpened(a, 1, 2);
     Spin();
     return false;
@@ -219,7 +221,7 @@ void SettleYearData() {
 // Opens the files of a group; a failure reports the entry, closes the group.
 void OpenGroupFile(AppFile& f, int mode, const std::string& path, int indexes, int entry,
                    void (*closeGroup)()) {
-    if (OpenAppFile(f, mode, path, indexes) < 0) {
+    if (OpenAppFile(f, mode, path, indexes).ok()) {
         CheckOpened(f, entry, indexes);
         Spin();
         return;
@@ -253,7 +255,7 @@ void OpenCheques(int mode) {
     struct Item { AppFile* file; std::string name; int entry; };
     for (const Item& it : {Item{&Files().cheques, cheques, 33}, Item{&Files().chequeDefinitions, defs, 35}}) {
         if (it.name.find_first_not_of(' ') == std::string::npos) continue;
-        if (OpenAppFile(*it.file, mode, console::ResolveFileSpec(it.name), 1) < 0) {
+        if (OpenAppFile(*it.file, mode, console::ResolveFileSpec(it.name), 1).ok()) {
             CheckOpened(*it.file, it.entry, 1);
             Spin();
             continue;

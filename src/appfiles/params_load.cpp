@@ -82,7 +82,7 @@ namespace {
 // shared for the moment; false when it does not exist.
 bool PeekHeader(const std::string& path, std::uint8_t* buf, std::size_t size) {
     AppFile f;
-    if (OpenAppFile(f, 1, path, 0) >= 0) return false;
+    if (!OpenAppFile(f, 1, path, 0).ok()) return false;
     AppHeader(f, buf, size, false);
     CloseAppFile(f);
     return true;

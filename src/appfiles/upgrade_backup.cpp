@@ -152,9 +152,10 @@ void ShowRestored() {
 
 std::string StoredTagOnDisk() {
     AppFile m;
-    if (OpenAppFile(m, 1, MemoryPath(), 0) >= 0) return {};
+    if (!OpenAppFile(m, 1, MemoryPath(), 0).ok()) return {};
     std::array<std::uint8_t, kMemorySize> rec{};
-    records::UfReadRec(m.DataH(), m.Data(), 1, rec.data(), rec.size(), false);
+    // A record that cannot be read leaves zeros: no tag.
+    (void)records::UfReadRec(m.DataH(), m.Data(), 1, rec.data(), rec.size(), false);
     CloseAppFile(m);
     return MemoryVersion(rec.data());
 }

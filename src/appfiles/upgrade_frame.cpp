@@ -33,8 +33,7 @@ bool UpgradeWarning(std::string_view number) {
 
 bool OpenParts(AppFile& f, const std::string& path, int lastPart, int mode) {
     for (int p = 0; p <= lastPart && p <= kMaxAppIndexes; ++p) {
-        OpenIfNeeded(f.IndexH(p), f.Index(p), mode, path, p);
-        if (records::UfStatus() != 0) return false;
+        if (!OpenIfNeeded(f.IndexH(p), f.Index(p), mode, path, p).ok()) return false;
     }
     return true;
 }
@@ -118,7 +117,7 @@ bool UpgradeStep::RecordPass(AppFile& f, std::string_view title, const std::func
         [&] {
             ProgressStep(1);
             change(buf.data());
-            records::UfWriteRec(f.DataH(), d, n, buf.data(), buf.size(), false);
+            (void)records::UfWriteRec(f.DataH(), d, n, buf.data(), buf.size(), false);
         },
         records::DefaultStopCallback());
 }

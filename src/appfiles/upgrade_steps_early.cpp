@@ -36,7 +36,7 @@ void CurrencyTablesToFile(UpgradeStep& s) {
         if (!WriteCurrency(CurrencyFromTable(t, def, n), n)) s.Fail("Το αρχείο Νομισμάτων είναι κατεστραμένο"_cp);
     if (at != 0) {
         PutU16(def.data(), 42, static_cast<std::uint16_t>(GetU16(def.data(), 42) | 1));
-        records::UfWriteRec(t.dataHandle, t.data, at, def.data(), def.size(), false);
+        (void)records::UfWriteRec(t.dataHandle, t.data, at, def.data(), def.size(), false);
     }
     records::SetTabVersionTag(t, "(V.9.00)");
 }
@@ -140,7 +140,7 @@ bool UpgradeStep908(int mode) {
                 ProgressStep(1);
                 if (rec.size() <= 1279 || rec[1279] == 3) return;
                 rec[1279] = 3;
-                records::UfWriteRec(a.DataH(), a.Data(), n, rec.data(), rec.size(), false);
+                (void)records::UfWriteRec(a.DataH(), a.Data(), n, rec.data(), rec.size(), false);
             },
             n);
         if (!done) s.Fail("Η μετατροπή του αρχείου Λογαριασμών απέτυχε"_cp);

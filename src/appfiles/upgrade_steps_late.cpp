@@ -153,8 +153,9 @@ void AddGroup13Tables(UpgradeStep& s) {
         if (FindTable(t, 1300 + n, rec) != 0) continue;
         rec = NewGroup13Table(n);
         std::int32_t at = 0;
-        records::UfAddKeyed(t.dataHandle, t.data, t.indexHandle, t.index, at, rec.data(), rec.size(), true, rec.data());
-        const std::int16_t status = records::UfStatus();
+        const std::int16_t status =
+            records::UfAddKeyed(t.dataHandle, t.data, t.indexHandle, t.index, at, rec.data(), rec.size(), true, rec.data())
+                .status();
         if (status == 0) continue;
         if (status == records::kUfIndexFull || status == records::kUfFileFull)
             console::StatusLine(console::kStatusWait, "Πινάκων"_cp, 5);

@@ -107,8 +107,10 @@ void EnterYearData(bool ask, std::uint8_t* header) {
 bool StoreYearData(std::uint8_t* header) {
     AppFile& acc = Files().accounts;
     const bool here = !acc.IsOpen();
-    if (here && OpenAppFile(acc, 0, AppFilePath(DefinitionSlot(shell::Shell().parameters.data(), 1),
-                                                App().yearNumber, true), 0) >= 0) {
+    if (here && !OpenAppFile(acc, 0,
+                             AppFilePath(DefinitionSlot(shell::Shell().parameters.data(), 1), App().yearNumber, true),
+                             0)
+                     .ok()) {
         ReportAppError(1, records::UfStatus());
         return false;
     }

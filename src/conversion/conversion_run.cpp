@@ -251,13 +251,13 @@ bool ItemCodesHaveLowerCase() {
         bool found = false;
         std::int32_t rec = 0;
         const std::int16_t status = records::UfStatus();
-        records::UfFindKey(items.IndexH(1), index, key, found, rec);
+        records::UfResult s = records::UfFindKey(items.IndexH(1), index, key, found, rec);
         bool lower = false;
-        while (records::UfStatus() == records::kUfOk && key[0] == '0' && key[1] == '1' && !lower) {
+        while (s.ok() && key[0] == '0' && key[1] == '1' && !lower) {
             lower = std::any_of(key + 4, key + 16, [](std::uint8_t b) { return IsLowerLetter(b); });
-            records::UfNextKey(items.IndexH(1), index, key, found, rec);
+            s = records::UfNextKey(items.IndexH(1), index, key, found, rec);
         }
-        records::UfStatus() = status;
+        records::UfSetStatus(records::UfResult(status));
         return lower;
     }
     bool lower = false;

@@ -42,7 +42,7 @@ struct Conversion {
     bool restored = false;
 
     [[noreturn]] void Exit(std::int16_t code) {
-        UfStatus() = code;
+        UfSetStatus(UfResult(code));
         RaiseLabel("xadjust");
     }
 
@@ -165,7 +165,7 @@ struct Conversion {
             Records().ui.warning(text);
         }
         platform::OsCloseGuarded(h);
-        UfStatus() = code;
+        UfSetStatus(UfResult(code));
     }
 };
 

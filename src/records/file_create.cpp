@@ -97,7 +97,7 @@ double FileSetSpace(const FileDefinition& def, std::int32_t n) {
 }
 
 void CreateDataFile(std::string_view path, std::uint16_t recordSize, std::int32_t count) {
-    UfStatus() = kUfFileFull;
+    UfSetStatus(UfResult(kUfFileFull));
     Failed({}, false);
     if (count < 1) return;
     if (static_cast<std::int64_t>(count) * recordSize > kMaxDataBytes) {
@@ -126,12 +126,12 @@ void CreateDataFile(std::string_view path, std::uint16_t recordSize, std::int32_
     std::uint16_t e = WriteZeros(h, 0, static_cast<std::int64_t>(count) + 1, recordSize);
     if (e == 0) e = IoWrite(h, header, 0, kHeaderSize);
     if (!FinishCreated(h, name, e)) return;
-    UfStatus() = kUfOk;
+    UfSetStatus(UfResult(kUfOk));
     if (LockAreaPassesSuite(count, recordSize, true)) UfLockAreaNotice(console::FileNamePart(name));
 }
 
 void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKinds, std::int32_t count) {
-    UfStatus() = kUfIndexFull;
+    UfSetStatus(UfResult(kUfIndexFull));
     Failed({}, false);
     if (index == 0 || count <= 0) return;
     const IndexSize s = SizeIndex(keyLength, count, keyKinds);
@@ -173,7 +173,7 @@ void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKin
     }
     if (e == 0) e = WriteZeros(h, static_cast<std::int64_t>(s.height + 1) * kPageSize, s.pages - s.height, kPageSize);
     if (!FinishCreated(h, name, e)) return;
-    UfStatus() = kUfOk;
+    UfSetStatus(UfResult(kUfOk));
     if (LockAreaPassesSuite(s.pages, static_cast<std::uint16_t>(keyLength + 256 * s.maxEntries), false))
         UfLockAreaNotice(console::FileNamePart(name));
 }
@@ -223,10 +223,9 @@ bool DeleteFileSet(const FileDefinition& def, bool noConfirmation) {
     RecordUi& ui = Records().ui;
     UfHandle h = 0;
     UfDescriptor d;
-    UfOpen(h, d, 0, def.path, 0);
-    if (UfStatus() != kUfOk) {
-        if (UfStatus() == kUfUnavailable) ui.message(3, "", false);
-        if (UfStatus() == kUfMissing) ui.message(1, "", false);
+    if (const UfResult s = UfOpen(h, d, 0, def.path, 0); !s.ok()) {
+        if (s.Is(kUfUnavailable)) ui.message(3, "", false);
+        if (s.Is(kUfMissing)) ui.message(1, "", false);
         return false;
     }
     UfClose(h, d);

@@ -73,7 +73,7 @@ void UfReset(UfHandle& h, UfDescriptor& d) {
     d.open = false;
 }
 
-void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index, int keyLength) {
+UfResult UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index, int keyLength) {
     if (h != 0 || d.open)
         UfFatal("Το αρχείο "_cp.str() + console::FileNamePart(base) + " είναι ΗΔΗ ανοικτό."_cp.str(), 0);
     const std::string name = UfFileName(base, index);
@@ -84,8 +84,7 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
     if (e != 0) {
         if (e == platform::kErrTooManyOpenFiles) Records().ui.warning("Πάρα πολλά ανοικτά αρχεία."_cp);
         if (e == platform::kErrNotSupported) Records().ui.warning(platform::LastShareProblem());
-        UfStatus() = (e == 2 || e == 3 || e == 4) ? kUfMissing : kUfUnavailable;
-        return;
+        return UfPublish(UfResult((e == 2 || e == 3 || e == 4) ? kUfMissing : kUfUnavailable, e));
     }
     d = UfDescriptor{};
     d.fileName = console::FileNamePart(name).substr(0, 13);
@@ -110,8 +109,7 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
         Records().openNames.erase(h);
         platform::OsClose(h);
         UfReset(h, d);
-        UfStatus() = kUfUnavailable;
-        return;
+        return UfPublish(UfResult(kUfUnavailable));
     }
     if (d.lockingAvailable && d.mode == 1 && d.LockAreaPastSuite()) UfLockAreaNotice(d.fileName);
     UfTakeLocks(h, d, false, true);
@@ -121,7 +119,7 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
     if (d.isIndex && d.mode == 0) d.cache = std::make_unique<UfPageCache>(Records().pageCacheLimit);
     if (d.isIndex) UfLoadFirstLeaf(h, d);
     UfReleaseLocks(h, d, false, true);
-    UfStatus() = kUfOk;
+    return UfPublish(UfResult::Ok());
 }
 
 void UfClose(UfHandle& h, UfDescriptor& d) {

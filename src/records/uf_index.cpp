@@ -123,7 +123,7 @@ bool Step(UfHandle& h, UfDescriptor& d, const Geometry& g, int dir, void* key, s
     }
 }
 
-void Walk(UfHandle& h, UfDescriptor& d, int dir, void* key, bool& found, std::int32_t& rec) {
+UfResult Walk(UfHandle& h, UfDescriptor& d, int dir, void* key, bool& found, std::int32_t& rec) {
     UfLockScope locks(h, d, false, true);
     found = false;
     try {
@@ -133,7 +133,7 @@ void Walk(UfHandle& h, UfDescriptor& d, int dir, void* key, bool& found, std::in
         Damaged(d);
         found = false;
     }
-    UfStatus() = found ? kUfOk : kUfEnd;
+    return UfPublish(UfResult(found ? kUfOk : kUfEnd));
 }
 
 // One insertion: the pending entry travels up from the leaf while pages split.
@@ -266,7 +266,7 @@ void UfLoadFirstLeaf(UfHandle& h, UfDescriptor& d) {
     }
 }
 
-void UfFindKey(UfHandle& h, UfDescriptor& d, void* keyArg, bool& found, std::int32_t& rec) {
+UfResult UfFindKey(UfHandle& h, UfDescriptor& d, void* keyArg, bool& found, std::int32_t& rec) {
     UfLockScope locks(h, d, false, true);
     std::uint8_t given[kMaxKey] = {};
     std::uint8_t work[kMaxKey] = {};
@@ -302,37 +302,34 @@ void UfFindKey(UfHandle& h, UfDescriptor& d, void* keyArg, bool& found, std::int
     } catch (const IndexDamaged&) {
         Damaged(d);
         found = false;
-        UfStatus() = kUfEnd;
-        return;
+        return UfPublish(UfResult(kUfEnd));
     }
     locks.Release();
-    UfStatus() = end ? kUfEnd : kUfOk;
+    UfResult s = UfPublish(UfResult(end ? kUfEnd : kUfOk));
     if (!end && rec == 0) {
         bool live = false;
-        UfNextKey(h, d, work, live, rec);
+        s = UfNextKey(h, d, work, live, rec);
         found = live && CompareKeys(work, given, g.k) == 0;
     }
     std::memcpy(keyArg, work, static_cast<std::size_t>(g.k));
+    return s;
 }
 
-void UfNextKey(UfHandle& h, UfDescriptor& d, void* key, bool& found, std::int32_t& rec) {
-    Walk(h, d, 1, key, found, rec);
+UfResult UfNextKey(UfHandle& h, UfDescriptor& d, void* key, bool& found, std::int32_t& rec) {
+    return Walk(h, d, 1, key, found, rec);
 }
 
-void UfPrevKey(UfHandle& h, UfDescriptor& d, void* key, bool& found, std::int32_t& rec) {
-    Walk(h, d, -1, key, found, rec);
+UfResult UfPrevKey(UfHandle& h, UfDescriptor& d, void* key, bool& found, std::int32_t& rec) {
+    return Walk(h, d, -1, key, found, rec);
 }
 
-void UfInsertKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec, bool unique) {
+UfResult UfInsertKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec, bool unique) {
     UfLockScope locks(h, d, true, true);
-    if (rec == 0) {
-        UfStatus() = kUfNoKey;
-        return;
-    }
+    if (rec == 0) return UfPublish(UfResult(kUfNoKey));
     UfRefreshHeader(h, d);
     const auto noRoom = [] {
         Records().ui.resetIndicators();
-        UfStatus() = kUfIndexFull;
+        return UfPublish(UfResult(kUfIndexFull));
     };
     if (d.Full()) return noRoom();
     try {
@@ -343,23 +340,20 @@ void UfInsertKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec
         const bool rootCached = d.mode == 0 && d.page.Own() == 1 && d.page.Level() == 1;
         if (!rootCached) ReadPage(h, d, ins.g, 1, 1, d.page, 25);
         ins.Into(d.page);
-        if (ins.end == Insertion::End::Duplicate) {
-            UfStatus() = kUfDuplicate;
-            return;
-        }
+        if (ins.end == Insertion::End::Duplicate) return UfPublish(UfResult(kUfDuplicate));
         if (ins.end == Insertion::End::NoRoom) return noRoom();
         if (GetI32(d.header, 0) != inUseBefore && ins.end != Insertion::End::Full)
             UfHeaderChanged(h, d);
         else
             UfFlush(h, d);
-        UfStatus() = kUfOk;
+        return UfPublish(UfResult::Ok());
     } catch (const IndexDamaged&) {
         Damaged(d);
-        noRoom();
+        return noRoom();
     }
 }
 
-void UfDeleteKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec) {
+UfResult UfDeleteKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec) {
     UfLockScope locks(h, d, true, true);
     const int k = IndexHeaderView{d.header}.KeyLength();
     std::uint8_t given[kMaxKey] = {};
@@ -368,9 +362,9 @@ void UfDeleteKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec
     std::memcpy(work, key, static_cast<std::size_t>(k));
     bool found = false;
     std::int32_t at = 0;
-    UfFindKey(h, d, work, found, at);
-    while (found && at != rec && UfStatus() == kUfOk) {
-        UfNextKey(h, d, work, found, at);
+    UfResult s = UfFindKey(h, d, work, found, at);
+    while (s.ok() && found && at != rec) {
+        s = UfNextKey(h, d, work, found, at);
         found = found && CompareKeys(work, given, k) == 0;
     }
     if (found) {
@@ -385,11 +379,12 @@ void UfDeleteKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec
         }
         WritePage(h, d, p, 30);
         d.cursorSlot = static_cast<std::int16_t>(slot - 1);
-        UfStatus() = kUfOk;
+        s = UfResult::Ok();
     } else {
-        UfStatus() = kUfNoKey;
+        s = UfResult(kUfNoKey);
     }
     UfFlush(h, d);
+    return UfPublish(s);
 }
 
 }  // namespace vc::records

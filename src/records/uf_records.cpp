@@ -65,35 +65,27 @@ bool IsFreedMarker(const std::uint8_t* m) { return GetU16(m, 0) == 0 && GetI32(m
 namespace {
 
 // The status of a record just read into buffer, and the usage counters.
-void ReadStatus(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size, bool lock) {
+UfResult ReadStatus(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size, bool lock) {
     const bool firstByteZero =
         size == 0 || d.RecordSize() == 0 || static_cast<const std::uint8_t*>(buffer)[0] == 0;
-    if (n > d.Count())
-        UfStatus() = kUfRange;
-    else if (firstByteZero)
-        UfStatus() = kUfFree;
-    else if (lock && !TryRecordLock(h, d, n))
-        UfStatus() = kUfLocked;
-    else
-        UfStatus() = kUfOk;
-    if (UfStatus() == kUfOk) {
-        Records().usage.reads++;
-        Records().usage.bytesRead += d.RecordSize();
-    }
+    if (n > d.Count()) return UfResult(kUfRange);
+    if (firstByteZero) return UfResult(kUfFree);
+    if (lock && !TryRecordLock(h, d, n)) return UfResult(kUfLocked);
+    Records().usage.reads++;
+    Records().usage.bytesRead += d.RecordSize();
+    return UfResult::Ok();
 }
 
 }  // namespace
 
-void UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, void* buffer, std::size_t size, bool lock) {
-    if (n < 0 || n > d.Capacity()) {
-        UfStatus() = kUfRange;
-        return;
-    }
+UfResult UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, void* buffer, std::size_t size, bool lock) {
+    if (n < 0 || n > d.Capacity()) return UfPublish(UfResult(kUfRange));
     UfTakeLocks(h, d, lock, true);
     if (n > d.Count()) UfRefreshHeader(h, d);
     ReadRecord(h, d, n, buffer, size, 10);
-    ReadStatus(h, d, n, buffer, size, lock);
+    const UfResult s = ReadStatus(h, d, n, buffer, size, lock);
     UfReleaseLocks(h, d, lock, true);
+    return UfPublish(s);
 }
 
 UfPassReader::~UfPassReader() {
@@ -144,37 +136,34 @@ bool UfPassReader::Fill(std::int32_t n, std::int32_t upTo) {
 
 bool UfPassReader::Alone() const { return d_.open && d_.mode == 0 && d_.RecordSize() > 0 && !failed_; }
 
-void UfPassReader::Read(std::int32_t n, void* buffer, std::size_t size) {
+UfResult UfPassReader::Read(std::int32_t n, void* buffer, std::size_t size) {
     // Records beyond the count, and a block that cannot be read (a file
     // shorter than its header says), go the single-record way with its
     // status and its fatal stop.
-    if (!Alone() || n < 1 || n > d_.Count() || n > d_.Capacity() || (!Holds(n) && !Fill(n, d_.Count()))) {
-        UfReadRec(h_, d_, n, buffer, size, false);
-        return;
-    }
+    if (!Alone() || n < 1 || n > d_.Count() || n > d_.Capacity() || (!Holds(n) && !Fill(n, d_.Count())))
+        return UfReadRec(h_, d_, n, buffer, size, false);
     const std::size_t r = d_.RecordSize();
     std::memcpy(buffer, block_.data() + static_cast<std::size_t>(n - first_) * r, std::min(size, r));
-    ReadStatus(h_, d_, n, buffer, size, false);
+    return UfPublish(ReadStatus(h_, d_, n, buffer, size, false));
 }
 
-std::uint8_t* UfPassReader::ReadInPlaceAfresh(std::int32_t n, std::int32_t upTo) {
+std::uint8_t* UfPassReader::ReadInPlaceAfresh(std::int32_t n, std::int32_t upTo, UfResult& status) {
     if (!Alone() || n < 1 || n > d_.Count() || n > d_.Capacity() || !Fill(n, std::max(n, upTo))) return nullptr;
     std::uint8_t* at = block_.data();
-    Counted(at);
+    status = Counted(at);
     return at;
 }
 
-void UfPassReader::WriteAfresh(std::int32_t n, const std::uint8_t* record) {
+UfResult UfPassReader::WriteAfresh(std::int32_t n, const std::uint8_t* record) {
     // The block was let go or writes through: the record goes as any other.
-    UfWriteRec(h_, d_, n, record, d_.RecordSize(), false);
+    return UfWriteRec(h_, d_, n, record, d_.RecordSize(), false);
 }
 
-void UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size,
-                bool release) {
+UfResult UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size,
+                    bool release) {
     if (n <= 0 || n > d.Capacity()) {
         UfProblem(d, 2);
-        UfStatus() = kUfRange;
-        return;
+        return UfPublish(UfResult(kUfRange));
     }
     UfTakeLocks(h, d, true, true);
     WriteRecord(h, d, n, buffer, size, 11);
@@ -183,10 +172,10 @@ void UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer
     UfReleaseLocks(h, d, true, true);
     Records().usage.writes++;
     Records().usage.bytesWritten += d.RecordSize();
-    UfStatus() = kUfOk;
+    return UfPublish(UfResult::Ok());
 }
 
-void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer, std::size_t size) {
+UfResult UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer, std::size_t size) {
     UfTakeLocks(h, d, true, true);
     UfRefreshHeader(h, d);
     const auto fail = [&] {
@@ -194,7 +183,7 @@ void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer,
         Records().ui.resetIndicators();
         UfWriteHeader(h, d);
         UfReleaseLocks(h, d, true, true);
-        UfStatus() = kUfFileFull;
+        return UfPublish(UfResult(kUfFileFull));
     };
     if (d.Full()) return fail();
     std::int32_t fresh = 0;
@@ -232,19 +221,21 @@ void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer,
     Records().usage.bytesAdded += d.RecordSize();
     UfHeaderChanged(h, d);
     UfReleaseLocks(h, d, true, true);
-    UfStatus() = kUfOk;
+    return UfPublish(UfResult::Ok());
 }
 
 bool UfAppendRecs(UfHandle& h, UfDescriptor& d, std::int32_t count, const void* buffer) {
-    UfStatus() = kUfOk;
-    if (count <= 0) return true;
+    if (count <= 0) {
+        UfSetStatus(UfResult::Ok());
+        return true;
+    }
     UfTakeLocks(h, d, true, true);
     UfRefreshHeader(h, d);
     const bool chained = d.FreeHead() != 0;
     const bool room = !d.Full() && d.Count() <= d.Capacity() - count;
     if (chained || !room) {
         UfReleaseLocks(h, d, true, true);
-        UfStatus() = chained ? kUfOk : kUfFileFull;
+        UfSetStatus(UfResult(chained ? kUfOk : kUfFileFull));
         return false;
     }
     const std::int32_t first = d.Count() + 1;
@@ -254,7 +245,7 @@ bool UfAppendRecs(UfHandle& h, UfDescriptor& d, std::int32_t count, const void* 
     Records().usage.bytesAdded += static_cast<double>(count) * d.RecordSize();
     UfHeaderChanged(h, d);
     UfReleaseLocks(h, d, true, true);
-    UfStatus() = kUfOk;
+    UfSetStatus(UfResult::Ok());
     return true;
 }
 
@@ -287,7 +278,7 @@ void UfDeleteRec(UfHandle& h, UfDescriptor& d, std::int32_t n) {
         }
     }
     UfReleaseLocks(h, d, true, true);
-    UfStatus() = kUfOk;
+    UfSetStatus(UfResult::Ok());
 }
 
 void UfUnlockRec(UfHandle& h, UfDescriptor& d, std::int32_t n) {

@@ -46,7 +46,7 @@ protected:
     // Rewrites the version tag of the shared memory record.
     void StampVersion(std::string_view tag) {
         AppFile m;
-        ASSERT_LT(OpenAppFile(m, 0, Path("@FFMEM1"), 0), 0);
+        ASSERT_TRUE(OpenAppFile(m, 0, Path("@FFMEM1"), 0).ok());
         std::array<std::uint8_t, kMemorySize> rec{};
         records::UfReadRec(m.DataH(), m.Data(), 1, rec.data(), rec.size(), false);
         SetMemoryVersion(rec.data(), tag);
@@ -55,7 +55,7 @@ protected:
     }
     std::string StoredVersion() {
         AppFile m;
-        EXPECT_LT(OpenAppFile(m, 1, Path("@FFMEM1"), 0), 0);
+        EXPECT_TRUE(OpenAppFile(m, 1, Path("@FFMEM1"), 0).ok());
         std::array<std::uint8_t, kMemorySize> rec{};
         records::UfReadRec(m.DataH(), m.Data(), 1, rec.data(), rec.size(), false);
         CloseAppFile(m);
@@ -173,7 +173,7 @@ TEST_F(OpeningTest, AnItemFileBuiltForOtherWarehousesOrWithoutPeriods) {
 
     Params().warehouseCount = 3;
     AppFile items;
-    ASSERT_LT(OpenAppFile(items, 0, Path("@FFEID1"), 0), 0);
+    ASSERT_TRUE(OpenAppFile(items, 0, Path("@FFEID1"), 0).ok());
     std::array<std::uint8_t, kItemHeaderSize> h{};
     AppHeader(items, h.data(), h.size(), false);
     EXPECT_EQ(GetI16(h.data(), itemhdr::kWarehouseCount), 3);
@@ -192,7 +192,7 @@ TEST_F(OpeningTest, SalesFilesClosedApartOpenWithTheWarningOnly) {
     ASSERT_TRUE(OpenSalesDocuments(0));
     CloseSalesDocuments();
     AppFile lines;
-    ASSERT_LT(OpenAppFile(lines, 0, Path("@FFGRPP1"), 0), 0);
+    ASSERT_TRUE(OpenAppFile(lines, 0, Path("@FFGRPP1"), 0).ok());
     std::array<std::uint8_t, 298> area{};
     AppHeader(lines, area.data(), area.size(), false);
     EXPECT_NE(GetU16(area.data(), 0), 0);  // stamped with the date
@@ -215,7 +215,7 @@ TEST_F(OpeningTest, AnItemFileHeldByAnotherProcess) {
     const pid_t child = fork();
     if (child == 0) {
         AppFile items;
-        char c = OpenAppFile(items, 0, Path("@FFEID1"), 0) < 0 ? 'y' : 'n';
+        char c = OpenAppFile(items, 0, Path("@FFEID1"), 0).ok() ? 'y' : 'n';
         (void)!write(ready[1], &c, 1);
         (void)!read(done[0], &c, 1);
         _exit(0);
@@ -398,7 +398,7 @@ namespace {
 TEST_F(OpeningTest, UndefinedYearDataAreEnteredAtTheOpening) {
     MakeCompany();
     AppFile acc;
-    ASSERT_LT(OpenAppFile(acc, 0, Path("@FFPEL1"), 0), 0);
+    ASSERT_TRUE(OpenAppFile(acc, 0, Path("@FFPEL1"), 0).ok());
     std::array<std::uint8_t, 1312> h{};
     AppHeader(acc, h.data(), h.size(), false);
     h[yeardata::kDefined] = 0;
@@ -410,7 +410,7 @@ TEST_F(OpeningTest, UndefinedYearDataAreEnteredAtTheOpening) {
     CloseApplicationFiles();
     EXPECT_NE(Dumps().find(test::Utf8("Εισαγωγή Στοιχείων Χρήσης"_cp)), std::string::npos);
     EXPECT_NE(Dumps().find(test::Utf8("Επιλογή Νομίσματος"_cp)), std::string::npos);
-    ASSERT_LT(OpenAppFile(acc, 1, Path("@FFPEL1"), 0), 0);
+    ASSERT_TRUE(OpenAppFile(acc, 1, Path("@FFPEL1"), 0).ok());
     AppHeader(acc, h.data(), h.size(), false);
     CloseAppFile(acc);
     const YearData y = ReadYearData(h.data());
@@ -454,7 +454,7 @@ TEST_F(OpeningTest, SettingsOfTheDefinitionAndTheHeaders) {
     PutU16(kvt000.data(), 472, 0x0008);
     shell::WriteParameterFile(Path("@KVT000.PGF"), kvt000);
     AppFile items;
-    ASSERT_LT(OpenAppFile(items, 0, Path("@FFEID1"), 0), 0);
+    ASSERT_TRUE(OpenAppFile(items, 0, Path("@FFEID1"), 0).ok());
     std::array<std::uint8_t, kItemHeaderSize> h{};
     AppHeader(items, h.data(), h.size(), false);
     for (int i = 0; i < 20; ++i) h[1285 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);

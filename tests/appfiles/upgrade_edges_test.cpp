@@ -118,7 +118,7 @@ TEST_F(UpgradeEdgeTest, SharedFilesHeldByAnotherWorkstationStopTheStep) {
     const pid_t child = fork();
     if (child == 0) {
         AppFile m;
-        char c = OpenAppFile(m, 1, Path(kMemory), 0) < 0 ? 'y' : 'n';
+        char c = OpenAppFile(m, 1, Path(kMemory), 0).ok() ? 'y' : 'n';
         (void)!write(ready[1], &c, 1);
         (void)!read(done[0], &c, 1);
         _exit(0);

@@ -91,7 +91,7 @@ void UpgradeFixture::MakeCompanyAt(std::string_view tag) {
         }
     for (const Made& m : kFilled) {
         AppFile f;
-        ASSERT_LT(OpenAppFile(f, 0, Path(m.spec), m.indexes), 0) << m.spec;
+        ASSERT_TRUE(OpenAppFile(f, 0, Path(m.spec), m.indexes).ok()) << m.spec;
         for (int n = 1; n <= 3; ++n) {
             const std::string r = Pattern(f.Data().RecordSize(), m.file, n);
             std::int32_t at = 0;
@@ -181,7 +181,7 @@ void UpgradeFixture::SetTablesTag(std::string_view spec, std::string_view tag) {
 
 void UpgradeFixture::StampVersion(std::string_view tag) {
     AppFile m;
-    ASSERT_LT(OpenAppFile(m, 0, Path(kMemory), 0), 0);
+    ASSERT_TRUE(OpenAppFile(m, 0, Path(kMemory), 0).ok());
     std::array<std::uint8_t, kMemorySize> rec{};
     records::UfReadRec(m.DataH(), m.Data(), 1, rec.data(), rec.size(), false);
     SetMemoryVersion(rec.data(), tag);
@@ -191,7 +191,7 @@ void UpgradeFixture::StampVersion(std::string_view tag) {
 
 std::string UpgradeFixture::StoredVersion() {
     AppFile m;
-    EXPECT_LT(OpenAppFile(m, 1, Path(kMemory), 0), 0);
+    EXPECT_TRUE(OpenAppFile(m, 1, Path(kMemory), 0).ok());
     std::array<std::uint8_t, kMemorySize> rec{};
     records::UfReadRec(m.DataH(), m.Data(), 1, rec.data(), rec.size(), false);
     CloseAppFile(m);
