@@ -36,7 +36,8 @@ using records::UfStatus;
 
 namespace {
 
-constexpr std::string_view kExitLabel = "x";
+// The opening's labelled exit: a failure deep in the opening leaves it at once.
+constexpr std::string_view kExitLabel = "opening.x";
 
 // A slot of the loaded application definition with the year digit.
 std::string SlotPath(int slot, bool withYear = true) {

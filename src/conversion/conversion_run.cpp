@@ -16,7 +16,6 @@
 #include "console/state.h"
 #include "console/status_line.h"
 #include "core/cp737.h"
-#include "core/labels.h"
 #include "dialogs/numbers.h"
 #include "console/file_spec.h"
 #include "records/index_page.h"
@@ -201,12 +200,12 @@ PassOutcome ConvertWithJournal(ItemPassShape shape) {
                     if (!journal.IsOpen())
                         if (const std::uint16_t e = journal.Create(base, header, o.records); e != 0) {
                             o.journalError = e;
-                            RaiseLabel("x");
+                            records::UfLeavePass();
                         }
                     journal.Note(n, rec, VatOf(rec), static_cast<std::uint8_t>(to));
                     if (const std::uint16_t e = journal.Failure(); e != 0) {
                         o.journalError = e;
-                        RaiseLabel("x");
+                        records::UfLeavePass();
                     }
                     rec[appfiles::item::kVatCategory] = static_cast<std::uint8_t>(to);
                     ++o.changed;
@@ -389,12 +388,12 @@ UndoOutcome UndoChanges(const JournalContents& j) {
                         if (const std::uint16_t e = journal.Create(base, header, static_cast<std::int32_t>(chosen.size()));
                             e != 0) {
                             u.journalError = e;
-                            RaiseLabel("x");
+                            records::UfLeavePass();
                         }
                     journal.Note(n, rec, ch.after, ch.before);
                     if (const std::uint16_t e = journal.Failure(); e != 0) {
                         u.journalError = e;
-                        RaiseLabel("x");
+                        records::UfLeavePass();
                     }
                     rec[appfiles::item::kVatCategory] = ch.before;
                     ++u.putBack;

@@ -40,6 +40,8 @@ void UfRangeStart(void* startArg, const void* from, const void* /*to*/, const vo
         std::memcpy(start, from, static_cast<std::size_t>(k));
 }
 
+void UfLeavePass() { RaiseLabel(kUfPassExit); }
+
 StopCallback& DefaultStopCallback() {
     // The Esc test, once there is a console to read keys from.
     static StopCallback stop = [] { return platform::HasConsole() && console::BreakCheck(); };
@@ -62,7 +64,7 @@ bool UfScanRecords(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size,
         }
         reader.Finish();
     } catch (...) {
-        CatchLabel("x");
+        CatchLabel(kUfPassExit);
         return false;
     }
     return true;
@@ -108,7 +110,7 @@ bool UfScanRecordsInPlace(UfHandle& h, UfDescriptor& d, void* buffer, std::size_
         }
         reader.Finish();
     } catch (...) {
-        CatchLabel("x");
+        CatchLabel(kUfPassExit);
         return false;
     }
     return true;

@@ -149,7 +149,7 @@ TEST_F(ScanTest, RecordPass) {
     calls = 0;
     EXPECT_FALSE(UfScanRecords(dh, dd, rec, sizeof rec, n, [&] { ++calls; }, [] { return true; }));
     EXPECT_EQ(calls, 0);
-    EXPECT_FALSE(UfScanRecords(dh, dd, rec, sizeof rec, n, [] { RaiseLabel("X"); }, never));
+    EXPECT_FALSE(UfScanRecords(dh, dd, rec, sizeof rec, n, [] { RaiseLabel("RANGE.X"); }, never));
     EXPECT_THROW(UfScanRecords(dh, dd, rec, sizeof rec, n, [] { RaiseLabel("xproc"); }, never), EJmp);
 }
 
@@ -210,7 +210,7 @@ TEST_F(ScanTest, WritesOfAPassReachTheFileBeforeAnyLaterWriteAndAtEveryEnd) {
     EXPECT_EQ(written().substr(0, 24), expect('b', 25).substr(0, 24));
     EXPECT_EQ(written().substr(24), expect('a', kRecords + 1).substr(24));
 
-    EXPECT_FALSE(pass('c', [](std::int32_t n) { if (n == 21) RaiseLabel("x"); }, never));
+    EXPECT_FALSE(pass('c', [](std::int32_t n) { if (n == 21) UfLeavePass(); }, never));
     EXPECT_EQ(written().substr(0, 21), expect('c', 22).substr(0, 21));
 
     std::string seenAtOtherWrite, readBack;
@@ -379,7 +379,7 @@ protected:
             h, d, buffer.data(), buffer.size(), chosen,
             [&](std::uint8_t* rec, std::int32_t n) {
                 out.seen.push_back(n);
-                if (n == leaveAt) RaiseLabel("x");
+                if (n == leaveAt) UfLeavePass();
                 if (n % 3 != 0) return false;
                 rec[7] = 'w';
                 rec[kSize - 1] = static_cast<std::uint8_t>('0' + n % 10);
