@@ -4,9 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "console/keys.h"
 #include "core/labels.h"
-#include "platform/console_device.h"
 #include "records/uf_index.h"
 
 namespace vc::records {
@@ -44,7 +42,10 @@ void UfLeavePass() { RaiseLabel(kUfPassExit); }
 
 StopCallback& DefaultStopCallback() {
     // The Esc test, once there is a console to read keys from.
-    static StopCallback stop = [] { return platform::HasConsole() && console::BreakCheck(); };
+    static StopCallback stop = [] {
+        const auto& escPressed = Records().ui.escPressed;
+        return escPressed && escPressed();
+    };
     return stop;
 }
 

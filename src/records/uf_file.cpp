@@ -5,13 +5,11 @@
 #include "records/file_create.h"
 #include "records/index_page.h"
 #include "records/os_error_text.h"
-#include "records/uf_index.h"
 #include "records/index_sizing.h"
 
 #include <exception>
 #include <string>
 
-#include "console/file_spec.h"
 #include "core/cp737.h"
 #include "core/environment.h"
 #include "core/run_error.h"
@@ -53,9 +51,9 @@ struct LockWait {
 
 bool LocksApply(const UfDescriptor& d) { return d.lockingAvailable && d.mode == 1 && d.open; }
 
-void ReadHeader(UfHandle& h, UfDescriptor& d) { UfReadAt(h, d.header, 0, kHeaderSize, 1); }
-
 }  // namespace
+
+void UfReadHeader(UfHandle& h, UfDescriptor& d) { UfReadAt(h, d.header, 0, kHeaderSize, 1); }
 
 std::int64_t UfDescriptor::LockBaseOffset() const { return LockBase(Capacity(), RecordSize()); }
 
@@ -73,9 +71,9 @@ void UfReset(UfHandle& h, UfDescriptor& d) {
     d.open = false;
 }
 
-UfResult UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index, int keyLength) {
+UfResult UfOpenFile(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index, int keyLength) {
     if (h != 0 || d.open)
-        UfFatal("Το αρχείο "_cp.str() + console::FileNamePart(base) + " είναι ΗΔΗ ανοικτό."_cp.str(), 0);
+        UfFatal("Το αρχείο "_cp.str() + platform::PathNamePart(base) + " είναι ΗΔΗ ανοικτό."_cp.str(), 0);
     const std::string name = UfFileName(base, index);
     const std::uint16_t share = mode == 1 ? SharedOpenMode() : ExclusiveOpenMode();
     // The record files make each change durable themselves (UfFlush).
@@ -84,10 +82,10 @@ UfResult UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, i
     if (e != 0) {
         if (e == platform::kErrTooManyOpenFiles) Records().ui.warning("Πάρα πολλά ανοικτά αρχεία."_cp);
         if (e == platform::kErrNotSupported) Records().ui.warning(platform::LastShareProblem());
-        return UfPublish(UfResult((e == 2 || e == 3 || e == 4) ? kUfMissing : kUfUnavailable, e));
+        return UfResult((e == 2 || e == 3 || e == 4) ? kUfMissing : kUfUnavailable, e);
     }
     d = UfDescriptor{};
-    d.fileName = console::FileNamePart(name).substr(0, 13);
+    d.fileName = platform::PathNamePart(name).substr(0, 13);
     Records().openNames[h] = d.fileName;
     d.mode = mode == 1 ? 1 : 0;
     d.isIndex = index != 0;
@@ -98,7 +96,7 @@ UfResult UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, i
         d.lockingAvailable = probe != platform::kErrInvalidFunction;
         if (probe == 0) platform::OsLockRegion(h, true, kHeaderSize, 1);
     }
-    ReadHeader(h, d);
+    UfReadHeader(h, d);
     const bool otherKeys = d.isIndex && keyLength > 0 && IndexHeaderView{d.header}.KeyLength() != keyLength;
     const bool pastFormat = !d.isIndex && static_cast<std::int64_t>(d.Capacity()) * d.RecordSize() > kMaxDataBytes;
     if (otherKeys || d.Capacity() < 0 || pastFormat) {
@@ -109,17 +107,10 @@ UfResult UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, i
         Records().openNames.erase(h);
         platform::OsClose(h);
         UfReset(h, d);
-        return UfPublish(UfResult(kUfUnavailable));
+        return UfResult(kUfUnavailable);
     }
     if (d.lockingAvailable && d.mode == 1 && d.LockAreaPastSuite()) UfLockAreaNotice(d.fileName);
-    UfTakeLocks(h, d, false, true);
-    ReadHeader(h, d);
-    if ((d.Flags() & kFormatMask) != kFormatBits) UfProblem(d, 1);
-    // Held alone, its pages are nobody else's while it is open.
-    if (d.isIndex && d.mode == 0) d.cache = std::make_unique<UfPageCache>(Records().pageCacheLimit);
-    if (d.isIndex) UfLoadFirstLeaf(h, d);
-    UfReleaseLocks(h, d, false, true);
-    return UfPublish(UfResult::Ok());
+    return UfResult::Ok();
 }
 
 void UfClose(UfHandle& h, UfDescriptor& d) {
@@ -174,7 +165,7 @@ void UfReleaseLocks(UfHandle& h, UfDescriptor& d, bool update, bool access) {
 }
 
 void UfRefreshHeader(UfHandle& h, UfDescriptor& d) {
-    if (MultiUser() && d.mode == 1 && !d.held) ReadHeader(h, d);
+    if (MultiUser() && d.mode == 1 && !d.held) UfReadHeader(h, d);
 }
 
 void UfWriteHeader(UfHandle& h, UfDescriptor& d) {

@@ -185,6 +185,13 @@ private:
 
 // --- shared with the index and the other record-file routines -------------
 
+// The first part of UfOpen: the file opened, its descriptor made and the
+// header read and checked against the file's format; the open's status
+// (UfStatus is left to UfOpen).
+UfResult UfOpenFile(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index, int keyLength);
+// Reads the header into the descriptor; a failure is fatal at point 1.
+void UfReadHeader(UfHandle& h, UfDescriptor& d);
+
 // Takes or releases the update and access locks, with nesting.
 void UfTakeLocks(UfHandle& h, UfDescriptor& d, bool update, bool access);
 void UfReleaseLocks(UfHandle& h, UfDescriptor& d, bool update, bool access);

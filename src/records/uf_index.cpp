@@ -256,7 +256,9 @@ struct Insertion {
 
 }  // namespace
 
-void UfLoadFirstLeaf(UfHandle& h, UfDescriptor& d) {
+void UfIndexOpened(UfHandle& h, UfDescriptor& d) {
+    // Held alone, its pages are nobody else's while it is open.
+    if (d.mode == 0) d.cache = std::make_unique<UfPageCache>(Records().pageCacheLimit);
     d.cursorSlot = 0;
     try {
         const Geometry g = GeometryOf(d);

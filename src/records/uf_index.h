@@ -35,8 +35,9 @@ UfResult UfPrevRead(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& 
 UfResult UfAddKeyed(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, std::int32_t& rec,
                     const void* buffer, std::size_t size, bool unique, const void* key);
 
-// Loads the first leaf page into the page buffer (at open).
-void UfLoadFirstLeaf(UfHandle& h, UfDescriptor& d);
+// The index part of UfOpen, under the file's access lock: the page cache of
+// an index held alone, and the first leaf page in the page buffer.
+void UfIndexOpened(UfHandle& h, UfDescriptor& d);
 
 // Takes locks for a scope and releases them on every way out.
 class UfLockScope {
