@@ -153,7 +153,7 @@ void ItemLoad::Before(std::int32_t first, std::int32_t count, std::vector<std::u
     for (std::int32_t k = 0; k < count; k += kRun) {
         const std::int32_t m = std::min(kRun, count - k);
         const std::size_t n = static_cast<std::size_t>(m - 1) * kR + 8;
-        records::UfReadAt(items_.DataH(), slots.data(), at + static_cast<std::int64_t>(k) * static_cast<std::int64_t>(kR), n, 12);
+        records::UfReadAt(items_.DataH(), slots.data(), at + static_cast<std::int64_t>(k) * static_cast<std::int64_t>(kR), n, records::UfPoint::kAddRecord);
         for (std::int32_t j = 0; j < m; ++j)
             std::memcpy(out.data() + static_cast<std::size_t>(k + j) * 8, slots.data() + static_cast<std::size_t>(j) * kR, 8);
     }
@@ -167,7 +167,7 @@ std::int32_t ItemLoad::AddOne(std::size_t i) {
     const std::int32_t next = d.FreeHead();
     std::vector<std::uint8_t> before(8, 0);
     if (next >= 1 && next <= d.Capacity())
-        records::UfReadAt(h, before.data(), static_cast<std::int64_t>(next) * d.RecordSize(), 8, 12);
+        records::UfReadAt(h, before.data(), static_cast<std::int64_t>(next) * d.RecordSize(), 8, records::UfPoint::kAddRecord);
     if (journal_ != nullptr) {
         journal_->Queue(JournalEvent::kAdding, next, rec, before.data());
         Noted();
@@ -314,7 +314,7 @@ void ItemLoad::WriteBatch() {
             records::UfDescriptor& d = items_.Data();
             if (d.FreeHead() == 0 || d.FreeHead() > d.Capacity() || d.FreeHead() < 0) break;
             std::uint8_t marker[8] = {};
-            records::UfReadAt(items_.DataH(), marker, static_cast<std::int64_t>(d.FreeHead()) * d.RecordSize(), 8, 12);
+            records::UfReadAt(items_.DataH(), marker, static_cast<std::int64_t>(d.FreeHead()) * d.RecordSize(), 8, records::UfPoint::kAddRecord);
             // A free chain that starts at a record in use is what an import
             // killed inside an add leaves (the record written, the header
             // not yet): its take-back gives the slot its marker back.

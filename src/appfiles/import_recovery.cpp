@@ -347,13 +347,13 @@ bool UndoByJournal(AppFile& items, const ImportJournal& journal, const std::vect
         UfRefreshHeader(items.DataH(), d);
         if (n < 1 || n > d.Capacity()) continue;
         const std::int64_t at = static_cast<std::int64_t>(n) * d.RecordSize();
-        UfReadAt(items.DataH(), buf.data(), at, buf.size(), 10);
+        UfReadAt(items.DataH(), buf.data(), at, buf.size(), UfPoint::kReadRecord);
         const bool asWritten = buf[0] != 0 && journal.Check(buf.data()) == t->adding.check;
         const bool counted = n <= d.Count() && n != d.FreeHead();
         if (!asWritten && !t->added && !counted && buf[0] != 0) {
             // Cut short by the stop while it was written, the header never
             // took it in: the slot gets back the marker it had.
-            UfWriteAt(items.DataH(), t->adding.before.data(), at, t->adding.before.size(), 11);
+            UfWriteAt(items.DataH(), t->adding.before.data(), at, t->adding.before.size(), UfPoint::kWriteRecord);
             ++r.freed;
             continue;
         }
@@ -374,7 +374,7 @@ bool UndoByJournal(AppFile& items, const ImportJournal& journal, const std::vect
         if (!t->added && (n > d.Count() || n == d.FreeHead())) {
             // Written, but the header never took it in: the slot gets back
             // the marker it had.
-            UfWriteAt(items.DataH(), t->adding.before.data(), at, t->adding.before.size(), 11);
+            UfWriteAt(items.DataH(), t->adding.before.data(), at, t->adding.before.size(), UfPoint::kWriteRecord);
             ++r.freed;
             continue;
         }

@@ -14,6 +14,7 @@
 #include "records/records_state.h"
 #include "records/uf_io.h"
 #include "records/uf_page_cache.h"
+#include "records/uf_points.h"
 
 namespace vc::records {
 
@@ -237,11 +238,11 @@ private:
 // "Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE) αριθμός : " + error, at point;
 // with the cause in words when the error has them ("ο δίσκος γέμισε") and,
 // given the handle of an open record file, the file's name.
-[[noreturn]] void UfFatalIo(std::uint16_t error, int point);
-[[noreturn]] void UfFatalIo(std::uint16_t error, int point, UfHandle h);
-[[noreturn]] void UfFatal(std::string_view text, int point);
+[[noreturn]] void UfFatalIo(std::uint16_t error, UfPoint point);
+[[noreturn]] void UfFatalIo(std::uint16_t error, UfPoint point, UfHandle h);
+[[noreturn]] void UfFatal(std::string_view text, UfPoint point);
 // Problem box n for the file of d.
-void UfProblem(const UfDescriptor& d, int problem);
+void UfProblem(const UfDescriptor& d, UfProblemNo problem);
 // The notice, given once per file name in a run, that the lock area of
 // fileName passes 2^31 (LockAreaPassesSuite): at the creation of such a
 // file and at its opening in shared mode by a workstation.
@@ -254,7 +255,7 @@ bool UfLockAreaPassesSuite(std::string_view base, int index);
 void UfRebuildWarning(std::string_view fileName);
 
 // Reads or writes bytes of the file; a failure is fatal at point.
-void UfReadAt(UfHandle& h, void* buffer, std::int64_t offset, std::size_t count, int point);
-void UfWriteAt(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count, int point);
+void UfReadAt(UfHandle& h, void* buffer, std::int64_t offset, std::size_t count, UfPoint point);
+void UfWriteAt(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count, UfPoint point);
 
 }  // namespace vc::records

@@ -37,7 +37,7 @@ std::int64_t PageOffset(std::int32_t n) { return static_cast<std::int64_t>(n) * 
 // Reads page n, which must say it is page n, lie on the given level and
 // hold no more entries than fit; from the page cache of a file held alone.
 void ReadPage(UfHandle& h, UfDescriptor& d, const Geometry& g, std::int32_t n, int level, IndexPage& page,
-              int point) {
+              UfPoint point) {
     if (n < 1 || n > g.pages) throw IndexDamaged{};
     if (d.cache)
         page = d.cache->Get(h, n, g.pages, point);
@@ -49,7 +49,7 @@ void ReadPage(UfHandle& h, UfDescriptor& d, const Geometry& g, std::int32_t n, i
 // With now, the page goes to the file at once also when the file is held
 // alone (not while a workstation holds a shared index: nobody reads it
 // before its pages and then its header are written back).
-void WritePage(UfHandle& h, UfDescriptor& d, const IndexPage& page, int point, bool now = false) {
+void WritePage(UfHandle& h, UfDescriptor& d, const IndexPage& page, UfPoint point, bool now = false) {
     if (d.cache)
         d.cache->Put(h, page, point, now && !d.held);
     else
@@ -105,12 +105,12 @@ bool Step(UfHandle& h, UfDescriptor& d, const Geometry& g, int dir, void* key, s
         }
         const std::int32_t left = d.page.Own();
         const int level = d.page.Level();
-        ReadPage(h, d, g, other, level, d.page, dir > 0 ? 16 : 17);
+        ReadPage(h, d, g, other, level, d.page, dir > 0 ? UfPoint::kNextKeyPage : UfPoint::kPrevKeyPage);
         const int m = d.page.Count();
         d.cursorSlot = static_cast<std::int16_t>(dir > 0 ? 0 : m + 1);
         if (!haveEdge || m == 0 || CompareKeys(edge, d.page.Key(dir > 0 ? 1 : m, g.k), g.k) * dir <= 0) continue;
         IndexPage now;
-        ReadPage(h, d, g, left, level, now, dir > 0 ? 16 : 17);
+        ReadPage(h, d, g, left, level, now, dir > 0 ? UfPoint::kNextKeyPage : UfPoint::kPrevKeyPage);
         const int ln = now.Count();
         if ((dir > 0 ? now.Next() : now.Prev()) == other && ln > 0 &&
             CompareKeys(now.Key(dir > 0 ? ln : 1, g.k), d.page.Key(dir > 0 ? 1 : m, g.k), g.k) * dir > 0)
@@ -160,7 +160,7 @@ struct Insertion {
             std::uint8_t separator[kMaxKey];
             std::memcpy(separator, x.Key(slot, k), static_cast<std::size_t>(k));
             IndexPage child;
-            ReadPage(h, d, g, x.Ptr(slot, k), x.Level() + 1, child, 20);
+            ReadPage(h, d, g, x.Ptr(slot, k), x.Level() + 1, child, UfPoint::kInsertChildPage);
             Into(child);
             if (end == End::Duplicate || end == End::NoRoom) return;
             // The separator follows the child's highest key, also after the
@@ -209,7 +209,7 @@ struct Insertion {
                 pending = false;
             }
         }
-        if (changed) WritePage(h, d, x, 24);
+        if (changed) WritePage(h, d, x, UfPoint::kWritePage);
     }
 
     void Split(IndexPage& x) {
@@ -217,7 +217,7 @@ struct Insertion {
         const std::int32_t inUse = GetI32(d.header, 0);
         if (x.Level() == 1 || inUse >= g.pages) {
             d.SetFlags(static_cast<std::uint16_t>(d.Flags() | kFullFlag));
-            WritePage(h, d, x, 21);
+            WritePage(h, d, x, UfPoint::kInsertSplitPage);
             UfHeaderChanged(h, d);
             pending = false;
             end = End::Full;
@@ -244,12 +244,12 @@ struct Insertion {
         // A page a split makes goes to the file at once, as it always has;
         // beyond the pages the header on the file counts, no reader
         // follows it before the close.
-        WritePage(h, d, right, 21, true);
+        WritePage(h, d, right, UfPoint::kInsertSplitPage, true);
         if (oldNext != 0) {
             IndexPage after;
-            ReadPage(h, d, g, oldNext, x.Level(), after, 22);
+            ReadPage(h, d, g, oldNext, x.Level(), after, UfPoint::kInsertNextPage);
             after.SetPrev(fresh);
-            WritePage(h, d, after, 23);
+            WritePage(h, d, after, UfPoint::kInsertNextPageLink);
         }
     }
 };
@@ -262,7 +262,7 @@ void UfIndexOpened(UfHandle& h, UfDescriptor& d) {
     d.cursorSlot = 0;
     try {
         const Geometry g = GeometryOf(d);
-        ReadPage(h, d, g, g.height, g.height, d.page, 5);
+        ReadPage(h, d, g, g.height, g.height, d.page, UfPoint::kReadFirstLeaf);
     } catch (const IndexDamaged&) {
         Damaged(d);
     }
@@ -281,7 +281,7 @@ UfResult UfFindKey(UfHandle& h, UfDescriptor& d, void* keyArg, bool& found, std:
         std::memcpy(given, keyArg, static_cast<std::size_t>(g.k));
         std::int32_t page = 1;
         for (int level = 1;; ++level) {
-            ReadPage(h, d, g, page, level, d.page, 15);
+            ReadPage(h, d, g, page, level, d.page, UfPoint::kFindKeyPage);
             const bool leaf = level == g.height;
             const int n = d.page.Count();
             int slot = SearchPage(d.page, g.k, given, true, found);
@@ -340,7 +340,7 @@ UfResult UfInsertKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t
         ins.ptr = rec;
         const std::int32_t inUseBefore = GetI32(d.header, 0);
         const bool rootCached = d.mode == 0 && d.page.Own() == 1 && d.page.Level() == 1;
-        if (!rootCached) ReadPage(h, d, ins.g, 1, 1, d.page, 25);
+        if (!rootCached) ReadPage(h, d, ins.g, 1, 1, d.page, UfPoint::kInsertRootPage);
         ins.Into(d.page);
         if (ins.end == Insertion::End::Duplicate) return UfPublish(UfResult(kUfDuplicate));
         if (ins.end == Insertion::End::NoRoom) return noRoom();
@@ -379,7 +379,7 @@ UfResult UfDeleteKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t
         } else {
             p.SetPtr(slot, k, 0);
         }
-        WritePage(h, d, p, 30);
+        WritePage(h, d, p, UfPoint::kDeleteKeyPage);
         d.cursorSlot = static_cast<std::int16_t>(slot - 1);
         s = UfResult::Ok();
     } else {

@@ -10,7 +10,7 @@ UfResult UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, i
     if (const UfResult s = UfOpenFile(h, d, mode, base, index, keyLength); !s.ok()) return UfPublish(s);
     UfTakeLocks(h, d, false, true);
     UfReadHeader(h, d);
-    if ((d.Flags() & kFormatMask) != kFormatBits) UfProblem(d, 1);
+    if ((d.Flags() & kFormatMask) != kFormatBits) UfProblem(d, UfProblemNo::kDamagedHeader);
     if (d.isIndex) UfIndexOpened(h, d);
     UfReleaseLocks(h, d, false, true);
     return UfPublish(UfResult::Ok());

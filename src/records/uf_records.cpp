@@ -34,7 +34,7 @@ bool TryRecordLock(UfHandle& h, UfDescriptor& d, std::int32_t n) {
 // The caller's buffer may be shorter than the record size of the header
 // (a damaged header): only what fits is copied, and a write pads with zeros.
 void ReadRecord(UfHandle& h, const UfDescriptor& d, std::int32_t n, void* buffer, std::size_t size,
-                int point) {
+                UfPoint point) {
     const std::size_t r = d.RecordSize();
     if (size >= r) {
         UfReadAt(h, buffer, RecordOffset(d, n), r, point);
@@ -46,7 +46,7 @@ void ReadRecord(UfHandle& h, const UfDescriptor& d, std::int32_t n, void* buffer
 }
 
 void WriteRecord(UfHandle& h, const UfDescriptor& d, std::int32_t n, const void* buffer,
-                 std::size_t size, int point) {
+                 std::size_t size, UfPoint point) {
     const std::size_t r = d.RecordSize();
     if (size >= r) {
         UfWriteAt(h, buffer, RecordOffset(d, n), r, point);
@@ -82,7 +82,7 @@ UfResult UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, void* buffer, s
     if (n < 0 || n > d.Capacity()) return UfPublish(UfResult(kUfRange));
     UfTakeLocks(h, d, lock, true);
     if (n > d.Count()) UfRefreshHeader(h, d);
-    ReadRecord(h, d, n, buffer, size, 10);
+    ReadRecord(h, d, n, buffer, size, UfPoint::kReadRecord);
     const UfResult s = ReadStatus(h, d, n, buffer, size, lock);
     UfReleaseLocks(h, d, lock, true);
     return UfPublish(s);
@@ -101,14 +101,14 @@ UfPassReader::~UfPassReader() {
 void UfPassReader::Finish() {
     if (Records().readAhead != &shown_) return;
     const std::uint16_t e = IoWriteHeld();
-    if (e != 0) UfFatalIo(e, 11);
+    if (e != 0) UfFatalIo(e, UfPoint::kWriteRecord);
 }
 
 bool UfPassReader::Fill(std::int32_t n, std::int32_t upTo) {
     // The block held so far, or an outer pass's, gives its writes to the file.
     if (Records().readAhead != nullptr) {
         const std::uint16_t e = IoWriteHeld();
-        if (e != 0) UfFatalIo(e, 11);
+        if (e != 0) UfFatalIo(e, UfPoint::kWriteRecord);
     }
     last_ = -1;
     // The ranges list keeps its room from block to block.
@@ -162,11 +162,11 @@ UfResult UfPassReader::WriteAfresh(std::int32_t n, const std::uint8_t* record) {
 UfResult UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size,
                     bool release) {
     if (n <= 0 || n > d.Capacity()) {
-        UfProblem(d, 2);
+        UfProblem(d, UfProblemNo::kWriteOutOfFile);
         return UfPublish(UfResult(kUfRange));
     }
     UfTakeLocks(h, d, true, true);
-    WriteRecord(h, d, n, buffer, size, 11);
+    WriteRecord(h, d, n, buffer, size, UfPoint::kWriteRecord);
     if (release) UfUnlockRec(h, d, n);
     UfFlush(h, d);
     UfReleaseLocks(h, d, true, true);
@@ -191,9 +191,9 @@ UfResult UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buf
     if (head != 0) {
         std::uint8_t marker[8] = {};
         const bool inFile = head > 0 && head <= d.Capacity();
-        if (inFile) UfReadAt(h, marker, RecordOffset(d, head), sizeof marker, 12);
+        if (inFile) UfReadAt(h, marker, RecordOffset(d, head), sizeof marker, UfPoint::kAddRecord);
         if (!inFile || !IsFreedMarker(marker)) {
-            UfProblem(d, 3);
+            UfProblem(d, UfProblemNo::kFreeHeadNotFree);
             d.SetFreeHead(0);
             d.SetFreeCount(0);
         } else {
@@ -201,7 +201,7 @@ UfResult UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buf
             std::int32_t link = GetI32(marker, 4);
             if (link == -1) link = 0;
             if (link < 0 || link > d.Capacity()) {
-                UfProblem(d, 4);
+                UfProblem(d, UfProblemNo::kFreeLinkOutOfFile);
                 d.SetFreeHead(0);
                 d.SetFreeCount(0);
             } else {
@@ -215,7 +215,7 @@ UfResult UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buf
         d.SetCount(d.Count() + 1);
         fresh = d.Count();
     }
-    WriteRecord(h, d, fresh, buffer, size, 12);
+    WriteRecord(h, d, fresh, buffer, size, UfPoint::kAddRecord);
     n = fresh;
     Records().usage.adds++;
     Records().usage.bytesAdded += d.RecordSize();
@@ -239,7 +239,7 @@ bool UfAppendRecs(UfHandle& h, UfDescriptor& d, std::int32_t count, const void* 
         return false;
     }
     const std::int32_t first = d.Count() + 1;
-    UfWriteAt(h, buffer, RecordOffset(d, first), static_cast<std::size_t>(count) * d.RecordSize(), 12);
+    UfWriteAt(h, buffer, RecordOffset(d, first), static_cast<std::size_t>(count) * d.RecordSize(), UfPoint::kAddRecord);
     d.SetCount(d.Count() + count);
     Records().usage.adds += count;
     Records().usage.bytesAdded += static_cast<double>(count) * d.RecordSize();
@@ -253,13 +253,13 @@ void UfDeleteRec(UfHandle& h, UfDescriptor& d, std::int32_t n) {
     UfTakeLocks(h, d, true, true);
     UfRefreshHeader(h, d);
     if (n <= 0 || n > d.Capacity()) {
-        UfProblem(d, 5);
+        UfProblem(d, UfProblemNo::kFreeOutOfFile);
     } else {
         UfUnlockRec(h, d, n);
         std::uint8_t marker[8] = {};
-        UfReadAt(h, marker, RecordOffset(d, n), sizeof marker, 13);
+        UfReadAt(h, marker, RecordOffset(d, n), sizeof marker, UfPoint::kFreeRecord);
         if (IsFreedMarker(marker)) {
-            UfProblem(d, 6);
+            UfProblem(d, UfProblemNo::kFreedTwice);
         } else {
             PutU16(marker, 0, 0);
             if (n == d.Count()) {
@@ -270,7 +270,7 @@ void UfDeleteRec(UfHandle& h, UfDescriptor& d, std::int32_t n) {
                 d.SetFreeHead(n);
                 d.SetFreeCount(d.FreeCount() + 1);
             }
-            UfWriteAt(h, marker, RecordOffset(d, n), sizeof marker, 13);
+            UfWriteAt(h, marker, RecordOffset(d, n), sizeof marker, UfPoint::kFreeRecord);
             Records().usage.writes++;
             Records().usage.bytesWritten += d.RecordSize();
             d.SetFlags(static_cast<std::uint16_t>(d.Flags() & ~kFullFlag));
@@ -297,10 +297,10 @@ void UfUserArea(UfHandle& h, UfDescriptor& d, std::size_t length, void* buffer, 
     const std::size_t room = d.RecordSize() > kUserAreaAt ? d.RecordSize() - kUserAreaAt : 0;
     length = std::min(length, room);
     if (write) {
-        UfWriteAt(h, buffer, kUserAreaAt, length, 18);
+        UfWriteAt(h, buffer, kUserAreaAt, length, UfPoint::kWriteUserArea);
         UfFlush(h, d);
     } else {
-        UfReadAt(h, buffer, kUserAreaAt, length, 19);
+        UfReadAt(h, buffer, kUserAreaAt, length, UfPoint::kReadUserArea);
     }
     UfReleaseLocks(h, d, write, true);
 }
