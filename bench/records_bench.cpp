@@ -96,8 +96,8 @@ struct RecordFiles {
         if (UfStatus() != 0) throw std::runtime_error("create");
         UfReset(dh, dd);
         UfReset(ih, id);
-        (void)UfOpen(dh, dd, 0, base, 0);
-        if (withIndex) UfOpen(ih, id, 0, base, 1);
+        (void)UfOpen(dh, dd, records::OpenMode::kExclusive, base, 0);
+        if (withIndex) UfOpen(ih, id, records::OpenMode::kExclusive, base, 1);
     }
     ~RecordFiles() { Close(); }
     void Close() {

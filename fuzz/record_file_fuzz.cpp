@@ -79,8 +79,8 @@ const Pair& Template() {
         UfDescriptor dd, id;
         UfReset(dh, dd);
         UfReset(ih, id);
-        (void)UfOpen(dh, dd, 0, t.base, 0);
-        (void)UfOpen(ih, id, 0, t.base, 1);
+        (void)UfOpen(dh, dd, records::OpenMode::kExclusive, t.base, 0);
+        (void)UfOpen(ih, id, records::OpenMode::kExclusive, t.base, 1);
         for (int i = 0; i < 45; ++i) {
             char key[kKeyLength + 1];
             std::snprintf(key, sizeof key, "K%05d", (i * 37) % 1000);
@@ -125,8 +125,8 @@ void Exercise(const std::string& base) {
     UfReset(dh, dd);
     UfReset(ih, id);
     try {
-        (void)UfOpen(dh, dd, 0, base, 0);
-        (void)UfOpen(ih, id, 0, base, 1, kKeyLength);
+        (void)UfOpen(dh, dd, records::OpenMode::kExclusive, base, 0);
+        (void)UfOpen(ih, id, records::OpenMode::kExclusive, base, 1, kKeyLength);
         if (dd.open) {
             std::uint8_t rec[kRecordSize];
             for (std::int32_t n = 0; n <= 70; ++n) UfReadRec(dh, dd, n, rec, sizeof rec, false);

@@ -160,7 +160,7 @@ bool RecordBuilds(appfiles::AppFile& f, const KeyedFile& kind, int index, const 
 // kSettleLimitMs, so that what stays could not be told from work under way.
 bool Settle(const std::string& base, int indexCount, const KeyedFile& kind, std::vector<Suspect>& suspects) {
     appfiles::AppFile f;
-    if (!appfiles::OpenAppFile(f, 1, base, indexCount, kind.keyLength).ok()) {
+    if (!appfiles::OpenAppFile(f, records::OpenMode::kShared, base, indexCount, kind.keyLength).ok()) {
         appfiles::CloseAppFile(f);
         return false;
     }

@@ -259,11 +259,11 @@ private:
             appfiles::RecoverInterruptedUpgrade();
         }
         opened_ = true;
-        if (!appfiles::OpenCompanyTables(1))
+        if (!appfiles::OpenCompanyTables(records::OpenMode::kShared))
             return Refused(Words("το αρχείο πινάκων δεν ανοίγει: ", "the tables file does not open: ") +
                            ScreenInOneLine());
         appfiles::LoadTableParameters();
-        if (!appfiles::OpenApplicationFiles(0)) return Refused(ScreenInOneLine());
+        if (!appfiles::OpenApplicationFiles(records::OpenMode::kExclusive)) return Refused(ScreenInOneLine());
         return {Hold::kHeld, {}};
     }
 
@@ -271,7 +271,7 @@ private:
     // anything; "" when it cannot be read.
     static std::string StoredVersion(const std::string& memory) {
         appfiles::AppFile m;
-        if (!appfiles::OpenAppFile(m, 0, memory, 0).ok()) {
+        if (!appfiles::OpenAppFile(m, records::OpenMode::kExclusive, memory, 0).ok()) {
             const bool busy = records::UfStatus() == records::kUfUnavailable;
             appfiles::CloseAppFile(m);
             if (busy) throw AdminError(InUseText());

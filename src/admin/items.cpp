@@ -527,7 +527,7 @@ private:
 }  // namespace
 
 void OpenItemFile(appfiles::AppFile& items, bool writing) {
-    const int mode = MultiUser() ? 1 : 0;
+    const records::OpenMode mode = MultiUser() ? records::OpenMode::kShared : records::OpenMode::kExclusive;
     KeptWarnings warnings(true);
     const auto damaged = [&](const std::string& fault) {
         appfiles::CloseAppFile(items);

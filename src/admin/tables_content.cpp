@@ -116,7 +116,7 @@ std::vector<TableRecord> TableRecords(const TablesContent& content) {
 
 void FillTablesFile(std::string_view path, const std::vector<TableRecord>& recs) {
     records::TablesFile t;
-    records::TabOpen(t, path, 0);
+    records::TabOpen(t, path, records::OpenMode::kExclusive);
     if (records::UfStatus() != 0)
         throw AdminError("δεν ανοίγει το αρχείο πινάκων " + std::string(path) + " (" + std::to_string(records::UfStatus()) + ")");
     for (const TableRecord& r : recs) {

@@ -6,15 +6,15 @@ namespace vc::appfiles {
 
 using namespace records;
 
-UfResult OpenIfNeeded(UfHandle& h, UfDescriptor& d, int mode, std::string_view path, int part, int keyLength) {
+UfResult OpenIfNeeded(UfHandle& h, UfDescriptor& d, OpenMode mode, std::string_view path, int part, int keyLength) {
     if (d.open && h != 0) {
-        if (d.mode == mode) return UfPublish(UfResult::Ok());
+        if (d.Mode() == mode) return UfPublish(UfResult::Ok());
         UfClose(h, d);
     }
     return UfOpen(h, d, mode, path, part, keyLength);
 }
 
-AppFileOpening OpenAppFile(AppFile& f, int mode, std::string_view path, int indexes, KeyLengthOf keyLength) {
+AppFileOpening OpenAppFile(AppFile& f, OpenMode mode, std::string_view path, int indexes, KeyLengthOf keyLength) {
     for (int part = 0; part <= indexes && part <= kMaxAppIndexes; ++part) {
         const int k = part > 0 && keyLength != nullptr ? static_cast<int>(keyLength(part)) : 0;
         const UfResult s =

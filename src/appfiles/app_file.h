@@ -28,8 +28,8 @@ struct AppFile {
 // other mode, it is closed first; then opened. keyLength, for an index, is
 // the length of the caller's keys (0: not checked; see UfOpen). The
 // outcome is also in UfStatus.
-records::UfResult OpenIfNeeded(records::UfHandle& h, records::UfDescriptor& d, int mode, std::string_view path,
-                               int part, int keyLength = 0);
+records::UfResult OpenIfNeeded(records::UfHandle& h, records::UfDescriptor& d, records::OpenMode mode,
+                               std::string_view path, int part, int keyLength = 0);
 
 // The key length callers of a file use for index k.
 using KeyLengthOf = std::size_t (*)(int index);
@@ -53,7 +53,8 @@ private:
 // The data part and indexes 1 to n, each only while the ones before opened;
 // with keyLength, an index whose keys are of another length is refused.
 // UfStatus holds the outcome too.
-AppFileOpening OpenAppFile(AppFile& f, int mode, std::string_view path, int indexes, KeyLengthOf keyLength = nullptr);
+AppFileOpening OpenAppFile(AppFile& f, records::OpenMode mode, std::string_view path, int indexes,
+                           KeyLengthOf keyLength = nullptr);
 
 // Closes every open part (a part that is not open is skipped).
 void CloseAppFile(AppFile& f);

@@ -60,7 +60,7 @@ bool CreateMemoFile(const FileDefinition& def, int entry, std::int32_t count) {
 
 void AddSalespeople(const FileDefinition& def) {
     AppFile f;
-    if (!OpenAppFile(f, 0, def.path.view(), 0).ok()) return;
+    if (!OpenAppFile(f, records::OpenMode::kExclusive, def.path.view(), 0).ok()) return;
     std::string rec(def.recordSize, '\0');
     for (int n = 1; n <= 99; ++n) {
         rec[0] = static_cast<char>('0' + n / 10);
@@ -73,7 +73,7 @@ void AddSalespeople(const FileDefinition& def) {
 
 void AddMemoryRecord(const FileDefinition& def) {
     AppFile f;
-    if (!OpenAppFile(f, 0, def.path.view(), 0).ok()) return;
+    if (!OpenAppFile(f, records::OpenMode::kExclusive, def.path.view(), 0).ok()) return;
     std::array<std::uint8_t, kMemorySize> rec{};
     InitMemoryRecord(rec.data());
     std::int32_t no = 0;
@@ -88,13 +88,13 @@ void CopyMovementsHeader(const FileDefinition& def) {
     if (!OsExists(records::UfFileName(prev, 0))) return;
     AppFile old, now;
     std::array<std::uint8_t, 3> bytes{};
-    if (OpenAppFile(old, 1, prev, 0).ok()) {
+    if (OpenAppFile(old, records::OpenMode::kShared, prev, 0).ok()) {
         AppHeader(old, bytes.data(), bytes.size(), false);
         CloseAppFile(old);
     } else {
         return;
     }
-    if (!OpenAppFile(now, 0, def.path.view(), 0).ok()) return;
+    if (!OpenAppFile(now, records::OpenMode::kExclusive, def.path.view(), 0).ok()) return;
     std::vector<std::uint8_t> area(def.recordSize > 32 ? def.recordSize - 32u : 0u);
     AppHeader(now, area.data(), area.size(), false);
     std::memcpy(area.data(), bytes.data(), std::min<std::size_t>(3, area.size()));
@@ -134,7 +134,7 @@ bool CreateCatalogueEntry(const FileCatalogue& cat, int entry, std::int32_t coun
 
 bool InitialiseItemFile(const FileDefinition& def, const PeriodTable& periods) {
     AppFile f;
-    if (!OpenAppFile(f, 0, def.path.view(), 0).ok()) return false;
+    if (!OpenAppFile(f, records::OpenMode::kExclusive, def.path.view(), 0).ok()) return false;
     std::array<std::uint8_t, kItemHeaderSize> area{};
     AppHeader(f, area.data(), area.size(), false);
     if (GetI16(area.data(), itemhdr::kWarehouseCount) == 0)
@@ -197,7 +197,7 @@ bool CreatePlannedFiles(const FileCatalogue& cat, const CreationPlan& plan,
         if (e == 2) {
             PeriodTable periods;
             AppFile f;
-            if (OpenAppFile(f, 1, cat[2].path.view(), 0).ok()) {
+            if (OpenAppFile(f, records::OpenMode::kShared, cat[2].path.view(), 0).ok()) {
                 std::array<std::uint8_t, kItemHeaderSize> area{};
                 AppHeader(f, area.data(), area.size(), false);
                 std::memcpy(periods.bytes.data(), area.data() + itemhdr::kPeriods, kPeriodTableSize);

@@ -125,7 +125,7 @@ PlanOutcome ExaminePlan(const FileCatalogue& cat, const std::uint8_t* kvt001, Cr
             continue;
         }
         AppFile f;
-        if (OpenAppFile(f, 1, cat[e].path.view(), 0).ok()) {
+        if (OpenAppFile(f, records::OpenMode::kShared, cat[e].path.view(), 0).ok()) {
             l.state = LineState::Existing;
             l.count = f.Data().Count();
             l.space = FileSpaceFor(cat[e], f.Data().Capacity());

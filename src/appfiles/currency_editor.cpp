@@ -130,7 +130,7 @@ private:
     void Write() {
         platform::FileHandle h = 0;
         std::uint16_t done = 0;
-        const bool ok = OpenRoundingDifferences(0, h) &&
+        const bool ok = OpenRoundingDifferences(records::OpenMode::kExclusive, h) &&
                         platform::OsWrite(h, diff_.data(), 0, done, static_cast<std::uint16_t>(diff_.size())) == 0;
         platform::OsCloseGuarded(h);
         if (!ok) console::StatusLine(console::kStatusWait, "Διαφ. Στρογγυλοποίησης Νομισμάτων (W)"_cp, 16);
@@ -146,7 +146,7 @@ class Editor {
 public:
     bool Run() {
         CloseCurrencies();
-        if (!OpenCurrencies(0)) return false;
+        if (!OpenCurrencies(records::OpenMode::kExclusive)) return false;
         int next = 0;
         for (int n = 1; n <= kCurrencyCount; ++n) {
             CurrencyRecord r;

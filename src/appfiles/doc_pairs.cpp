@@ -45,7 +45,7 @@ void StampPair(AppFile& docs, AppFile& lines) {
     AppHeader(lines, area.data(), area.size(), true);
 }
 
-bool OpenPair(AppFile& docs, int docIndexes, AppFile& lines, int lineIndexes, int slot, int mode, int entry) {
+bool OpenPair(AppFile& docs, int docIndexes, AppFile& lines, int lineIndexes, int slot, records::OpenMode mode, int entry) {
     if (OpenAppFile(docs, mode, SlotPath(slot), docIndexes).ok() &&
         OpenAppFile(lines, mode, SlotPath(slot + 1), lineIndexes).ok())
         return true;
@@ -55,7 +55,7 @@ bool OpenPair(AppFile& docs, int docIndexes, AppFile& lines, int lineIndexes, in
     return false;
 }
 
-bool OpenSingle(AppFile& f, int mode, const std::string& path, int indexes, int entry) {
+bool OpenSingle(AppFile& f, records::OpenMode mode, const std::string& path, int indexes, int entry) {
     if (OpenAppFile(f, mode, path, indexes).ok()) return true;
     ReportAppError(entry, records::UfStatus());
     CloseAppFile(f);
@@ -64,7 +64,7 @@ bool OpenSingle(AppFile& f, int mode, const std::string& path, int indexes, int 
 
 }  // namespace
 
-bool OpenSalesDocuments(int mode) {
+bool OpenSalesDocuments(records::OpenMode mode) {
     AppFileSet& f = Files();
     if (!OpenPair(f.salesDocs, 1, f.salesLines, 0, 7, mode, 7)) return false;
     CompareStamps(f.salesDocs, f.salesLines,
@@ -72,7 +72,7 @@ bool OpenSalesDocuments(int mode) {
     return OpenSingle(f.payments, mode, YearPath("@FFTDP"), 0, 39);
 }
 
-bool OpenPurchaseDocuments(int mode) {
+bool OpenPurchaseDocuments(records::OpenMode mode) {
     AppFileSet& f = Files();
     if (!OpenPair(f.purchaseDocs, 1, f.purchaseLines, 1, 9, mode, 9)) return false;
     if (Option(opt::kImportFolders)) {
@@ -103,7 +103,7 @@ void ClosePurchaseDocuments() {
     }
 }
 
-bool OpenMovements(int which, int mode) {
+bool OpenMovements(int which, records::OpenMode mode) {
     AppFile& m = which == 1 ? Files().accountMoves : Files().itemMoves;
     return OpenSingle(m, mode, SlotPath(which == 1 ? 4 : 5), which == 1 ? 2 : 3, 3 + which);
 }

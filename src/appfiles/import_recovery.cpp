@@ -419,10 +419,10 @@ void TakeBackHeld(std::vector<ImportJournal>& held, std::string_view base, Impor
         r.copiesUnused = why;
     }
     AppFile items;
-    AppFileOpening opened = OpenAppFile(items, 0, base, kItemIndexes, ItemKeyLength);
+    AppFileOpening opened = OpenAppFile(items, records::OpenMode::kExclusive, base, kItemIndexes, ItemKeyLength);
     if (!opened.ok() && opened.status().Is(kUfUnavailable)) {  // others have it open: the lock protocol then
         CloseAppFile(items);
-        opened = OpenAppFile(items, 1, base, kItemIndexes, ItemKeyLength);
+        opened = OpenAppFile(items, records::OpenMode::kShared, base, kItemIndexes, ItemKeyLength);
     }
     if (!opened.ok()) {
         CloseAppFile(items);

@@ -24,7 +24,8 @@ namespace vc::appfiles {
 
 void SyncEuroData(EuroSync direction) {
     const bool here = Currency().handle == 0;
-    if (here && !OpenCurrencies(direction == EuroSync::FromCompany ? 0 : 1)) return;
+    if (here && !OpenCurrencies(direction == EuroSync::FromCompany ? records::OpenMode::kExclusive
+                                                                         : records::OpenMode::kShared)) return;
     const CurrencyState& st = Currency().state;
     CurrencyRecord nat, euro;
     const bool haveNat = ReadCurrency(nat, st.nationalCode, false);

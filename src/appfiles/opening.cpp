@@ -119,13 +119,13 @@ void CheckOpened(AppFile& f, int entry, int indexes) {
     if (!fault.empty()) FailDamaged(entry, fault);
 }
 
-void Open(AppFile& f, int mode, const std::string& path, int indexes, int code, KeyLengthOf keyLength = nullptr) {
+void Open(AppFile& f, records::OpenMode mode, const std::string& path, int indexes, int code, KeyLengthOf keyLength = nullptr) {
     if (!OpenAppFile(f, mode, path, indexes, keyLength).ok()) Fail(code);
     CheckOpened(f, code, indexes);
     Spin();
 }
 
-void OpenMemory(int mode) {
+void OpenMemory(records::OpenMode mode) {
     const std::string path = FixedPath("@FFMEM", true);
     if (!platform::OsExists(records::UfFileName(path, 0)) && App().yearNumber == 1) CreateApplicationFiles();
     AppFile& m = Files().memory;
@@ -141,7 +141,7 @@ void OpenMemory(int mode) {
     CheckOpened(m, 16, 0);
 }
 
-bool OpenAccounts(int mode) {
+bool OpenAccounts(records::OpenMode mode) {
     AppFile& a = Files().accounts;
     const AppFileOpening opened = OpenAppFile(a, mode, SlotPath(1), 2);
     if (opened.failedPart() == 2 && opened.status().Is(records::kUfMissing)) {
@@ -156,7 +156,7 @@ bool OpenAccounts(int mode) {
     return false;
 }
 
-void OpenItems(int mode) {
+void OpenItems(records::OpenMode mode) {
     AppFile& items = Files().items;
     // What an interrupted import left is taken back before anything is
     // written; an import under way keeps the company closed.
@@ -170,7 +170,7 @@ void OpenItems(int mode) {
     if (GetI16(header.data(), itemhdr::kWarehouseCount) != Params().warehouseCount) Fail(94);
 }
 
-void OpenItemSideFiles(int mode) {
+void OpenItemSideFiles(records::OpenMode mode) {
     AppFileSet& f = Files();
     Open(f.relations, mode, FixedPath("@FFEIDSX", true), 1, 37);
     Open(f.barcodes, mode, FixedPath("@FFBRCD", true), 1, 38);
@@ -197,7 +197,7 @@ void StampSystemVersion() {
     records::UfLockUpdate(m.DataH(), m.Data(), false);
 }
 
-void CheckVersion(int mode) {
+void CheckVersion(records::OpenMode mode) {
     const std::string stored = MemoryVersion(App().memory.data());
     if (stored != kSystemVersion) {
         if (!RunUpgradeChain(stored, mode)) Fail(0);
@@ -220,7 +220,7 @@ void SettleYearData() {
 }
 
 // Opens the files of a group; a failure reports the entry, closes the group.
-void OpenGroupFile(AppFile& f, int mode, const std::string& path, int indexes, int entry,
+void OpenGroupFile(AppFile& f, records::OpenMode mode, const std::string& path, int indexes, int entry,
                    void (*closeGroup)()) {
     if (OpenAppFile(f, mode, path, indexes).ok()) {
         CheckOpened(f, entry, indexes);
@@ -232,7 +232,7 @@ void OpenGroupFile(AppFile& f, int mode, const std::string& path, int indexes, i
     Fail(0);
 }
 
-void OpenOptionalGroups(int mode) {
+void OpenOptionalGroups(records::OpenMode mode) {
     AppFileSet& f = Files();
     if (Option(opt::kLots)) {
         OpenGroupFile(f.lots, mode, FixedPath("@FFPART", false), 1, 28, CloseLotGroup);
@@ -248,7 +248,7 @@ void OpenOptionalGroups(int mode) {
 
 // Cheques and cheque movement definitions, named by the second definition.
 // A company whose second definition names no cheque files has none to open.
-void OpenCheques(int mode) {
+void OpenCheques(records::OpenMode mode) {
     shell::OpenCompanyParameters("KVT001");
     const std::string cheques = DefinitionSlot(shell::Shell().parameters.data(), 11);
     const std::string defs = DefinitionSlot(shell::Shell().parameters.data(), 13);
@@ -267,7 +267,7 @@ void OpenCheques(int mode) {
     }
 }
 
-void OpenAll(int mode) {
+void OpenAll(records::OpenMode mode) {
     OpenMemory(mode);
     console::StatusLine(console::kStatusMessage, "- Ελεγχος Αρχείων Εφαρμογής..."_cp, 18);
     SetOperationLabel("UMANFILE-OPENMASTER");
@@ -301,7 +301,7 @@ void OpenAll(int mode) {
 
 }  // namespace
 
-bool OpenApplicationFiles(int mode) {
+bool OpenApplicationFiles(records::OpenMode mode) {
     try {
         OpenAll(mode);
         return true;

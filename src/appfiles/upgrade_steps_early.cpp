@@ -45,13 +45,13 @@ void CopyBytes(std::uint8_t* r, std::size_t to, std::size_t from, std::size_t n)
 
 }  // namespace
 
-bool UpgradeStep900(int mode) {
+bool UpgradeStep900(records::OpenMode mode) {
     UpgradeStep step({"X900", "9.00", true, true}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
         s.HoldMemory();
         s.AtEnd([] { CloseCurrencies(); });
-        if (!OpenCurrencies(0)) s.FailQuiet();
+        if (!OpenCurrencies(records::OpenMode::kExclusive)) s.FailQuiet();
         s.OpenDocumentsAndMovements();
         records::TableRecord def{};
         if (!records::TabLookup(Files().tables, def, 63)) s.Fail("Ο Πίνακας Νομισμάτων δεν υπάρχει"_cp);
@@ -71,7 +71,7 @@ bool UpgradeStep900(int mode) {
     });
 }
 
-bool UpgradeStep904(int mode) {
+bool UpgradeStep904(records::OpenMode mode) {
     UpgradeStep step({"x904", "9.04", true, true, true}, mode);
     return step.Run([](UpgradeStep& s) {
         const std::string form = "KVT061.pgf";
@@ -96,7 +96,7 @@ bool UpgradeStep904(int mode) {
         CloseAppFile(f.barcodes);
         records::ConvertRecordSize(barcodes, s.Entry(38).title.view(), 48);
         if (records::UfStatus() != 0) s.Fail("Απέτυχε η μετατροπή του αρχείου Barcodes"_cp);
-        s.Reopen(f.barcodes, barcodes, 1, 0, noBarcodes, 0);
+        s.Reopen(f.barcodes, barcodes, 1, records::OpenMode::kExclusive, noBarcodes, 0);
         s.Track(f.barcodes, barcodes, 1, noBarcodes, 0);
         s.Hold(f.altPrices, alt, 1, noAlt, 0);
         s.RecordPass(f.altPrices, "Ενημέρωση Αρχείου Εναλλακτικών Τιμών Πώλησης"_cp, [](std::uint8_t* r) {
@@ -118,7 +118,7 @@ bool UpgradeStep904(int mode) {
     });
 }
 
-bool UpgradeStep908(int mode) {
+bool UpgradeStep908(records::OpenMode mode) {
     UpgradeStep step({"x908", "9.08", true, false}, mode);
     return step.Run([](UpgradeStep& s) {
         s.BeforeWrite();
@@ -147,7 +147,7 @@ bool UpgradeStep908(int mode) {
     });
 }
 
-bool UpgradeStep920(int mode) {
+bool UpgradeStep920(records::OpenMode mode) {
     UpgradeStep step({"x920", "9.20", true, true, true}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
@@ -158,7 +158,7 @@ bool UpgradeStep920(int mode) {
         if (s.Shared()) {
             s.AtEnd([] { CloseCurrencies(); });
             CloseCurrencies();
-            if (!OpenCurrencies(0)) s.Fail("Νομισμάτων"_cp, 3);
+            if (!OpenCurrencies(records::OpenMode::kExclusive)) s.Fail("Νομισμάτων"_cp, 3);
         }
         s.BeforeWrite();
         const auto& define = Upgrade().defineCurrencies;
@@ -181,7 +181,7 @@ bool UpgradeStep920(int mode) {
     });
 }
 
-bool UpgradeStep930(int mode) {
+bool UpgradeStep930(records::OpenMode mode) {
     UpgradeStep step({"x930", "9.30", true, true, true}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();

@@ -46,7 +46,7 @@ void CopyWholeGroup(UpgradeStep& s, int group, std::string_view tag) {
 
 }  // namespace
 
-bool UpgradeStep945(int mode) {
+bool UpgradeStep945(records::OpenMode mode) {
     UpgradeStep step({"X945", "9.45", true, false}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
@@ -56,7 +56,7 @@ bool UpgradeStep945(int mode) {
         s.AtEnd([] { CloseMovements(2); });
         s.OnSuccess([] { ReloadDefinition(30); });
         CloseMovements(2);
-        if (!OpenMovements(2, 0)) s.Fail("Το αρχείο Κινήσεων Αποθήκης δεν είναι διαθέσιμο"_cp);
+        if (!OpenMovements(2, records::OpenMode::kExclusive)) s.Fail("Το αρχείο Κινήσεων Αποθήκης δεν είναι διαθέσιμο"_cp);
         s.BeforeWrite();
         CopyWholeGroup(s, 30, "(V.9.45)");
         if (!s.RecordPass(f.items, "Μετατροπή πεδίων αρχείου Ειδών Αποθήκης"_cp, [](std::uint8_t* r) { r[2015] = 0; }))
@@ -68,7 +68,7 @@ bool UpgradeStep945(int mode) {
     });
 }
 
-bool UpgradeStep959(int mode) {
+bool UpgradeStep959(records::OpenMode mode) {
     UpgradeStep step({"x959", "9.59", false, false}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
@@ -78,7 +78,7 @@ bool UpgradeStep959(int mode) {
     });
 }
 
-bool UpgradeStep960(int mode) {
+bool UpgradeStep960(records::OpenMode mode) {
     UpgradeStep step({"X960", "9.60", true, false}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
@@ -90,7 +90,7 @@ bool UpgradeStep960(int mode) {
     });
 }
 
-bool UpgradeStep965(int mode) {
+bool UpgradeStep965(records::OpenMode mode) {
     UpgradeStep step({"X965", "9.65", true, false}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
@@ -115,14 +115,14 @@ bool UpgradeStep965(int mode) {
     });
 }
 
-bool UpgradeStep970(int mode) {
+bool UpgradeStep970(records::OpenMode mode) {
     UpgradeStep step({"X970", "9.70", true, false}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
         s.HoldMemory(InUse());
         s.AtEnd([] { CloseMovements(1); });
         s.OnSuccess([] { ReloadDefinition(40); });
-        if (!OpenMovements(1, 0)) s.Fail(InUse());
+        if (!OpenMovements(1, records::OpenMode::kExclusive)) s.Fail(InUse());
         s.BeforeWrite();
         CopyWholeGroup(s, 40, "(V.9.70)");
         CloseData(Files().salesDocs);
@@ -169,7 +169,7 @@ void AddGroup13Tables(UpgradeStep& s) {
 
 }  // namespace
 
-bool UpgradeStep971(int mode) {
+bool UpgradeStep971(records::OpenMode mode) {
     UpgradeStep step({"X971", "9.71", true, false}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
@@ -181,7 +181,7 @@ bool UpgradeStep971(int mode) {
             ReloadDefinition(68);
             ReloadDefinition(13);
         });
-        if (!OpenMovements(1, 0)) s.Fail(InUse());
+        if (!OpenMovements(1, records::OpenMode::kExclusive)) s.Fail(InUse());
         CheckTablesRoom(s);
         s.BeforeWrite();
         if (s.TablesBelow("(V.9.71)")) {
@@ -201,7 +201,7 @@ bool UpgradeStep971(int mode) {
     });
 }
 
-bool UpgradeStep974(int mode) {
+bool UpgradeStep974(records::OpenMode mode) {
     UpgradeStep step({"x974", "9.74", false, false}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
@@ -211,7 +211,7 @@ bool UpgradeStep974(int mode) {
     });
 }
 
-bool UpgradeStep975(int mode) {
+bool UpgradeStep975(records::OpenMode mode) {
     UpgradeStep step({"x975", "9.75", true, true}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
@@ -226,10 +226,10 @@ bool UpgradeStep975(int mode) {
     });
 }
 
-bool VersionStep(std::string_view version, int mode) {
+bool VersionStep(std::string_view version, records::OpenMode mode) {
     struct Entry {
         std::string_view version;
-        bool (*step)(int);
+        bool (*step)(records::OpenMode);
     };
     static constexpr Entry kSteps[] = {
         {"(V.9.00)", UpgradeStep900}, {"(V.9.04)", UpgradeStep904}, {"(V.9.08)", UpgradeStep908},

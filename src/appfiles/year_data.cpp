@@ -107,7 +107,7 @@ void EnterYearData(bool ask, std::uint8_t* header) {
 bool StoreYearData(std::uint8_t* header) {
     AppFile& acc = Files().accounts;
     const bool here = !acc.IsOpen();
-    if (here && !OpenAppFile(acc, 0,
+    if (here && !OpenAppFile(acc, records::OpenMode::kExclusive,
                              AppFilePath(DefinitionSlot(shell::Shell().parameters.data(), 1), App().yearNumber, true),
                              0)
                      .ok()) {

@@ -223,7 +223,7 @@ bool DeleteFileSet(const FileDefinition& def, bool noConfirmation) {
     RecordUi& ui = Records().ui;
     UfHandle h = 0;
     UfDescriptor d;
-    if (const UfResult s = UfOpen(h, d, 0, def.path, 0); !s.ok()) {
+    if (const UfResult s = UfOpen(h, d, OpenMode::kExclusive, def.path, 0); !s.ok()) {
         if (s.Is(kUfUnavailable)) ui.message(3, "", false);
         if (s.Is(kUfMissing)) ui.message(1, "", false);
         return false;

@@ -61,7 +61,7 @@ double ParseTableNumber(std::string_view s) {
 
 }  // namespace
 
-void TabOpen(TablesFile& t, std::string_view path, int mode) {
+void TabOpen(TablesFile& t, std::string_view path, OpenMode mode) {
     UfResult s = UfOpen(t.dataHandle, t.data, mode, path, 0);
     if (s.ok()) s = UfOpen(t.indexHandle, t.index, mode, path, 1, kTableKeyLength);
     if (s.ok()) return;

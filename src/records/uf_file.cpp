@@ -71,11 +71,11 @@ void UfReset(UfHandle& h, UfDescriptor& d) {
     d.open = false;
 }
 
-UfResult UfOpenFile(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index, int keyLength) {
+UfResult UfOpenFile(UfHandle& h, UfDescriptor& d, OpenMode mode, std::string_view base, int index, int keyLength) {
     if (h != 0 || d.open)
         UfFatal("Το αρχείο "_cp.str() + platform::PathNamePart(base) + " είναι ΗΔΗ ανοικτό."_cp.str(), UfPoint::kNone);
     const std::string name = UfFileName(base, index);
-    const std::uint16_t share = mode == 1 ? SharedOpenMode() : ExclusiveOpenMode();
+    const std::uint16_t share = mode == OpenMode::kShared ? SharedOpenMode() : ExclusiveOpenMode();
     // The record files make each change durable themselves (UfFlush).
     const std::uint16_t e =
         platform::OsOpen(h, name, static_cast<std::uint16_t>((share + 2) | platform::kOpenFlushes), false);
@@ -87,7 +87,7 @@ UfResult UfOpenFile(UfHandle& h, UfDescriptor& d, int mode, std::string_view bas
     d = UfDescriptor{};
     d.fileName = platform::PathNamePart(name).substr(0, 13);
     Records().openNames[h] = d.fileName;
-    d.mode = mode == 1 ? 1 : 0;
+    d.mode = static_cast<std::uint8_t>(mode);
     d.isIndex = index != 0;
     d.open = true;
     d.writeThrough = d.mode == 1;

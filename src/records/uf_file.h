@@ -11,6 +11,7 @@
 
 #include "core/bytes.h"
 #include "records/index_page.h"
+#include "records/open_mode.h"
 #include "records/records_state.h"
 #include "records/uf_io.h"
 #include "records/uf_page_cache.h"
@@ -30,7 +31,7 @@ struct UfDescriptor {
     // size, free head, free count. Index file: see IndexHeaderView.
     std::uint8_t header[kHeaderSize] = {};
     std::string fileName;  // without directory, at most 13 characters
-    std::uint8_t mode = 0;  // 1 shared, 0 exclusive
+    std::uint8_t mode = 0;  // OpenMode: 1 shared, 0 exclusive
     bool open = false;
     bool isIndex = false;
     bool headerPending = false;
@@ -57,6 +58,7 @@ struct UfDescriptor {
     std::int32_t FreeCount() const { return GetI32(header, 16); }
     void SetFreeCount(std::int32_t v) { PutI32(header, 16, v); }
     bool Full() const { return (Flags() & kFullFlag) != 0; }
+    OpenMode Mode() const { return mode == 1 ? OpenMode::kShared : OpenMode::kExclusive; }
     // Lock area: update byte L, access byte L + 1, record n at L + n × W.
     std::int64_t LockBaseOffset() const;
     // A lock of the file lies past 2^31, where the suite's programs cannot
@@ -68,12 +70,12 @@ struct UfDescriptor {
 std::string UfFileName(std::string_view base, int index);
 
 void UfReset(UfHandle& h, UfDescriptor& d);
-// mode 1 shared, 0 exclusive; index 0 is the data file. 0, 254 or 255.
+// Index 0 is the data file. 0, 254 or 255.
 // keyLength, for an index, is the length of the caller's key buffers: an
 // index whose header gives another length is refused as damaged (the
 // problem box, status 254), so that no key operation reads or writes past
 // them. 0 leaves it unchecked.
-UfResult UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index, int keyLength = 0);
+UfResult UfOpen(UfHandle& h, UfDescriptor& d, OpenMode mode, std::string_view base, int index, int keyLength = 0);
 void UfClose(UfHandle& h, UfDescriptor& d);
 
 // Record n into buffer (size bytes; the record's R bytes when size is R).
@@ -189,7 +191,7 @@ private:
 // The first part of UfOpen: the file opened, its descriptor made and the
 // header read and checked against the file's format; the open's status
 // (UfStatus is left to UfOpen).
-UfResult UfOpenFile(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index, int keyLength);
+UfResult UfOpenFile(UfHandle& h, UfDescriptor& d, OpenMode mode, std::string_view base, int index, int keyLength);
 // Reads the header into the descriptor; a failure is fatal at point 1.
 void UfReadHeader(UfHandle& h, UfDescriptor& d);
 

@@ -6,7 +6,7 @@
 
 namespace vc::records {
 
-UfResult UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index, int keyLength) {
+UfResult UfOpen(UfHandle& h, UfDescriptor& d, OpenMode mode, std::string_view base, int index, int keyLength) {
     if (const UfResult s = UfOpenFile(h, d, mode, base, index, keyLength); !s.ok()) return UfPublish(s);
     UfTakeLocks(h, d, false, true);
     UfReadHeader(h, d);

@@ -55,7 +55,7 @@ protected:
         CreateDataFile(base, 32, 50);
         ix.Create(base, 4, 50);
         UfReset(dh, dd);
-        UfOpen(dh, dd, 1, base, 0);
+        UfOpen(dh, dd, records::OpenMode::kShared, base, 0);
         ix.Open(1);
     }
     void Add(const std::string& key) {
@@ -166,7 +166,7 @@ TEST_F(ScanTest, WritesOfAPassReachTheFileBeforeAnyLaterWriteAndAtEveryEnd) {
     UfHandle bh = 0;
     UfDescriptor bd;
     UfReset(bh, bd);
-    UfOpen(bh, bd, 0, big, 0);  // exclusive
+    UfOpen(bh, bd, records::OpenMode::kExclusive, big, 0);  // exclusive
     std::vector<std::uint8_t> r(kSize, 'o');
     for (std::int32_t i = 1; i <= kRecords; ++i) {
         std::int32_t n = 0;
@@ -278,7 +278,7 @@ protected:
         CreateDataFile(base, 32, 3000);
         UfHandle h = 0;
         UfDescriptor d;
-        UfOpen(h, d, mode, base, 0);
+        UfOpen(h, d, static_cast<OpenMode>(mode), base, 0);
         std::uint8_t r[32];
         for (int i = 1; i <= 2500; ++i) {
             Tagged(r, i);
@@ -288,7 +288,7 @@ protected:
         if (cutShort) {
             UfClose(h, d);
             std::filesystem::resize_file(base + ".DAT", 32 * 2100 + 7);
-            UfOpen(h, d, mode, base, 0);
+            UfOpen(h, d, static_cast<OpenMode>(mode), base, 0);
         }
         Seen seen;
         std::int32_t n = 0;
@@ -365,7 +365,7 @@ protected:
         CreateDataFile(base, kSize, 300);
         UfHandle h = 0;
         UfDescriptor d;
-        UfOpen(h, d, mode, base, 0);
+        UfOpen(h, d, static_cast<OpenMode>(mode), base, 0);
         std::vector<std::uint8_t> r(kSize, 'o');
         for (int i = 1; i <= 200; ++i) {
             std::int32_t n = 0;
