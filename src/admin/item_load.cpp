@@ -224,7 +224,8 @@ void ItemLoad::InsertKeys(const std::vector<std::int32_t>& numbers) {
     std::int16_t status = records::kUfOk;
     int failedKind = 0;
     {
-        records::UfHold hold1(items_.IndexH(1), items_.Index(1)), hold2(items_.IndexH(2), items_.Index(2));
+        records::UfHold hold1(items_.IndexH(appfiles::itemkey::kByCode), items_.Index(appfiles::itemkey::kByCode)),
+            hold2(items_.IndexH(appfiles::itemkey::kByText), items_.Index(appfiles::itemkey::kByText));
         const auto removeKeys = [&](std::size_t j, int uptoIndex, std::size_t uptoKey) {
             for (int index = 1; index <= uptoIndex; ++index) {
                 const auto keys = appfiles::ItemKeysOf(Record(j), index);
@@ -256,7 +257,7 @@ void ItemLoad::InsertKeys(const std::vector<std::int32_t>& numbers) {
             // record from the end back to the row's first.
             std::size_t rowStart = failedAt;
             while (rowStart > 0 && rowOf_[rowStart - 1] == rowOf_[failedAt]) --rowStart;
-            for (std::size_t j = rowStart; j < failedAt; ++j) removeKeys(j, 2, appfiles::ItemKeysOf(Record(j), 2).size());
+            for (std::size_t j = rowStart; j < failedAt; ++j) removeKeys(j, appfiles::itemkey::kByText, appfiles::ItemKeysOf(Record(j), appfiles::itemkey::kByText).size());
             for (std::size_t j = count; j-- > rowStart;)
                 records::UfDeleteRec(items_.DataH(), items_.Data(), numbers[j]);
             failedAt = rowStart;

@@ -283,11 +283,11 @@ struct ScopedItems {
 };
 
 bool AltCodeTaken(appfiles::AppFile& items, const std::string& alt) {
-    appfiles::KeyBuffer key = appfiles::ItemKeyFromText(1, 2, 0, alt);
+    appfiles::KeyBuffer key = appfiles::ItemKeyFromText(appfiles::itemkey::kByCode, appfiles::itemkey::kAltCode, 0, alt);
     const appfiles::KeyBuffer want = key;
     bool found = false;
     std::int32_t rec = 0;
-    const records::UfResult s = records::UfFindKey(items.IndexH(1), items.Index(1), key.data(), found, rec);
+    const records::UfResult s = records::UfFindKey(items.IndexH(appfiles::itemkey::kByCode), items.Index(appfiles::itemkey::kByCode), key.data(), found, rec);
     return s.ok() && key == want;
 }
 
@@ -331,7 +331,8 @@ ImportPlan PlanImport(appfiles::AppFile& items, std::size_t rows) {
         // Room for every key: two a record in index 1, three in index 2 at
         // most, and what the indexes hold, bounded by their records.
         const auto most = [&](int kinds) { return static_cast<std::size_t>((live + adding) * kinds); };
-        if (ItemLoad::LoadFits(items.Index(1), most(2)) && ItemLoad::LoadFits(items.Index(2), most(3)))
+        if (ItemLoad::LoadFits(items.Index(appfiles::itemkey::kByCode), most(2)) &&
+            ItemLoad::LoadFits(items.Index(appfiles::itemkey::kByText), most(3)))
             plan.keys = ItemLoad::Keys::kLoad;
     }
     return plan;
@@ -373,14 +374,14 @@ bool CodesInFile(appfiles::AppFile& items, ItemCodes& codes, const std::string& 
     appfiles::KeyBuffer key{};
     bool found = false;
     std::int32_t rec = 0;
-    const records::UfResult s = records::UfFindKey(items.IndexH(1), items.Index(1), key.data(), found, rec);
+    const records::UfResult s = records::UfFindKey(items.IndexH(appfiles::itemkey::kByCode), items.Index(appfiles::itemkey::kByCode), key.data(), found, rec);
     bool more = s.ok() && rec != 0;
     bool first = true;
     codes.InFile(
         [&](std::uint8_t* out) {
-            if (!first) (void)records::UfNextKey(items.IndexH(1), items.Index(1), key.data(), more, rec);
+            if (!first) (void)records::UfNextKey(items.IndexH(appfiles::itemkey::kByCode), items.Index(appfiles::itemkey::kByCode), key.data(), more, rec);
             first = false;
-            if (more) std::memcpy(out, key.data(), appfiles::ItemKeyLength(1));
+            if (more) std::memcpy(out, key.data(), appfiles::ItemKeyLength(appfiles::itemkey::kByCode));
             return more;
         },
         problems);

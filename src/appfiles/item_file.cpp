@@ -51,11 +51,11 @@ void RemoveItem(AppFile& items, std::int32_t n, const ItemRecord& rec) {
 }
 
 std::int32_t FindItem(AppFile& items, std::string_view code, int warehouse, ItemRecord& rec) {
-    KeyBuffer key = ItemKeyFromText(1, 1, warehouse, code);
+    KeyBuffer key = ItemKeyFromText(itemkey::kByCode, itemkey::kCode, warehouse, code);
     const KeyBuffer want = key;
     bool found = false;
     std::int32_t n = 0;
-    const UfResult s = UfFindRead(items.DataH(), items.Data(), items.IndexH(1), items.Index(1), key.data(), rec.data(),
+    const UfResult s = UfFindRead(items.DataH(), items.Data(), items.IndexH(itemkey::kByCode), items.Index(itemkey::kByCode), key.data(), rec.data(),
                                   kItemRecordSize, n, false, found);
     return found && s.ok() && key == want ? n : 0;
 }
