@@ -271,8 +271,9 @@ private:
     // anything; "" when it cannot be read.
     static std::string StoredVersion(const std::string& memory) {
         appfiles::AppFile m;
-        if (!appfiles::OpenAppFile(m, records::OpenMode::kExclusive, memory, 0).ok()) {
-            const bool busy = records::UfStatus() == records::kUfUnavailable;
+        if (const appfiles::AppFileOpening opened = appfiles::OpenAppFile(m, records::OpenMode::kExclusive, memory, 0);
+            !opened.ok()) {
+            const bool busy = opened.status().Is(records::kUfUnavailable);
             appfiles::CloseAppFile(m);
             if (busy) throw AdminError(InUseText());
             return {};

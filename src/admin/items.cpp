@@ -543,7 +543,9 @@ void OpenItemFile(appfiles::AppFile& items, bool writing) {
     // A reader takes the records by number from the data file alone: a
     // damaged index changes nothing of what it reads.
     const int indexes = writing ? 2 : 0;
-    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), indexes, appfiles::ItemKeyLength).ok()) {
+    const appfiles::AppFileOpening opened =
+        appfiles::OpenAppFile(items, mode, ItemFilePath(), indexes, appfiles::ItemKeyLength);
+    if (opened.ok()) {
         // Nothing is written into a file the checker would call damaged,
         // and nothing read out of one: its records would be read at the
         // places a damaged header gives them.
@@ -553,7 +555,7 @@ void OpenItemFile(appfiles::AppFile& items, bool writing) {
         if (!fault.empty()) throw damaged(fault);
         return;
     }
-    const int why = records::UfStatus();
+    const int why = opened.status().status();
     if (!warnings.First().empty()) throw damaged(warnings.First());
     appfiles::CloseAppFile(items);
     if (why == records::kUfMissing)

@@ -125,12 +125,13 @@ PlanOutcome ExaminePlan(const FileCatalogue& cat, const std::uint8_t* kvt001, Cr
             continue;
         }
         AppFile f;
-        if (OpenAppFile(f, records::OpenMode::kShared, cat[e].path.view(), 0).ok()) {
+        const AppFileOpening opened = OpenAppFile(f, records::OpenMode::kShared, cat[e].path.view(), 0);
+        if (opened.ok()) {
             l.state = LineState::Existing;
             l.count = f.Data().Count();
             l.space = FileSpaceFor(cat[e], f.Data().Capacity());
             CloseAppFile(f);
-        } else if (records::UfStatus() == records::kUfMissing) {
+        } else if (opened.status().Is(records::kUfMissing)) {
             l.state = LineState::Missing;
             SetCreationCount(plan, cat, e, ForcedCount(e));
         } else {

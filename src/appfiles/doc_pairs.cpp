@@ -46,18 +46,19 @@ void StampPair(AppFile& docs, AppFile& lines) {
 }
 
 bool OpenPair(AppFile& docs, int docIndexes, AppFile& lines, int lineIndexes, int slot, records::OpenMode mode, int entry) {
-    if (OpenAppFile(docs, mode, SlotPath(slot), docIndexes).ok() &&
-        OpenAppFile(lines, mode, SlotPath(slot + 1), lineIndexes).ok())
-        return true;
-    ReportAppError(entry, records::UfStatus());
+    AppFileOpening opened = OpenAppFile(docs, mode, SlotPath(slot), docIndexes);
+    if (opened.ok()) opened = OpenAppFile(lines, mode, SlotPath(slot + 1), lineIndexes);
+    if (opened.ok()) return true;
+    ReportAppError(entry, opened.status().status());
     CloseAppFile(docs);
     CloseAppFile(lines);
     return false;
 }
 
 bool OpenSingle(AppFile& f, records::OpenMode mode, const std::string& path, int indexes, int entry) {
-    if (OpenAppFile(f, mode, path, indexes).ok()) return true;
-    ReportAppError(entry, records::UfStatus());
+    const AppFileOpening opened = OpenAppFile(f, mode, path, indexes);
+    if (opened.ok()) return true;
+    ReportAppError(entry, opened.status().status());
     CloseAppFile(f);
     return false;
 }

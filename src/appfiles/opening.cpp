@@ -129,8 +129,8 @@ void OpenMemory(records::OpenMode mode) {
     const std::string path = FixedPath("@FFMEM", true);
     if (!platform::OsExists(records::UfFileName(path, 0)) && App().yearNumber == 1) CreateApplicationFiles();
     AppFile& m = Files().memory;
-    if (!OpenAppFile(m, mode, path, 0).ok()) {
-        const bool missing = UfStatus() == records::kUfMissing;
+    if (const AppFileOpening opened = OpenAppFile(m, mode, path, 0); !opened.ok()) {
+        const bool missing = opened.status().Is(records::kUfMissing);
         console::AlarmSound();
         console::StatusLine(console::kStatusWait,
                             std::string("Τα αρχεία της εφαρμογής δεν "_cp) +
@@ -222,12 +222,13 @@ void SettleYearData() {
 // Opens the files of a group; a failure reports the entry, closes the group.
 void OpenGroupFile(AppFile& f, records::OpenMode mode, const std::string& path, int indexes, int entry,
                    void (*closeGroup)()) {
-    if (OpenAppFile(f, mode, path, indexes).ok()) {
+    const AppFileOpening opened = OpenAppFile(f, mode, path, indexes);
+    if (opened.ok()) {
         CheckOpened(f, entry, indexes);
         Spin();
         return;
     }
-    ReportAppError(entry, UfStatus());
+    ReportAppError(entry, opened.status().status());
     closeGroup();
     Fail(0);
 }
@@ -256,12 +257,13 @@ void OpenCheques(records::OpenMode mode) {
     struct Item { AppFile* file; std::string name; int entry; };
     for (const Item& it : {Item{&Files().cheques, cheques, 33}, Item{&Files().chequeDefinitions, defs, 35}}) {
         if (it.name.find_first_not_of(' ') == std::string::npos) continue;
-        if (OpenAppFile(*it.file, mode, console::ResolveFileSpec(it.name), 1).ok()) {
+        const AppFileOpening opened = OpenAppFile(*it.file, mode, console::ResolveFileSpec(it.name), 1);
+        if (opened.ok()) {
             CheckOpened(*it.file, it.entry, 1);
             Spin();
             continue;
         }
-        ReportAppError(it.entry, UfStatus());
+        ReportAppError(it.entry, opened.status().status());
         CloseAppFile(*it.file);
         Fail(0);
     }
