@@ -268,7 +268,7 @@ void CheckFileSet(const std::string& base, int indexCount, const KeyedFile* kind
         settled = Settle(base, indexCount, *kind, suspects);
     }
     if (!settled) {
-        report.notChecked.push_back(Utf8(records::UfFileName(base, 0)) + Words(": δεν επιβεβαιώθηκαν ", ": ") +
+        report.notChecked.push_back(Utf8(records::UfFileName(base, records::kDataPart)) + Words(": δεν επιβεβαιώθηκαν ", ": ") +
                                     std::to_string(suspects.size()) +
                                     Words(" κλειδιά που άλλαζαν όσο άλλος σταθμός εργαζόταν στο αρχείο",
                                           " keys that changed while another workstation worked in the file were not "
@@ -296,7 +296,7 @@ void CheckItemFile(const std::string& base, Report& report) {
         while (ImportRunning() && platform::TickCount() - start < kImportWaitMs) platform::SleepMs(50);
         seen = Report{};
         if (ImportRunning()) {
-            seen.notChecked.push_back(Utf8(records::UfFileName(base, 0)) +
+            seen.notChecked.push_back(Utf8(records::UfFileName(base, records::kDataPart)) +
                                       Words(": δεν ελέγχθηκε, μια εισαγωγή ειδών είναι σε εξέλιξη",
                                             ": not checked, an import of items is under way"));
             ++seen.busy;
@@ -481,7 +481,7 @@ void CheckCompany(int company, Report& report) {
         if (def.path.size() == 0 || (NamedBy001(e) && !SlotNamed(kvt001.data(), e - 22))) continue;
         if (!appfiles::EntryExists(def)) {
             if (NeededByTheOpening(e, kvt000, kvt001))
-                report.faults.push_back(Utf8(records::UfFileName(def.path.view(), 0)) + Words(": λείπει (", ": missing (") +
+                report.faults.push_back(Utf8(records::UfFileName(def.path.view(), records::kDataPart)) + Words(": λείπει (", ": missing (") +
                                         Utf8(def.title.str()) + ")");
             continue;
         }

@@ -198,7 +198,7 @@ public:
 
 private:
     HoldOutcome Refused(const std::string& why) {
-        const bool elsewhere = OpenElsewhere(records::UfFileName(ItemFilePath(), 0));
+        const bool elsewhere = OpenElsewhere(records::UfFileName(ItemFilePath(), records::kDataPart));
         Release();
         if (elsewhere) return {Hold::kInUse, InUseText()};
         return {Hold::kUnusable, why};
@@ -208,9 +208,9 @@ private:
         RequireCompany(company);
         const std::string items = ItemFilePath();
         const std::string memory = appfiles::AppFilePath("@FFMEM", 1, true);
-        if (OpenElsewhere(records::UfFileName(items, 0)) || OpenElsewhere(records::UfFileName(memory, 0)))
+        if (OpenElsewhere(records::UfFileName(items, records::kDataPart)) || OpenElsewhere(records::UfFileName(memory, records::kDataPart)))
             return {Hold::kInUse, InUseText()};
-        if (!platform::OsExists(records::UfFileName(memory, 0)) || !platform::OsExists(records::UfFileName(items, 0)))
+        if (!platform::OsExists(records::UfFileName(memory, records::kDataPart)) || !platform::OsExists(records::UfFileName(items, records::kDataPart)))
             return {Hold::kUnusable, Words("τα αρχεία της εφαρμογής δεν υπάρχουν (ανοίξτε την εταιρία μία φορά με το "
                                            "vatconv)",
                                            "the application files are not there (open the company once with vatconv)")};

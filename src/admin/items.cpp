@@ -585,7 +585,7 @@ int ImportItems(const std::string& dir, int company, const std::string& file) {
     if (const int rc = CheckCsv(csv.fd, file, checked); rc != 0) return rc;
 
     LoadCompanyParameters(dir, company);
-    if (!platform::OsExists(records::UfFileName(ItemFilePath(), 0)))
+    if (!platform::OsExists(records::UfFileName(ItemFilePath(), records::kDataPart)))
         throw AdminError(Words("το αρχείο ειδών ", "the item file ") + Utf8(ItemFilePath()) +
                          Words(" δεν υπάρχει· δεν γράφτηκε τίποτα", " does not exist; nothing was written"));
     // Nothing is written over what an interrupted import left. An earlier

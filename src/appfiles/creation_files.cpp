@@ -37,7 +37,7 @@ records::FileDefinition ToRecordsDefinition(const FileDefinition& def) {
     return r;
 }
 
-bool EntryExists(const FileDefinition& def) { return OsExists(records::UfFileName(def.path.view(), 0)); }
+bool EntryExists(const FileDefinition& def) { return OsExists(records::UfFileName(def.path.view(), records::kDataPart)); }
 
 std::array<std::uint8_t, 90> MemoHeader(int entry) {
     std::array<std::uint8_t, 90> h{};
@@ -54,7 +54,7 @@ bool CreateMemoFile(const FileDefinition& def, int entry, std::int32_t count) {
     std::string data(static_cast<std::size_t>(count + 1) * 512, '\0');
     const auto h = MemoHeader(entry);
     std::memcpy(data.data(), h.data(), h.size());
-    return CreateWholeFile(records::UfFileName(def.path.view(), 0), data.data(),
+    return CreateWholeFile(records::UfFileName(def.path.view(), records::kDataPart), data.data(),
                            static_cast<std::uint32_t>(data.size())) == 0;
 }
 
@@ -85,7 +85,7 @@ void AddMemoryRecord(const FileDefinition& def) {
 // previous year's file when there is one.
 void CopyMovementsHeader(const FileDefinition& def) {
     const std::string prev = AppFilePath(DefinitionSlot(shell::Shell().parameters.data(), 4), 2, true);
-    if (!OsExists(records::UfFileName(prev, 0))) return;
+    if (!OsExists(records::UfFileName(prev, records::kDataPart))) return;
     AppFile old, now;
     std::array<std::uint8_t, 3> bytes{};
     if (OpenAppFile(old, records::OpenMode::kShared, prev, 0).ok()) {

@@ -100,7 +100,7 @@ double FileSpaceFor(const FileDefinition& def, long count) {
 // The memo files of the memo editor are plain files of 512-byte records.
 void ExamineMemoFile(const FileCatalogue& cat, int e, CreationPlan& plan) {
     CreationLine& l = plan.line[static_cast<std::size_t>(e)];
-    const std::string path = records::UfFileName(cat[e].path.view(), 0);
+    const std::string path = records::UfFileName(cat[e].path.view(), records::kDataPart);
     if (!platform::OsExists(path)) {
         l.state = LineState::Missing;
         return;

@@ -127,7 +127,7 @@ void Open(AppFile& f, records::OpenMode mode, const std::string& path, int index
 
 void OpenMemory(records::OpenMode mode) {
     const std::string path = FixedPath("@FFMEM", true);
-    if (!platform::OsExists(records::UfFileName(path, 0)) && App().yearNumber == 1) CreateApplicationFiles();
+    if (!platform::OsExists(records::UfFileName(path, records::kDataPart)) && App().yearNumber == 1) CreateApplicationFiles();
     AppFile& m = Files().memory;
     if (const AppFileOpening opened = OpenAppFile(m, mode, path, 0); !opened.ok()) {
         const bool missing = opened.status().Is(records::kUfMissing);

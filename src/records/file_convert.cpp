@@ -175,7 +175,7 @@ std::string ConversionBackupName(std::string_view path) { return std::string(pat
 std::string ConversionCopyName(std::string_view path) { return std::string(path) + ".CN$"; }
 
 void ConvertRecordSize(std::string_view path, std::string_view title, std::uint16_t newSize) {
-    Conversion c{std::string(path), std::string(title), UfFileName(path, 0), ConversionBackupName(path), newSize};
+    Conversion c{std::string(path), std::string(title), UfFileName(path, kDataPart), ConversionBackupName(path), newSize};
     try {
         c.Run();
     } catch (...) {

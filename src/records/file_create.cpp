@@ -101,7 +101,7 @@ void CreateDataFile(std::string_view path, std::uint16_t recordSize, std::int32_
     Failed({}, false);
     if (count < 1) return;
     if (static_cast<std::int64_t>(count) * recordSize > kMaxDataBytes) {
-        Failed("το αρχείο "_cp.str() + console::FileNamePart(UfFileName(path, 0)) + " δεν χωρά "_cp.str() +
+        Failed("το αρχείο "_cp.str() + console::FileNamePart(UfFileName(path, kDataPart)) + " δεν χωρά "_cp.str() +
                    std::to_string(count) + " εγγραφές των "_cp.str() + std::to_string(recordSize) +
                    " bytes (έως "_cp.str() + std::to_string(kMaxDataBytes) + " bytes)",
                false);
@@ -112,7 +112,7 @@ void CreateDataFile(std::string_view path, std::uint16_t recordSize, std::int32_
     PutU16(header, 8, kFormatBits);
     PutI32(header, 4, count);
     PutU16(header, 10, recordSize);
-    const std::string name = UfFileName(path, 0);
+    const std::string name = UfFileName(path, kDataPart);
     const std::string text = "Δημιουργία Αρχείου : "_cp.str() + console::FileNamePart(name);
     RecordUi& ui = Records().ui;
     ui.logEvent(text, 9998, 1);
@@ -180,7 +180,7 @@ void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKin
 
 bool CreateFileSet(const FileDefinition& def, std::int32_t& count) {
     RecordUi& ui = Records().ui;
-    if (platform::OsExists(UfFileName(def.path, 0))) {
+    if (platform::OsExists(UfFileName(def.path, kDataPart))) {
         ui.message(0, "Το "_cp.str() + def.title + " υπάρχει ήδη"_cp.str(), true);
         return false;
     }
@@ -223,7 +223,7 @@ bool DeleteFileSet(const FileDefinition& def, bool noConfirmation) {
     RecordUi& ui = Records().ui;
     UfHandle h = 0;
     UfDescriptor d;
-    if (const UfResult s = UfOpen(h, d, OpenMode::kExclusive, def.path, 0); !s.ok()) {
+    if (const UfResult s = UfOpen(h, d, OpenMode::kExclusive, def.path, kDataPart); !s.ok()) {
         if (s.Is(kUfUnavailable)) ui.message(3, "", false);
         if (s.Is(kUfMissing)) ui.message(1, "", false);
         return false;

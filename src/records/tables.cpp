@@ -62,7 +62,7 @@ double ParseTableNumber(std::string_view s) {
 }  // namespace
 
 void TabOpen(TablesFile& t, std::string_view path, OpenMode mode) {
-    UfResult s = UfOpen(t.dataHandle, t.data, mode, path, 0);
+    UfResult s = UfOpen(t.dataHandle, t.data, mode, path, kDataPart);
     if (s.ok()) s = UfOpen(t.indexHandle, t.index, mode, path, 1, kTableKeyLength);
     if (s.ok()) return;
     UfClose(t.dataHandle, t.data);

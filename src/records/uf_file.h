@@ -66,6 +66,10 @@ struct UfDescriptor {
     bool LockAreaPastSuite() const;
 };
 
+// The part number of the data file among a file's parts (its indexes are
+// 1 on).
+inline constexpr int kDataPart = 0;
+
 // Data file: base + ".DAT"; index k: base + ".IN" + k; cut to 80 characters.
 std::string UfFileName(std::string_view base, int index);
 

@@ -159,7 +159,7 @@ int CreateMessagesFile() {
     records::UfHandle h = 0;
     records::UfDescriptor d;
     records::UfReset(h, d);
-    records::UfResult s = records::UfOpen(h, d, records::OpenMode::kShared, MessagesBase(), 0);
+    records::UfResult s = records::UfOpen(h, d, records::OpenMode::kShared, MessagesBase(), records::kDataPart);
     if (!s.ok()) return s.status();
     const std::vector<std::uint8_t> empty(kMessageRecordSize, 0);
     for (int n = 0; n < kMessageRecords && s.ok(); ++n) {
@@ -174,7 +174,7 @@ int WriteMessageRecord(int n, const std::uint8_t* record) {
     records::UfHandle h = 0;
     records::UfDescriptor d;
     records::UfReset(h, d);
-    if (const records::UfResult s = records::UfOpen(h, d, records::OpenMode::kShared, MessagesBase(), 0); !s.ok()) return s.status();
+    if (const records::UfResult s = records::UfOpen(h, d, records::OpenMode::kShared, MessagesBase(), records::kDataPart); !s.ok()) return s.status();
     const records::UfResult s = records::UfWriteRec(h, d, n, record, kMessageRecordSize, false);
     records::UfClose(h, d);
     return s.status();
@@ -184,11 +184,11 @@ void ShowOperatorMessages() {
     const auto clock = platform::LocalNow();
     if (clock.year <= 1990) return;
     const std::string base = MessagesBase();
-    if (!platform::OsExists(records::UfFileName(base, 0))) return;
+    if (!platform::OsExists(records::UfFileName(base, records::kDataPart))) return;
     records::UfHandle h = 0;
     records::UfDescriptor d;
     records::UfReset(h, d);
-    if (!records::UfOpen(h, d, records::OpenMode::kShared, base, 0).ok()) return;
+    if (!records::UfOpen(h, d, records::OpenMode::kShared, base, records::kDataPart).ok()) return;
     const int level = console::Sys().AccessLevel();
     const int op = level < 0 ? 0 : level;
     const std::uint16_t today = dialogs::PackDate(clock.day, clock.month, clock.year - 1900);
