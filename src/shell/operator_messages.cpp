@@ -154,8 +154,9 @@ std::string MessagesBase() { return WithSeparator(console::Sys().BaseDirectory()
 }  // namespace
 
 int CreateMessagesFile() {
-    records::CreateDataFile(MessagesBase(), kMessageRecordSize, kMessageRecords);
-    if (records::UfStatus() != records::kUfOk) return records::UfStatus();
+    if (const records::UfResult made = records::CreateDataFile(MessagesBase(), kMessageRecordSize, kMessageRecords);
+        !made.ok())
+        return made.status();
     records::UfHandle h = 0;
     records::UfDescriptor d;
     records::UfReset(h, d);
