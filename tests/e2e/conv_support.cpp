@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "screens_support.h"
+
 namespace vc::admin::test {
 
 namespace {
@@ -90,6 +92,7 @@ ProgramRun ConvRun::Wait(int pid, const std::string& tag) {
     ::waitpid(pid, &status, 0);
     ProgramRun r;
     r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    KeepScreens(File(tag + ".screens"));
     r.screens = SplitScreens(Slurp(File(tag + ".screens")));
     r.err = Slurp(File(tag + ".err"));
     return r;
