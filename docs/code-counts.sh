@@ -114,7 +114,7 @@ src_grep -nE '\b(RaiseLabel|CatchLabel|CatchAnyLabel)\(' | grep -v '^src/core/la
 # The labels: string literals given to those calls, named constants they
 # are given (`constexpr std::string_view kName = "..."` in the same file),
 # and the labels of the version steps (`UpgradeStep step({"x904", ...})`,
-# raised and caught through the step's spec). Compared case-blind, as the
+# raised and caught through its StepSpec). Compared case-blind, as the
 # labels are.
 label_sites() {
     {
