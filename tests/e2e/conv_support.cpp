@@ -84,6 +84,7 @@ int ConvRun::Start(const std::string& keys, int task, const std::string& tag) {
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    NoteScreens(pid, screens);
     return pid;
 }
 
@@ -92,7 +93,7 @@ ProgramRun ConvRun::Wait(int pid, const std::string& tag) {
     ::waitpid(pid, &status, 0);
     ProgramRun r;
     r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    KeepScreens(File(tag + ".screens"));
+    KeepScreensOf(pid);
     r.screens = SplitScreens(Slurp(File(tag + ".screens")));
     r.err = Slurp(File(tag + ".err"));
     return r;

@@ -30,4 +30,21 @@ void KeepScreens(const std::string& dumpFile) {
     EXPECT_FALSE(ec) << "copying " << dumpFile << " into " << dir << ": " << ec.message();
 }
 
+namespace {
+std::map<int, std::string>& Noted() {
+    static std::map<int, std::string> noted;
+    return noted;
+}
+}  // namespace
+
+void NoteScreens(int pid, const std::string& dumpFile) { Noted()[pid] = dumpFile; }
+
+void KeepScreensOf(int pid) {
+    const auto it = Noted().find(pid);
+    if (it == Noted().end()) return;
+    const std::string file = it->second;
+    Noted().erase(it);
+    KeepScreens(file);
+}
+
 }  // namespace vc::admin::test
