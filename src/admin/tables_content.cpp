@@ -116,9 +116,8 @@ std::vector<TableRecord> TableRecords(const TablesContent& content) {
 
 void FillTablesFile(std::string_view path, const std::vector<TableRecord>& recs) {
     records::TablesFile t;
-    records::TabOpen(t, path, records::OpenMode::kExclusive);
-    if (records::UfStatus() != 0)
-        throw AdminError("δεν ανοίγει το αρχείο πινάκων " + std::string(path) + " (" + std::to_string(records::UfStatus()) + ")");
+    if (const records::UfResult s = records::TabOpen(t, path, records::OpenMode::kExclusive); !s.ok())
+        throw AdminError("δεν ανοίγει το αρχείο πινάκων " + std::string(path) + " (" + std::to_string(s.status()) + ")");
     for (const TableRecord& r : recs) {
         std::int32_t n = 0;
         if (const records::UfResult s =

@@ -144,8 +144,7 @@ void LoadSettings() {
 
 bool OpenCompanyTables(records::OpenMode mode) {
     const std::string path = console::ResolveFileSpec(DefinitionSlot(shell::Shell().parameters.data(), 15));
-    records::TabOpen(Files().tables, path, mode);
-    App().tablesOpen = records::UfStatus() == 0;
+    App().tablesOpen = records::TabOpen(Files().tables, path, mode).ok();
     return App().tablesOpen;
 }
 

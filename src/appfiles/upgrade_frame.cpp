@@ -125,8 +125,7 @@ bool UpgradeStep::RecordPass(AppFile& f, std::string_view title, const std::func
 records::TablesFile& UpgradeStep::Master() {
     if (!masterOpen_) {
         const std::string path = console::ResolveFileSpec(console::FileSpecName(EntryPath(15)));
-        records::TabOpen(master_, path, records::OpenMode::kShared);
-        if (records::UfStatus() != 0) FailTables();
+        if (!records::TabOpen(master_, path, records::OpenMode::kShared).ok()) FailTables();
         masterOpen_ = true;
     }
     return master_;

@@ -104,8 +104,7 @@ bool UpgradeStep965(records::OpenMode mode) {
         });
         if (!accounts) s.FailQuiet();
         CloseData(f.items);
-        records::ConvertRecordSize(s.EntryPath(2), FileTitle(2), 2240);
-        if (records::UfStatus() != 0) s.Fail("Η μετατροπή του αρχείου Ειδών Αποθήκης απέτυχε"_cp);
+        if (!records::ConvertRecordSize(s.EntryPath(2), FileTitle(2), 2240).ok()) s.Fail("Η μετατροπή του αρχείου Ειδών Αποθήκης απέτυχε"_cp);
         s.Reopen(f.items, s.EntryPath(2), 0, s.Mode(), "Αποθήκης"_cp, 3);
         const bool items = s.RecordPass(f.items, "Μετατροπή πεδίων Ειδών Αποθήκης"_cp, [](std::uint8_t* r) {
             r[2224] = 0;
@@ -126,8 +125,7 @@ bool UpgradeStep970(records::OpenMode mode) {
         s.BeforeWrite();
         CopyWholeGroup(s, 40, "(V.9.70)");
         CloseData(Files().salesDocs);
-        records::ConvertRecordSize(s.EntryPath(7), FileTitle(7), 1384);
-        if (records::UfStatus() != 0) s.Fail("Η μετατροπή του αρχείου Παραστ.Πωλήσεων απέτυχε"_cp);
+        if (!records::ConvertRecordSize(s.EntryPath(7), FileTitle(7), 1384).ok()) s.Fail("Η μετατροπή του αρχείου Παραστ.Πωλήσεων απέτυχε"_cp);
     });
 }
 

@@ -55,7 +55,7 @@ std::uint16_t DeleteFilePart(std::string_view path, int index);
 // (not opened), 23 (read or write failed; the file is put back as it was),
 // 80 (a backup is there that is not a copy of this file, or it cannot be
 // put back), 202, 245 (new size below 24), 252 (not extended; put back).
-void ConvertRecordSize(std::string_view path, std::string_view title, std::uint16_t newSize);
+UfResult ConvertRecordSize(std::string_view path, std::string_view title, std::uint16_t newSize);
 
 // Name of the copy ConvertRecordSize keeps while it works: path + ".CNV".
 std::string ConversionBackupName(std::string_view path);

@@ -61,14 +61,14 @@ double ParseTableNumber(std::string_view s) {
 
 }  // namespace
 
-void TabOpen(TablesFile& t, std::string_view path, OpenMode mode) {
+UfResult TabOpen(TablesFile& t, std::string_view path, OpenMode mode) {
     UfResult s = UfOpen(t.dataHandle, t.data, mode, path, kDataPart);
     if (s.ok()) s = UfOpen(t.indexHandle, t.index, mode, path, 1, kTableKeyLength);
-    if (s.ok()) return;
+    if (s.ok()) return s;
     UfClose(t.dataHandle, t.data);
     if (s.Is(kUfUnavailable)) Records().ui.message(kMessageUnavailable, "Πινάκων"_cp, true);
     if (s.Is(kUfMissing)) Records().ui.message(kMessageMissing, "Πινάκων"_cp, true);
-    UfSetStatus(s);
+    return UfPublish(s);
 }
 
 void TabClose(TablesFile& t) {
