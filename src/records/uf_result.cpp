@@ -1,5 +1,7 @@
 #include "records/uf_result.h"
 
+#include <string_view>
+
 namespace vc::records {
 
 const char* UfStatusName(std::int16_t status) {
@@ -22,8 +24,15 @@ const char* UfStatusName(std::int16_t status) {
 std::string UfResult::ToString() const {
     if (ok()) return "ok";
     std::string text = std::to_string(status_);
-    if (const std::string_view name = UfStatusName(status_); !name.empty()) text += " " + std::string(name);
-    if (osError_ != 0) text += " (error " + std::to_string(osError_) + ")";
+    if (const std::string_view name = UfStatusName(status_); !name.empty()) {
+        text.append(1, ' ');
+        text.append(name);
+    }
+    if (osError_ != 0) {
+        text.append(" (error ");
+        text.append(std::to_string(osError_));
+        text.append(1, ')');
+    }
     return text;
 }
 
