@@ -1,5 +1,6 @@
 #include "dialogs/char_sets.h"
 
+#include "core/greek.h"
 #include "dialogs/numbers.h"
 #include "dialogs/sys_link.h"
 
@@ -63,7 +64,11 @@ const CharSet& SetFieldChars() {
 }
 
 const CharSet& YesNoChars() {
-    static const CharSet s{0x4E, 0x4F, 0x6E, 0x6F, 0x8C, 0x8E, 0xA4, 0xA6};
+    static const CharSet s = [] {
+        CharSet c;
+        for (char letter : kYesNoLetters.view()) c.Add(static_cast<std::uint8_t>(letter));
+        return c;
+    }();
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "core/greek.h"
 #include "dialogs/line_editor.h"
 #include "dialogs/numbers.h"
 #include "dialogs/state.h"
@@ -126,8 +127,7 @@ bool YesNoField(std::string_view prompt, bool& answer, int col, int row, bool ke
         t.assign(keep ? 1 : 0, answer ? 'N' : 'O');
         EditLine(prompt, t, col, row, 1, YesNoChars(), keep);
     } while (t.empty() && !State().inputAborted);
-    const auto c = t.empty() ? 0 : static_cast<std::uint8_t>(t[0]);
-    answer = !State().inputAborted && (c == 'N' || c == 'n' || c == 0x8C || c == 0xA4);
+    answer = !State().inputAborted && !t.empty() && IsYesLetter(t[0]);
     return answer;
 }
 
