@@ -2,11 +2,11 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "convert/system_link.h"
 #include "core/greek.h"
 #include "dialogs/line_editor.h"
 #include "dialogs/numbers.h"
 #include "dialogs/state.h"
-#include "dialogs/sys_link.h"
 #include "dialogs/text_pad.h"
 
 #include <cmath>
@@ -70,7 +70,7 @@ std::string FitNumber(double x, int decimals, bool thousands, int width) {
     if (static_cast<int>(t.size()) > width && thousands) t = FormatNumber(x, decimals, false);
     if (decimals > 0 && static_cast<int>(t.size()) > width) {
         while (static_cast<int>(t.size()) > width && t.back() == '0') t.pop_back();
-        if (t.back() == DecimalSeparator()) t.pop_back();
+        if (t.back() == convert::DecimalSeparator()) t.pop_back();
     }
     return static_cast<int>(t.size()) <= width ? t : std::string();
 }

@@ -8,7 +8,7 @@
 
 #include "dialogs/dates.h"
 #include "dialogs/numbers.h"
-#include "dialogs/sys_link.h"
+#include "convert/system_link.h"
 #include "expr/formula.h"
 
 namespace vc::expr {
@@ -151,7 +151,7 @@ private:
 
     Value Operand(const std::string& token, char& op) {
         const char c = token[0];
-        if ((c >= '0' && c <= '9') || c == '.' || c == dialogs::DecimalSeparator()) {
+        if ((c >= '0' && c <= '9') || c == '.' || c == convert::DecimalSeparator()) {
             const dialogs::ParsedNumber x = dialogs::ParseNumber(token, -1);
             if (!x.valid) throw CompileFailure{7};
             return Value::Num(x.value);
@@ -240,7 +240,7 @@ private:
 
 }  // namespace
 
-char ArgumentSeparator() { return dialogs::DecimalSeparator() == ',' ? ';' : ','; }
+char ArgumentSeparator() { return convert::DecimalSeparator() == ',' ? ';' : ','; }
 
 int CompileFormula(std::string_view text, int kind, Formula& formula) {
     formula.tokens.clear();

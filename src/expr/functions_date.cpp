@@ -5,7 +5,7 @@
 
 #include "core/cp737.h"
 #include "dialogs/dates.h"
-#include "dialogs/sys_link.h"
+#include "convert/system_link.h"
 #include "expr/functions.h"
 #include "expr/functions_impl.h"
 
@@ -72,7 +72,7 @@ void FnToday(Value& r) {
 
 void FnCurDate(Value& r) {
     int n;
-    if (args::Count(0, 0, n)) SetNumber(r, static_cast<double>(dialogs::DayNumber(dialogs::WorkDate())));
+    if (args::Count(0, 0, n)) SetNumber(r, static_cast<double>(dialogs::DayNumber(convert::WorkDate())));
 }
 
 void FnCurTime(Value& r) {

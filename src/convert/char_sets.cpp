@@ -1,12 +1,12 @@
-#include "dialogs/char_sets.h"
+#include "convert/char_sets.h"
 
+#include "convert/numbers.h"
+#include "convert/system_link.h"
 #include "core/greek.h"
-#include "dialogs/numbers.h"
-#include "dialogs/sys_link.h"
 
 #include <bit>
 
-namespace vc::dialogs {
+namespace vc::convert {
 
 bool CharSet::Empty() const {
     for (auto b : bits)
@@ -119,4 +119,4 @@ SetParse TextToSet(std::string_view text, int lowest, int highest, CharSet& set)
     return r;
 }
 
-}  // namespace vc::dialogs
+}  // namespace vc::convert
