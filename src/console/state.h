@@ -135,12 +135,12 @@ struct ConsoleState {
     ClockState clock;
 };
 
-ConsoleState& State();
+ConsoleState& Con();
 // Stops the clock and starts again from the state of a fresh program.
 void ResetConsoleState();
 
 // Shorthands.
-inline SystemRecord& Sys() { return State().sys; }
+inline SystemRecord& Sys() { return Con().sys; }
 inline platform::ConsoleDevice& Dev() { return platform::Console(); }
 
 }  // namespace vc::console

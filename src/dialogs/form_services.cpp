@@ -25,7 +25,7 @@ namespace {
 std::string HelpFooter() {
     const auto& hook = State().hooks.helpFooter;
     if (hook) return hook();
-    return console::State().applicationTitle;
+    return console::Con().applicationTitle;
 }
 
 // Opens the forms file of the help pages; gives the name of the file that

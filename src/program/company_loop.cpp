@@ -40,7 +40,7 @@ constexpr int kShared = 1;
 // The call-backs the lower libraries leave to the program, and the version
 // upgrade steps of the application files.
 void InstallHooks() {
-    console::State().hooks.registerFunctions = [] { expr::RegisterLibrary(); };
+    console::Con().hooks.registerFunctions = [] { expr::RegisterLibrary(); };
     accessories::InstallCalculator();
     appfiles::InstallAppFilesHooks();  // field-file hooks and the version steps
 }

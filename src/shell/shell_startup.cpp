@@ -93,7 +93,7 @@ void ShellStartup() {
         LogEvent(text, static_cast<std::int16_t>(code), subCode);
     };
     recordUi.listActiveWorkstations = [] { ListActiveWorkstations(true, -1); };
-    auto& hooks = console::State().hooks;
+    auto& hooks = console::Con().hooks;
     hooks.askAccessKey = AskAccessKey;
     hooks.checkAccessCode = CheckAccessCode;
     // Under the help pages: the application title, a blank and the version.
