@@ -73,7 +73,7 @@ struct DialogsState {
     DialogsHooks hooks;
 };
 
-DialogsState& State();
+DialogsState& Dialogs();
 void ResetDialogsState();
 
 }  // namespace vc::dialogs

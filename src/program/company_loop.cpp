@@ -119,7 +119,7 @@ bool CompanyTurn(const CompanySteps& steps) {
     if (!p.stepOk) p.companyNotConverted = true;
     if (p.stepOk) p.stepOk = steps.askCategoryMapping();
     if (p.stepOk) {
-        auto& ds = dialogs::State();
+        auto& ds = dialogs::Dialogs();
         ds.escEndsInput = true;
         if (steps.confirm()) steps.updateItems();
         ds.escEndsInput = false;
