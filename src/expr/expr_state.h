@@ -34,7 +34,7 @@ struct ExprState {
     int clockMinutes = 0;
 };
 
-ExprState& State();
+ExprState& Expr();
 // A fresh program: the memory queries registered, nothing else.
 void ResetExprState();
 
