@@ -191,8 +191,6 @@ void ResetIndicators() {
     st.rawReadDepth = 0;
     st.macroMode = 0;
     st.macroPause = false;
-    st.macroFlag1 = false;
-    st.macroFlag2 = false;
     ShowIndicator();
 }
 

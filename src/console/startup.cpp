@@ -86,9 +86,6 @@ void ConsoleStartup() {
     ClockStart();
     AddExitHook([] { ClockStop(); });
     StatusLine(kStatusClear, "", 0);
-    st.workArea1.fill(0);
-    st.workArea2.fill(0);
-    st.workArea3.fill(0);
     st.saveSuppressed = false;
 }
 

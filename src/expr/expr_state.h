@@ -29,7 +29,7 @@ struct ExprState {
     bool bookIsEuro = false;
     bool nationalIsPound = false;
 
-    // Last clock reading of TODAY, CURTIME and TIMESTR (nothing reads it).
+    // Last clock reading of TODAY and CURTIME, which give it as their result.
     std::uint16_t clockDate = 0;
     int clockMinutes = 0;
 };
