@@ -11,6 +11,7 @@
 
 #include "appfiles/app_file.h"
 #include "records/tables.h"
+#include "records/uf_file.h"
 #include "appfiles/currency.h"
 #include "appfiles/item_record.h"
 #include "core/counted_text.h"
@@ -82,13 +83,16 @@ struct AppFileSet {
     records::TablesFile tables;  // the tables file, opened by the company loop
 };
 
+// Room for one record file's control block.
+using ControlBlock = std::array<std::uint8_t, sizeof(records::UfDescriptor)>;
+
 // Optional control blocks and table holders of the company (their memory
 // belongs to the company's heap mark).
 struct OptionalBlocks {
     int controlBlocks = 0;
-    std::map<int, void*> tableHolder;  // table number -> 84-byte holder
-    void* memoBlock = nullptr;
-    void* roundingRecord = nullptr;
+    std::map<int, records::TableRecord*> tableHolder;  // by table number
+    ControlBlock* memoBlock = nullptr;
+    std::array<std::uint8_t, kRoundingFileSize>* roundingRecord = nullptr;
 };
 
 // The program-wide values of the version steps.
