@@ -14,6 +14,7 @@
 #include "records/uf_file.h"
 #include "appfiles/currency.h"
 #include "appfiles/item_record.h"
+#include "appfiles/upgrade_chain.h"
 #include "core/counted_text.h"
 #include "platform/files.h"
 #include "shell/shell_state.h"
@@ -95,6 +96,13 @@ struct OptionalBlocks {
     std::array<std::uint8_t, kRoundingFileSize>* roundingRecord = nullptr;
 };
 
+// The version steps plugged into the upgrade chain (upgrade_chain.h), by
+// version tag, and the update of the field files that runs before them.
+struct VersionSteps {
+    std::map<std::string, VersionStepFn, std::less<>> byVersion;
+    std::function<bool()> fieldNames;
+};
+
 // The program-wide values of the version steps.
 struct UpgradeState {
     // The currency definition that step 9.20 asks for (DefineCurrencies in
@@ -120,6 +128,7 @@ struct AppFilesState {
     KeyBuffer (*itemKeyBuilder)(const std::uint8_t*, int, int) = nullptr;
     bool tablesOpen = false;
     UpgradeState upgrade;
+    VersionSteps versionSteps;
     // Called by the take-back of interrupted imports at its steps ("listed":
     // the journals were listed; "exchange": the files and their copies are
     // held, the copies about to take the files' places; "exchanged": they
