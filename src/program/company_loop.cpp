@@ -6,6 +6,7 @@
 #include "appfiles/guarded.h"
 #include "appfiles/opening.h"
 #include "appfiles/params_load.h"
+#include "appfiles/state.h"
 #include "appfiles/table_params.h"
 #include "appfiles/upgrade_backup.h"
 #include "appfiles/upgrade_steps.h"
@@ -69,9 +70,10 @@ CompanySteps CompanyStepsOfProgram() {
     s.askCategoryMapping = [] { return conversion::AskMappingWithPreview(); };
     s.confirm = [] { return dialogs::Confirm(kConfirmQuestion); };
     s.updateItems = [] {
-        conversion::UpdateItems();
+        conversion::ConversionState& mapping = conversion::Conversion();
+        conversion::UpdateItems(mapping, appfiles::Files().items);
         // A conversion its journal kept from happening is no success.
-        if (conversion::Conversion().journalFailed) Program().companyNotConverted = true;
+        if (mapping.journalFailed) Program().companyNotConverted = true;
     };
     s.closeApplicationFiles = [] { appfiles::CloseApplicationFiles(); };
     return s;
