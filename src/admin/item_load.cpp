@@ -28,8 +28,8 @@ using platform::Words;
 using appfiles::kItemRecordSize;
 constexpr std::size_t kR = kItemRecordSize;
 
-// Seconds a batch waits for the take-back of a free chain a killed import
-// left broken.
+// Seconds a batch waits for the take-back of what a killed import, or a
+// killed take-back, left.
 constexpr double kTakeBackWait = 60;
 
 // Entries of the keys loaded into index 1: the key, the record (big-endian,
@@ -304,21 +304,30 @@ void ItemLoad::WriteBatch() {
     std::vector<std::int32_t> numbers(rowOf_.size(), 0);
     {
         // Among other workstations: the data file held for the batch, once
-        // a free chain that a killed import left broken has been taken back.
+        // what a killed import (or a killed take-back of one) left is taken
+        // back: a free chain left broken, or indexes that may be half
+        // written. Nothing is written over such leftovers.
         std::optional<records::UfHold> hold;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kTakeBackWait);
         for (;;) {
             hold.emplace(items_.DataH(), items_.Data());
             if (!shared_ || !MultiUser()) break;
             records::UfDescriptor& d = items_.Data();
-            if (d.FreeHead() == 0 || d.FreeHead() > d.Capacity() || d.FreeHead() < 0) break;
-            std::uint8_t marker[8] = {};
-            records::UfReadAt(items_.DataH(), marker, static_cast<std::int64_t>(d.FreeHead()) * d.RecordSize(), 8, 12);
-            // A free chain that starts at a record in use is what an import
-            // killed inside an add leaves (the record written, the header
-            // not yet): its take-back gives the slot its marker back.
-            const bool broken = GetU16(marker, 0) != 0 || GetI32(marker, 4) == 0;
-            if (!broken || std::chrono::steady_clock::now() >= deadline) break;
+            bool broken = false;
+            if (d.FreeHead() > 0 && d.FreeHead() <= d.Capacity()) {
+                std::uint8_t marker[8] = {};
+                records::UfReadAt(items_.DataH(), marker, static_cast<std::int64_t>(d.FreeHead()) * d.RecordSize(), 8, 12);
+                // A free chain that starts at a record in use is what an
+                // import killed inside an add leaves (the record written, the
+                // header not yet): its take-back gives the slot its marker
+                // back.
+                broken = GetU16(marker, 0) != 0 || GetI32(marker, 4) == 0;
+            }
+            // A journal no run holds, or one being taken back: the indexes
+            // may hold half of a change until its take-back rebuilds them.
+            if ((!broken && !appfiles::ImportTakeBackPending(ItemFilePath())) ||
+                std::chrono::steady_clock::now() >= deadline)
+                break;
             hold.reset();
             const appfiles::ImportRecovery r = appfiles::RecoverInterruptedImports(ItemFilePath());
             PrintRecovery(r);

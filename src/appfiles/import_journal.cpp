@@ -269,13 +269,18 @@ std::uint16_t ImportJournal::Create(std::string_view itemBase, int workstation, 
     LetGo();
     const std::string path = ImportJournalPath(itemBase, workstation);
     std::uint16_t err = 0;
-    const int fd = CreateNewFile(path, err);
-    if (fd < 0) return err;
-    // A take-back that found the file the moment it was made, still empty,
-    // takes it for an import that never began and removes it.
-    if (!Hold(fd)) {
+    int fd = -1;
+    for (int attempt = 0;; ++attempt) {
+        fd = CreateNewFile(path, err);
+        if (fd < 0) return err;
+        if (Hold(fd)) break;
+        // A take-back found the file the moment it was made, still empty:
+        // it takes it for an import that never began and removes it. Made
+        // again once it is gone.
         ::close(fd);
-        return platform::kErrSharingViolation;
+        constexpr int kAttempts = 20;
+        if (attempt == kAttempts) return platform::kErrSharingViolation;
+        for (int wait = 0; wait < 200 && EntryKindOf(path) != EntryKind::kNone; ++wait) ::usleep(5000);
     }
     std::uint8_t h[kHeaderSize] = {};
     std::memcpy(h, kMagic, sizeof kMagic);

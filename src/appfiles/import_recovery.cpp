@@ -394,7 +394,12 @@ bool UndoByJournal(AppFile& items, const ImportJournal& journal, const std::vect
 // can be, else by their entries; removes each journal that is done with.
 void TakeBackHeld(std::vector<ImportJournal>& held, std::string_view base, ImportRecovery& r) {
     std::vector<ImportJournal*> undo;
+    // A take-back that was itself stopped may have stopped inside its
+    // rebuild of the indexes: they are rebuilt whatever the journal's
+    // records say now.
+    bool takenBackBefore = false;
     for (ImportJournal& j : held) {
+        if (j.Stage() == ImportStage::kTakingBack) takenBackBefore = true;
         if (j.Stage() == ImportStage::kWriting || j.Stage() == ImportStage::kTakingBack) {
             // Marked, so that a new import of its workstation waits for the
             // take-back instead of taking it for an import under way.
@@ -438,7 +443,7 @@ void TakeBackHeld(std::vector<ImportJournal>& held, std::string_view base, Impor
                     Number(items.Data().RecordSize()) + ")";
         return;
     }
-    bool rebuild = false;
+    bool rebuild = takenBackBefore;
     for (ImportJournal* j : undo) rebuild = UndoByJournal(items, *j, j->Entries(), r) || rebuild;
     if (rebuild) {
         UpdateLock lock(items);
@@ -542,11 +547,21 @@ bool ImportUnderWay(std::string_view itemBase) {
 bool AwaitTakeBackOf(std::string_view itemBase, int workstation, ImportRecovery& r, double seconds) {
     const std::string path = ImportJournalPath(itemBase, workstation);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    // A take-back holds a journal a moment before it marks it as being taken
+    // back: a journal held and still marked preparing or writing for longer
+    // than these turns is an import of this workstation under way.
+    constexpr int kTurnsToMark = 10;
+    int heldTurns = 0;
     for (;;) {
         if (EntryKindOf(path) == EntryKind::kNone) return true;
         ImportStage stage = ImportStage::kPreparing;
-        // Under way (preparing or writing): an import of this workstation.
-        if (!PeekImportStage(path, stage) || stage == ImportStage::kPreparing || stage == ImportStage::kWriting)
+        const bool marked =
+            PeekImportStage(path, stage) && stage != ImportStage::kPreparing && stage != ImportStage::kWriting;
+        // Neither marked nor held: the journal of a run that stopped, which
+        // the turn below takes back.
+        if (marked || !JournalHeld(path))
+            heldTurns = 0;
+        else if (++heldTurns > kTurnsToMark)
             return false;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         platform::SleepMs(20);

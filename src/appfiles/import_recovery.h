@@ -111,8 +111,10 @@ ImportRecovery TakeBackOwnImport(ImportJournal& own, std::string_view itemBase);
 // When this workstation's journal is there because another run is taking
 // it back (a new import of the same workstation must not start before),
 // waits at most seconds for it to go, taking it back itself should that run
-// stop; what it took back is added to r. True when the journal is gone;
-// false at once when an import of this workstation is under way.
+// stop or when a run that stopped left it; what it took back is added to
+// r. True when the journal is gone; false when an import of this
+// workstation is under way (its journal held, and not marked as being
+// taken back, for a few turns).
 bool AwaitTakeBackOf(std::string_view itemBase, int workstation, ImportRecovery& r, double seconds);
 // Whether an interrupted import of the item file is still to be taken
 // back: a journal nobody holds, or one a take-back holds now.

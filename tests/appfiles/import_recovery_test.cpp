@@ -470,6 +470,38 @@ TEST_F(ImportRecoveryTest, CopiesArePutBackWithTheFilesHeldAllAlong) {
     EXPECT_EQ(Live(), kOld);
 }
 
+// A take-back that was itself stopped, inside its rebuild of the indexes,
+// leaves its journal marked as being taken back and the import's records
+// gone, but an index without keys of other records: the next take-back
+// rebuilds the indexes, though the journal's records need nothing more.
+TEST_F(ImportRecoveryTest, ATakeBackStoppedInsideItsRebuildIsFinishedByTheNext) {
+    ImportJournal j;
+    ASSERT_EQ(j.Create(base_, 3, ImportKind::kRecords), 0);
+    j.SetStage(ImportStage::kWriting);
+    const ItemRecord added = Item("NEW-1");
+    const std::int32_t n = ImportOne(j, added, JournalEvent::kKeyed);
+    // The stopped take-back: the import's record gone with its keys, the
+    // journal marked, and the index half rebuilt (a key of OLD-2 missing).
+    RemoveItem(items_, n, added);
+    records::UfDeleteKey(items_.IndexH(1), items_.Index(1), BuildItemKey(Item("OLD-2"), 1, 1).data(), 2);
+    ASSERT_EQ(UfStatus(), 0);
+    j.SetStage(ImportStage::kTakingBack);
+    j.LetGo();
+    ItemRecord found;
+    ASSERT_EQ(FindItem(items_, "OLD-2", 0, found), 0);
+    CloseAppFile(items_);
+
+    const ImportRecovery r = RecoverInterruptedImports(base_);
+    EXPECT_TRUE(r.failure.empty()) << test::Utf8(r.failure);
+    EXPECT_EQ(r.takenBack, 1);
+    EXPECT_TRUE(r.rebuilt);
+    EXPECT_TRUE(Faults().empty()) << Faults().front();
+    EXPECT_EQ(Live(), kOld);
+    EXPECT_FALSE(ImportJournalsPresent(base_));
+    Open();
+    EXPECT_EQ(FindItem(items_, "OLD-2", 0, found), 2);
+}
+
 // The names of an import's files: made new, never followed when they are
 // links, and a journal that is another file, or gone, is not taken for one.
 TEST_F(ImportRecoveryTest, JournalsAndCopiesAreNeverOpenedThroughALink) {

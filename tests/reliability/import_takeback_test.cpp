@@ -360,7 +360,7 @@ TEST_F(ImportTakeBack, EightWorkstationsImportWhileImportsAreKilled) {
             Run& victim = running[rng() % running.size()];
             ::kill(victim.pid, SIGKILL);
             victim.killed = true;
-            nextKill = Clock::now() + std::chrono::milliseconds(200 + rng() % 400);
+            nextKill = Clock::now() + std::chrono::milliseconds(60 + rng() % 180);
         }
         for (std::size_t i = 0; i < running.size();) {
             int status = 0;
