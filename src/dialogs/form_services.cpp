@@ -32,7 +32,7 @@ std::string HelpFooter() {
 // was open before ("" when it stays the same) through reopen.
 bool OpenHelpFile(int formNo, std::string& reopen) {
     DialogsState& s = Dialogs();
-    std::string name = formNo == 0 ? std::string("FL00") : (s.helpFormsName.empty() ? s.formsName : s.helpFormsName);
+    std::string name = formNo == 0 ? std::string("FL00") : s.formsName;
     reopen.clear();
     if (name == s.formsName) return true;
     reopen = s.formsName;
