@@ -1,5 +1,58 @@
 // The warehouse item record (2,240 bytes), the keys of its two indexes and the
 // application area of the item file's header.
+//
+// The item record, kItemRecordSize bytes, read and written whole (every byte
+// no accessor names belongs to the warehouse application and is kept as
+// read). Text is fixed-width code page 737, blank-padded, no length byte;
+// numbers are little-endian, amounts 8-byte IEEE doubles. Offsets are the
+// constants of namespace item below.
+//
+//   offset  size  meaning                                        item::
+//   0       2     warehouse: "00" the main record, "01"-"99"      kWarehouse, kWarehouseLen
+//                 the record of that warehouse
+//   2       12    item code (index 1, kind 1)                    kCode, kCodeLen
+//   14      20    text of index 2, kind 1                        kIndexText1, kIndexTextLen
+//   44      12    second code (index 1, kind 2)                  kAltCode
+//   86      20    text of index 2, kind 2                        kIndexText2
+//   106     20    text of index 2, kind 3                        kIndexText3
+//   203     1     item category, 1-99 (table 2500 + n)           kCategory
+//   206     1     VAT category, 1-9 (table 100 + n)              kVatCategory
+//   226     8     wholesale price, book currency                 kWholesalePrice
+//   234     8     retail price, book currency                    kRetailPrice
+//   322     1     application flag, copied to 2013 and 2014 by the version 9.60 step
+//   648     2     application value, moved from 2214 by the version 9.20 step
+//   2013    1     set from 322 by the version 9.60 step
+//   2014    1     set from 322 by the version 9.60 step
+//   2015    1     cleared by the version 9.45 step
+//   2188    8     indicative retail price, second currency       kAltRetailPrice
+//   2208    8     indicative wholesale price, second currency    kAltWholesalePrice
+//   2224    1     set to 0 by the version 9.65 step
+//   2225    4     i32 set to 1 by the version 9.65 step
+//
+// Keys (BuildItemKey), zero beyond the key in a kKeyBufferSize buffer;
+// bytes 4 on are translated through the collating table:
+//
+//   index  length  kind  bytes 0-1  bytes 2-3  then
+//   1      16      1     "01"       warehouse  code
+//   1      16      2     "02"       warehouse  second code; all zero when its first byte < 0x20
+//   2      24      1     "01"       warehouse  text 1
+//   2      24      2     "02"       warehouse  text 2; all zero when its first byte < 0x20
+//   2      24      3     "03"       warehouse  text 3; all zero when its first byte < 0x20
+//
+// The item file's header area (its user area, from record 0 offset 32; the
+// first kItemHeaderSize bytes are the application's), offsets from there:
+//
+//   offset  size  meaning                                        itemhdr::
+//   0       2     locked-until date, packed                      kLockedUntil
+//   284     2     warehouses the files were built for            kWarehouseCount
+//   286     208   fiscal periods, 13 entries of 16 bytes          kPeriods (210 with the next two)
+//   494     1     number of fiscal periods, 0-12                 kPeriodCount
+//   495     1     kind of period distribution                    kPeriodKind
+//   936     32    number set 0-255, bit n of byte n / 8; 1-99     kSet1
+//   968     32    second such set; 1-99 at creation              kSet2
+//   936-1008      cleared at creation, then the sets filled       kClearFrom, kClearTo
+//   1284    1     cost-elements byte, read by parameter loading  kCostElementsByte
+//   1285    20    bytes read by parameter loading (1285-1304)    kLoadedBytes, kLoadedBytesLen
 #pragma once
 
 #include <array>

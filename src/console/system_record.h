@@ -2,6 +2,58 @@
 // the state of the current login, read when the console starts and kept in
 // memory for the whole run. Every field is read and written at its offset;
 // bytes without a named accessor are carried unchanged.
+//
+// SYSTEM.UIO, kSystemRecordSize bytes, little-endian; text is counted: one
+// length byte, then up to n characters of code page 737 (string[n], n + 1
+// bytes). The offsets are the constants of namespace sysoff below.
+//
+//   offset  size  meaning                                   sysoff::
+//   0       2     i16 access level of the operator; -2 none  kAccessLevel
+//   2       2     i16 selected company                       kCompanyNumber
+//   4       2     u16 working date, packed                   kWorkDate
+//   6       2     i16 reserved, 1                            kReserved6
+//   8       1     flags of company selection and login       kLoginFlags8
+//   9       1     flags of company selection and login       kLoginFlags9
+//   10      64    string[63] base directory                  kBaseDirectory
+//   74      64    string[63] forms directory                 kFormsDirectory
+//   138     64    string[63] system directory                kSystemDirectory
+//   202     10    palette: attributes of colours 0 to 9      kPalette
+//   212     10    colour roles: form field 212, title row     kRoles (kFormFieldColour,
+//                 213, message 214, window 215, status        kTitleRowColour, kMessageColour,
+//                 216, menus 217-221                          kWindowColour, kStatusColour,
+//                                                             kMenuColours)
+//   222     30    key scan table                             kScanTable (kKeyTableSize)
+//   252     30    key code table                             kCodeTable (kKeyTableSize)
+//   282     1     fill of empty field positions, "_"         kFieldFill
+//   283     11    frame characters, in FrameChar order       kFrameChars
+//   294     1     opening mark of form fields, "["           kFieldOpen
+//   295     1     closing mark of form fields, "]"           kFieldClose
+//   296     1     thousands separator, ","                   kThousandsSep
+//   297     1     decimal separator, "."                     kDecimalSep
+//   298     256   collating table (identity built in)        kCollation
+//   554     1     desktop character                          kDesktopChar
+//   555     1     desktop colour number                      kDesktopColour
+//   556     1     shadow character (0: keep the cell's)      kShadowChar
+//   557     1     shadow colour number (0: keep the cell's)  kShadowColour
+//   558     3     reserved (block characters)                kBlockChars
+//   561     1     fill of empty form fields, "."             kFormFill
+//   562     428   printer settings area                      kPrinterArea
+//   990     1     printer setting                            kPrinterSetting
+//   991     1     reserved                                   kReserved991
+//   992     1     default printer number                     kDefaultPrinter
+//   993     9     string[8] application code                 kApplicationCode
+//   1002    2     u16 alarm tone, Hz                         kAlarmFreq
+//   1004    2     u16 alarm tone, ms                         kAlarmLength
+//   1006    2     u16 refusal tone, Hz                       kRefusalFreq
+//   1008    2     u16 refusal tone, ms                       kRefusalLength
+//   1010    2     i16 value of company selection, for login  kSelectionValue
+//   1012    2     i16 a time of day in minutes (login)       kLoginMinute
+//   1014    1     sound off when not 0                       kSoundOff
+//   1015    1     error sound is the alarm tone when not 0   kErrorIsAlarm
+//   1016    8     reserved                                   kReserved1016
+//
+// SystemRecord::BuiltIn (system_record.cpp) holds the values the system
+// carries built in.
 #pragma once
 
 #include <array>

@@ -1,3 +1,71 @@
+// Sharing modes between handles, kept in byte-range locks.
+//
+// The file layer gives every handle the semantics the suite's programs were
+// written for: an open says what access it wants (read, write) and what it
+// lets the holders of other handles do (share read, share write), and an
+// open that conflicts with a handle that holds the file now fails at once
+// with a sharing violation (32). POSIX has no such modes, so each handle
+// records its own in read locks on single bytes of the file, far beyond
+// anything the system reads, writes or locks, and every open reads the
+// others' from there (files_internal.h):
+//
+//   byte         constant          a lock there means
+//   2^62 + 0     kHasReadByte      a handle has read access
+//   2^62 + 1     kHasWriteByte     a handle has write access
+//   2^62 + 2     kDeniesReadByte   a handle does not share read
+//   2^62 + 3     kDeniesWriteByte  a handle does not share write
+//   2^62 + 4     kIsOpenByte       a handle is open at all; delete and rename
+//                                  refuse such a file (32)
+//   2^62 + 5     kShareGuardByte   write lock held for the moment of one
+//                                  open's check and take
+//
+// An open waits for the guard (F_OFD_SETLKW), asks with F_OFD_GETLK whether
+// another handle holds a byte it conflicts with (SharingConflict: it denies
+// what this open wants, or it has what this open denies), takes its own
+// bytes (TakeShareBytes) and lets the guard go: so the check and the take
+// are one step across every process, and two opens cannot both pass the
+// check before either has taken its bytes. Read locks do not conflict with
+// each other, so any number of handles hold the same byte. The bytes stay
+// taken until the handle is closed. A descriptor opened read-only cannot
+// take the guard's write lock; its check runs unguarded. 2^62 lies far above every offset the
+// record files use (their lock areas end below 2^48) and below the largest
+// offset a lock can name (2^63 - 1).
+//
+// Why open-file-description locks (F_OFD_*) and not the classic POSIX
+// record locks (F_SETLK):
+// - A process's POSIX locks belong to the process and the file, not to a
+//   descriptor: closing any descriptor of the file drops every lock the
+//   process holds on it. A program keeps several handles on one file (a
+//   data file open twice, the O_DIRECT descriptor a shared open on a
+//   network file system reads through, a check that opens and closes a
+//   file another handle holds locks on),
+//   and one close would silently free the update, access and record locks
+//   and the sharing bytes of the others.
+// - POSIX locks of one process never conflict with each other: a second
+//   handle of the same program would never meet the first one's sharing
+//   mode or record locks, where LockFile and the sharing modes refuse
+//   between any two handles.
+// An open file description is made by each open (OsOpen opens the file
+// itself for every handle), so its locks belong to that handle alone:
+// they conflict with those of every other handle, of this process or
+// another, and go when that handle closes.
+//
+// What a peer on the same files sees. Another program built on this layer,
+// on this host or on another host of the same network file system, sees
+// these bytes and so the same sharing violations as two handles of one
+// program; on a network file system the locks are the server's (NFS lock
+// manager or NFS v4 locks, SMB byte-range locks, GlusterFS' locks
+// translator), and a shared open in multi-user mode refuses a mount where
+// they would stay on the host (kErrNotSupported, lastShareProblem) rather
+// than open without them. A program that does not use these bytes, such as
+// the suite's programs that are not built on it, sees them only as locked
+// bytes it never asks for: what keeps the files whole between it and this
+// program is the lock protocol of the record files (L, L + 1, L + n × W),
+// plain byte-range locks that both take in the same place. Where a network
+// client might keep a closed descriptor's locks a moment longer, the close
+// lets them go first (releaseLocksAtClose, CloseDescriptors), so that the
+// next host finds them free.
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>

@@ -1,5 +1,48 @@
 // The 512-byte blocks of an index file: the header block and the pages of
 // the B+ tree, read and written through little-endian accessors.
+//
+// An index file NAME.INk is P + 1 blocks of kPageSize bytes; block n lies at
+// n × 512. Block 0 is the header (its first 24 bytes are the descriptor's
+// header copy, uf_file.h); blocks 1 to P are pages, page 1 the root.
+// K is the key length, M the most entries a page keeps before it splits.
+//
+// Block 0 (IndexHeaderView):
+//
+//   offset  size    meaning                                     accessor
+//   0       4  i32  pages in use (1 to this number used)        PagesInUse()
+//   4       4  i32  page capacity P                             Capacity()
+//   8       2  u16  flags: bits 0-2 format, 1 (kFormatMask,     Flags()
+//                   kFormatBits); bit 3 full (kFullFlag)
+//   10      1  u8   key length K                                KeyLength()
+//   11      1  u8   M = PageRoom(K) - 1 = 498 / (K + 4) - 1      MaxEntries(), MaxEntriesFor(K)
+//   12      1  u8   height H: root level 1 to leaf level H      Height()
+//   13      1  u8   keys one record may place (sizing only)     Multiplicity()
+//   14      10      reserved, 0
+//   24      488     zero
+//
+// Bytes 10-11 read as one u16 are K + 256 × M: the W of the lock area
+// (uf_file.h), so L = P × (K + 256 × M) + 1 024 000. Index files use the
+// update and access bytes only.
+//
+// Page (IndexPage):
+//
+//   offset  size         meaning                                accessor
+//   0       1  u8        entry count n (at most M + 1)          Count()
+//   1       1  u8        level: 1 root ... H leaf               Level()
+//   2       4  i32       the page's own number                  Own()
+//   6       4  i32       next page on the level, 0 none         Next()
+//   10      4  i32       previous page on the level, 0 none     Prev()
+//   14      n × (K + 4)  entries in ascending key order         Key(i), Ptr(i),
+//                        (kPageEntriesAt, kPageEntrySpace = 498  EntryOffset(i, K)
+//                        bytes of room)
+//   rest                 zero, or stale bytes of moved entries
+//
+// Entry i (from 1) at 14 + (i - 1) × (K + 4):
+//
+//   0       K            key, compared as unsigned bytes (CompareKeys)
+//   K       4  i32       leaf: record number, 0 a dead entry;
+//                        inner page: child page, whose highest key the
+//                        entry's key is
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,42 @@
 // Keyed record files: the descriptor shared by data and index files,
 // opening and closing, the record operations and the lock protocol.
+//
+// A data file NAME.DAT is C + 1 records of R bytes, (C + 1) × R bytes long;
+// record n (0 to C) lies at n × R and the file never grows. Little-endian.
+// Record 0, the header (kHeaderSize bytes, kept in UfDescriptor::header):
+//
+//   offset  size    meaning                                  accessor
+//   0       4  i32  count: highest record number in use     Count()
+//   4       4  i32  capacity C                               Capacity()
+//   8       2  u16  flags: bits 0-2 format (kFormatMask),    Flags()
+//                   must be kFormatBits (1); bit 3 full
+//                   (kFullFlag); bits 4-15 kept as read
+//   10      2  u16  record size R; W of the lock area        RecordSize()
+//   12      4  i32  free head: first freed record, 0 none    FreeHead()
+//   16      4  i32  free count: records on the free chain    FreeCount()
+//   20      4  i32  reserved, 0
+//   24      8       reserved, 0 (not part of the header copy)
+//   32      R - 32  user area, whole (kUserAreaAt)           UfUserArea
+//
+// Records 1 to C: a record in use has a first byte that is not 0; a freed
+// one carries the freed-record marker in its first 8 bytes (uf_records.cpp).
+// An index file NAME.INk has the same 24-byte header place with its own
+// fields (index_page.h).
+//
+// The lock area lies beyond the end of the file and is never written: with
+// C the capacity and W the u16 at header offset 10 (an index file: key
+// length + 256 × entries per page), its base is L = C × W + 1 024 000
+// (kLockAreaGap; LockBase, index_sizing.h; LockBaseOffset() here).
+//
+//   byte         size  lock                                    taken by
+//   L            1     update: a workstation changes the file  UfTakeLocks(update)
+//   L + 1        1     access: any operation on the file       UfTakeLocks(access)
+//   L + n × W    1     record n (n >= 1) is being edited       UfReadRec(lock) (data files only)
+//
+// Update and access are taken as one range (L, 2) when both are wanted.
+// Every program of the suite computes these offsets the same way, so they
+// are part of the format; past 2^31 the suite's 32-bit lock calls cannot
+// reach them (LockAreaPastSuite).
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,23 @@
 // Record operations of a data file: read, rewrite, add, free, record locks
 // and the user area of record 0.
+//
+// Record n lies at n × R (RecordOffset); its record lock is the byte
+// L + n × R (RecordLockOffset; the lock area is in uf_file.h). A freed
+// record is chained from the header's free head through its first 8 bytes,
+// the freed-record marker, read and written alone (IsFreedMarker):
+//
+//   offset  size    meaning
+//   0       2  u16  0: the record is free (a live record's first byte is
+//                   never 0; a read of a record whose byte 0 is 0 gives 250)
+//   2       2       kept as they were
+//   4       4  i32  link: the next freed record, -1 at the end of the chain;
+//                   0 for the highest record, which lowers count instead of
+//                   joining the chain
+//   8       R - 8   the record's old bytes, kept
+//
+// Bytes 0-1 at 0 with a link that is not 0 make a freed record
+// (IsFreedMarker); a free head that points at anything else is a damaged
+// chain (problem 3), and a link outside 0 to C another (problem 4).
 #include <algorithm>
 #include <cstring>
 #include <vector>

@@ -1,6 +1,40 @@
 // The installation's event log VORNEKAS.ERR in the system directory: a
 // header record and a ring of 4096 entries of 128 bytes, shared by every
 // workstation.
+//
+// kLogFileName: records of kLogRecordSize (128) bytes, little-endian; record
+// 0 the header, records 1 to kLogRingSize (4096) the entries, reused as a
+// ring (NextLogSlot). Record n lies at n × 128. Text is counted: one length
+// byte, then up to n characters (string[n], n + 1 bytes).
+//
+// Header, record 0 (every other byte 0):
+//
+//   offset  size  meaning
+//   6       2     u16 the record written last, 1 to 4096; 0 in a new file
+//   8       2     u16 1 once the ring has wrapped, else 0
+//
+// Entry (BuildLogEntry, ParseLogEntry):
+//
+//   offset  size  meaning                                   LogContext / argument
+//   0       2     u16 working date, packed                  workDate
+//   2       2     u16 the computer's date, packed           date
+//   4       2     u16 the computer's time, minutes          time
+//   6       2     i16 workstation number                    workstation
+//   8       2     i16 operator number                       operatorNumber
+//   10      2     i16 company number                        company
+//   12      2     reserved, 0
+//   14      4     string[3] application code                appCode
+//   18      10    string[9] program version                 version
+//   28      2     i16 event code (9999 the shell's events)  code
+//   30      4     i32 event sub-code                        subCode
+//   34      58    string[57] event text (kLogTextLength)    text
+//   92      8     string[7] operator name, "VORN" for a     operatorName
+//                 service operator
+//   100     28    zero
+//
+// A writer holds the file exclusive, and in multi-user mode locked over
+// all 4097 records (kLogLockLength, event_log.cpp), while it reads the
+// header, writes the entry and then the header.
 #pragma once
 
 #include <array>

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "admin_support.h"
+#include "screens_support.h"
 
 namespace vc::admin::test {
 namespace {
@@ -43,6 +44,7 @@ Started StartProgram(const std::string& dir, const std::string& keys, const std:
     ::waitpid(pid, &status, 0);
     Started s;
     s.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    KeepScreens(dumps);
     std::stringstream a, b;
     a << std::ifstream(out).rdbuf();
     b << std::ifstream(dumps).rdbuf();

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "screens_support.h"
+
 namespace vc::admin::test {
 
 namespace {
@@ -82,6 +84,7 @@ int ConvRun::Start(const std::string& keys, int task, const std::string& tag) {
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    NoteScreens(pid, screens);
     return pid;
 }
 
@@ -90,6 +93,7 @@ ProgramRun ConvRun::Wait(int pid, const std::string& tag) {
     ::waitpid(pid, &status, 0);
     ProgramRun r;
     r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    KeepScreensOf(pid);
     r.screens = SplitScreens(Slurp(File(tag + ".screens")));
     r.err = Slurp(File(tag + ".err"));
     return r;

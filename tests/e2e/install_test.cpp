@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shell_support.h"
+#include "screens_support.h"
 
 namespace vc::admin::test {
 namespace {
@@ -78,6 +79,7 @@ protected:
                                                      " --headless --keys " + Quote(dir_ + "/keys") + " --dump-screen " +
                                                      Quote(dir_ + "/screens")),
                                     &status);
+        KeepScreens(dir_ + "/screens");
         EXPECT_EQ(status, 0) << ran;
         EXPECT_NE(Slurp(dir_ + "/screens").find("Η εργασία ολοκληρώθηκε επιτυχώς"), std::string::npos)
             << Slurp(dir_ + "/screens");

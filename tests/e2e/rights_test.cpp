@@ -19,6 +19,7 @@
 #include "conv_support.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
+#include "screens_support.h"
 #include "shell/installation.h"
 
 namespace vc::admin::test {
@@ -144,6 +145,7 @@ TEST_F(ConvRun, TheProgramsUsersRunTakeNoClockFromTheEnvironment) {
     const std::string cmd = "cd '" + Dir() + "' && '" + VATCONV_BUILD_DIR + "/sh_start' --headless --keys '" + keys +
                             "' --dump-screen '" + screens + "' </dev/null >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
+    KeepScreens(screens);
     EXPECT_TRUE(Has(Slurp(screens), badDate)) << Slurp(screens);
 }
 

@@ -20,6 +20,7 @@
 
 #include "conv_support.h"
 #include "core/cp737.h"
+#include "screens_support.h"
 #include "shell/service_keys.h"
 
 namespace vc::admin::test {
@@ -158,6 +159,7 @@ protected:
         std::ofstream(keyFile) << keys;
         RunResult r = Program(who, Dir(), {"vatconv", "--headless", "--keys", keyFile, "--dump-screen", screens}, "",
                               std::to_string(task));
+        KeepScreens(screens);
         r.out = Slurp(screens);
         return r;
     }

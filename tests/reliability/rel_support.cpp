@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "e2e/screens_support.h"
+
 namespace vc::reliability {
 
 namespace fs = std::filesystem;
@@ -49,10 +51,12 @@ ChildEnd WaitWithin(int pid, double seconds) {
         if (std::chrono::steady_clock::now() >= deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
+            admin::test::KeepScreensOf(pid);
             return end;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    admin::test::KeepScreensOf(pid);
     end.finished = true;
     end.signalled = WIFSIGNALED(status);
     end.code = end.signalled ? WTERMSIG(status) : WEXITSTATUS(status);

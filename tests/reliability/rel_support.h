@@ -22,6 +22,8 @@ struct ChildEnd {
     std::string Describe() const;
 };
 // Waits for pid at most seconds; a child still running then is killed.
+// The screens of a run started by ConvRun::Start are then kept
+// (KeepScreensOf, e2e/screens_support.h).
 ChildEnd WaitWithin(int pid, double seconds);
 
 enum class Damage { Empty, OneByte, Half, LastByteCut, OverLong, Zeros, Random, RandomHead };

@@ -1,2 +1,0 @@
-// See e2e_admin_support.cpp.
-#include "e2e/conv_support.cpp"
