@@ -39,7 +39,7 @@ std::string StoreFieldText(const std::string& text, void* field, int length, boo
 int PromptWidth(std::string_view prompt) { return static_cast<int>(std::min<std::size_t>(prompt.size(), 80)); }
 
 void ShowFinal(std::string_view text, int col, int row) {
-    if (!State().popupFields) console::WriteText(text, col, row, 0);
+    if (!Dialogs().popupFields) console::WriteText(text, col, row, 0);
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ void NumberField(std::string_view prompt, double& number, int col, int row, int 
     for (;;) {
         std::string t = start;
         EditLine(prompt, t, col, row, width, allowed, keep);
-        if (State().inputAborted) {
+        if (Dialogs().inputAborted) {
             number = 0;
             PopupFieldWindow(col, row, 0, false);
             return;
@@ -127,15 +127,15 @@ bool YesNoField(std::string_view prompt, bool& answer, int col, int row, bool ke
     do {
         t.assign(keep ? 1 : 0, answer ? 'N' : 'O');
         EditLine(prompt, t, col, row, 1, convert::YesNoChars(), keep);
-    } while (t.empty() && !State().inputAborted);
-    answer = !State().inputAborted && !t.empty() && IsYesLetter(t[0]);
+    } while (t.empty() && !Dialogs().inputAborted);
+    answer = !Dialogs().inputAborted && !t.empty() && IsYesLetter(t[0]);
     return answer;
 }
 
 bool Confirm(std::string_view question) {
     console::FlushKeys();
     const std::string prompt = (std::string(question) + " (N/O) : ").substr(0, 80);
-    DialogsState& s = State();
+    DialogsState& s = Dialogs();
     s.popupFields = true;
     s.escEndsInput = true;
     bool answer = false;
@@ -159,8 +159,8 @@ void DateField(std::string_view prompt, convert::PackedDate& date, int col, int 
         std::string t = start;
         {
             struct DateEdit {
-                DateEdit() { State().dateEdit = true; }
-                ~DateEdit() { State().dateEdit = false; }
+                DateEdit() { Dialogs().dateEdit = true; }
+                ~DateEdit() { Dialogs().dateEdit = false; }
             } dateEdit;
             EditLine("", t, f + (weekday ? 4 : 0), row, 8, convert::DateChars(), keep);
         }
@@ -172,7 +172,7 @@ void DateField(std::string_view prompt, convert::PackedDate& date, int col, int 
         // Digits typed over a kept date leave the old text's last characters
         // after them (311214 over 31/12/14 reads 31121414): they belong to
         // the old date, not to the year typed.
-        const std::size_t typed = static_cast<std::size_t>(State().lastTypedTo);
+        const std::size_t typed = static_cast<std::size_t>(Dialogs().lastTypedTo);
         if (keep && typed > 0 && typed < t.size() && t.find('/') == std::string::npos &&
             start.size() >= t.size() && t.compare(typed, std::string::npos, start, typed, t.size() - typed) == 0)
             t.resize(typed);

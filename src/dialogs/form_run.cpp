@@ -21,7 +21,7 @@ namespace {
 
 // Runs the editor of the field's type on the value buffer.
 void RunFieldEditor(const FormField& f) {
-    std::uint8_t* v = State().valueBuffer.data();
+    std::uint8_t* v = Dialogs().valueBuffer.data();
     const bool opt0 = f.Has(kOptKeep), opt6 = f.Has(kOptTypeFlag);
     const int col = f.col, row = f.row, w = f.width;
     switch (f.type) {
@@ -170,7 +170,7 @@ console::Key FormReadKey([[maybe_unused]] Form* form, const FormField* f) {
         const console::Key k = console::ReadKeyWithMouseMode(9);
         const std::uint16_t word = console::LastKeyWord();
         if (!console::IsAltKey(word)) return k;
-        DialogsState& s = State();
+        DialogsState& s = Dialogs();
         if (s.hooks.formMenuKey && s.menuCounter > 128) {
             console::PushKey(word);
             s.hooks.formMenuKey(word);

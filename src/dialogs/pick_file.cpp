@@ -56,7 +56,7 @@ std::string PickFile(std::string_view prompt, std::string_view patternIn) {
         } else if (!(k.control && k.code == keycode::kEnter)) {
             console::PushKey(console::LastKeyWord());
             EditLine("", pattern, col, 22, 50, typed, k.control);
-            leave = State().inputAborted && State().lastInputKey == keycode::kEsc;
+            leave = Dialogs().inputAborted && Dialogs().lastInputKey == keycode::kEsc;
         }
         console::CloseWindow(w);
         if (leave) return {};

@@ -70,7 +70,7 @@ public:
 
     std::int32_t Run(std::string_view title, std::int32_t initial, int left, int top, int bottom, std::string& chosen) {
         chosen.clear();
-        State().listAction = kListChosen;
+        Dialogs().listAction = kListChosen;
         Open(title, left, top, bottom);
         std::int32_t result = -1;
         if (items_.empty()) {
@@ -198,7 +198,7 @@ private:
     }
 
     std::int32_t Loop(std::string& chosen) {
-        const bool edits = State().allowEditRequests;
+        const bool edits = Dialogs().allowEditRequests;
         for (;;) {
             Show();
             const int row = 2 + cur_ - first_;
@@ -244,13 +244,13 @@ private:
                     if (multi_) {
                         Toggle(items_[static_cast<std::size_t>(cur_)]);
                     } else if (edits) {
-                        State().listAction = kListAdd;
+                        Dialogs().listAction = kListAdd;
                         return Choose(chosen);
                     }
                     break;
                 case kDel:
                     if (edits) {
-                        State().listAction = kListDelete;
+                        Dialogs().listAction = kListDelete;
                         return Choose(chosen);
                     }
                     break;

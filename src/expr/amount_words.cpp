@@ -102,7 +102,7 @@ std::string NumberWords(double n, bool money, bool nominative, bool cents) {
         result = "ΜΕΙΟΝ"_cp;
         n = -n;
     }
-    const Style style{money, nominative, cents, State().bookIsEuro, State().nationalIsPound, n};
+    const Style style{money, nominative, cents, Expr().bookIsEuro, Expr().nationalIsPound, n};
     std::string digits = convert::FormatNumber(n, 0, false);
     while (digits.size() % 3 != 0) digits.insert(0, 1, '0');
     const int groups = static_cast<int>(digits.size() / 3);
@@ -116,13 +116,13 @@ std::string NumberWords(double n, bool money, bool nominative, bool cents) {
 }  // namespace
 
 void SetAmountCurrency(bool bookIsEuro, bool nationalIsPound) {
-    State().bookIsEuro = bookIsEuro;
-    State().nationalIsPound = nationalIsPound;
+    Expr().bookIsEuro = bookIsEuro;
+    Expr().nationalIsPound = nationalIsPound;
 }
 
 std::string AmountInWords(double x, bool money, bool nominative) {
     double cents = 0;
-    if (money && (State().bookIsEuro || State().nationalIsPound)) {
+    if (money && (Expr().bookIsEuro || Expr().nationalIsPound)) {
         // Rounded to whole cents first, so that a fraction of a cent neither
         // writes "ΚΑΙ ΜΗΔΕΝ" nor turns 2.999 into two and a hundred cents.
         x = convert::RoundTo(x, 2);

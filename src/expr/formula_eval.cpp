@@ -175,7 +175,7 @@ double Run(const Formula& formula, const Resolver& resolver, std::vector<Value>&
 }  // namespace
 
 int EvaluateFormula(const Formula& formula, int decimals, double& result, const Resolver& resolver) {
-    ExprState& st = State();
+    ExprState& st = Expr();
     std::vector<Value>* const savedStack = st.stack;
     const int savedError = st.error;
     std::vector<Value> stack;

@@ -59,15 +59,15 @@ double MinuteOf(long m) { return static_cast<double>(m % 60); }
 
 void ReadClock() {
     const convert::DateTimeNow now = convert::Today();
-    State().clockDate = now.date;
-    State().clockMinutes = now.minutes;
+    Expr().clockDate = now.date;
+    Expr().clockMinutes = now.minutes;
 }
 
 void FnToday(Value& r) {
     int n;
     if (!args::Count(0, 0, n)) return;
     ReadClock();
-    SetNumber(r, static_cast<double>(convert::DayNumber(State().clockDate)));
+    SetNumber(r, static_cast<double>(convert::DayNumber(Expr().clockDate)));
 }
 
 void FnCurDate(Value& r) {
@@ -79,7 +79,7 @@ void FnCurTime(Value& r) {
     int n;
     if (!args::Count(0, 0, n)) return;
     ReadClock();
-    SetNumber(r, State().clockMinutes);
+    SetNumber(r, Expr().clockMinutes);
 }
 
 // DATE(day, month, year); the year as years since 1900 or two digits.
