@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/state.h"
+#include "convert/dates.h"
 #include "core/cp737.h"
 #include "platform/clock.h"
 
@@ -268,11 +269,7 @@ std::uint8_t StatusLine(int mode, std::string_view text, std::int32_t code) {
     return result;
 }
 
-std::string DateText(std::uint16_t d) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%02d/%02d/%02d", d & 0x1F, (d >> 5) & 0x0F, (d >> 9) % 100);
-    return b;
-}
+std::string DateText(std::uint16_t d) { return convert::DateToText(d, false); }
 
 std::string ClockText(int minute) {
     char b[16];
@@ -280,13 +277,7 @@ std::string ClockText(int minute) {
     return b;
 }
 
-std::string DurationText(int minutes, int width) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%d:%02d", minutes / 60, minutes % 60);
-    std::string s(b);
-    if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
-    return s;
-}
+std::string DurationText(int minutes, int width) { return convert::DurationToText(minutes, width); }
 
 int CurrentMinute() {
     const auto& hook = Con().hooks.minuteOfDay;

@@ -5,11 +5,11 @@
 #include "console/state.h"
 #include "console/status_line.h"
 #include "core/bytes.h"
-#include "dialogs/dates.h"
+#include "convert/dates.h"
 #include "dialogs/fields.h"
-#include "dialogs/numbers.h"
+#include "convert/numbers.h"
 #include "dialogs/state.h"
-#include "dialogs/text_pad.h"
+#include "convert/text_pad.h"
 
 #include <cstring>
 
@@ -39,25 +39,25 @@ std::string Placeholder(const FormField& f) {
 
 std::string RightAligned(const std::string& t, int width) {
     if (static_cast<int>(t.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
-    return PadLeft(t, ' ', width);
+    return convert::PadLeft(t, ' ', width);
 }
 
 std::string ValueText(const FormField& f) {
     const std::uint8_t* v = Dialogs().valueBuffer.data();
     const int w = f.width;
     switch (f.type) {
-        case kFieldInt16: return RightAligned(IntToText(GetI16(v, 0)), w);
-        case kFieldDate: return DateToText(GetU16(v, 0), f.Has(kOptTypeFlag));
+        case kFieldInt16: return RightAligned(convert::IntToText(GetI16(v, 0)), w);
+        case kFieldDate: return convert::DateToText(GetU16(v, 0), f.Has(kOptTypeFlag));
         case kFieldText: {
             std::string t(reinterpret_cast<const char*>(v), f.size);
             for (char& c : t)
                 if (c == '\0') c = ' ';
-            return PadRight(t, ' ', w);
+            return convert::PadRight(t, ' ', w);
         }
-        case kFieldCounted: return PadRight(GetPStr(v, 0, f.size > 0 ? f.size - 1u : 0u), ' ', w);
-        case kFieldInt32: return RightAligned(IntToText(GetI32(v, 0)), w);
+        case kFieldCounted: return convert::PadRight(GetPStr(v, 0, f.size > 0 ? f.size - 1u : 0u), ' ', w);
+        case kFieldInt32: return RightAligned(convert::IntToText(GetI32(v, 0)), w);
         case kFieldBits:
-        case kFieldByte: return RightAligned(IntToText(GetU16(v, 0)), w);
+        case kFieldByte: return RightAligned(convert::IntToText(GetU16(v, 0)), w);
         case kFieldYesNo: return GetU16(v, 0) ? "N" : "O";
         case kFieldNumber:
         case kFieldAmount: {
@@ -65,9 +65,9 @@ std::string ValueText(const FormField& f) {
             int dec = f.decimals;
             if (f.type == kFieldAmount && Dialogs().hooks.secondCurrency) x = Dialogs().hooks.secondCurrency(x, dec);
             const std::string t = FitNumber(x, dec, f.Has(kOptThousands), w);
-            return t.empty() ? std::string(static_cast<std::size_t>(w), '*') : PadLeft(t, ' ', w);
+            return t.empty() ? std::string(static_cast<std::size_t>(w), '*') : convert::PadLeft(t, ' ', w);
         }
-        case kFieldTime: return TimeToText(GetU16(v, 0));
+        case kFieldTime: return convert::TimeToText(GetU16(v, 0));
         default: return {};
     }
 }

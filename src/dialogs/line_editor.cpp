@@ -197,7 +197,7 @@ void EndInput(std::uint8_t code) {
 
 }  // namespace
 
-void EditLine(std::string_view prompt, std::string& text, int col, int row, int maximum, const CharSet& allowed,
+void EditLine(std::string_view prompt, std::string& text, int col, int row, int maximum, const convert::CharSet& allowed,
               bool keep) {
     const std::string pr = CutPrompt(prompt);
     Line l;
@@ -265,7 +265,7 @@ void EditLine(std::string_view prompt, std::string& text, int col, int row, int 
 }
 
 void EditScrollingLine(std::string_view prompt, std::string& text, int col, int row, int visible, int maximum,
-                       const CharSet& allowed, const CharSet& exitKeys, bool keep, bool resume) {
+                       const convert::CharSet& allowed, const convert::CharSet& exitKeys, bool keep, bool resume) {
     DialogsState& s = Dialogs();
     const std::string pr = CutPrompt(prompt);
     Line l;

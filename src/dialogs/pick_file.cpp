@@ -39,7 +39,7 @@ std::string PickFile(std::string_view prompt, std::string_view patternIn) {
     std::string pattern(patternIn.substr(0, 50));
     const std::string pr(prompt.substr(0, 80));
     const int col = 3 + static_cast<int>(pr.size());
-    CharSet typed = CharSet::Range(' ', '~');
+    convert::CharSet typed = convert::CharSet::Range(' ', '~');
     auto& sys = console::Sys();
     for (;;) {
         console::WindowRecord w;

@@ -28,7 +28,7 @@ class Functions : public ::testing::Test {
 protected:
     void SetUp() override {
         test::FreshProgram();
-        console::Sys().SetWorkDate(dialogs::PackDate(15, 3, 115));
+        console::Sys().SetWorkDate(convert::PackDate(15, 3, 115));
     }
     static void Numbers(std::initializer_list<NumberCase> cases) {
         for (const auto& c : cases) {
