@@ -271,6 +271,6 @@ void RunCalculator(int col, int row, dialogs::Form* form, dialogs::Record record
     console::CloseWindow(c.window);
 }
 
-void InstallCalculator() { dialogs::State().hooks.runCalculator = RunCalculator; }
+void InstallCalculator() { dialogs::Dialogs().hooks.runCalculator = RunCalculator; }
 
 }  // namespace vc::accessories

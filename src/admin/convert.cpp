@@ -294,7 +294,7 @@ private:
 
 // The conversion state of the request: the pairs, the code range and mask in
 // key form (as the dialog leaves them), the category set.
-void SetConversion(const ConvertRequest& r) {
+cv::ConversionState& SetConversion(const ConvertRequest& r) {
     cv::ResetConversion();
     auto& c = cv::Conversion();
     c.runBy = 'A';
@@ -343,11 +343,11 @@ void SetConversion(const ConvertRequest& r) {
         throw AdminError("--categories: " + Words("αναμένονται αριθμοί 1-99 και διαστήματα, π.χ. 1-5,8 (δόθηκε \"",
                                                   "numbers 1-99 and ranges are needed, e.g. 1-5,8 (given \"") +
                          set + "\")");
+    return c;
 }
 
 // A category of the mapping without its table 100 + c in the company.
-std::string MissingCategory() {
-    const auto& c = cv::Conversion();
+std::string MissingCategory(const cv::ConversionState& c) {
     for (int i = 1; i <= c.pairCount; ++i)
         for (const std::uint8_t cat : {c.oldCategory[static_cast<std::size_t>(i)], c.newCategory[static_cast<std::size_t>(i)]}) {
             records::TableRecord rec{};
@@ -366,7 +366,7 @@ struct CompanyResult {
     int exit = 0;
 };
 
-CompanyResult ConvertOne(int company, bool dryRun) {
+CompanyResult ConvertOne(cv::ConversionState& mapping, int company, bool dryRun) {
     CompanyHold hold;
     const HoldOutcome h = hold.Take(company, dryRun);
     const std::string who = Words("Εταιρία ", "Company ") + std::to_string(company) + ": ";
@@ -376,17 +376,18 @@ CompanyResult ConvertOne(int company, bool dryRun) {
                                           : Words("δεν δουλεύτηκε", "not worked on")));
         return {company, h.hold == Hold::kInUse ? kExitInUse : kExitUnusable};
     }
-    if (const std::string missing = MissingCategory(); !missing.empty()) {
+    if (const std::string missing = MissingCategory(mapping); !missing.empty()) {
         Err("vatconv-admin: " + CompanyWord(company) + ": " + missing);
         Out(who + Words("δεν δουλεύτηκε", "not worked on"));
         return {company, kExitUnusable};
     }
-    const bool lower = cv::RangeHasLowerCase() && cv::ItemCodesHaveLowerCase();
-    const cv::MappingWarnings w = cv::WarningsOf(lower);
+    appfiles::AppFile& items = appfiles::Files().items;  // the held company's
+    const bool lower = cv::RangeHasLowerCase(mapping) && cv::ItemCodesHaveLowerCase(items);
+    const cv::MappingWarnings w = cv::WarningsOf(mapping, lower);
     for (const auto* list : {&w.categories, &w.codes})
         for (const std::string& text : *list) ProgramMessage(company, text);
     if (dryRun) {
-        const cv::PassOutcome o = cv::CountChanges();
+        const cv::PassOutcome o = cv::CountChanges(mapping, items);
         if (!o.completed) {
             Out(who + Words("η καταμέτρηση διακόπηκε", "the count was interrupted"));
             return {company, kExitStopped};
@@ -395,11 +396,11 @@ CompanyResult ConvertOne(int company, bool dryRun) {
             Count(o.records) + Words(" εγγραφές", " records"));
         return {company, 0};
     }
-    const cv::PassOutcome o = cv::ConvertWithJournal();
+    const cv::PassOutcome o = cv::ConvertWithJournal(mapping, items);
     std::string journal;
     if (o.journal != 0) journal = " (" + Words("ημερολόγιο ", "journal ") + JournalName(o.journalPath) + ")";
     if (o.journalError != 0) {
-        ProgramMessage(company, cv::JournalFailedText(o));
+        ProgramMessage(company, cv::JournalFailedText(mapping, o));
         if (o.changed == 0) {
             // Refused before the first record: the company is as it was.
             Out(who + Words("η μετατροπή δεν έγινε: το ημερολόγιό της δεν γράφεται",
@@ -411,7 +412,7 @@ CompanyResult ConvertOne(int company, bool dryRun) {
         return {company, kExitStopped};
     }
     if (!o.completed) {
-        ProgramMessage(company, cv::StoppedText(o));
+        ProgramMessage(company, cv::StoppedText(mapping, o));
         Out(who + Words("διακόπηκε: άλλαξαν ", "interrupted: changed ") + ItemsWord(o.changed) +
             Words(", ως την εγγραφή ", ", up to record ") + std::to_string(o.lastRecord) + Words(" από ", " of ") +
             std::to_string(o.records) + journal);
@@ -563,7 +564,7 @@ static void AsTheProgram() { shell::Shell().programVersion = std::string(appfile
 int ConvertCompanies(const std::string& dir, int company, const ConvertRequest& request) {
     EnterInstallation(dir, false);
     AsTheProgram();
-    SetConversion(request);
+    cv::ConversionState& mapping = SetConversion(request);
     std::vector<int> companies;
     if (company >= 0) {
         RequireCompany(company);
@@ -581,7 +582,7 @@ int ConvertCompanies(const std::string& dir, int company, const ConvertRequest& 
             notBegun.push_back(c);
             continue;
         }
-        const CompanyResult r = ConvertOne(c, request.dryRun);
+        const CompanyResult r = ConvertOne(mapping, c, request.dryRun);
         outcome[c] = r.exit;
         exit |= r.exit;
     }
@@ -617,7 +618,8 @@ int UndoConversion(const std::string& dir, int company, const std::string& journ
     AsTheProgram();
     RequireCompany(company);
     cv::ResetConversion();
-    cv::Conversion().runBy = 'A';
+    cv::ConversionState& mapping = cv::Conversion();
+    mapping.runBy = 'A';
     const std::string base = ItemFilePath();
     const std::int32_t number = ChosenJournal(base, journalName);
     const cv::JournalContents j = ReadJournal(base, number);
@@ -629,7 +631,7 @@ int UndoConversion(const std::string& dir, int company, const std::string& journ
         Err("vatconv-admin: " + CompanyWord(company) + ": " + h.why);
         return h.hold == Hold::kInUse ? kExitInUse : kExitUnusable;
     }
-    const cv::UndoOutcome u = cv::UndoChanges(j);
+    const cv::UndoOutcome u = cv::UndoChanges(mapping, appfiles::Files().items, j);
     const std::string what = Words("αναίρεση του ημερολογίου ", "undo of journal ") +
                              JournalName(cv::ChangeJournalPath(base, number));
     std::string line = who + what + ": " + Words("πήραν πίσω την παλαιά κατηγορία ", "given back their old category ") +

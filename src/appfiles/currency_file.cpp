@@ -130,7 +130,7 @@ void LoadCurrencyParameters() {
     const bool wasQuiet = c.quiet;
     c.quiet = true;
     c.state = ComputeCurrencyState(ReadCurrencyTable(), c.year.bookCurrency);
-    dialogs::State().hooks.secondCurrency = [](double amount, int& decimals) {
+    dialogs::Dialogs().hooks.secondCurrency = [](double amount, int& decimals) {
         const CurrencyFiles& cf = Currency();
         decimals = cf.state.bookIsEuro ? cf.state.secondDecimals : CompanyEuroData().euroDecimals;
         return ToSecondCurrency(amount);

@@ -31,27 +31,35 @@ void SetUpFileVariables() {
 
 namespace {
 
-bool Reserve(void*& p, std::uint16_t size) { return GetBlock(p, size); }
+// A block of the company's heap the size of what p points to.
+template <class T>
+bool Reserve(T*& p) {
+    static_assert(sizeof(T) <= 65520);
+    void* block = p;
+    const bool ok = GetBlock(block, static_cast<std::uint16_t>(sizeof(T)));
+    p = static_cast<T*>(block);
+    return ok;
+}
 
 bool Blocks(int n) {
     for (int i = 0; i < n; ++i) {
-        void* p = nullptr;
-        if (!Reserve(p, static_cast<std::uint16_t>(sizeof(records::UfDescriptor)))) return false;
+        ControlBlock* p = nullptr;
+        if (!Reserve(p)) return false;
     }
     App().optional.controlBlocks += n;
     return true;
 }
 
 bool Holder(int table) {
-    void* p = nullptr;
-    if (!Reserve(p, static_cast<std::uint16_t>(kTableRecordSize))) return false;
+    records::TableRecord* p = nullptr;
+    if (!Reserve(p)) return false;
     App().optional.tableHolder[table] = p;
     return true;
 }
 
 bool Memo() {
     if (App().optional.memoBlock) return true;
-    return Reserve(App().optional.memoBlock, static_cast<std::uint16_t>(sizeof(records::UfDescriptor)));
+    return Reserve(App().optional.memoBlock);
 }
 
 }  // namespace
@@ -71,7 +79,7 @@ bool ReserveOptionalBlocks() {
     if (!Blocks(8 + 4 + 4 + 3)) return false;
     for (int t : {30, 40, 46, 47, 55, 56, 57, 61, 68})
         if (!Holder(t)) return false;
-    if (!Reserve(App().optional.roundingRecord, static_cast<std::uint16_t>(kRoundingFileSize))) return false;
+    if (!Reserve(App().optional.roundingRecord)) return false;
     Currency().roundingReserved = true;
     return true;
 }

@@ -11,8 +11,10 @@
 
 #include "appfiles/app_file.h"
 #include "records/tables.h"
+#include "records/uf_file.h"
 #include "appfiles/currency.h"
 #include "appfiles/item_record.h"
+#include "appfiles/upgrade_chain.h"
 #include "core/counted_text.h"
 #include "platform/files.h"
 #include "shell/shell_state.h"
@@ -82,13 +84,23 @@ struct AppFileSet {
     records::TablesFile tables;  // the tables file, opened by the company loop
 };
 
+// Room for one record file's control block.
+using ControlBlock = std::array<std::uint8_t, sizeof(records::UfDescriptor)>;
+
 // Optional control blocks and table holders of the company (their memory
 // belongs to the company's heap mark).
 struct OptionalBlocks {
     int controlBlocks = 0;
-    std::map<int, void*> tableHolder;  // table number -> 84-byte holder
-    void* memoBlock = nullptr;
-    void* roundingRecord = nullptr;
+    std::map<int, records::TableRecord*> tableHolder;  // by table number
+    ControlBlock* memoBlock = nullptr;
+    std::array<std::uint8_t, kRoundingFileSize>* roundingRecord = nullptr;
+};
+
+// The version steps plugged into the upgrade chain (upgrade_chain.h), by
+// version tag, and the update of the field files that runs before them.
+struct VersionSteps {
+    std::map<std::string, VersionStepFn, std::less<>> byVersion;
+    std::function<bool()> fieldNames;
 };
 
 // The program-wide values of the version steps.
@@ -116,6 +128,7 @@ struct AppFilesState {
     KeyBuffer (*itemKeyBuilder)(const std::uint8_t*, int, int) = nullptr;
     bool tablesOpen = false;
     UpgradeState upgrade;
+    VersionSteps versionSteps;
     // Called by the take-back of interrupted imports at its steps ("listed":
     // the journals were listed; "exchange": the files and their copies are
     // held, the copies about to take the files' places; "exchanged": they

@@ -7,6 +7,7 @@
 #include "dialogs/numbers.h"
 #include "dialogs/text_pad.h"
 #include "core/cp737.h"
+#include "core/greek.h"
 
 namespace vc::appfiles {
 
@@ -64,9 +65,8 @@ bool CheckField(const std::uint8_t* def, const FieldDescriptor& f, std::string& 
             return text.size() <= n;
         }
         case 2: {
-            static const std::string all = "ΝνΟοNnOo"_cp, yes = "ΝνNn"_cp;
-            const bool valid = t.empty() || all.find(t) != std::string::npos;
-            line[o + n - 1] = (!t.empty() && yes.find(t) != std::string::npos) ? '\x8C' : '\x8E';
+            const bool valid = t.empty() || kYesNoLetters.view().find(t) != std::string_view::npos;
+            line[o + n - 1] = (!t.empty() && kYesLetters.view().find(t) != std::string_view::npos) ? kYesLetter : kNoLetter;
             return valid;
         }
         default:

@@ -259,7 +259,7 @@ void PickGroupEntry(int g, std::string_view title, const std::uint8_t* definitio
 
 bool AskTableSet(std::string_view prompt, dialogs::CharSet& set, int column, std::string& text,
                  const std::uint8_t* definition, int g, int highest, int lowest, int width, int row) {
-    dialogs::DialogsState& ds = dialogs::State();
+    dialogs::DialogsState& ds = dialogs::Dialogs();
     ds.escEndsInput = true;
     ds.listKeyEndsInput = true;
     console::StatusLine(console::kStatusUntilKey, "(F7 για ανεύρεση)"_cp, 0);

@@ -1,8 +1,7 @@
 #include "appfiles/upgrade_chain.h"
 
-#include <map>
-
 #include "appfiles/memory.h"
+#include "appfiles/state.h"
 #include "dialogs/fields.h"
 #include "console/message_box.h"
 #include "console/state.h"
@@ -13,15 +12,7 @@ namespace vc::appfiles {
 
 namespace {
 
-struct Steps {
-    std::map<std::string, VersionStepFn, std::less<>> byVersion;
-    std::function<bool()> fieldNames;
-};
-
-Steps& Registered() {
-    static Steps s;
-    return s;
-}
+VersionSteps& Registered() { return App().versionSteps; }
 
 bool RunStep(std::string_view version, records::OpenMode mode) {
     auto it = Registered().byVersion.find(version);
@@ -51,7 +42,7 @@ void RegisterVersionStep(std::string_view version, VersionStepFn step) {
 
 void RegisterFieldNamesUpdate(std::function<bool()> update) { Registered().fieldNames = std::move(update); }
 
-void ResetVersionSteps() { Registered() = Steps{}; }
+void ResetVersionSteps() { Registered() = VersionSteps{}; }
 
 bool RunUpgradeChain(std::string_view stored, records::OpenMode mode) {
     bool ok = Registered().fieldNames ? Registered().fieldNames() : true;

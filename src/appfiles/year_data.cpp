@@ -78,7 +78,7 @@ void AskDecimals(YearData& y) {
                                   "Δεκαδικά Προδιαγραφών : "_cp};
     int* values[5] = {&y.qtyADecimals, &y.qtyBDecimals, &y.priceDecimals, &y.valueDecimals, &y.specDecimals};
     const int max[5] = {4, 4, 6, 5, 7}, col[5] = {7, 35, 7, 35, 7}, row[5] = {8, 8, 9, 9, 10};
-    dialogs::State().escEndsInput = false;
+    dialogs::Dialogs().escEndsInput = false;
     for (int i = 0; i < 5; ++i) {
         std::int16_t v = static_cast<std::int16_t>(*values[i]);
         dialogs::SmallIntField(texts[i], v, col[i], row[i], 1, 0, max[i], true);

@@ -47,7 +47,7 @@ void DrawClock() {
 }
 
 void ClockStart() {
-    ClockState& c = State().clock;
+    ClockState& c = Con().clock;
     if (c.running.load()) return;
     if (c.thread.joinable()) c.thread.join();
     c.signalled = false;
@@ -57,11 +57,11 @@ void ClockStart() {
 
 ClockState::~ClockState() { StopThread(*this); }
 
-void ClockStop() { StopThread(State().clock); }
+void ClockStop() { StopThread(Con().clock); }
 
 
-bool ClockRunning() { return State().clock.running.load(); }
-void ClockEnable(bool on) { State().clock.enabled.store(on); }
-bool ClockEnabled() { return State().clock.enabled.load(); }
+bool ClockRunning() { return Con().clock.running.load(); }
+void ClockEnable(bool on) { Con().clock.enabled.store(on); }
+bool ClockEnabled() { return Con().clock.enabled.load(); }
 
 }  // namespace vc::console

@@ -21,7 +21,7 @@ constexpr std::uint16_t kAltF2 = 0x6900;
 
 // The next console event: those already looked at first.
 InputEvent NextEvent() {
-    auto& waiting = State().keys.waiting;
+    auto& waiting = Con().keys.waiting;
     InputEvent ev;
     if (!waiting.empty()) {
         ev = waiting.front();
@@ -34,7 +34,7 @@ InputEvent NextEvent() {
 }
 
 void RawRead() {
-    auto& reader = State().keys.rawReader;
+    auto& reader = Con().keys.rawReader;
     if (reader)
         reader();
     else
@@ -50,7 +50,7 @@ void AccessLevelKeys(std::uint16_t keyWord) {
     } else if (s.AccessLevel() != -1) {
         s.SetAccessLevel(-1);
     } else {
-        const ConsoleHooks& h = State().hooks;
+        const ConsoleHooks& h = Con().hooks;
         const std::string text = h.askAccessKey ? h.askAccessKey() : std::string();
         const int level = h.checkAccessCode ? h.checkAccessCode(text) : 1;
         if (level <= 0) s.SetAccessLevel(static_cast<std::int16_t>(level));
@@ -113,15 +113,15 @@ Key FoldKeyWord(std::uint16_t keyWord) {
     return k;
 }
 
-std::uint16_t LastKeyWord() { return State().keys.lastKeyWord; }
+std::uint16_t LastKeyWord() { return Con().keys.lastKeyWord; }
 
 void ConsoleReader() {
-    State().mouse.action = 0;
+    Con().mouse.action = 0;
     for (;;) {
         const InputEvent ev = NextEvent();
         if (ev.type == InputEvent::Type::Key) {
             if (auto kw = KeyWordOfEvent(ev.key)) {
-                State().keys.lastKeyWord = *kw;
+                Con().keys.lastKeyWord = *kw;
                 return;
             }
         } else if (ev.type == InputEvent::Type::Mouse) {
@@ -132,7 +132,7 @@ void ConsoleReader() {
 
 Key ReadKey() {
     for (;;) {
-        ConsoleState& st = State();
+        ConsoleState& st = Con();
         KeyboardState& k = st.keys;
         if (k.pushedCount > 0) {
             k.lastKeyWord = k.pushed[k.pushedCount--];
@@ -152,7 +152,7 @@ Key ReadKey() {
 }
 
 Key ReadKeyWithMouseMode(std::uint8_t mode) {
-    MouseState& m = State().mouse;
+    MouseState& m = Con().mouse;
     const std::uint8_t saved = m.mode;
     m.mode = mode;
     struct Restore {
@@ -164,7 +164,7 @@ Key ReadKeyWithMouseMode(std::uint8_t mode) {
 }
 
 bool KeyPressed() {
-    auto& waiting = State().keys.waiting;
+    auto& waiting = Con().keys.waiting;
     while (Dev().PendingEvents() > 0) {
         InputEvent ev;
         if (!Dev().ReadEvent(ev, 0)) break;
@@ -184,7 +184,7 @@ bool KeyPressed() {
 std::optional<std::uint16_t> PeekKey() {
     if (auto pushed = PeekPushedKey()) return pushed;
     if (!KeyPressed()) return std::nullopt;
-    for (const InputEvent& ev : State().keys.waiting) {
+    for (const InputEvent& ev : Con().keys.waiting) {
         if (ev.type != InputEvent::Type::Key || IsModifierKey(ev.key.virtualKey)) continue;
         const auto kw = KeyWordOfEvent(ev.key);
         if (kw && (*kw & 0xFF) != vc::BarcodePrefix()) return kw;
@@ -193,7 +193,7 @@ std::optional<std::uint16_t> PeekKey() {
 }
 
 FlushResult FlushKeys() {
-    State().keys.pushedCount = 0;
+    Con().keys.pushedCount = 0;
     FlushResult r;
     while (KeyPressed()) {
         EnterRawRead();
@@ -206,7 +206,7 @@ FlushResult FlushKeys() {
 }
 
 void PushKey(std::uint16_t keyWord) {
-    KeyboardState& k = State().keys;
+    KeyboardState& k = Con().keys;
     if (keyWord == 0) {
         k.pushedCount = 0;
         return;
@@ -218,7 +218,7 @@ void PushKey(std::uint16_t keyWord) {
 void PushKeyCode(std::uint8_t code) { PushKey(code); }
 
 std::optional<std::uint16_t> PeekPushedKey() {
-    const KeyboardState& k = State().keys;
+    const KeyboardState& k = Con().keys;
     if (k.pushedCount == 0) return std::nullopt;
     return k.pushed[k.pushedCount];
 }
@@ -240,12 +240,12 @@ bool IsAltKey(std::uint16_t keyWord) {
 }
 
 void EnterRawRead() {
-    ++State().rawReadDepth;
+    ++Con().rawReadDepth;
     ShowIndicator();
 }
 
 void LeaveRawRead() {
-    int& d = State().rawReadDepth;
+    int& d = Con().rawReadDepth;
     if (d > 0) --d;
     ShowIndicator();
 }
@@ -262,18 +262,18 @@ bool BreakCheck() {
 void SetCharTranslation(const std::uint8_t* table256) {
     std::array<std::uint8_t, 256> t;
     std::copy(table256, table256 + 256, t.begin());
-    State().keys.translation = t;
+    Con().keys.translation = t;
 }
 
-void ClearCharTranslation() { State().keys.translation.reset(); }
+void ClearCharTranslation() { Con().keys.translation.reset(); }
 
 std::uint8_t TranslateTyped(std::uint8_t c) {
-    const auto& t = State().keys.translation;
+    const auto& t = Con().keys.translation;
     return (c < 128 || !t) ? c : (*t)[c - 128];
 }
 
 std::uint8_t TranslateEcho(std::uint8_t c) {
-    const auto& t = State().keys.translation;
+    const auto& t = Con().keys.translation;
     return (c < 128 || !t) ? c : (*t)[c];
 }
 

@@ -68,12 +68,12 @@ std::uint8_t MessageBox(std::string_view text) {
 }
 
 void Notice(std::string_view text) {
-    if (!State().scriptedKeys) {
+    if (!Con().scriptedKeys) {
         MessageBox(text);
         return;
     }
     WindowRecord win = OpenMessageBox(text);
-    State().passedNotices.emplace_back(text);
+    Con().passedNotices.emplace_back(text);
     CloseWindow(win);
 }
 

@@ -19,7 +19,7 @@ std::uint8_t MessageBox(std::string_view text);
 // could not take) and asks nothing: the box, waiting for a key as
 // MessageBox does, except while the keys come from a script, which is
 // written for the screens its author expects: then the box is shown and
-// left at once, and the text kept in State().passedNotices for the end of
+// left at once, and the text kept in Con().passedNotices for the end of
 // the run.
 void Notice(std::string_view text);
 

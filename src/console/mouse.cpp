@@ -51,12 +51,12 @@ std::uint16_t MovementKey(const MouseState& m, const platform::MouseEvent& ev) {
 
 }  // namespace
 
-std::int16_t MouseCol() { return State().mouse.col; }
-std::int16_t MouseRow() { return State().mouse.row; }
-std::uint8_t MouseAction() { return State().mouse.action; }
+std::int16_t MouseCol() { return Con().mouse.col; }
+std::int16_t MouseRow() { return Con().mouse.row; }
+std::uint8_t MouseAction() { return Con().mouse.action; }
 
 bool HandleMouseEvent(const platform::MouseEvent& ev) {
-    ConsoleState& st = State();
+    ConsoleState& st = Con();
     MouseState& m = st.mouse;
     if (st.macroMode == 1) return false;
     std::uint16_t key = 0;
@@ -139,7 +139,7 @@ void DrawKeyPad(int col, int row) {
 }  // namespace
 
 bool ShowKeyPad() {
-    MouseState& m = State().mouse;
+    MouseState& m = Con().mouse;
     const int col = std::clamp<int>(m.col, 0, 50);
     const int row = std::clamp<int>(m.row, 0, 10);
     m.padShown = true;
@@ -159,7 +159,7 @@ bool ShowKeyPad() {
     RestoreAreaMarked(area);
     m.action = 0;
     m.padShown = false;
-    if (chosen != 0) State().keys.lastKeyWord = chosen;
+    if (chosen != 0) Con().keys.lastKeyWord = chosen;
     return chosen != 0;
 }
 

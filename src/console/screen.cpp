@@ -23,7 +23,7 @@ std::uint8_t ColourAttr(int colour) {
 }
 
 void SetCursorShape(int mode) {
-    State().cursorShape = mode;
+    Con().cursorShape = mode;
     if (mode == 0)
         Dev().SetCursorShape(25, false);
     else
@@ -35,13 +35,13 @@ void GotoXY(int col, int row) { Dev().SetCursorPos(ClampCol(col), ClampRow(row))
 void WhereXY(int& col, int& row) { Dev().GetCursorPos(col, row); }
 
 void ClearScreen() {
-    Dev().FillRect(0, 0, kCols - 1, kRows - 1, Cell{' ', State().textAttr});
+    Dev().FillRect(0, 0, kCols - 1, kRows - 1, Cell{' ', Con().textAttr});
     Dev().SetCursorPos(0, 0);
 }
 
 void ClearRow(int row) {
     row = ClampRow(row);
-    Dev().FillRect(0, row, kCols - 1, row, Cell{' ', State().textAttr});
+    Dev().FillRect(0, row, kCols - 1, row, Cell{' ', Con().textAttr});
 }
 
 void WriteText(std::string_view text, int col, int row, int colour) {
@@ -158,7 +158,7 @@ void DrawShadow(int left, int right, int top, int bottom) {
 }
 
 void DrawBanner(std::string_view title) {
-    const std::string t(title.empty() ? std::string_view(State().applicationTitle) : title);
+    const std::string t(title.empty() ? std::string_view(Con().applicationTitle) : title);
     FillBox(' ', 6, 73, 4, 20, 0);
     DrawFrame(5, 74, 3, 21, 0);
     WriteText(" " + t + " ", (78 - static_cast<int>(t.size())) / 2, 4, 2);
@@ -174,7 +174,7 @@ void PaintDesktop() {
 }
 
 void ShowIndicator() {
-    const ConsoleState& st = State();
+    const ConsoleState& st = Con();
     std::uint8_t ch = ' ';
     if (st.rawReadDepth != 0 || st.macroPause)
         ch = 0x8F;  // Π
@@ -187,12 +187,10 @@ void ShowIndicator() {
 }
 
 void ResetIndicators() {
-    ConsoleState& st = State();
+    ConsoleState& st = Con();
     st.rawReadDepth = 0;
     st.macroMode = 0;
     st.macroPause = false;
-    st.macroFlag1 = false;
-    st.macroFlag2 = false;
     ShowIndicator();
 }
 
@@ -218,7 +216,7 @@ void ErrorSound() {
 }
 
 void RefusalSound() {
-    if (Sys().SoundOff() || State().mouse.action == 8 || State().mouse.action == kWheelAction) return;
+    if (Sys().SoundOff() || Con().mouse.action == 8 || Con().mouse.action == kWheelAction) return;
     Tone(sysoff::kRefusalFreq, sysoff::kRefusalLength);
 }
 

@@ -23,7 +23,7 @@ namespace {
 constexpr std::string_view kSystemFile = "SYSTEM.UIO";
 
 void AdjustExpressionSeparators() {
-    ConsoleState& st = State();
+    ConsoleState& st = Con();
     const char dec = st.sys.DecimalSeparator();
     if (st.exprArgSeparator != dec) return;
     st.exprArgSeparator = ';';
@@ -33,7 +33,7 @@ void AdjustExpressionSeparators() {
 // Bytes 554-561 and 1002-1009 come back from the built-in record when the
 // file has the older layout (no alarm tone).
 void UpgradeOldRecord() {
-    ConsoleState& st = State();
+    ConsoleState& st = Con();
     if (st.sys.U16(sysoff::kAlarmFreq) != 0) return;
     std::copy_n(&st.builtIn.bytes[sysoff::kDesktopChar], 8, &st.sys.bytes[sysoff::kDesktopChar]);
     std::copy_n(&st.builtIn.bytes[sysoff::kAlarmFreq], 8, &st.sys.bytes[sysoff::kAlarmFreq]);
@@ -57,7 +57,7 @@ bool LoadSystemRecord() {
 }
 
 void SaveSystemRecord() {
-    if (State().saveSuppressed) return;
+    if (Con().saveSuppressed) return;
     platform::FileHandle h = 0;
     std::uint16_t err;
     while ((err = platform::OsOpenGuarded(h, kSystemFile)) == platform::kErrSharingViolation)
@@ -68,10 +68,10 @@ void SaveSystemRecord() {
     platform::OsCloseGuarded(h);
 }
 
-void SuppressSystemRecordSave(bool suppressed) { State().saveSuppressed = suppressed; }
+void SuppressSystemRecordSave(bool suppressed) { Con().saveSuppressed = suppressed; }
 
 void ConsoleStartup() {
-    ConsoleState& st = State();
+    ConsoleState& st = Con();
     if (st.hooks.registerFunctions) st.hooks.registerFunctions();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     st.builtIn = SystemRecord::BuiltIn();
@@ -86,9 +86,6 @@ void ConsoleStartup() {
     ClockStart();
     AddExitHook([] { ClockStop(); });
     StatusLine(kStatusClear, "", 0);
-    st.workArea1.fill(0);
-    st.workArea2.fill(0);
-    st.workArea3.fill(0);
     st.saveSuppressed = false;
 }
 

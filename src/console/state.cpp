@@ -19,7 +19,7 @@ std::unique_ptr<ConsoleState>& Slot() {
 
 }  // namespace
 
-ConsoleState& State() { return *Slot(); }
+ConsoleState& Con() { return *Slot(); }
 
 void ResetConsoleState() {
     ClockStop();

@@ -45,7 +45,6 @@ struct KeyboardState {
     // SYSTEM.TAB: bytes 0-127 translate typed characters 128-255, bytes
     // 128-255 the echoed ones.
     std::optional<std::array<std::uint8_t, 256>> translation;
-    bool menuRead = false;
 };
 
 struct MouseState {
@@ -108,7 +107,6 @@ struct ConsoleState {
     int rawReadDepth = 0;
     int macroMode = 0;            // 0 none, 1 recording, 2 playing back
     bool macroPause = false;
-    bool macroFlag1 = false, macroFlag2 = false;
 
     std::string applicationTitle;  // the banner's title when it is given none
 
@@ -123,11 +121,6 @@ struct ConsoleState {
     char exprArgSeparator = ',';
     std::string exprDelimiters = "()[]^&\\=<>!$+-*/%~,;";
 
-    // Shared work areas, zeroed at start-up and filled by other libraries.
-    std::array<std::uint8_t, 512> workArea1{};
-    std::array<std::uint8_t, 512> workArea2{};
-    std::array<std::uint8_t, 128> workArea3{};
-
     KeyboardState keys;
     MouseState mouse;
     StatusState status;
@@ -135,12 +128,12 @@ struct ConsoleState {
     ClockState clock;
 };
 
-ConsoleState& State();
+ConsoleState& Con();
 // Stops the clock and starts again from the state of a fresh program.
 void ResetConsoleState();
 
 // Shorthands.
-inline SystemRecord& Sys() { return State().sys; }
+inline SystemRecord& Sys() { return Con().sys; }
 inline platform::ConsoleDevice& Dev() { return platform::Console(); }
 
 }  // namespace vc::console

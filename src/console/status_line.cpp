@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/state.h"
+#include "convert/dates.h"
 #include "core/cp737.h"
 #include "platform/clock.h"
 
@@ -74,7 +75,7 @@ void Put(std::string_view text, int col) { WriteText(text, col, kStatusRow, Stat
 void ClearLine() {
     ClockEnable(false);
     Put(std::string(kCols, ' '), 0);
-    StatusState& s = State().status;
+    StatusState& s = Con().status;
     s.total = 0;
     s.counter = 0;
     s.counterAtBar = 0;
@@ -84,7 +85,7 @@ void ClearLine() {
 }
 
 void DrawField(int mode, std::string_view text) {
-    ConsoleState& st = State();
+    ConsoleState& st = Con();
     char b[32];
     switch (mode) {
         case kStatusFirstText:
@@ -137,7 +138,7 @@ void ShowMessage(int mode, std::string_view text, std::int32_t code) {
 }
 
 void DrawBar(int p) {
-    StatusState& s = State().status;
+    StatusState& s = Con().status;
     std::string bar(20, '.');
     bar[p] = '\x1F';
     int elapsed = CurrentMinute() - s.startMinute;
@@ -162,7 +163,7 @@ void DrawBar(int p) {
 
 // Mode 21; false on the early return.
 bool ProgressStep(std::int32_t step) {
-    StatusState& s = State().status;
+    StatusState& s = Con().status;
     s.counter += step;
     if (s.counter % 100 != 0) return false;
     if (s.total != 0) {
@@ -177,7 +178,7 @@ bool ProgressStep(std::int32_t step) {
 
 void ProgressStart(std::string_view text, std::int32_t total) {
     ClearLine();
-    StatusState& s = State().status;
+    StatusState& s = Con().status;
     s.total = total;
     if (total != 0) {
         Put(PadTo(text, 37) + Bar(), 1);
@@ -194,7 +195,7 @@ void ProgressStart(std::string_view text, std::int32_t total) {
 
 void SpinnerCell(bool spin) {
     static constexpr char kSpin[4] = {'\xC4', '\\', '|', '/'};
-    StatusState& s = State().status;
+    StatusState& s = Con().status;
     const platform::Cell c{static_cast<std::uint8_t>(spin ? kSpin[s.spinner] : ' '),
                            ReadAttribute(0, kStatusRow)};
     if (spin) s.spinner = (s.spinner + 1) % 4;
@@ -248,7 +249,7 @@ std::uint8_t StatusLine(int mode, std::string_view text, std::int32_t code) {
             break;
         case kStatusUntilKey:
             ShowMessage(mode, text, code);
-            State().status.redrawAtNextKey = true;
+            Con().status.redrawAtNextKey = true;
             break;
         case kStatusBlank:
             ClockEnable(false);
@@ -268,11 +269,7 @@ std::uint8_t StatusLine(int mode, std::string_view text, std::int32_t code) {
     return result;
 }
 
-std::string DateText(std::uint16_t d) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%02d/%02d/%02d", d & 0x1F, (d >> 5) & 0x0F, (d >> 9) % 100);
-    return b;
-}
+std::string DateText(std::uint16_t d) { return convert::DateToText(d, false); }
 
 std::string ClockText(int minute) {
     char b[16];
@@ -280,16 +277,10 @@ std::string ClockText(int minute) {
     return b;
 }
 
-std::string DurationText(int minutes, int width) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%d:%02d", minutes / 60, minutes % 60);
-    std::string s(b);
-    if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
-    return s;
-}
+std::string DurationText(int minutes, int width) { return convert::DurationToText(minutes, width); }
 
 int CurrentMinute() {
-    const auto& hook = State().hooks.minuteOfDay;
+    const auto& hook = Con().hooks.minuteOfDay;
     if (hook) return hook();
     const platform::LocalDateTime now = platform::LocalNow();
     return now.hour * 60 + now.minute;

@@ -1,5 +1,7 @@
 #include "console/system_record.h"
 
+#include "console/state.h"
+#include "convert/system_link.h"
 #include "core/bytes.h"
 
 #include <algorithm>
@@ -60,5 +62,18 @@ std::string_view SystemRecord::Text(std::size_t off, std::size_t n) const {
 void SystemRecord::SetText(std::size_t off, std::size_t n, std::string_view s) {
     PutPStr(bytes.data(), off, n, s);
 }
+
+namespace {
+
+// The conversions read the separators and the working date of the record in
+// use. Installed before the program starts: every program that holds a
+// system record has this file.
+[[maybe_unused]] const bool kConversionsLinked = [] {
+    convert::SetSystemLink({[] { return Sys().DecimalSeparator(); }, [] { return Sys().ThousandsSeparator(); },
+                            [] { return Sys().WorkDate(); }});
+    return true;
+}();
+
+}  // namespace
 
 }  // namespace vc::console

@@ -58,8 +58,7 @@ std::string HostUser() {
     return name;
 }
 
-std::vector<CategoryPair> PairsOfTheState() {
-    const auto& c = Conversion();
+std::vector<CategoryPair> PairsOf(const ConversionState& c) {
     std::vector<CategoryPair> pairs;
     for (int i = 1; i <= std::min(c.pairCount, kMaxPairs); ++i)
         pairs.push_back({c.oldCategory[static_cast<std::size_t>(i)], c.newCategory[static_cast<std::size_t>(i)]});
@@ -127,15 +126,13 @@ bool HasLowerCase(const ItemCodeKey& k) {
 
 }  // namespace
 
-std::string ItemFileBase() {
-    const auto& c = Conversion();
+std::string ItemFileBase(const ConversionState& c) {
     if (!c.itemFileBase.empty()) return c.itemFileBase;
     return appfiles::AppFilePath(appfiles::DefinitionSlot(shell::Shell().parameters.data(), 2),
                                  appfiles::App().yearNumber, true);
 }
 
-JournalHeader HeaderNow(JournalKind kind) {
-    const auto& c = Conversion();
+JournalHeader HeaderNow(const ConversionState& c, appfiles::AppFile& items, JournalKind kind) {
     const auto& sys = console::Sys();
     JournalHeader h;
     h.kind = kind;
@@ -148,21 +145,22 @@ JournalHeader HeaderNow(JournalKind kind) {
     StampNow(h.date, h.time, h.seconds);
     h.hostUser = HostUser();
     h.operatorName = c.runBy == 'A' ? h.hostUser.substr(0, 7) : ctx.operatorName;
-    h.pairs = PairsOfTheState();
+    h.pairs = PairsOf(c);
     h.from = c.itemCodeFrom;
     h.to = c.itemCodeTo;
     h.mask = c.itemCodeMask;
     h.categories = c.itemCategorySet;
-    h.recordsAtStart = appfiles::Files().items.Data().Count();
-    h.itemFile = ItemFileBase();
+    h.recordsAtStart = items.Data().Count();
+    h.itemFile = ItemFileBase(c);
     return h;
 }
 
-PassOutcome CountChanges(ItemPassShape shape) {
+PassOutcome CountChanges(const ConversionState& mapping, appfiles::AppFile& items, ItemPassShape shape) {
     PassOutcome o;
-    o.records = appfiles::Files().items.Data().Count();
-    const ConversionRule rule;
+    o.records = items.Data().Count();
+    const ConversionRule rule(mapping);
     o.completed = ItemPass(
+        mapping, items,
         [&](std::uint8_t* rec, std::int32_t n) {
             ++o.seen;
             bool in = false;
@@ -175,19 +173,19 @@ PassOutcome CountChanges(ItemPassShape shape) {
     return o;
 }
 
-PassOutcome ConvertWithJournal(ItemPassShape shape) {
-    auto& c = Conversion();
+PassOutcome ConvertWithJournal(ConversionState& c, appfiles::AppFile& items, ItemPassShape shape) {
     c.itemsChanged = false;
     PassOutcome o;
-    o.records = appfiles::Files().items.Data().Count();
-    const ConversionRule rule;
-    const std::string base = ItemFileBase();
-    const JournalHeader header = HeaderNow(JournalKind::kConversion);
+    o.records = items.Data().Count();
+    const ConversionRule rule(c);
+    const std::string base = ItemFileBase(c);
+    const JournalHeader header = HeaderNow(c, items, JournalKind::kConversion);
     ChangeJournal journal;
     bool done = false;
     {
         JournalFirst first(journal);
         done = ItemPass(
+            c, items,
             [&](std::uint8_t* rec, std::int32_t n) {
                 ++o.seen;
                 bool in = false;
@@ -236,13 +234,11 @@ PassOutcome ConvertWithJournal(ItemPassShape shape) {
 
 // --- warnings -------------------------------------------------------------------
 
-bool RangeHasLowerCase() {
-    const auto& c = Conversion();
+bool RangeHasLowerCase(const ConversionState& c) {
     return HasLowerCase(c.itemCodeFrom) || HasLowerCase(c.itemCodeTo) || HasLowerCase(c.itemCodeMask);
 }
 
-bool ItemCodesHaveLowerCase() {
-    auto& items = appfiles::Files().items;
+bool ItemCodesHaveLowerCase(appfiles::AppFile& items) {
     records::UfDescriptor& index = items.Index(1);
     if (index.open && records::IndexHeaderView{index.header}.KeyLength() == 16) {
         // The kind-1 keys ("01", warehouse, code) in key order.
@@ -273,10 +269,9 @@ bool ItemCodesHaveLowerCase() {
     return lower;
 }
 
-MappingWarnings WarningsOf(bool lowerCaseCodes) {
-    const auto& c = Conversion();
+MappingWarnings WarningsOf(const ConversionState& c, bool lowerCaseCodes) {
     MappingWarnings w;
-    for (const CategoryPair& p : PairsOfTheState()) {
+    for (const CategoryPair& p : PairsOf(c)) {
         if (p.newCategory >= 1 && p.newCategory <= 9 &&
             std::fabs(appfiles::Params().vatRate[p.newCategory]) < 0.005)
             w.categories.push_back("ΠΡΟΣΟΧΗ : ο νέος συντελεστής "_cp.str() + Number(p.newCategory) +
@@ -287,7 +282,7 @@ MappingWarnings WarningsOf(bool lowerCaseCodes) {
     }
     if (records::CompareKeys(c.itemCodeFrom.data(), c.itemCodeTo.data(), kCodeLength) > 0)
         w.codes.push_back("ΠΡΟΣΟΧΗ : ο κωδικός \"Από\" είναι μετά τον κωδικό \"Εως\""_cp.str());
-    if (RangeHasLowerCase() && !lowerCaseCodes)
+    if (RangeHasLowerCase(c) && !lowerCaseCodes)
         w.codes.push_back("ΠΡΟΣΟΧΗ : πεζά γράμματα σε κωδικό ή μάσκα· τα είδη έχουν κεφαλαία"_cp.str());
     return w;
 }
@@ -296,10 +291,10 @@ MappingWarnings WarningsOf(bool lowerCaseCodes) {
 
 std::string CountNumber(std::int64_t n) { return dialogs::FormatNumber(static_cast<double>(n), 0, true); }
 
-std::string MappingText() { return PairsText(PairsOfTheState()); }
+std::string MappingText(const ConversionState& mapping) { return PairsText(PairsOf(mapping)); }
 
-bool MappingIsChain() {
-    const auto pairs = PairsOfTheState();
+bool MappingIsChain(const ConversionState& mapping) {
+    const auto pairs = PairsOf(mapping);
     for (const CategoryPair& a : pairs)
         for (const CategoryPair& b : pairs)
             if (a.newCategory != a.oldCategory && a.newCategory == b.oldCategory && b.newCategory != b.oldCategory)
@@ -321,20 +316,20 @@ std::string FinalText(const PassOutcome& o) {
     return t + "άλλαξαν "_cp.str() + CountNumber(o.changed) + " είδη"_cp.str();
 }
 
-std::string StoppedText(const PassOutcome& o) {
+std::string StoppedText(const ConversionState& mapping, const PassOutcome& o) {
     std::string t = "ΠΡΟΣΟΧΗ : Η μετατροπή σταμάτησε πριν από το τέλος του αρχείου.|───────   "_cp.str();
     t += o.changed == 1 ? "Άλλαξε 1 είδος"_cp.str() : "Άλλαξαν "_cp.str() + CountNumber(o.changed) + " είδη"_cp.str();
     t += ", ως την εγγραφή "_cp.str() + Number(o.lastRecord) + " από "_cp.str() + Number(o.records) + ".|          "_cp.str();
-    if (MappingIsChain())
-        t += "Η ίδια μετατροπή δεν ξανατρέχει (αλυσίδα "_cp.str() + MappingText() +
+    if (MappingIsChain(mapping))
+        t += "Η ίδια μετατροπή δεν ξανατρέχει (αλυσίδα "_cp.str() + MappingText(mapping) +
              "): αναιρέστε την και τρέξτε την από την αρχή."_cp.str();
     else
         t += "Η ίδια μετατροπή, αν ξανατρέξει, ολοκληρώνει την εργασία."_cp.str();
     return t;
 }
 
-std::string JournalFailedText(const PassOutcome& o) {
-    const std::string name = o.journalPath.empty() ? records::UfFileName(ItemFileBase(), 0) + ".VCJ" : o.journalPath;
+std::string JournalFailedText(const ConversionState& mapping, const PassOutcome& o) {
+    const std::string name = o.journalPath.empty() ? records::UfFileName(ItemFileBase(mapping), 0) + ".VCJ" : o.journalPath;
     std::string t = "ΠΡΟΣΟΧΗ : Το ημερολόγιο "_cp.str() + console::FileNamePart(name) + " δεν γράφεται: "_cp.str() +
                     records::OsErrorCause(o.journalError) + ".|───────   "_cp.str();
     if (o.changed == 0) return t + "Η μετατροπή δεν έγινε· δεν άλλαξε κανένα είδος."_cp.str();
@@ -344,9 +339,8 @@ std::string JournalFailedText(const PassOutcome& o) {
 
 // --- undo -------------------------------------------------------------------------
 
-UndoOutcome UndoChanges(const JournalContents& j) {
+UndoOutcome UndoChanges(const ConversionState& mapping, appfiles::AppFile& items, const JournalContents& j) {
     UndoOutcome u;
-    auto& items = appfiles::Files().items;
     // Each record once, as the journal first names it.
     std::map<std::int32_t, JournalChange> byRecord;
     for (const JournalChange& ch : j.changes) byRecord.emplace(ch.record, ch);
@@ -356,7 +350,7 @@ UndoOutcome UndoChanges(const JournalContents& j) {
     std::vector<bool> visited(chosen.size(), false);
     std::size_t at = 0;
 
-    JournalHeader header = HeaderNow(JournalKind::kUndo);
+    JournalHeader header = HeaderNow(mapping, items, JournalKind::kUndo);
     header.undoes = j.header.number;
     header.pairs.clear();
     for (const CategoryPair& p : j.header.pairs) header.pairs.push_back({p.newCategory, p.oldCategory});
@@ -364,7 +358,7 @@ UndoOutcome UndoChanges(const JournalContents& j) {
     header.to = j.header.to;
     header.mask = j.header.mask;
     header.categories = j.header.categories;
-    const std::string base = ItemFileBase();
+    const std::string base = ItemFileBase(mapping);
     ChangeJournal journal;
     std::int32_t seen = 0;
     bool done = false;
@@ -431,18 +425,38 @@ UndoOutcome UndoChanges(const JournalContents& j) {
 
 // --- the program's pass ------------------------------------------------------------
 
-void UpdateItems(ItemPassShape shape) {
-    const PassOutcome o = ConvertWithJournal(shape);
-    Conversion().journalFailed = o.journalError != 0;
+void UpdateItems(ConversionState& mapping, appfiles::AppFile& items, ItemPassShape shape) {
+    const PassOutcome o = ConvertWithJournal(mapping, items, shape);
+    mapping.journalFailed = o.journalError != 0;
     if (o.journalError != 0) {
-        console::MessageBox(JournalFailedText(o));
+        console::MessageBox(JournalFailedText(mapping, o));
         return;
     }
     if (!o.completed) {
-        console::MessageBox(StoppedText(o));
+        console::MessageBox(StoppedText(mapping, o));
         return;
     }
     console::StatusLine(console::kStatusWait, FinalText(o), 0);
 }
+
+// --- over the program's conversion and the company's item file ------------------
+
+PassOutcome CountChanges(ItemPassShape shape) { return CountChanges(Conversion(), appfiles::Files().items, shape); }
+
+PassOutcome ConvertWithJournal(ItemPassShape shape) {
+    return ConvertWithJournal(Conversion(), appfiles::Files().items, shape);
+}
+
+MappingWarnings WarningsOf(bool lowerCaseCodes) { return WarningsOf(Conversion(), lowerCaseCodes); }
+
+bool RangeHasLowerCase() { return RangeHasLowerCase(Conversion()); }
+
+bool ItemCodesHaveLowerCase() { return ItemCodesHaveLowerCase(appfiles::Files().items); }
+
+UndoOutcome UndoChanges(const JournalContents& j) { return UndoChanges(Conversion(), appfiles::Files().items, j); }
+
+JournalHeader HeaderNow(JournalKind kind) { return HeaderNow(Conversion(), appfiles::Files().items, kind); }
+
+void UpdateItems(ItemPassShape shape) { UpdateItems(Conversion(), appfiles::Files().items, shape); }
 
 }  // namespace vc::conversion

@@ -1,9 +1,10 @@
 // One conversion as the program and the installation tool run it: the
 // count before it (the preview), the pass with its change journal and its
 // event-log entry, the warnings about a mapping, the texts that tell the
-// operator what happened, and the undo of a journal. Both callers go
-// through ItemPass (update_pass.h) with the conversion state, so the
-// selection and the pass are one.
+// operator what happened, and the undo of a journal. Each takes the
+// conversion (its mapping and selection) and the item file it works on;
+// both callers go through ItemPass (update_pass.h), so the selection and
+// the pass are one.
 #pragma once
 
 #include <cstdint>
@@ -34,18 +35,20 @@ struct PassOutcome {
     std::string journalPath;
 };
 
-// The item file's base name beside which the journals lie (the conversion
-// state's, else the catalogue's for the company's year).
-std::string ItemFileBase();
+// The item file's base name beside which the journals lie (the
+// conversion's, else the catalogue's for the company's year).
+std::string ItemFileBase(const ConversionState& mapping);
 
-// Counts what the conversion state would change, through the same pass as
-// the conversion, writing nothing.
-PassOutcome CountChanges(ItemPassShape shape = ItemPassShape::Cheapest);
+// Counts what the conversion would change, through the same pass as the
+// conversion, writing nothing.
+PassOutcome CountChanges(const ConversionState& mapping, appfiles::AppFile& items,
+                         ItemPassShape shape = ItemPassShape::Cheapest);
 // The conversion: the journal is made at the first change (none when
 // nothing changes), each change noted before the record is written, the
 // journal closed with its totals, and one event-log entry when something
-// changed. Sets itemsChanged.
-PassOutcome ConvertWithJournal(ItemPassShape shape = ItemPassShape::Cheapest);
+// changed. Sets the mapping's itemsChanged.
+PassOutcome ConvertWithJournal(ConversionState& mapping, appfiles::AppFile& items,
+                               ItemPassShape shape = ItemPassShape::Cheapest);
 
 // --- what the operator is told (code page 737) --------------------------------
 
@@ -60,18 +63,18 @@ struct MappingWarnings {
 };
 // lowerCaseCodes: whether the item file holds codes with lower-case letters
 // (asked only when the range or the mask has some).
-MappingWarnings WarningsOf(bool lowerCaseCodes);
+MappingWarnings WarningsOf(const ConversionState& mapping, bool lowerCaseCodes);
 // Whether the range or the mask (key form) holds lower-case letters.
-bool RangeHasLowerCase();
+bool RangeHasLowerCase(const ConversionState& mapping);
 // Whether an item code of the open item file holds lower-case letters (its
 // index 1 when open, else its records).
-bool ItemCodesHaveLowerCase();
+bool ItemCodesHaveLowerCase(appfiles::AppFile& items);
 
-// "7=9" or "1=2,2=3" for the pairs of the conversion state.
-std::string MappingText();
+// "7=9" or "1=2,2=3" for the pairs of the mapping.
+std::string MappingText(const ConversionState& mapping);
 // Whether an old category of the mapping is the new category of another
 // pair: the same mapping run again would map some items twice.
-bool MappingIsChain();
+bool MappingIsChain(const ConversionState& mapping);
 // "Θα αλλάξουν N είδη", "Θα αλλάξει 1 είδος", "Δεν θα αλλάξει κανένα είδος".
 std::string PreviewText(std::int32_t changes);
 // The final message of a pass that ran to the end (the success message and
@@ -79,9 +82,9 @@ std::string PreviewText(std::int32_t changes);
 std::string FinalText(const PassOutcome& o);
 // The box of a pass that was stopped: where, how many changed, and what
 // finishes the job.
-std::string StoppedText(const PassOutcome& o);
+std::string StoppedText(const ConversionState& mapping, const PassOutcome& o);
 // The box of a pass whose journal could not be made or written.
-std::string JournalFailedText(const PassOutcome& o);
+std::string JournalFailedText(const ConversionState& mapping, const PassOutcome& o);
 // A number with the installation's thousands separator.
 std::string CountNumber(std::int64_t n);
 
@@ -107,10 +110,23 @@ struct UndoOutcome {
 // Puts back the category before of every record of the journal that still
 // holds the category after and the same warehouse and code, over the open
 // item file held alone, journalled itself (its journal is an undo of the
-// one given) and entered in the event log.
-UndoOutcome UndoChanges(const JournalContents& j);
+// one given) and entered in the event log. The conversion says who runs
+// it and where its journal goes.
+UndoOutcome UndoChanges(const ConversionState& mapping, appfiles::AppFile& items, const JournalContents& j);
 
-// The journal header of a run now (who, when, the conversion state).
+// The journal header of a run now (who, when, the conversion and the item
+// file's records).
+JournalHeader HeaderNow(const ConversionState& mapping, appfiles::AppFile& items, JournalKind kind);
+
+// --- the same over the program's conversion (Conversion()) and the
+// company's item file (appfiles::Files().items) ---------------------------------
+
+PassOutcome CountChanges(ItemPassShape shape = ItemPassShape::Cheapest);
+PassOutcome ConvertWithJournal(ItemPassShape shape = ItemPassShape::Cheapest);
+MappingWarnings WarningsOf(bool lowerCaseCodes);
+bool RangeHasLowerCase();
+bool ItemCodesHaveLowerCase();
+UndoOutcome UndoChanges(const JournalContents& j);
 JournalHeader HeaderNow(JournalKind kind);
 
 }  // namespace vc::conversion

@@ -72,7 +72,7 @@ bool PairIsComplete(int pair) {
 }
 
 bool AskMappingValue(int pair, bool oldSide) {
-    auto& ds = dialogs::State();
+    auto& ds = dialogs::Dialogs();
     auto& c = Conversion();
     std::uint8_t& side = oldSide ? c.oldCategory[static_cast<std::size_t>(pair)]
                                  : c.newCategory[static_cast<std::size_t>(pair)];

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "appfiles/state.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/status_line.h"
@@ -41,15 +42,19 @@ void ShowLines(const std::vector<std::string>& lines, const int (&rows)[2]) {
 }  // namespace
 
 bool AskMappingWithPreview() {
+    // What the dialog asks for is the program's conversion, counted over the
+    // company's item file.
+    const ConversionState& mapping = Conversion();
+    appfiles::AppFile& items = appfiles::Files().items;
     bool keep = false;
     for (;;) {
         if (!AskCategoryMapping(keep)) return false;
         keep = true;
-        const bool lowerCaseCodes = RangeHasLowerCase() && ItemCodesHaveLowerCase();
-        const PassOutcome count = CountChanges();
+        const bool lowerCaseCodes = RangeHasLowerCase(mapping) && ItemCodesHaveLowerCase(items);
+        const PassOutcome count = CountChanges(mapping, items);
         console::StatusLine(console::kStatusClear, {}, 0);
         if (!count.completed) return false;  // Esc while counting
-        const MappingWarnings w = WarningsOf(lowerCaseCodes);
+        const MappingWarnings w = WarningsOf(mapping, lowerCaseCodes);
         ShowLines(w.categories, kCategoryRows);
         ShowLines(w.codes, kCodeRows);
         Line(kCountRow, PreviewText(count.changed));

@@ -28,8 +28,8 @@ constexpr std::int64_t kFilePage = 4096;
 // held alone, cannot be walked, or, unless forced, when the range cannot be
 // narrowed or its records lie in no fewer pages of the files than every
 // record slot.
-std::optional<std::vector<std::int32_t>> RecordsOfTheCodeRange(const ConversionState& c, bool forced) {
-    auto& items = appfiles::Files().items;
+std::optional<std::vector<std::int32_t>> RecordsOfTheCodeRange(const ConversionState& c, appfiles::AppFile& items,
+                                                               bool forced) {
     records::UfDescriptor& data = items.Data();
     records::UfDescriptor& index = items.Index(1);
     if (!data.open || data.mode != 0 || !index.open || index.mode != 0) return std::nullopt;
@@ -60,7 +60,7 @@ std::optional<std::vector<std::int32_t>> RecordsOfTheCodeRange(const ConversionS
 
 }  // namespace
 
-ConversionRule::ConversionRule() : c_(Conversion()), everyCode_(true) {
+ConversionRule::ConversionRule(const ConversionState& mapping) : c_(mapping), everyCode_(true) {
     for (int i = 0; i < kCodeLength && everyCode_; ++i) {
         const auto at = static_cast<std::size_t>(i);
         everyCode_ = c_.itemCodeFrom[at] == 0x00 && c_.itemCodeTo[at] == 0xFF &&
@@ -81,7 +81,7 @@ bool ConversionRule::Selects(const std::uint8_t* rec) const {
 int ConversionRule::NewCategory(const std::uint8_t* rec, bool& inMapping) const {
     inMapping = false;
     if (!Selects(rec)) return -1;
-    const int i = FindMappingPair(rec[appfiles::item::kVatCategory]);
+    const int i = FindMappingPair(c_, rec[appfiles::item::kVatCategory]);
     if (i == 0) return -1;
     inMapping = true;
     const std::uint8_t to = c_.newCategory[static_cast<std::size_t>(i)];
@@ -91,29 +91,17 @@ int ConversionRule::NewCategory(const std::uint8_t* rec, bool& inMapping) const 
     return to;
 }
 
-int FindMappingPair(std::uint8_t vatCategory) {
-    const auto& c = Conversion();
+int FindMappingPair(const ConversionState& c, std::uint8_t vatCategory) {
     for (int i = 1; i <= std::min(c.pairCount, kMaxPairs); ++i)
         if (c.oldCategory[static_cast<std::size_t>(i)] == vatCategory) return i;
     return 0;
 }
 
-bool ItemIsSelected(const appfiles::ItemRecord& rec) { return ConversionRule().Selects(rec.data()); }
-
-bool ConvertItem(std::uint8_t* record) {
-    bool inMapping = false;
-    const int to = ConversionRule().NewCategory(record, inMapping);
-    if (inMapping) Conversion().itemsChanged = true;
-    if (to < 0) return false;
-    record[appfiles::item::kVatCategory] = static_cast<std::uint8_t>(to);
-    return true;
-}
-
-bool ItemPass(const records::RecordInPlace& step, ItemPassShape shape, std::string_view title) {
-    auto& items = appfiles::Files().items;
+bool ItemPass(const ConversionState& mapping, appfiles::AppFile& items, const records::RecordInPlace& step,
+              ItemPassShape shape, std::string_view title) {
     std::optional<std::vector<std::int32_t>> chosen;
     if (shape != ItemPassShape::EverySlot)
-        chosen = RecordsOfTheCodeRange(Conversion(), shape == ItemPassShape::CodeIndex);
+        chosen = RecordsOfTheCodeRange(mapping, items, shape == ItemPassShape::CodeIndex);
     const std::int32_t total = chosen ? static_cast<std::int32_t>(chosen->size()) : items.Data().Count();
     appfiles::ProgressStart(title.empty() ? std::string_view("Ενημέρωση Ειδών Αποθήκης"_cp) : title, total);
     appfiles::ItemRecord buffer;  // for a file not held alone
@@ -132,6 +120,25 @@ bool ItemPass(const records::RecordInPlace& step, ItemPassShape shape, std::stri
         records::DefaultStopCallback());
     if (steps > 0) appfiles::ProgressStep(steps);
     return completed;
+}
+
+// --- over the program's conversion and the company's item file ------------------
+
+bool ItemPass(const records::RecordInPlace& step, ItemPassShape shape, std::string_view title) {
+    return ItemPass(Conversion(), appfiles::Files().items, step, shape, title);
+}
+
+int FindMappingPair(std::uint8_t vatCategory) { return FindMappingPair(Conversion(), vatCategory); }
+
+bool ItemIsSelected(const appfiles::ItemRecord& rec) { return ConversionRule(Conversion()).Selects(rec.data()); }
+
+bool ConvertItem(std::uint8_t* record) {
+    bool inMapping = false;
+    const int to = ConversionRule(Conversion()).NewCategory(record, inMapping);
+    if (inMapping) Conversion().itemsChanged = true;
+    if (to < 0) return false;
+    record[appfiles::item::kVatCategory] = static_cast<std::uint8_t>(to);
+    return true;
 }
 
 }  // namespace vc::conversion

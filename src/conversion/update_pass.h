@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "appfiles/app_file.h"
 #include "appfiles/item_record.h"
 #include "conversion/conversion_state.h"
 #include "records/range.h"
@@ -17,21 +18,22 @@ namespace vc::conversion {
 // way (CodeIndex where the index is open and held alone, else every slot).
 enum class ItemPassShape { Cheapest, EverySlot, CodeIndex };
 
-// The pass of the conversion over the open item file: the records that the
-// code range may select, in record-number order whichever way they are
-// found, each counted on the progress line under the title (the update's
-// when empty), with the program's stop call-back asked after each record
-// is read. step sees each record in use where it lies; it gives true when
-// it changed the record (and may change it only then), which is then
+// The pass of a conversion over its open item file: the records that the
+// mapping's code range may select, in record-number order whichever way
+// they are found, each counted on the progress line under the title (the
+// update's when empty), with the program's stop call-back asked after each
+// record is read. step sees each record in use where it lies; it gives true
+// when it changed the record (and may change it only then), which is then
 // written back. False when the pass was stopped.
-bool ItemPass(const records::RecordInPlace& step, ItemPassShape shape = ItemPassShape::Cheapest,
-              std::string_view title = {});
+bool ItemPass(const ConversionState& mapping, appfiles::AppFile& items, const records::RecordInPlace& step,
+              ItemPassShape shape = ItemPassShape::Cheapest, std::string_view title = {});
 
-// The selection and the mapping of the conversion state as they stood when
-// it was made, for every record of one pass.
+// The selection and the mapping of a conversion, for every record of one
+// pass; the conversion outlives the rule.
 class ConversionRule {
 public:
-    ConversionRule();
+    explicit ConversionRule(const ConversionState& mapping);
+    explicit ConversionRule(const ConversionState&&) = delete;
     // In the code range, matching the mask, of a category of the set.
     bool Selects(const std::uint8_t* record) const;
     // The VAT category the pass gives the record (1 to 9), or -1 when it
@@ -50,14 +52,24 @@ private:
 // change in a journal first (conversion_run.h) and the conversion in the
 // event log. Ends with the success message and the number of items
 // changed, or with standard message 22 when no selected item was in the
-// mapping; Esc stops it with a message that says how far it got.
+// mapping; Esc stops it with a message that says how far it got. Sets the
+// mapping's itemsChanged and journalFailed.
+void UpdateItems(ConversionState& mapping, appfiles::AppFile& items, ItemPassShape shape = ItemPassShape::Cheapest);
+// The first pair whose old category is the one given; 0 for none.
+int FindMappingPair(const ConversionState& mapping, std::uint8_t vatCategory);
+
+// --- the same over the program's conversion (Conversion()) and the
+// company's item file (appfiles::Files().items) ---------------------------------
+
+bool ItemPass(const records::RecordInPlace& step, ItemPassShape shape = ItemPassShape::Cheapest,
+              std::string_view title = {});
 void UpdateItems(ItemPassShape shape = ItemPassShape::Cheapest);
 // The step of the pass for one record: true when it gave the record its
-// new VAT category, to be written back.
+// new VAT category, to be written back (itemsChanged is set when the record
+// was in the mapping).
 bool ConvertItem(std::uint8_t* record);
 // In the code range, matching the mask, and of a category of the set.
 bool ItemIsSelected(const appfiles::ItemRecord& rec);
-// The first pair whose old category is the one given; 0 for none.
 int FindMappingPair(std::uint8_t vatCategory);
 
 }  // namespace vc::conversion

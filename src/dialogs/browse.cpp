@@ -9,9 +9,9 @@
 #include "core/cp737.h"
 #include "core/heap.h"
 #include "dialogs/line_editor.h"
-#include "dialogs/numbers.h"
+#include "convert/numbers.h"
 #include "dialogs/pick_list.h"
-#include "dialogs/text_pad.h"
+#include "convert/text_pad.h"
 
 #include <algorithm>
 #include <deque>
@@ -208,9 +208,9 @@ private:
     }
 
     std::string RowText(const Line& l) const {
-        std::string t = opt_.recordNumbers ? IntToTextZero(l.rec, 4) + ": " + l.text : l.text;
+        std::string t = opt_.recordNumbers ? convert::IntToTextZero(l.rec, 4) + ": " + l.text : l.text;
         t = col0_ < static_cast<int>(t.size()) ? t.substr(static_cast<std::size_t>(col0_)) : std::string();
-        return PadRight(t, ' ', width_);
+        return convert::PadRight(t, ' ', width_);
     }
 
     void Draw() {

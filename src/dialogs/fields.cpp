@@ -2,11 +2,12 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "convert/system_link.h"
+#include "core/greek.h"
 #include "dialogs/line_editor.h"
-#include "dialogs/numbers.h"
+#include "convert/numbers.h"
 #include "dialogs/state.h"
-#include "dialogs/sys_link.h"
-#include "dialogs/text_pad.h"
+#include "convert/text_pad.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,7 +21,7 @@ std::string FieldString(const void* field, int length) {
     std::string s(p, static_cast<std::size_t>(length));
     const auto nul = s.find('\0');
     if (nul != std::string::npos) s.resize(nul);
-    if (s.find_first_not_of(' ') != std::string::npos) s = Trim(s, ' ', false, true);
+    if (s.find_first_not_of(' ') != std::string::npos) s = convert::Trim(s, ' ', false, true);
     return s;
 }
 
@@ -28,7 +29,7 @@ std::string FieldString(const void* field, int length) {
 // blanks on the right otherwise); an empty one makes every byte 0.
 std::string StoreFieldText(const std::string& text, void* field, int length, bool digitsOnly) {
     std::string v;
-    if (!text.empty()) v = digitsOnly ? PadLeft(text, '0', length) : PadRight(text, ' ', length);
+    if (!text.empty()) v = digitsOnly ? convert::PadLeft(text, '0', length) : convert::PadRight(text, ' ', length);
     auto* p = static_cast<char*>(field);
     std::memset(p, 0, static_cast<std::size_t>(length));
     std::memcpy(p, v.data(), std::min<std::size_t>(v.size(), static_cast<std::size_t>(length)));
@@ -38,38 +39,39 @@ std::string StoreFieldText(const std::string& text, void* field, int length, boo
 int PromptWidth(std::string_view prompt) { return static_cast<int>(std::min<std::size_t>(prompt.size(), 80)); }
 
 void ShowFinal(std::string_view text, int col, int row) {
-    if (!State().popupFields) console::WriteText(text, col, row, 0);
+    if (!Dialogs().popupFields) console::WriteText(text, col, row, 0);
 }
 
 }  // namespace
 
-void TextField(std::string_view prompt, void* field, int col, int row, int length, const CharSet& allowed,
+void TextField(std::string_view prompt, void* field, int col, int row, int length, const convert::CharSet& allowed,
                bool digitsOnly, bool keep) {
     length = std::clamp(length, 1, 255);
     const bool k = keep && static_cast<const std::uint8_t*>(field)[0] >= 32;
     std::string text = k ? FieldString(field, length) : std::string();
-    EditLine(prompt, text, col, row, length, digitsOnly ? DigitChars() : allowed, k);
+    EditLine(prompt, text, col, row, length, digitsOnly ? convert::DigitChars() : allowed, k);
     const std::string v = StoreFieldText(text, field, length, digitsOnly);
     if (!v.empty()) ShowFinal(v, col + PromptWidth(prompt), row);
 }
 
 void ScrollingTextField(std::string_view prompt, void* field, int col, int row, int visible, int length,
-                        const CharSet& allowed, const CharSet& exitKeys, bool digitsOnly, bool keep, bool resume) {
+                        const convert::CharSet& allowed, const convert::CharSet& exitKeys, bool digitsOnly, bool keep,
+                        bool resume) {
     length = std::clamp(length, 1, 255);
     const bool k = keep && static_cast<const std::uint8_t*>(field)[0] >= 32;
     std::string text = k ? FieldString(field, length) : std::string();
-    EditScrollingLine(prompt, text, col, row, visible, length, digitsOnly ? DigitChars() : allowed, exitKeys, k,
+    EditScrollingLine(prompt, text, col, row, visible, length, digitsOnly ? convert::DigitChars() : allowed, exitKeys, k,
                       resume);
     const std::string v = StoreFieldText(text, field, length, digitsOnly);
     if (!v.empty()) ShowFinal(v.substr(0, static_cast<std::size_t>(std::max(visible, 0))), col + PromptWidth(prompt), row);
 }
 
 std::string FitNumber(double x, int decimals, bool thousands, int width) {
-    std::string t = FormatNumber(x, decimals, thousands);
-    if (static_cast<int>(t.size()) > width && thousands) t = FormatNumber(x, decimals, false);
+    std::string t = convert::FormatNumber(x, decimals, thousands);
+    if (static_cast<int>(t.size()) > width && thousands) t = convert::FormatNumber(x, decimals, false);
     if (decimals > 0 && static_cast<int>(t.size()) > width) {
         while (static_cast<int>(t.size()) > width && t.back() == '0') t.pop_back();
-        if (t.back() == DecimalSeparator()) t.pop_back();
+        if (t.back() == convert::DecimalSeparator()) t.pop_back();
     }
     return static_cast<int>(t.size()) <= width ? t : std::string();
 }
@@ -77,21 +79,21 @@ std::string FitNumber(double x, int decimals, bool thousands, int width) {
 void NumberField(std::string_view prompt, double& number, int col, int row, int width, int decimals, double minimum,
                  double maximum, bool thousands, bool keep) {
     width = std::clamp(width, 1, 255);
-    const std::string start = keep ? FormatNumber(number, decimals, false) : std::string();
-    const CharSet allowed = NumberChars(decimals != 0);
+    const std::string start = keep ? convert::FormatNumber(number, decimals, false) : std::string();
+    const convert::CharSet allowed = convert::NumberChars(decimals != 0);
     PopupFieldWindow(col, row, PromptWidth(prompt) + width, true);
     std::string shown;
     double value = 0;
     for (;;) {
         std::string t = start;
         EditLine(prompt, t, col, row, width, allowed, keep);
-        if (State().inputAborted) {
+        if (Dialogs().inputAborted) {
             number = 0;
             PopupFieldWindow(col, row, 0, false);
             return;
         }
         if (t.empty()) t.push_back('0');
-        const ParsedNumber p = ParseNumber(t, decimals);
+        const convert::ParsedNumber p = convert::ParseNumber(t, decimals);
         if (p.valid && p.value >= minimum && p.value <= maximum) {
             shown = FitNumber(p.value, decimals, thousands, width);
             if (!shown.empty()) {
@@ -102,7 +104,7 @@ void NumberField(std::string_view prompt, double& number, int col, int row, int 
         console::AlarmSound();
     }
     number = value;
-    ShowFinal(PadLeft(shown, ' ', width), col + PromptWidth(prompt), row);
+    ShowFinal(convert::PadLeft(shown, ' ', width), col + PromptWidth(prompt), row);
     PopupFieldWindow(col, row, 0, false);
 }
 
@@ -124,17 +126,16 @@ bool YesNoField(std::string_view prompt, bool& answer, int col, int row, bool ke
     std::string t;
     do {
         t.assign(keep ? 1 : 0, answer ? 'N' : 'O');
-        EditLine(prompt, t, col, row, 1, YesNoChars(), keep);
-    } while (t.empty() && !State().inputAborted);
-    const auto c = t.empty() ? 0 : static_cast<std::uint8_t>(t[0]);
-    answer = !State().inputAborted && (c == 'N' || c == 'n' || c == 0x8C || c == 0xA4);
+        EditLine(prompt, t, col, row, 1, convert::YesNoChars(), keep);
+    } while (t.empty() && !Dialogs().inputAborted);
+    answer = !Dialogs().inputAborted && !t.empty() && IsYesLetter(t[0]);
     return answer;
 }
 
 bool Confirm(std::string_view question) {
     console::FlushKeys();
     const std::string prompt = (std::string(question) + " (N/O) : ").substr(0, 80);
-    DialogsState& s = State();
+    DialogsState& s = Dialogs();
     s.popupFields = true;
     s.escEndsInput = true;
     bool answer = false;
@@ -144,12 +145,12 @@ bool Confirm(std::string_view question) {
     return answer && !s.inputAborted;
 }
 
-void DateField(std::string_view prompt, PackedDate& date, int col, int row, bool weekday, bool keep) {
+void DateField(std::string_view prompt, convert::PackedDate& date, int col, int row, bool weekday, bool keep) {
     const int pw = PromptWidth(prompt);
     PopupFieldWindow(col, row, pw + (weekday ? 4 : 0) + 8, true);
     console::WriteText(prompt.substr(0, 80), col, row, 0);
     const int f = col + pw;
-    std::string start = keep ? DateToText(date, weekday) : std::string();
+    std::string start = keep ? convert::DateToText(date, weekday) : std::string();
     if (weekday && keep) {
         console::WriteText(start.substr(0, 4), f, row, 0);
         start.erase(0, 4);
@@ -158,10 +159,10 @@ void DateField(std::string_view prompt, PackedDate& date, int col, int row, bool
         std::string t = start;
         {
             struct DateEdit {
-                DateEdit() { State().dateEdit = true; }
-                ~DateEdit() { State().dateEdit = false; }
+                DateEdit() { Dialogs().dateEdit = true; }
+                ~DateEdit() { Dialogs().dateEdit = false; }
             } dateEdit;
-            EditLine("", t, f + (weekday ? 4 : 0), row, 8, DateChars(), keep);
+            EditLine("", t, f + (weekday ? 4 : 0), row, 8, convert::DateChars(), keep);
         }
         if (keep && t == start) break;
         if (t.empty()) {
@@ -171,18 +172,18 @@ void DateField(std::string_view prompt, PackedDate& date, int col, int row, bool
         // Digits typed over a kept date leave the old text's last characters
         // after them (311214 over 31/12/14 reads 31121414): they belong to
         // the old date, not to the year typed.
-        const std::size_t typed = static_cast<std::size_t>(State().lastTypedTo);
+        const std::size_t typed = static_cast<std::size_t>(Dialogs().lastTypedTo);
         if (keep && typed > 0 && typed < t.size() && t.find('/') == std::string::npos &&
             start.size() >= t.size() && t.compare(typed, std::string::npos, start, typed, t.size() - typed) == 0)
             t.resize(typed);
-        PackedDate d = 0;
-        if (TextToDate(t, d)) {
+        convert::PackedDate d = 0;
+        if (convert::TextToDate(t, d)) {
             date = d;
             break;
         }
         console::AlarmSound();
     }
-    ShowFinal(DateToText(date, weekday), f, row);
+    ShowFinal(convert::DateToText(date, weekday), f, row);
     PopupFieldWindow(col, row, 0, false);
 }
 
@@ -191,10 +192,10 @@ void TimeField(std::string_view prompt, int& minutes, int col, int row, bool kee
     PopupFieldWindow(col, row, pw + 5, true);
     console::WriteText(prompt.substr(0, 80), col, row, 0);
     const int f = col + pw;
-    const std::string start = keep ? TimeToText(minutes) : std::string();
+    const std::string start = keep ? convert::TimeToText(minutes) : std::string();
     for (;;) {
         std::string t = start;
-        EditLine("", t, f, row, 5, TimeChars(), keep);
+        EditLine("", t, f, row, 5, convert::TimeChars(), keep);
         if (keep && t == start) break;
         if (t.empty()) {
             minutes = 0;
@@ -203,22 +204,22 @@ void TimeField(std::string_view prompt, int& minutes, int col, int row, bool kee
         // 930 is 9:30. A text that has its ":" already is left as it is.
         if ((t.size() == 3 || t.size() == 4) && t.find(':') == std::string::npos) t.insert(t.end() - 2, ':');
         int m = 0;
-        if (TextToTime(t, m)) {
+        if (convert::TextToTime(t, m)) {
             minutes = m;
             break;
         }
         console::AlarmSound();
     }
-    ShowFinal(TimeToText(minutes), f, row);
+    ShowFinal(convert::TimeToText(minutes), f, row);
     PopupFieldWindow(col, row, 0, false);
 }
 
-int SetField(std::string_view prompt, CharSet& set, int col, int row, int width, int lowest, int highest,
+int SetField(std::string_view prompt, convert::CharSet& set, int col, int row, int width, int lowest, int highest,
              std::string_view initialText) {
     for (;;) {
         std::string t(initialText);
-        EditLine(prompt, t, col, row, width, SetFieldChars(), !initialText.empty());
-        const SetParse r = TextToSet(t, lowest, highest, set);
+        EditLine(prompt, t, col, row, width, convert::SetFieldChars(), !initialText.empty());
+        const convert::SetParse r = convert::TextToSet(t, lowest, highest, set);
         if (r.valid) return r.count;
         console::AlarmSound();
     }

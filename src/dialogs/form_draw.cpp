@@ -5,11 +5,11 @@
 #include "console/state.h"
 #include "console/status_line.h"
 #include "core/bytes.h"
-#include "dialogs/dates.h"
+#include "convert/dates.h"
 #include "dialogs/fields.h"
-#include "dialogs/numbers.h"
+#include "convert/numbers.h"
 #include "dialogs/state.h"
-#include "dialogs/text_pad.h"
+#include "convert/text_pad.h"
 
 #include <cstring>
 
@@ -39,35 +39,35 @@ std::string Placeholder(const FormField& f) {
 
 std::string RightAligned(const std::string& t, int width) {
     if (static_cast<int>(t.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
-    return PadLeft(t, ' ', width);
+    return convert::PadLeft(t, ' ', width);
 }
 
 std::string ValueText(const FormField& f) {
-    const std::uint8_t* v = State().valueBuffer.data();
+    const std::uint8_t* v = Dialogs().valueBuffer.data();
     const int w = f.width;
     switch (f.type) {
-        case kFieldInt16: return RightAligned(IntToText(GetI16(v, 0)), w);
-        case kFieldDate: return DateToText(GetU16(v, 0), f.Has(kOptTypeFlag));
+        case kFieldInt16: return RightAligned(convert::IntToText(GetI16(v, 0)), w);
+        case kFieldDate: return convert::DateToText(GetU16(v, 0), f.Has(kOptTypeFlag));
         case kFieldText: {
             std::string t(reinterpret_cast<const char*>(v), f.size);
             for (char& c : t)
                 if (c == '\0') c = ' ';
-            return PadRight(t, ' ', w);
+            return convert::PadRight(t, ' ', w);
         }
-        case kFieldCounted: return PadRight(GetPStr(v, 0, f.size > 0 ? f.size - 1u : 0u), ' ', w);
-        case kFieldInt32: return RightAligned(IntToText(GetI32(v, 0)), w);
+        case kFieldCounted: return convert::PadRight(GetPStr(v, 0, f.size > 0 ? f.size - 1u : 0u), ' ', w);
+        case kFieldInt32: return RightAligned(convert::IntToText(GetI32(v, 0)), w);
         case kFieldBits:
-        case kFieldByte: return RightAligned(IntToText(GetU16(v, 0)), w);
+        case kFieldByte: return RightAligned(convert::IntToText(GetU16(v, 0)), w);
         case kFieldYesNo: return GetU16(v, 0) ? "N" : "O";
         case kFieldNumber:
         case kFieldAmount: {
             double x = GetF64(v, 0);
             int dec = f.decimals;
-            if (f.type == kFieldAmount && State().hooks.secondCurrency) x = State().hooks.secondCurrency(x, dec);
+            if (f.type == kFieldAmount && Dialogs().hooks.secondCurrency) x = Dialogs().hooks.secondCurrency(x, dec);
             const std::string t = FitNumber(x, dec, f.Has(kOptThousands), w);
-            return t.empty() ? std::string(static_cast<std::size_t>(w), '*') : PadLeft(t, ' ', w);
+            return t.empty() ? std::string(static_cast<std::size_t>(w), '*') : convert::PadLeft(t, ' ', w);
         }
-        case kFieldTime: return TimeToText(GetU16(v, 0));
+        case kFieldTime: return convert::TimeToText(GetU16(v, 0));
         default: return {};
     }
 }
@@ -77,7 +77,7 @@ bool HiddenByAccess(const FormField& f) { return 7 - f.AccessLevel() < console::
 }  // namespace
 
 void ReadFieldValue(const FormField& f, Record record) {
-    auto& buf = State().valueBuffer;
+    auto& buf = Dialogs().valueBuffer;
     if (f.type == kFieldByte) buf[0] = buf[1] = 0;
     if (!InRecord(f, record)) {
         std::memset(buf.data(), 0, ValueBytes(f));
@@ -93,7 +93,7 @@ void ReadFieldValue(const FormField& f, Record record) {
 }
 
 void WriteFieldValue(const FormField& f, Record record) {
-    const auto& buf = State().valueBuffer;
+    const auto& buf = Dialogs().valueBuffer;
     if (!InRecord(f, record)) return;
     if (IsBitField(f)) {
         const unsigned mask = ((1u << BitCount(f)) - 1) << f.FirstBit();
@@ -107,7 +107,7 @@ void WriteFieldValue(const FormField& f, Record record) {
 
 bool FieldNumber(const FormField& f, Record record, double& value) {
     ReadFieldValue(f, record);
-    const std::uint8_t* v = State().valueBuffer.data();
+    const std::uint8_t* v = Dialogs().valueBuffer.data();
     switch (f.type) {
         case kFieldInt16: value = GetI16(v, 0); return true;
         case kFieldBits: case kFieldByte: value = GetU16(v, 0); return true;
@@ -157,7 +157,7 @@ void DrawForm(Form* form) {
         const std::string p = Brackets(f, Placeholder(f), col);
         console::WriteText(p, col, f.row, f.Colour());
     }
-    if (!State().scrollMarks) return;
+    if (!Dialogs().scrollMarks) return;
     const std::uint8_t corner = console::Sys().Frame(console::kTopRight);
     int col = -1, top = 0, bottom = 0;
     if (console::ReadChar(h.windowRight, h.windowTop) == corner) {
@@ -189,7 +189,7 @@ void ClearField(FormField* field, Record record) {
         field->shown = 0;
         RedisplayField(field, record);
     }
-    State().valueBuffer.fill(0);
+    Dialogs().valueBuffer.fill(0);
     WriteFieldValue(*field, record);
 }
 
@@ -237,6 +237,6 @@ void FieldMessage(Record record, std::string_view text, Form* form, int number) 
     console::PaintAttribute(t.col, f->row, len, f->Colour());
 }
 
-void AllowFormMenus(bool yes) { State().menuCounter += yes ? 1 : -1; }
+void AllowFormMenus(bool yes) { Dialogs().menuCounter += yes ? 1 : -1; }
 
 }  // namespace vc::dialogs

@@ -8,7 +8,7 @@
 #include "dialogs/fields.h"
 #include "dialogs/line_editor.h"
 #include "dialogs/state.h"
-#include "dialogs/text_pad.h"
+#include "convert/text_pad.h"
 
 #include <cmath>
 #include <cstring>
@@ -21,7 +21,7 @@ namespace {
 
 // Runs the editor of the field's type on the value buffer.
 void RunFieldEditor(const FormField& f) {
-    std::uint8_t* v = State().valueBuffer.data();
+    std::uint8_t* v = Dialogs().valueBuffer.data();
     const bool opt0 = f.Has(kOptKeep), opt6 = f.Has(kOptTypeFlag);
     const int col = f.col, row = f.row, w = f.width;
     switch (f.type) {
@@ -32,20 +32,20 @@ void RunFieldEditor(const FormField& f) {
             break;
         }
         case kFieldDate: {
-            PackedDate d = GetU16(v, 0);
+            convert::PackedDate d = GetU16(v, 0);
             DateField("", d, col, row, opt6, opt0 && d != 0);
             PutU16(v, 0, d);
             break;
         }
         case kFieldText:
-            ScrollingTextField("", v, col, row, w, f.size, PrintableChars(), CharSet{}, opt6, opt0,
+            ScrollingTextField("", v, col, row, w, f.size, convert::PrintableChars(), convert::CharSet{}, opt6, opt0,
                                f.Has(kOptResume));
             break;
         case kFieldCounted: {
             std::string t(GetPStr(v, 0, f.size - 1u));
-            EditScrollingLine("", t, col, row, w, f.size - 1, PrintableChars(), CharSet{}, opt0 && !t.empty(),
+            EditScrollingLine("", t, col, row, w, f.size - 1, convert::PrintableChars(), convert::CharSet{}, opt0 && !t.empty(),
                               f.Has(kOptResume));
-            if (opt6) t = PadRight(t, ' ', std::max<int>(w, static_cast<int>(t.size())));
+            if (opt6) t = convert::PadRight(t, ' ', std::max<int>(w, static_cast<int>(t.size())));
             PutPStr(v, 0, f.size - 1u, t);
             break;
         }
@@ -170,7 +170,7 @@ console::Key FormReadKey([[maybe_unused]] Form* form, const FormField* f) {
         const console::Key k = console::ReadKeyWithMouseMode(9);
         const std::uint16_t word = console::LastKeyWord();
         if (!console::IsAltKey(word)) return k;
-        DialogsState& s = State();
+        DialogsState& s = Dialogs();
         if (s.hooks.formMenuKey && s.menuCounter > 128) {
             console::PushKey(word);
             s.hooks.formMenuKey(word);
@@ -203,7 +203,7 @@ std::uint8_t RunForm(Form* form, Record record) {
                 continue;
             }
             if (k.code != kEnd && k.code != kHome) return k.code;
-        } else if (!PrintableChars().Has(k.code)) {
+        } else if (!convert::PrintableChars().Has(k.code)) {
             continue;
         }
         if (!f || Passes(f)) {

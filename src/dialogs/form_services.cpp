@@ -23,16 +23,16 @@ using namespace keycode;
 namespace {
 
 std::string HelpFooter() {
-    const auto& hook = State().hooks.helpFooter;
+    const auto& hook = Dialogs().hooks.helpFooter;
     if (hook) return hook();
-    return console::State().applicationTitle;
+    return console::Con().applicationTitle;
 }
 
 // Opens the forms file of the help pages; gives the name of the file that
 // was open before ("" when it stays the same) through reopen.
 bool OpenHelpFile(int formNo, std::string& reopen) {
-    DialogsState& s = State();
-    std::string name = formNo == 0 ? std::string("FL00") : (s.helpFormsName.empty() ? s.formsName : s.helpFormsName);
+    DialogsState& s = Dialogs();
+    std::string name = formNo == 0 ? std::string("FL00") : s.formsName;
     reopen.clear();
     if (name == s.formsName) return true;
     reopen = s.formsName;
@@ -122,7 +122,7 @@ void RunFieldService(std::uint8_t code, Form* form, FormField* field, Record rec
     switch (code) {
         case kF1: ShowHelpPages(form, field); break;
         case kF2: {
-            const auto& calc = State().hooks.runCalculator;
+            const auto& calc = Dialogs().hooks.runCalculator;
             if (!calc) {
                 console::RefusalSound();
                 break;

@@ -28,7 +28,7 @@ std::string Upper(std::string_view s) {
 }
 
 void CloseFormsFile() {
-    DialogsState& s = State();
+    DialogsState& s = Dialogs();
     platform::FileHandle h = s.formsHandle;
     if (h != 0) platform::OsClose(h);
     s.formsHandle = 0;
@@ -56,10 +56,10 @@ void Form::SetCurrent(const FormField* f) {
     if (f) header.currentField = static_cast<std::uint32_t>(IndexOf(f) + 1);
 }
 
-const std::string& OpenFormsName() { return State().formsName; }
+const std::string& OpenFormsName() { return Dialogs().formsName; }
 
 bool OpenFormsFile(std::string_view name) {
-    DialogsState& s = State();
+    DialogsState& s = Dialogs();
     if (name.empty()) {
         if (s.formMarks.size() >= kMaxFormMarks) {
             console::MessageBox("Ανεπαρκής μνήμη"_cp);
@@ -99,7 +99,7 @@ bool OpenFormsFile(std::string_view name) {
 }
 
 void ReleaseForms() {
-    DialogsState& s = State();
+    DialogsState& s = Dialogs();
     if (s.formMarks.empty()) RunError(kRunErrorMarkStackEmpty);
     std::int32_t mark = s.formMarks.back();
     s.formMarks.pop_back();
@@ -107,7 +107,7 @@ void ReleaseForms() {
 }
 
 bool LoadForm(int form, int item, Form*& out) {
-    DialogsState& s = State();
+    DialogsState& s = Dialogs();
     out = nullptr;
     const int wanted = form < 0 ? -form : form;
     const FrmDirectory dir = ReadFrmDirectory(s.formsDirectory);

@@ -16,7 +16,7 @@ namespace vc::dialogs {
 using namespace keycode;
 
 void PopupFieldWindow(int col, int row, int width, bool open) {
-    DialogsState& s = State();
+    DialogsState& s = Dialogs();
     if (!s.popupFields) return;
     if (open) {
         if (s.popupDepth == 0) {
@@ -39,7 +39,7 @@ std::string CutPrompt(std::string_view prompt) { return std::string(prompt.subst
 // How a character of the field shows on the screen.
 char Shown(char c) {
     const auto b = static_cast<std::uint8_t>(c);
-    if (!State().echoInput) return 'X';
+    if (!Dialogs().echoInput) return 'X';
     if (b < 32) return static_cast<char>(b + 64);
     return static_cast<char>(console::TranslateEcho(b));
 }
@@ -162,8 +162,8 @@ enum class Act { Done, Refused, Ends, Ignored };
 Act SharedControl(Line& l, std::uint8_t code, bool& literal) {
     switch (code) {
         case kEnter: return Act::Ends;
-        case kEsc: return State().escEndsInput ? Act::Ends : Act::Ignored;
-        case kF7: return State().listKeyEndsInput ? Act::Ends : Act::Ignored;
+        case kEsc: return Dialogs().escEndsInput ? Act::Ends : Act::Ignored;
+        case kF7: return Dialogs().listKeyEndsInput ? Act::Ends : Act::Ignored;
         case kLiteralNext: literal = true; return Act::Done;
         case kDel:
             if (l.p > l.len) return Act::Refused;
@@ -191,13 +191,13 @@ Act SharedControl(Line& l, std::uint8_t code, bool& literal) {
 }
 
 void EndInput(std::uint8_t code) {
-    State().lastInputKey = code;
-    State().inputAborted = code != kEnter;
+    Dialogs().lastInputKey = code;
+    Dialogs().inputAborted = code != kEnter;
 }
 
 }  // namespace
 
-void EditLine(std::string_view prompt, std::string& text, int col, int row, int maximum, const CharSet& allowed,
+void EditLine(std::string_view prompt, std::string& text, int col, int row, int maximum, const convert::CharSet& allowed,
               bool keep) {
     const std::string pr = CutPrompt(prompt);
     Line l;
@@ -221,7 +221,7 @@ void EditLine(std::string_view prompt, std::string& text, int col, int row, int 
             literal = false;
             if (l.p > l.maximum) {
                 const bool digit = code >= '0' && code <= '9';
-                if (!digit || !State().dateEdit || !CompactDate(l)) {
+                if (!digit || !Dialogs().dateEdit || !CompactDate(l)) {
                     console::RefusalSound();
                     continue;
                 }
@@ -257,16 +257,16 @@ void EditLine(std::string_view prompt, std::string& text, int col, int row, int 
         if (code != kLeft && code != kUp && code != kRight && code != kDown) draw(2);
     }
     EndInput(code);
-    l.Finish(State().inputAborted);
-    State().lastTypedTo = std::min(l.typedTo, l.len);
+    l.Finish(Dialogs().inputAborted);
+    Dialogs().lastTypedTo = std::min(l.typedTo, l.len);
     draw(1);
     text = l.Text();
     PopupFieldWindow(col, row, 0, false);
 }
 
 void EditScrollingLine(std::string_view prompt, std::string& text, int col, int row, int visible, int maximum,
-                       const CharSet& allowed, const CharSet& exitKeys, bool keep, bool resume) {
-    DialogsState& s = State();
+                       const convert::CharSet& allowed, const convert::CharSet& exitKeys, bool keep, bool resume) {
+    DialogsState& s = Dialogs();
     const std::string pr = CutPrompt(prompt);
     Line l;
     l.Init(text, maximum, keep);
@@ -360,7 +360,7 @@ void EditScrollingLine(std::string_view prompt, std::string& text, int col, int 
         follow();
         draw(2);
     }
-    State().lastInputKey = code;
+    Dialogs().lastInputKey = code;
     if (!exitKey) {
         s.inputAborted = code == kEsc;
         l.Finish(s.inputAborted);

@@ -1,6 +1,6 @@
 // The line editors under every field: the base editor of one line drawn in
 // place and the scrolling editor of a long text in a narrow window. Both
-// report how they ended in State().inputAborted and lastInputKey and obey
+// report how they ended in Dialogs().inputAborted and lastInputKey and obey
 // the switches escEndsInput, listKeyEndsInput, echoInput and popupFields.
 #pragma once
 

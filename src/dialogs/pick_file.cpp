@@ -39,7 +39,7 @@ std::string PickFile(std::string_view prompt, std::string_view patternIn) {
     std::string pattern(patternIn.substr(0, 50));
     const std::string pr(prompt.substr(0, 80));
     const int col = 3 + static_cast<int>(pr.size());
-    CharSet typed = CharSet::Range(' ', '~');
+    convert::CharSet typed = convert::CharSet::Range(' ', '~');
     auto& sys = console::Sys();
     for (;;) {
         console::WindowRecord w;
@@ -56,7 +56,7 @@ std::string PickFile(std::string_view prompt, std::string_view patternIn) {
         } else if (!(k.control && k.code == keycode::kEnter)) {
             console::PushKey(console::LastKeyWord());
             EditLine("", pattern, col, 22, 50, typed, k.control);
-            leave = State().inputAborted && State().lastInputKey == keycode::kEsc;
+            leave = Dialogs().inputAborted && Dialogs().lastInputKey == keycode::kEsc;
         }
         console::CloseWindow(w);
         if (leave) return {};

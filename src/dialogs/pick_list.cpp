@@ -6,9 +6,9 @@
 #include "core/cp737.h"
 #include "core/heap.h"
 #include "dialogs/line_editor.h"
-#include "dialogs/numbers.h"
+#include "convert/numbers.h"
 #include "dialogs/state.h"
-#include "dialogs/text_pad.h"
+#include "convert/text_pad.h"
 
 #include <algorithm>
 #include <new>
@@ -31,7 +31,7 @@ void ListAdd(List* list, std::string_view text, std::int32_t value) {
     GetBlock(p, sizeof(ListItem));
     auto* it = new (p) ListItem{};
     std::string t = " ";
-    if (list->numberWidth > 0) t += IntToTextZero(list->count + 1, list->numberWidth) + " : ";
+    if (list->numberWidth > 0) t += convert::IntToTextZero(list->count + 1, list->numberWidth) + " : ";
     t += text;
     it->text.assign(t);
     it->value = value;
@@ -70,7 +70,7 @@ public:
 
     std::int32_t Run(std::string_view title, std::int32_t initial, int left, int top, int bottom, std::string& chosen) {
         chosen.clear();
-        State().listAction = kListChosen;
+        Dialogs().listAction = kListChosen;
         Open(title, left, top, bottom);
         std::int32_t result = -1;
         if (items_.empty()) {
@@ -121,7 +121,7 @@ private:
             std::string text = i < Count() ? items_[static_cast<std::size_t>(i)]->text.str() : std::string();
             if (multi_ && i < Count() && items_[static_cast<std::size_t>(i)]->value > 0 && !text.empty())
                 text[0] = static_cast<char>(0xFB);
-            console::WindowWrite(PadRight(text, ' ', width_), w_, 0, 2 + r);
+            console::WindowWrite(convert::PadRight(text, ' ', width_), w_, 0, 2 + r);
         }
         console::WindowScrollMarks(w_, false, false, first_ > 0, first_ + body_ < Count());
     }
@@ -147,7 +147,7 @@ private:
         std::string t = it->text.str();
         const std::size_t prefix = list_->numberWidth > 0 ? static_cast<std::size_t>(list_->numberWidth) + 4 : 0;
         t.erase(0, std::min(prefix, t.size()));
-        chosen = Trim(t);
+        chosen = convert::Trim(t);
         if (multi_) return marked_;
         console::FlashRun(w_.left, w_.top + 2 + (cur_ - first_), width_);
         return it->value;
@@ -198,7 +198,7 @@ private:
     }
 
     std::int32_t Loop(std::string& chosen) {
-        const bool edits = State().allowEditRequests;
+        const bool edits = Dialogs().allowEditRequests;
         for (;;) {
             Show();
             const int row = 2 + cur_ - first_;
@@ -244,13 +244,13 @@ private:
                     if (multi_) {
                         Toggle(items_[static_cast<std::size_t>(cur_)]);
                     } else if (edits) {
-                        State().listAction = kListAdd;
+                        Dialogs().listAction = kListAdd;
                         return Choose(chosen);
                     }
                     break;
                 case kDel:
                     if (edits) {
-                        State().listAction = kListDelete;
+                        Dialogs().listAction = kListDelete;
                         return Choose(chosen);
                     }
                     break;

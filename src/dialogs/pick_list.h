@@ -28,7 +28,7 @@ struct List {
     ListItem* last;
 };
 
-// List actions (State().listAction) after PickFromList.
+// List actions (Dialogs().listAction) after PickFromList.
 inline constexpr std::uint8_t kListChosen = 0;
 inline constexpr std::uint8_t kListDelete = 4;
 inline constexpr std::uint8_t kListAdd = 9;

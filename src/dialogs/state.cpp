@@ -9,7 +9,7 @@ DialogsState& Instance() {
 }
 }  // namespace
 
-DialogsState& State() { return Instance(); }
+DialogsState& Dialogs() { return Instance(); }
 
 void ResetDialogsState() { Instance() = DialogsState{}; }
 

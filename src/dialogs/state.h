@@ -68,12 +68,11 @@ struct DialogsState {
     std::vector<std::int32_t> formMarks;  // at most 16
     std::array<std::uint8_t, 256> valueBuffer{};
     int menuCounter = 128;
-    std::string helpFormsName;       // the application's help forms file
 
     DialogsHooks hooks;
 };
 
-DialogsState& State();
+DialogsState& Dialogs();
 void ResetDialogsState();
 
 }  // namespace vc::dialogs

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <string>
 
+#include "convert/numbers.h"
 #include "core/cp737.h"
-#include "dialogs/numbers.h"
 #include "expr/functions.h"
 
 namespace vc::expr {
@@ -94,16 +94,16 @@ std::string GroupWords(const Style& s, const std::string& ddd, int g) {
 }
 
 std::string NumberWords(double n, bool money, bool nominative, bool cents) {
-    n = dialogs::RoundTo(n, 0);
+    n = convert::RoundTo(n, 0);
     if (std::fabs(n) <= 1e-10) return "ΜΗΔΕΝ"_cp;
-    if (!(std::fabs(n) < 1e15)) return dialogs::FormatNumber(n, 0, true);
+    if (!(std::fabs(n) < 1e15)) return convert::FormatNumber(n, 0, true);
     std::string result;
     if (n < 0) {
         result = "ΜΕΙΟΝ"_cp;
         n = -n;
     }
-    const Style style{money, nominative, cents, State().bookIsEuro, State().nationalIsPound, n};
-    std::string digits = dialogs::FormatNumber(n, 0, false);
+    const Style style{money, nominative, cents, Expr().bookIsEuro, Expr().nationalIsPound, n};
+    std::string digits = convert::FormatNumber(n, 0, false);
     while (digits.size() % 3 != 0) digits.insert(0, 1, '0');
     const int groups = static_cast<int>(digits.size() / 3);
     for (int i = 0; i < groups; ++i) {
@@ -116,18 +116,18 @@ std::string NumberWords(double n, bool money, bool nominative, bool cents) {
 }  // namespace
 
 void SetAmountCurrency(bool bookIsEuro, bool nationalIsPound) {
-    State().bookIsEuro = bookIsEuro;
-    State().nationalIsPound = nationalIsPound;
+    Expr().bookIsEuro = bookIsEuro;
+    Expr().nationalIsPound = nationalIsPound;
 }
 
 std::string AmountInWords(double x, bool money, bool nominative) {
     double cents = 0;
-    if (money && (State().bookIsEuro || State().nationalIsPound)) {
+    if (money && (Expr().bookIsEuro || Expr().nationalIsPound)) {
         // Rounded to whole cents first, so that a fraction of a cent neither
         // writes "ΚΑΙ ΜΗΔΕΝ" nor turns 2.999 into two and a hundred cents.
-        x = dialogs::RoundTo(x, 2);
+        x = convert::RoundTo(x, 2);
         const double whole = std::trunc(x);
-        cents = dialogs::RoundTo((x - whole) * 100, 0);
+        cents = convert::RoundTo((x - whole) * 100, 0);
         x = whole;
     }
     std::string words = NumberWords(x, money, nominative, false);

@@ -11,7 +11,7 @@ namespace {
 ExprState g_state;
 }
 
-ExprState& State() { return g_state; }
+ExprState& Expr() { return g_state; }
 
 void ResetExprState() {
     g_state = ExprState{};

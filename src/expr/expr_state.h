@@ -29,12 +29,12 @@ struct ExprState {
     bool bookIsEuro = false;
     bool nationalIsPound = false;
 
-    // Last clock reading of TODAY, CURTIME and TIMESTR (nothing reads it).
+    // Last clock reading of TODAY and CURTIME, which give it as their result.
     std::uint16_t clockDate = 0;
     int clockMinutes = 0;
 };
 
-ExprState& State();
+ExprState& Expr();
 // A fresh program: the memory queries registered, nothing else.
 void ResetExprState();
 

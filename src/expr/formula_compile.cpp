@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/dates.h"
-#include "dialogs/numbers.h"
-#include "dialogs/sys_link.h"
+#include "convert/dates.h"
+#include "convert/numbers.h"
+#include "convert/system_link.h"
 #include "expr/formula.h"
 
 namespace vc::expr {
@@ -151,8 +151,8 @@ private:
 
     Value Operand(const std::string& token, char& op) {
         const char c = token[0];
-        if ((c >= '0' && c <= '9') || c == '.' || c == dialogs::DecimalSeparator()) {
-            const dialogs::ParsedNumber x = dialogs::ParseNumber(token, -1);
+        if ((c >= '0' && c <= '9') || c == '.' || c == convert::DecimalSeparator()) {
+            const convert::ParsedNumber x = convert::ParseNumber(token, -1);
             if (!x.valid) throw CompileFailure{7};
             return Value::Num(x.value);
         }
@@ -177,12 +177,12 @@ private:
         const std::string inner = token.substr(1, token.size() - 2);
         if (inner.size() == 5 && inner[2] == ':') {
             int minutes;
-            if (!dialogs::TextToTime(inner, minutes)) throw CompileFailure{5};
+            if (!convert::TextToTime(inner, minutes)) throw CompileFailure{5};
             return Value::Num(minutes);
         }
-        dialogs::PackedDate date = 0;
-        if (!dialogs::TextToDate(inner, date)) throw CompileFailure{5};
-        const std::int32_t day = dialogs::DayNumber(date);
+        convert::PackedDate date = 0;
+        if (!convert::TextToDate(inner, date)) throw CompileFailure{5};
+        const std::int32_t day = convert::DayNumber(date);
         if (day == 0) throw CompileFailure{5};
         return Value::Num(static_cast<double>(day));
     }
@@ -240,7 +240,7 @@ private:
 
 }  // namespace
 
-char ArgumentSeparator() { return dialogs::DecimalSeparator() == ',' ? ';' : ','; }
+char ArgumentSeparator() { return convert::DecimalSeparator() == ',' ? ';' : ','; }
 
 int CompileFormula(std::string_view text, int kind, Formula& formula) {
     formula.tokens.clear();

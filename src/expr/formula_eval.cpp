@@ -5,8 +5,8 @@
 
 #include "expr/expr_state.h"
 #include "console/file_spec.h"
-#include "dialogs/dates.h"
-#include "dialogs/numbers.h"
+#include "convert/dates.h"
+#include "convert/numbers.h"
 #include "expr/formula.h"
 #include "expr/functions.h"
 
@@ -144,7 +144,7 @@ void ResolveName(const Value& token, const Resolver& resolver) {
     if (answer.type == VType::Date) {
         const double packed = std::fabs(answer.number) < 65536 ? answer.number : 0;
         answer = Value::Num(static_cast<double>(
-            dialogs::DayNumber(static_cast<dialogs::PackedDate>(static_cast<long>(packed) & 0xFFFF))));
+            convert::DayNumber(static_cast<convert::PackedDate>(static_cast<long>(packed) & 0xFFFF))));
     }
     PushValue(std::move(answer));
 }
@@ -175,7 +175,7 @@ double Run(const Formula& formula, const Resolver& resolver, std::vector<Value>&
 }  // namespace
 
 int EvaluateFormula(const Formula& formula, int decimals, double& result, const Resolver& resolver) {
-    ExprState& st = State();
+    ExprState& st = Expr();
     std::vector<Value>* const savedStack = st.stack;
     const int savedError = st.error;
     std::vector<Value> stack;
@@ -183,7 +183,7 @@ int EvaluateFormula(const Formula& formula, int decimals, double& result, const 
     st.error = 0;
     int code = 0;
     try {
-        result = Finite(dialogs::RoundTo(Run(formula, resolver, stack), decimals));
+        result = Finite(convert::RoundTo(Run(formula, resolver, stack), decimals));
     } catch (const EvalFailure& f) {
         code = f.code;
     } catch (const std::bad_alloc&) {

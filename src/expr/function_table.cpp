@@ -14,7 +14,7 @@ constexpr std::size_t kMaxFunctions = 80;
 constexpr std::size_t kMaxFunctionName = 10;
 
 auto LowerBound(std::string_view name) {
-    auto& table = State().functions;
+    auto& table = Expr().functions;
     return std::lower_bound(table.begin(), table.end(), name,
                             [](const FunctionEntry& e, std::string_view n) { return e.name < n; });
 }
@@ -22,7 +22,7 @@ auto LowerBound(std::string_view name) {
 }  // namespace
 
 bool RegisterFunction(std::string_view name, FunctionRoutine routine) {
-    auto& table = State().functions;
+    auto& table = Expr().functions;
     if (table.size() >= kMaxFunctions) return false;
     const std::string key = UpperName(name.substr(0, kMaxFunctionName));
     table.insert(LowerBound(key), FunctionEntry{key, routine});
@@ -30,19 +30,19 @@ bool RegisterFunction(std::string_view name, FunctionRoutine routine) {
 }
 
 FunctionRoutine FindFunction(std::string_view name) {
-    auto& table = State().functions;
+    auto& table = Expr().functions;
     auto it = LowerBound(name);
     return (it != table.end() && it->name == name) ? it->routine : nullptr;
 }
 
 void RegisterMemoryQueries() {
-    if (!State().functions.empty()) return;
+    if (!Expr().functions.empty()) return;
     if (RegisterFunction("FREEMEM", FnMemory)) RegisterFunction("MAXFREE", FnMemory);
 }
 
 void RegisterLibrary() {
-    if (State().libraryRegistered) return;
-    State().libraryRegistered = true;
+    if (Expr().libraryRegistered) return;
+    Expr().libraryRegistered = true;
     for (const LibraryFunction& f : LibraryFunctions()) RegisterFunction(f.name, f.routine);
 }
 

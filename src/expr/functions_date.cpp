@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "convert/dates.h"
+#include "convert/system_link.h"
 #include "core/cp737.h"
-#include "dialogs/dates.h"
-#include "dialogs/sys_link.h"
 #include "expr/functions.h"
 #include "expr/functions_impl.h"
 
@@ -20,7 +20,7 @@ bool TakeDate(long& day, std::uint16_t& date) {
     double d;
     if (!args::Whole(d, kDayLimit)) return false;
     day = static_cast<long>(d);
-    date = dialogs::DateFromDayNumber(day);
+    date = convert::DateFromDayNumber(day);
     return true;
 }
 
@@ -47,39 +47,39 @@ void MinuteFunction(Value& r) {
     if (args::Count(1, 1, n) && TakeMinutes(m)) SetNumber(r, F(m));
 }
 
-long FirstOfYear(std::uint16_t date) { return dialogs::DayNumber(dialogs::PackDate(1, 1, dialogs::DateYear(date))); }
+long FirstOfYear(std::uint16_t date) { return convert::DayNumber(convert::PackDate(1, 1, convert::DateYear(date))); }
 
-double DayOf(long, std::uint16_t d) { return dialogs::DateDay(d); }
-double MonthOf(long, std::uint16_t d) { return dialogs::DateMonth(d); }
-double YearOf(long, std::uint16_t d) { return dialogs::DateYear(d); }
+double DayOf(long, std::uint16_t d) { return convert::DateDay(d); }
+double MonthOf(long, std::uint16_t d) { return convert::DateMonth(d); }
+double YearOf(long, std::uint16_t d) { return convert::DateYear(d); }
 double WeekOf(long day, std::uint16_t d) { return static_cast<double>((day - FirstOfYear(d)) / 7 + 1); }
 double DayOfYear(long day, std::uint16_t d) { return static_cast<double>(day - FirstOfYear(d) + 1); }
 double HourOf(long m) { return static_cast<double>(m / 60); }
 double MinuteOf(long m) { return static_cast<double>(m % 60); }
 
 void ReadClock() {
-    const dialogs::DateTimeNow now = dialogs::Today();
-    State().clockDate = now.date;
-    State().clockMinutes = now.minutes;
+    const convert::DateTimeNow now = convert::Today();
+    Expr().clockDate = now.date;
+    Expr().clockMinutes = now.minutes;
 }
 
 void FnToday(Value& r) {
     int n;
     if (!args::Count(0, 0, n)) return;
     ReadClock();
-    SetNumber(r, static_cast<double>(dialogs::DayNumber(State().clockDate)));
+    SetNumber(r, static_cast<double>(convert::DayNumber(Expr().clockDate)));
 }
 
 void FnCurDate(Value& r) {
     int n;
-    if (args::Count(0, 0, n)) SetNumber(r, static_cast<double>(dialogs::DayNumber(dialogs::WorkDate())));
+    if (args::Count(0, 0, n)) SetNumber(r, static_cast<double>(convert::DayNumber(convert::WorkDate())));
 }
 
 void FnCurTime(Value& r) {
     int n;
     if (!args::Count(0, 0, n)) return;
     ReadClock();
-    SetNumber(r, State().clockMinutes);
+    SetNumber(r, Expr().clockMinutes);
 }
 
 // DATE(day, month, year); the year as years since 1900 or two digits.
@@ -91,8 +91,8 @@ void FnDate(Value& r) {
         return;
     // A negative part names no date (packing it would set other fields' bits).
     if (day < 1 || month < 1 || year < 0) return (void)args::Fail(12);
-    const long number = dialogs::DayNumber(
-        dialogs::PackDate(static_cast<int>(day), static_cast<int>(month), static_cast<int>(year)));
+    const long number = convert::DayNumber(
+        convert::PackDate(static_cast<int>(day), static_cast<int>(month), static_cast<int>(year)));
     if (number == 0) return (void)args::Fail(12);
     SetNumber(r, static_cast<double>(number));
 }
@@ -106,14 +106,14 @@ void FnTime(Value& r) {
     SetNumber(r, static_cast<double>(hours * 60 + minutes));
 }
 
-std::string DayName(long day) { return std::string(dialogs::WeekdayName(static_cast<int>(((day % 7) + 7) % 7))); }
+std::string DayName(long day) { return std::string(convert::WeekdayName(static_cast<int>(((day % 7) + 7) % 7))); }
 
 // "15 Μαρτίου 2015".
 std::string LongDate(std::uint16_t date) {
-    const int year = dialogs::DateYear(date);
+    const int year = convert::DateYear(date);
     char digits[8];
     std::snprintf(digits, sizeof digits, "%02d", year % 100);
-    return std::to_string(dialogs::DateDay(date)) + " " + MonthName(dialogs::DateMonth(date), false) + " " +
+    return std::to_string(convert::DateDay(date)) + " " + MonthName(convert::DateMonth(date), false) + " " +
            (year >= 100 ? "20" : "19") + digits;
 }
 
@@ -127,8 +127,8 @@ void FnDateStr(Value& r) {
     if (n == 2 && !args::Whole(format, kMinuteLimit)) return;
     if (!TakeDate(day, date)) return;
     switch (static_cast<int>(format)) {
-        case 0: return SetString(r, dialogs::DateToText(date, false));
-        case 1: return SetString(r, dialogs::DateToText(date, true));
+        case 0: return SetString(r, convert::DateToText(date, false));
+        case 1: return SetString(r, convert::DateToText(date, true));
         case 2: return SetString(r, LongDate(date));
         case 3: return SetString(r, DayName(day) + " " + LongDate(date));
         default: return (void)args::Fail(12);
@@ -146,7 +146,7 @@ void FnTimeStr(Value& r) {
     // A time of day: never negative, and in the 12-hour form within the day.
     if (m < 0 || (!fullDay && m >= 24 * 60)) return (void)args::Fail(12);
     ReadClock();
-    if (fullDay) return SetString(r, dialogs::TimeToText(static_cast<int>(m)));
+    if (fullDay) return SetString(r, convert::TimeToText(static_cast<int>(m)));
     long h = m / 60;
     const long minutes = m % 60;
     std::string suffix = "πμ"_cp;

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <vector>
 
-#include "dialogs/char_sets.h"
-#include "dialogs/numbers.h"
+#include "convert/char_sets.h"
+#include "convert/numbers.h"
 #include "expr/functions_impl.h"
 
 namespace vc::expr {
@@ -64,13 +64,13 @@ void FnInSet(Value& r) {
     int n;
     std::string text;
     if (!args::Count(2, 2, n) || !args::String(text)) return;
-    dialogs::CharSet set;
-    if (!dialogs::TextToSet(text, 0, 255, set).valid) return (void)args::Fail(8);
+    convert::CharSet set;
+    if (!convert::TextToSet(text, 0, 255, set).valid) return (void)args::Fail(8);
     Value v;
     if (!args::Any(v)) return;
     double x = v.number;
     if (v.type == VType::String) {
-        const dialogs::ParsedNumber p = dialogs::ParseNumber(v.text, -1);
+        const convert::ParsedNumber p = convert::ParseNumber(v.text, -1);
         if (!p.valid) return (void)args::Fail(2);
         x = p.value;
     } else if (v.type != VType::Number) {

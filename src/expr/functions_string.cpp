@@ -1,8 +1,8 @@
 // LEN, SUBSTR, VALUE, REPT, STRING, CHR, ASC, TRIM, OLOGRAFOS.
 #include <cmath>
 
-#include "dialogs/numbers.h"
-#include "dialogs/text_pad.h"
+#include "convert/numbers.h"
+#include "convert/text_pad.h"
 #include "expr/functions.h"
 #include "expr/functions_impl.h"
 
@@ -40,7 +40,7 @@ void FnValue(Value& r) {
     if (v.type == VType::Number) return SetNumber(r, v.number);
     if (v.type != VType::String) return (void)args::Fail(2);
     if (v.text.empty()) return SetNumber(r, 0);
-    const dialogs::ParsedNumber x = dialogs::ParseNumber(v.text, -1);
+    const convert::ParsedNumber x = convert::ParseNumber(v.text, -1);
     if (!x.valid) return (void)args::Fail(2);
     SetNumber(r, x.value);
 }
@@ -71,7 +71,7 @@ void FnString(Value& r) {
         if (!(decimals >= 0 && decimals <= 15)) return (void)args::Fail(12);
     }
     if (!args::Number(x)) return;
-    SetString(r, dialogs::FormatNumber(x, static_cast<int>(decimals), thousands));
+    SetString(r, convert::FormatNumber(x, static_cast<int>(decimals), thousands));
 }
 
 void FnChr(Value& r) {
@@ -98,7 +98,7 @@ void FnTrim(Value& r) {
     if (n >= 3 && !args::Flag(leading)) return;
     if (n >= 2 && !args::String(c)) return;
     if (!args::String(s)) return;
-    SetString(r, dialogs::Trim(s, c.empty() ? ' ' : c[0], leading, trailing));
+    SetString(r, convert::Trim(s, c.empty() ? ' ' : c[0], leading, trailing));
 }
 
 // OLOGRAFOS(x [, money [, nominative]]).

@@ -6,6 +6,7 @@
 #include "appfiles/guarded.h"
 #include "appfiles/opening.h"
 #include "appfiles/params_load.h"
+#include "appfiles/state.h"
 #include "appfiles/table_params.h"
 #include "appfiles/upgrade_backup.h"
 #include "appfiles/upgrade_steps.h"
@@ -38,7 +39,7 @@ constexpr auto kConfirmQuestion = "Μετατροπή Κατηγοριών Φ.Π
 // The call-backs the lower libraries leave to the program, and the version
 // upgrade steps of the application files.
 void InstallHooks() {
-    console::State().hooks.registerFunctions = [] { expr::RegisterLibrary(); };
+    console::Con().hooks.registerFunctions = [] { expr::RegisterLibrary(); };
     accessories::InstallCalculator();
     appfiles::InstallAppFilesHooks();  // field-file hooks and the version steps
 }
@@ -67,9 +68,10 @@ CompanySteps CompanyStepsOfProgram() {
     s.askCategoryMapping = [] { return conversion::AskMappingWithPreview(); };
     s.confirm = [] { return dialogs::Confirm(kConfirmQuestion); };
     s.updateItems = [] {
-        conversion::UpdateItems();
+        conversion::ConversionState& mapping = conversion::Conversion();
+        conversion::UpdateItems(mapping, appfiles::Files().items);
         // A conversion its journal kept from happening is no success.
-        if (conversion::Conversion().journalFailed) Program().companyNotConverted = true;
+        if (mapping.journalFailed) Program().companyNotConverted = true;
     };
     s.closeApplicationFiles = [] { appfiles::CloseApplicationFiles(); };
     return s;
@@ -117,7 +119,7 @@ bool CompanyTurn(const CompanySteps& steps) {
     if (!p.stepOk) p.companyNotConverted = true;
     if (p.stepOk) p.stepOk = steps.askCategoryMapping();
     if (p.stepOk) {
-        auto& ds = dialogs::State();
+        auto& ds = dialogs::Dialogs();
         ds.escEndsInput = true;
         if (steps.confirm()) steps.updateItems();
         ds.escEndsInput = false;

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vatconv: %s\n", vc::platform::LocaleText(e.what()).c_str());
             return vc::program::kUsageExit;
         }
-        vc::console::State().scriptedKeys = !line.console.keysPath.empty();
+        vc::console::Con().scriptedKeys = !line.console.keysPath.empty();
         try {
             return vc::program::ProgramBody();
         } catch (const vc::console::FatalErrorExit& e) {
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     });
     // Notices that did not wait for a script's keys, said once the terminal
     // is back, one line each.
-    for (const std::string& notice : vc::console::State().passedNotices)
+    for (const std::string& notice : vc::console::Con().passedNotices)
         std::fprintf(stderr, "vatconv: %s\n", vc::platform::LocaleText(vc::program::NoticeLine(notice)).c_str());
     // Screens that could not be written are a failure of the run, said once
     // the terminal is back.

@@ -31,7 +31,7 @@ bool UfPromptRange(void* from, void* to, void* mask, const RangeConversion& conv
                                     "Εως "_cp.str() + std::string(label) + " : ",
                                     "Μάσκα "_cp.str() + pad + " : "};
     std::vector<std::uint8_t>* fields[3] = {&lo, &hi, &pattern};
-    dialogs::DialogsState& ds = dialogs::State();
+    dialogs::DialogsState& ds = dialogs::Dialogs();
     // Esc ends each field while the range is asked for, and no longer,
     // however the asking ends.
     struct EscEndsInput {

@@ -70,7 +70,7 @@ void OpenCreateWindow(bool ask, double freeBytes) {
 
 std::int32_t AskRecordCount(std::int32_t max) {
     const console::WindowRecord& w = Ui().createWindow;
-    dialogs::DialogsState& ds = dialogs::State();
+    dialogs::DialogsState& ds = dialogs::Dialogs();
     const bool esc = ds.escEndsInput;
     ds.escEndsInput = true;
     std::int32_t count = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/cp737.h"
+#include "core/greek.h"
 #include "dialogs/numbers.h"
 #include "records/uf_index.h"
 
@@ -123,7 +124,7 @@ TabFieldValue TabValue(const TableRecord& rec, const TabFieldDescriptor& field) 
         }
         case 2: {
             const auto last = n > 0 ? static_cast<std::uint8_t>(bytes.back()) : 0;
-            v.yes = last == 0x8C || last == 0xA4 || last == 'N' || last == 'n';
+            v.yes = IsYesLetter(static_cast<char>(last));
             break;
         }
         default:

@@ -3,6 +3,7 @@
 #include "shell/installation_file.h"
 #include "shell/service_keys.h"
 #include "console/file_spec.h"
+#include "core/greek.h"
 
 namespace vc::shell {
 
@@ -25,27 +26,7 @@ int ServiceOperator(std::string_view key, const InstallationRecord& record) {
 }
 }  // namespace
 
-std::string UpperCaseKey(std::string_view key) {
-    std::string out(key);
-    for (char& ch : out) {
-        const auto c = static_cast<unsigned char>(ch);
-        unsigned char u = c;
-        if (c >= 'a' && c <= 'z') u = c - 32;
-        else if (c >= 0x98 && c <= 0xA9) u = c - 0x18;        // α..σ
-        else if (c == 0xAA) u = 0x91;                          // ς
-        else if (c >= 0xAB && c <= 0xAF) u = c - 0x19;        // τ..ψ
-        else if (c == 0xE0) u = 0x97;                          // ω
-        else if (c == 0xE1) u = 0x80;                          // ά
-        else if (c == 0xE2) u = 0x84;                          // έ
-        else if (c == 0xE3) u = 0x86;                          // ή
-        else if (c == 0xE4 || c == 0xE5) u = 0x88;            // ϊ ί
-        else if (c == 0xE6) u = 0x8E;                          // ό
-        else if (c == 0xE7 || c == 0xE8) u = 0x93;            // ύ ϋ
-        else if (c == 0xE9) u = 0x97;                          // ώ
-        ch = static_cast<char>(u);
-    }
-    return out;
-}
+std::string UpperCaseKey(std::string_view key) { return UpperCp737(key); }
 
 int MatchOperatorKey(std::string_view key, const InstallationRecord& record) {
     const int service = ServiceOperator(key, record);

@@ -66,7 +66,7 @@ void OpenRegistry(std::string_view parameter, LoginScreens& screens) {
     s.definitionName = def->definitionName;
     s.multiCompany = def->multiCompany;
     s.fileListLines = def->fileListLines;
-    console::State().applicationTitle = s.appTitle;
+    console::Con().applicationTitle = s.appTitle;
 }
 
 void ReportInterruptedRun(LoginScreens& screens) {
@@ -81,10 +81,10 @@ void ReportInterruptedRun(LoginScreens& screens) {
     if (ui::LoadedForm* form = screens.file->Load(kLoginForm, kInterruptedItem)) {
         ui::ShowForm(form, bytes);
         // A script's keys are for the login it was written for.
-        if (!console::State().scriptedKeys) console::StatusLine(console::kStatusWait, "", 0);
+        if (!console::Con().scriptedKeys) console::StatusLine(console::kStatusWait, "", 0);
     }
-    if (console::State().scriptedKeys)
-        console::State().passedNotices.push_back(
+    if (console::Con().scriptedKeys)
+        console::Con().passedNotices.push_back(
             "ΠΡΟΣΟΧΗ : Η προηγούμενη εκτέλεση δεν τερματίστηκε κανονικά|───────   "_cp.str() +
             dialogs::DateToText(m.date, false) + " " + dialogs::TimeToText(m.time) + ", εταιρία "_cp.str() +
             std::to_string(m.company) + ", σταθμός "_cp.str() + std::to_string(m.workstation) + ", χρήστης "_cp.str() +

@@ -63,7 +63,7 @@ std::uint8_t ReadSettingLocked(FileHandle& h) {
 
 // The key field of Alt-F1: seven characters that show as X, in a popup.
 std::string AskAccessKey() {
-    auto& ds = dialogs::State();
+    auto& ds = dialogs::Dialogs();
     const bool popup = ds.popupFields, echo = ds.echoInput, esc = ds.escEndsInput;
     ds.popupFields = true;
     ds.echoInput = false;
@@ -93,11 +93,11 @@ void ShellStartup() {
         LogEvent(text, static_cast<std::int16_t>(code), subCode);
     };
     recordUi.listActiveWorkstations = [] { ListActiveWorkstations(true, -1); };
-    auto& hooks = console::State().hooks;
+    auto& hooks = console::Con().hooks;
     hooks.askAccessKey = AskAccessKey;
     hooks.checkAccessCode = CheckAccessCode;
     // Under the help pages: the application title, a blank and the version.
-    dialogs::State().hooks.helpFooter = [] { return Shell().appTitle + " " + Shell().programVersion; };
+    dialogs::Dialogs().hooks.helpFooter = [] { return Shell().appTitle + " " + Shell().programVersion; };
     FileHandle h = 0;
     if (platform::OsOpen(h, "SYSTEM.TAB", SharedOpenMode(), false) != 0) return;
     const auto table = ReadUpTo(h, 256);

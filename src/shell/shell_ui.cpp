@@ -18,7 +18,7 @@ namespace {
 // Runs an editing step with Esc ending the field.
 template <class F>
 auto WithEscEnding(F&& step) {
-    auto& ds = dialogs::State();
+    auto& ds = dialogs::Dialogs();
     const bool was = ds.escEndsInput;
     ds.escEndsInput = true;
     auto result = step();
@@ -70,7 +70,7 @@ std::uint8_t RunForm(LoadedForm* form, std::span<std::uint8_t> record) {
 }
 
 TextInput ReadHidden(std::string_view prompt, int col, int row, int max) {
-    auto& ds = dialogs::State();
+    auto& ds = dialogs::Dialogs();
     const auto saved = std::make_pair(ds.echoInput, ds.escEndsInput);
     ds.echoInput = false;
     ds.escEndsInput = true;
@@ -83,7 +83,7 @@ TextInput ReadHidden(std::string_view prompt, int col, int row, int max) {
 }
 
 NumberInput AskNumber(std::string_view prompt, int col, int row, int width, int max, int current) {
-    auto& ds = dialogs::State();
+    auto& ds = dialogs::Dialogs();
     const auto saved = std::make_pair(ds.escEndsInput, ds.listKeyEndsInput);
     ds.escEndsInput = true;
     ds.listKeyEndsInput = true;
@@ -93,8 +93,8 @@ NumberInput AskNumber(std::string_view prompt, int col, int row, int width, int 
     return {v, ds.inputAborted && ds.lastInputKey == kEsc, ds.lastInputKey};
 }
 
-bool InputAborted() { return dialogs::State().inputAborted; }
-std::uint8_t LastInputKey() { return dialogs::State().lastInputKey; }
+bool InputAborted() { return dialogs::Dialogs().inputAborted; }
+std::uint8_t LastInputKey() { return dialogs::Dialogs().lastInputKey; }
 
 int PickLine(std::string_view title, const std::vector<ListLine>& lines, int left, int top, int bottom, int current) {
     std::int32_t mark = 0;

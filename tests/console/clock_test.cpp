@@ -13,7 +13,7 @@ namespace {
 using ClockTest = ConsoleTest;
 
 TEST_F(ClockTest, WritesTheTimeOnceASecondOnlyWhileEnabled) {
-    State().hooks.minuteOfDay = [] { return 13 * 60 + 7; };
+    Con().hooks.minuteOfDay = [] { return 13 * 60 + 7; };
     StatusLine(kStatusClear, "", 0);
     WriteText("-----", 74, 24, -0x3A);
     ClockStart();
@@ -39,8 +39,8 @@ TEST_F(ClockTest, WritesTheTimeOnceASecondOnlyWhileEnabled) {
 }
 
 TEST_F(ClockTest, MainThreadWritingWhileTheClockRunsLeavesConsistentCells) {
-    State().hooks.minuteOfDay = [] { return 23 * 60 + 59; };
-    State().clock.intervalMs = 1;
+    Con().hooks.minuteOfDay = [] { return 23 * 60 + 59; };
+    Con().clock.intervalMs = 1;
     StatusLine(kStatusClear, "", 0);
     ClockStart();
     for (int i = 0; i < 3000; ++i) {

@@ -143,7 +143,7 @@ TEST_F(KeysTest, PushedKeysComeBackLastFirstAndWrapAtForty) {
     EXPECT_EQ(ReadKey(), (Key{13, true}));
 
     for (int i = 1; i <= 41; ++i) PushKey(static_cast<std::uint16_t>(0x100 + i));
-    EXPECT_EQ(State().keys.pushedCount, 1);
+    EXPECT_EQ(Con().keys.pushedCount, 1);
     EXPECT_EQ(PeekPushedKey(), std::optional<std::uint16_t>(0x100 + 41));
     PushKey(0x1E41);
     PushKey(0);
@@ -169,7 +169,7 @@ TEST_F(KeysTest, KeyPressedKeepsKeysAndDropsEverythingElse) {
     dev->Queue(KeyDown(16, 0x2A, 0, kShiftPressed));  // Shift alone
     EXPECT_FALSE(KeyPressed());
     EXPECT_EQ(dev->PendingEvents(), 0);
-    EXPECT_TRUE(State().keys.waiting.empty());
+    EXPECT_TRUE(Con().keys.waiting.empty());
 
     dev->Queue(MouseAt(5, 6, 0, platform::kMouseMoved));
     dev->Queue(KeyDown(65, 0x1E, 'a', 0));
@@ -187,18 +187,18 @@ TEST_F(KeysTest, FlushKeysEmptiesPushedAndTypedAheadKeys) {
     EXPECT_EQ(r.lastCode, 27);
     EXPECT_FALSE(PeekPushedKey());
     EXPECT_FALSE(FlushKeys().any);
-    EXPECT_EQ(State().rawReadDepth, 0);
+    EXPECT_EQ(Con().rawReadDepth, 0);
 }
 
 TEST_F(KeysTest, BreakCheckAnswersEscAsTheLastKey) {
     EXPECT_FALSE(BreakCheck());
     dev->Queue(KeyDown(65, 0x1E, 'a', 0));
     EXPECT_FALSE(BreakCheck());
-    State().macroMode = 2;
+    Con().macroMode = 2;
     dev->Queue(KeyDown(65, 0x1E, 'a', 0));
     dev->Queue(KeyDown(27, 0x01, 27, 0));
     EXPECT_TRUE(BreakCheck());
-    EXPECT_EQ(State().macroMode, 0);  // indicators reset
+    EXPECT_EQ(Con().macroMode, 0);  // indicators reset
     // A lone barcode prefix typed ahead is dropped without waiting.
     dev->Queue(KeyDown(71, 0x22, 7, kLeftCtrlPressed));
     EXPECT_FALSE(BreakCheck());
@@ -206,12 +206,12 @@ TEST_F(KeysTest, BreakCheckAnswersEscAsTheLastKey) {
 
 TEST_F(KeysTest, AccessLevelKeysAtServiceLevels) {
     std::vector<std::string> asked;
-    State().hooks.askAccessKey = [&] {
+    Con().hooks.askAccessKey = [&] {
         asked.push_back("asked");
         return std::string("KEY");
     };
     int answer = 1;
-    State().hooks.checkAccessCode = [&](std::string_view text) {
+    Con().hooks.checkAccessCode = [&](std::string_view text) {
         EXPECT_EQ(text, "KEY");
         return answer;
     };
@@ -256,7 +256,7 @@ TEST_F(KeysTest, RawReadDepthShowsOnTheIndicator) {
     EXPECT_EQ(dev->At(79, 24).ch, 0x8F);
     LeaveRawRead();
     LeaveRawRead();
-    EXPECT_EQ(State().rawReadDepth, 0);
+    EXPECT_EQ(Con().rawReadDepth, 0);
     EXPECT_EQ(dev->At(79, 24).ch, ' ');
 }
 

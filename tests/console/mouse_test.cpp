@@ -53,7 +53,7 @@ TEST_F(MouseTest, ClicksOnGlyphsAndCornersWithModeOne) {
         const Key k = ReadKeyWithMouseMode(1);
         EXPECT_EQ(LastKeyWord(), kw) << int(ch);
         EXPECT_EQ(MouseAction(), kw == 0x1C0D ? 1 : 0);
-        EXPECT_EQ(State().mouse.mode, 0);  // restored after the read
+        EXPECT_EQ(Con().mouse.mode, 0);  // restored after the read
         (void)k;
     }
     // A ┐ with mode 1 is PgUp; with mode 0 the click stays Enter.
@@ -77,9 +77,9 @@ TEST_F(MouseTest, MovementGivesArrowsByMode) {
         {0, 10, 11, 0},
     };
     for (const auto& c : cases) {
-        State().mouse.mode = c.mode;
-        State().mouse.col = 10;
-        State().mouse.row = 10;
+        Con().mouse.mode = c.mode;
+        Con().mouse.col = 10;
+        Con().mouse.row = 10;
         dev->Queue(MouseAt(c.col, c.row, 0, kMouseMoved));
         dev->Queue(KeyDown(65, 0x1E, 'a', 0));
         ReadKey();
@@ -92,7 +92,7 @@ TEST_F(MouseTest, MovementGivesArrowsByMode) {
     }
     // The first movement has no previous position to compare with.
     ResetConsoleState();
-    State().mouse.mode = 6;
+    Con().mouse.mode = 6;
     dev->Queue(MouseAt(10, 10, 0, kMouseMoved));
     dev->Queue(KeyDown(65, 0x1E, 'a', 0));
     ReadKey();
@@ -113,7 +113,7 @@ TEST_F(MouseTest, WheelGivesUpAndDownWhereMovementDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.mode));
-        State().mouse.mode = c.mode;
+        Con().mouse.mode = c.mode;
         dev->Queue(MouseAt(20, 12, c.delta, platform::kMouseWheeled));
         dev->Queue(KeyDown(65, 0x1E, 'a', 0));
         ReadKey();
@@ -135,7 +135,7 @@ TEST_F(MouseTest, MenuBarClicksWithModesOneAndEight) {
     bar.right = 79;
     bar.bottom = 0;
     bar.items = {{1, "File", true}, {8, "Edit", false}, {15, "View", true}};
-    State().mouse.menuBar = &bar;
+    Con().mouse.menuBar = &bar;
     const std::pair<int, std::uint16_t> cases[] = {{2, 0x8100}, {9, 0x1C0D}, {16, 0x7900}, {40, 0x1C0D}};
     for (auto [col, kw] : cases) {
         Click(*dev, col, 0, kLeftButton);
@@ -157,8 +157,8 @@ TEST_F(MouseTest, BothButtonsShowTheKeyPad) {
         std::string row1, row5;
     } seen;
     // Look at the pad while it waits: a raw reader that peeks first.
-    State().keys.rawReader = [&] {
-        if (State().mouse.padShown && seen.row1.empty()) {
+    Con().keys.rawReader = [&] {
+        if (Con().mouse.padShown && seen.row1.empty()) {
             seen.row1 = dev->Text(50, 11, 26);
             seen.row5 = dev->Text(50, 15, 26);
         }
@@ -180,7 +180,7 @@ TEST_F(MouseTest, RightClickClosesTheKeyPadAndReadingGoesOn) {
     Click(*dev, 30 + 1 + 18, 10 + 1 + 4, kLeftButton);  // no pad now: Enter
     ReadKey();
     EXPECT_EQ(LastKeyWord(), 0x1C0D);
-    EXPECT_FALSE(State().mouse.padShown);
+    EXPECT_FALSE(Con().mouse.padShown);
 }
 
 TEST_F(MouseTest, KeyPadKeysByPosition) {
@@ -190,16 +190,16 @@ TEST_F(MouseTest, KeyPadKeysByPosition) {
         {6, 7, 0x3C00}, {22, 11, 0x4400},
     };
     for (auto [c, r, kw] : cases) {
-        State().mouse.col = 0;
-        State().mouse.row = 0;
+        Con().mouse.col = 0;
+        Con().mouse.row = 0;
         Click(*dev, 1 + c, 1 + r, kLeftButton);
         ASSERT_TRUE(ShowKeyPad()) << c << "," << r;
         EXPECT_EQ(LastKeyWord(), kw) << c << "," << r;
     }
     // A click on a key's corner reads as a cursor key and is passed over,
     // so is a click outside the keys; a right click then closes the pad.
-    State().mouse.col = 0;
-    State().mouse.row = 0;
+    Con().mouse.col = 0;
+    Con().mouse.row = 0;
     Click(*dev, 1, 1, kLeftButton);
     Click(*dev, 25, 13, kLeftButton);
     Click(*dev, 3, 3, kRightButton);
@@ -208,7 +208,7 @@ TEST_F(MouseTest, KeyPadKeysByPosition) {
 }
 
 TEST_F(MouseTest, MouseIsIgnoredWhileAMacroIsRecorded) {
-    State().macroMode = 1;
+    Con().macroMode = 1;
     Click(*dev, 5, 5, kLeftButton);
     dev->Queue(KeyDown(65, 0x1E, 'a', 0));
     ReadKey();

@@ -149,7 +149,7 @@ TEST_F(ScreenTest, DesktopAndBanner) {
     EXPECT_EQ(dev->Text(6, 12, 68), std::string(68, ' '));
     EXPECT_EQ(dev->At(75, 12).ch, 0xB1);
 
-    State().applicationTitle = "APP";
+    Con().applicationTitle = "APP";
     DrawBanner("");
     EXPECT_EQ(dev->Text(37, 4, 5), " APP ");
 }
@@ -164,15 +164,15 @@ TEST_F(ScreenTest, IndicatorCellAndSounds) {
     const Case cases[] = {{0, 0, false, ' '}, {1, 0, false, 0x8F}, {0, 2, true, 0x8F},
                           {0, 1, false, 'K'}, {0, 2, false, 'E'}};
     for (const auto& c : cases) {
-        State().rawReadDepth = c.depth;
-        State().macroMode = c.macro;
-        State().macroPause = c.pause;
+        Con().rawReadDepth = c.depth;
+        Con().macroMode = c.macro;
+        Con().macroPause = c.pause;
         ShowIndicator();
         EXPECT_EQ(dev->At(79, 24), (platform::Cell{c.ch, 0x4F})) << c.depth << c.macro;
     }
     ResetIndicators();
     EXPECT_EQ(dev->At(79, 24).ch, ' ');
-    EXPECT_EQ(State().macroMode, 0);
+    EXPECT_EQ(Con().macroMode, 0);
 
     ErrorSound();
     AlarmSound();
@@ -261,7 +261,7 @@ TEST_F(ScreenTest, CursorShapesAndPositions) {
         SetCursorShape(mode);
         EXPECT_EQ(dev->cursorSize, size) << mode;
         EXPECT_EQ(dev->cursorVisible, visible) << mode;
-        EXPECT_EQ(State().cursorShape, mode);
+        EXPECT_EQ(Con().cursorShape, mode);
     }
     GotoXY(90, -3);
     int col = -1, row = -1;
@@ -269,7 +269,7 @@ TEST_F(ScreenTest, CursorShapesAndPositions) {
     EXPECT_EQ(col, 79);
     EXPECT_EQ(row, 0);
     WriteText("x", 3, 3, 0);
-    State().textAttr = 0x1E;
+    Con().textAttr = 0x1E;
     ClearRow(3);
     EXPECT_EQ(dev->At(3, 3), (platform::Cell{' ', 0x1E}));
     WriteText("y", 5, 9, 0);

@@ -14,7 +14,7 @@ class StatusLineTest : public ConsoleTest {
 protected:
     void SetUp() override {
         ConsoleTest::SetUp();
-        State().hooks.minuteOfDay = [this] { return minute; };
+        Con().hooks.minuteOfDay = [this] { return minute; };
     }
     std::string Line() const { return dev->Row(24); }
     int minute = 9 * 60 + 5;
@@ -46,7 +46,7 @@ TEST_F(StatusLineTest, AccessLevelAndTextsAreCutOrPadded) {
     StatusLine(kStatusFirstText, std::string(40, 'x'), 0);
     EXPECT_EQ(dev->Text(1, 24, 32), std::string(31, 'x') + "\xB3");
     StatusLine(kStatusFirstText, "", 0);  // an empty text keeps the stored one
-    EXPECT_EQ(State().status.firstText, std::string(31, 'x'));
+    EXPECT_EQ(Con().status.firstText, std::string(31, 'x'));
     Sys().SetWorkDate(0);
     StatusLine(kStatusDate, "", 0);
     EXPECT_EQ(dev->Text(65, 24, 8), "00/00/00");
@@ -77,8 +77,8 @@ TEST_F(StatusLineTest, WaitingMessageIsCentredAndGivesTheKey) {
     StatusLine(kStatusClear, "", 0);
     std::string shown;
     // Once the typed-ahead key is flushed, look at the line and press Esc.
-    State().keys.rawReader = [&] {
-        if (dev->PendingEvents() == 0 && State().keys.waiting.empty()) {
+    Con().keys.rawReader = [&] {
+        if (dev->PendingEvents() == 0 && Con().keys.waiting.empty()) {
             shown = Line();
             dev->Queue(KeyDown(27, 0x01, 27, 0));
         }
@@ -101,13 +101,13 @@ TEST_F(StatusLineTest, MessageModesAndTheClock) {
     EXPECT_EQ(Line().substr(38, 4), "note");
     EXPECT_EQ(dev->At(38, 24).attr, 0x70);
 
-    State().macroMode = 2;
+    Con().macroMode = 2;
     StatusLine(kStatusUntilKey, "x.dat", 3);  // code 3 resets the indicators
-    EXPECT_EQ(State().macroMode, 0);
+    EXPECT_EQ(Con().macroMode, 0);
     dev->Queue(KeyDown(65, 0x1E, 'a', 0));
     ReadKey();  // the next key redraws the line
     EXPECT_EQ(Line().substr(1, 13), "Vornekastilon");
-    EXPECT_FALSE(State().status.redrawAtNextKey);
+    EXPECT_FALSE(Con().status.redrawAtNextKey);
 
     dev->cursorCol = 3;
     StatusLine(kStatusBlank, "", 0);

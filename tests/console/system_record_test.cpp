@@ -147,21 +147,21 @@ TEST_F(SystemRecordTest, StartUpAdjustsTheExpressionSeparatorsAndDrawsTheStatusL
     rec.SetByte(sysoff::kPalette, 0x1E);
     WriteFile({rec.bytes.begin(), rec.bytes.end()});
     ConsoleStartup();
-    EXPECT_EQ(State().exprArgSeparator, ';');
-    EXPECT_EQ(State().exprDelimiters, "()[]^&\\=<>!$+-*/%~;;");
-    EXPECT_EQ(State().textAttr, 0x1E);
+    EXPECT_EQ(Con().exprArgSeparator, ';');
+    EXPECT_EQ(Con().exprDelimiters, "()[]^&\\=<>!$+-*/%~;;");
+    EXPECT_EQ(Con().textAttr, 0x1E);
     EXPECT_EQ(dev->Text(1, 24, 13), "Vornekastilon");
-    EXPECT_FALSE(State().saveSuppressed);
+    EXPECT_FALSE(Con().saveSuppressed);
 
     ResetConsoleState();
     WriteFile(Pattern(1024));  // decimal separator of the pattern is not ','
     ConsoleStartup();
-    EXPECT_EQ(State().exprArgSeparator, ',');
+    EXPECT_EQ(Con().exprArgSeparator, ',');
 }
 
 TEST_F(SystemRecordTest, MissingFileIsAFatalError) {
     std::string screen;
-    State().keys.rawReader = [&] {
+    Con().keys.rawReader = [&] {
         if (dev->PendingEvents() == 0) {
             for (int r = 0; r < 25; ++r) screen += dev->Row(r) + "\n";
             dev->Queue(KeyDown(13, 0x1C, 13, 0));
@@ -174,7 +174,7 @@ TEST_F(SystemRecordTest, MissingFileIsAFatalError) {
               }),
               1);
     EXPECT_NE(screen.find("ΠΡΟΣΟΧΗ : Το Αρχείο SYSTEM.UIO δεν υπάρχει. "_cp.str()), std::string::npos) << screen;
-    EXPECT_TRUE(State().saveSuppressed);
+    EXPECT_TRUE(Con().saveSuppressed);
     EXPECT_FALSE(fs::exists("SYSTEM.UIO"));
 }
 

@@ -122,7 +122,7 @@ TEST_F(WindowTest, MessageBoxOfTwoShortLines) {
     Pattern();
     const auto before = Screen();
     std::vector<std::string> shown;
-    State().keys.rawReader = [&] {
+    Con().keys.rawReader = [&] {
         for (int r = 10; r <= 14; ++r) shown.push_back(dev->Text(37, r, 6));
         shown.push_back(dev->Row(24));
         dev->Queue(KeyDown(13, 0x1C, 13, 0));
@@ -144,7 +144,7 @@ TEST_F(WindowTest, MessageBoxOfTwoShortLines) {
 
 TEST_F(WindowTest, FatalErrorShowsItsBoxAndEndsTheProgram) {
     std::vector<std::string> rows;
-    State().keys.rawReader = [&] {
+    Con().keys.rawReader = [&] {
         for (int r = 0; r < 25; ++r) rows.push_back(dev->Row(r));
         dev->Queue(KeyDown(13, 0x1C, 13, 0));
         ConsoleReader();

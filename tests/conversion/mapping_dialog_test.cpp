@@ -99,8 +99,8 @@ TEST_F(MappingDialog, EscAtEveryPromptEndsWithFalse) {
     for (const char* s : scripts) {
         Keys(s);
         EXPECT_FALSE(AskCategoryMapping()) << s;
-        EXPECT_FALSE(dialogs::State().escEndsInput) << s;
-        EXPECT_FALSE(dialogs::State().listKeyEndsInput) << s;
+        EXPECT_FALSE(dialogs::Dialogs().escEndsInput) << s;
+        EXPECT_FALSE(dialogs::Dialogs().listKeyEndsInput) << s;
     }
 }
 

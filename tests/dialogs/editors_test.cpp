@@ -57,12 +57,12 @@ TEST_F(Editors, BaseEditorKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Keys(c.keys);
-        State().escEndsInput = c.escEnds;
-        State().listKeyEndsInput = c.listEnds;
+        Dialogs().escEndsInput = c.escEnds;
+        Dialogs().listKeyEndsInput = c.listEnds;
         std::string text = c.start;
         EditLine("Κείμενο: "_cp, text, 2, 5, c.maximum, any, c.keep);
         EXPECT_EQ(text, c.want);
-        EXPECT_EQ(State().inputAborted, c.aborted);
+        EXPECT_EQ(Dialogs().inputAborted, c.aborted);
         EXPECT_EQ(Refusals(), c.refusals);
     }
 }
@@ -105,11 +105,11 @@ TEST_F(Editors, BaseEditorScreen) {
     // At the end: a literal control character shows as its letter, the
     // positions after the text are zero bytes, all in colour 1.
     EXPECT_EQ(Screen(2, 5, 11), std::string("Κωδ: abM"_cp) + std::string(3, '\0'));
-    EXPECT_EQ(State().lastInputKey, 13);
+    EXPECT_EQ(Dialogs().lastInputKey, 13);
     EXPECT_EQ(text, "ab\r");
 
     Keys("pass{Dump}{Enter}");
-    State().echoInput = false;
+    Dialogs().echoInput = false;
     text.clear();
     EditLine("", text, 2, 6, 7, PrintableChars(), false);
     EXPECT_EQ(text, "pass");
@@ -135,34 +135,34 @@ TEST_F(Editors, ScrollingEditorWindowMarksAndInsert) {
     EXPECT_NE(d[0].find("          ◄fgh_ "), std::string::npos) << d[0];
     EXPECT_NE(d[1].find("           abcd►"), std::string::npos) << d[1];
     EXPECT_EQ(text, "aXYbcdefgh");
-    EXPECT_FALSE(State().inputAborted);
+    EXPECT_FALSE(Dialogs().inputAborted);
     EXPECT_EQ(dev->CursorSize(), 50);  // insert mode's large cursor stays
-    EXPECT_TRUE(State().resume.insert);
-    EXPECT_EQ(State().resume.cursor, 4);
+    EXPECT_TRUE(Dialogs().resume.insert);
+    EXPECT_EQ(Dialogs().resume.cursor, 4);
 }
 
 TEST_F(Editors, ScrollingEditorEndings) {
     const CharSet exits{keycode::kUp, keycode::kDown};
     Keys("abc{Down}");
-    State().inputAborted = true;
+    Dialogs().inputAborted = true;
     std::string text;
     EditScrollingLine("", text, 0, 4, 10, 10, PrintableChars(), exits, false, false);
     EXPECT_EQ(text, "abc");
-    EXPECT_EQ(State().lastInputKey, keycode::kDown);
-    EXPECT_TRUE(State().inputAborted);  // an exit key leaves it as it was
+    EXPECT_EQ(Dialogs().lastInputKey, keycode::kDown);
+    EXPECT_TRUE(Dialogs().inputAborted);  // an exit key leaves it as it was
 
     Keys("xyz{F7}");
-    State().listKeyEndsInput = true;
+    Dialogs().listKeyEndsInput = true;
     text = "q";
     EditScrollingLine("", text, 0, 4, 10, 10, PrintableChars(), CharSet{}, false, false);
     EXPECT_EQ(text, "xyz");  // F7 keeps the text
-    EXPECT_FALSE(State().inputAborted);
+    EXPECT_FALSE(Dialogs().inputAborted);
 
     Keys("xyz{Esc}");
-    State().escEndsInput = true;
+    Dialogs().escEndsInput = true;
     EditScrollingLine("", text, 0, 4, 10, 10, PrintableChars(), CharSet{}, false, false);
     EXPECT_EQ(text, "");
-    EXPECT_TRUE(State().inputAborted);
+    EXPECT_TRUE(Dialogs().inputAborted);
 
     // A click inside the window puts the cursor there; one above the row
     // acts as Up (past the end).
@@ -176,7 +176,7 @@ TEST_F(Editors, ScrollingEditorEndings) {
             dev->QueueEvent(ev);
         }
     };
-    State().escEndsInput = false;
+    Dialogs().escEndsInput = false;
     Keys("X{Enter}");
     click(1, 4);
     text = "abcdef";
@@ -253,15 +253,15 @@ TEST_F(Editors, NumberFieldsRefuseWhatDoesNotFit) {
     NumberField("", x, 0, 4, 8, 2, 0, 1e15, false, true);
     EXPECT_DOUBLE_EQ(x, 12.51);  // 12.505 rounded
     Keys("{Esc}");
-    State().escEndsInput = true;
+    Dialogs().escEndsInput = true;
     NumberField("", x, 0, 4, 8, 2, 0, 1e15, false, true);
     EXPECT_EQ(x, 0);
-    EXPECT_TRUE(State().inputAborted);
+    EXPECT_TRUE(Dialogs().inputAborted);
 
     // With "," as the decimal separator "." cannot be typed.
     console::Sys().SetByte(console::sysoff::kDecimalSep, ',');
     console::Sys().SetByte(console::sysoff::kThousandsSep, '.');
-    State().escEndsInput = false;
+    Dialogs().escEndsInput = false;
     Keys("1.5{Enter}");
     NumberField("", x, 0, 4, 8, 2, 0, 1e15, true, false);
     EXPECT_DOUBLE_EQ(x, 15);
@@ -329,11 +329,11 @@ TEST_F(Editors, DatesWithTwoDigitYearsAndTheWorkingDate) {
         EXPECT_EQ(shown, c.shown);
     }
     Keys("{Esc}");
-    State().escEndsInput = true;
+    Dialogs().escEndsInput = true;
     PackedDate d = PackDate(1, 1, 100);
     DateField("", d, 1, 7, false, true);
     EXPECT_EQ(d, 0);
-    EXPECT_TRUE(State().inputAborted);
+    EXPECT_TRUE(Dialogs().inputAborted);
 }
 
 TEST_F(Editors, TimesSetsAndYesNo) {
@@ -376,8 +376,8 @@ TEST_F(Editors, ConfirmInItsPopupWindow) {
     EXPECT_TRUE(Confirm("Να γίνει η μεταβολή;"_cp));
     EXPECT_NE(Dumps()[0].find("│ Να γίνει η μεταβολή; (N/O) : _ │"), std::string::npos) << Dumps()[0];
     EXPECT_EQ(Screen(0, 21, 80) + Screen(0, 22, 80) + Screen(0, 23, 80), before);
-    EXPECT_FALSE(State().popupFields);
-    EXPECT_FALSE(State().escEndsInput);
+    EXPECT_FALSE(Dialogs().popupFields);
+    EXPECT_FALSE(Dialogs().escEndsInput);
 
     Keys("{Esc}");
     EXPECT_FALSE(Confirm("Συνέχεια;"_cp));
@@ -386,13 +386,13 @@ TEST_F(Editors, ConfirmInItsPopupWindow) {
 }
 
 TEST_F(Editors, NestedPopupFieldsShareOneWindow) {
-    State().popupFields = true;
+    Dialogs().popupFields = true;
     Keys("{Dump}12{Enter}");
     double x = 0;
     NumberField("Ποσό: "_cp, x, 5, 10, 6, 0, 0, 1e6, false, false);
     EXPECT_EQ(x, 12);
     EXPECT_NE(Dumps()[0].find("   │ Ποσό: ______ │"), std::string::npos) << Dumps()[0];
-    EXPECT_EQ(State().popupDepth, 0);
+    EXPECT_EQ(Dialogs().popupDepth, 0);
     // The window and what it covered are gone; the value is not redrawn.
     EXPECT_EQ(Screen(3, 9, 16) + Screen(3, 10, 16) + Screen(3, 11, 16), std::string(48, ' '));
 }

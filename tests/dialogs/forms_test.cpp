@@ -215,7 +215,7 @@ TEST_F(Forms, ClicksAndAltKeys) {
     EXPECT_EQ(RunForm(f, rec), 27);
     EXPECT_EQ(Refusals(), 1);
     std::uint16_t menuKey = 0;
-    State().hooks.formMenuKey = [&](std::uint16_t word) {
+    Dialogs().hooks.formMenuKey = [&](std::uint16_t word) {
         menuKey = word;
         console::ReadKey();  // the menu reads the key pushed back for it
     };

@@ -76,7 +76,7 @@ TEST_F(PickLists, SingleChoice) {
         EXPECT_EQ(PickFromList(l, "Τίτλος"_cp, c.initial, 10, 4, 12, chosen), c.want);
         EXPECT_EQ(chosen, *Utf8ToCp737(c.text));
         EXPECT_EQ(Refusals(), c.refusals);
-        EXPECT_EQ(State().listAction, kListChosen);
+        EXPECT_EQ(Dialogs().listAction, kListChosen);
     }
 }
 
@@ -151,14 +151,14 @@ TEST_F(PickLists, EmptyListsEditRequestsAndSorting) {
     // Del and Ins do nothing unless edit requests are allowed.
     Keys("{Del}{Ins}{Enter}");
     EXPECT_EQ(PickFromList(l, "Λ"_cp, 2, 10, 4, 12, chosen), 2);
-    EXPECT_EQ(State().listAction, kListChosen);
-    State().allowEditRequests = true;
+    EXPECT_EQ(Dialogs().listAction, kListChosen);
+    Dialogs().allowEditRequests = true;
     Keys("{Del}");
     EXPECT_EQ(PickFromList(l, "Λ"_cp, 2, 10, 4, 12, chosen), 2);
-    EXPECT_EQ(State().listAction, kListDelete);
+    EXPECT_EQ(Dialogs().listAction, kListDelete);
     Keys("{Down}{Ins}");
     EXPECT_EQ(PickFromList(l, "Λ"_cp, 2, 10, 4, 12, chosen), 3);
-    EXPECT_EQ(State().listAction, kListAdd);
+    EXPECT_EQ(Dialogs().listAction, kListAdd);
 }
 
 TEST_F(PickLists, PagesAndTheMouse) {

@@ -6,10 +6,9 @@
 #include <string_view>
 
 #include "console/state.h"
+#include "convert/dates.h"
 #include "core/cp737.h"
 #include "expr/expr_state.h"
-#include "dialogs/dates.h"
-#include "dialogs/state.h"
 #include "expr/formula.h"
 #include "expr/functions.h"
 
@@ -17,7 +16,6 @@ namespace vc::expr::test {
 
 inline void FreshProgram() {
     console::ResetConsoleState();
-    dialogs::ResetDialogsState();
     ResetExprState();
     RegisterLibrary();
 }

@@ -28,7 +28,7 @@ class Functions : public ::testing::Test {
 protected:
     void SetUp() override {
         test::FreshProgram();
-        console::Sys().SetWorkDate(dialogs::PackDate(15, 3, 115));
+        console::Sys().SetWorkDate(convert::PackDate(15, 3, 115));
     }
     static void Numbers(std::initializer_list<NumberCase> cases) {
         for (const auto& c : cases) {
@@ -199,11 +199,11 @@ TEST(FunctionTable, RegistrationRules) {
     EXPECT_NE(FindFunction("FREEMEM"), nullptr);
     EXPECT_NE(FindFunction("MAXFREE"), nullptr);
     EXPECT_EQ(FindFunction("SUM"), nullptr);
-    EXPECT_EQ(State().functions.size(), 2u);
+    EXPECT_EQ(Expr().functions.size(), 2u);
     RegisterLibrary();
     RegisterLibrary();
-    EXPECT_EQ(State().functions.size(), 61u);
-    EXPECT_TRUE(std::is_sorted(State().functions.begin(), State().functions.end(),
+    EXPECT_EQ(Expr().functions.size(), 61u);
+    EXPECT_TRUE(std::is_sorted(Expr().functions.begin(), Expr().functions.end(),
                                [](const auto& a, const auto& b) { return a.name < b.name; }));
 
     // A later registration of a name is the one found; names are upper-cased
@@ -215,10 +215,10 @@ TEST(FunctionTable, RegistrationRules) {
     EXPECT_EQ(FindFunction("ΑΘΡΟΙΣΜΑXY"_cp), FnSeven);
     EXPECT_EQ(test::Run("Αθροισμαxy(1)"_cp).value, 7);
 
-    while (State().functions.size() < 80) ASSERT_TRUE(RegisterFunction("F", FnSeven));
+    while (Expr().functions.size() < 80) ASSERT_TRUE(RegisterFunction("F", FnSeven));
     EXPECT_FALSE(RegisterFunction("G", FnSeven));
     EXPECT_EQ(FindFunction("G"), nullptr);
-    EXPECT_EQ(State().functions.size(), 80u);
+    EXPECT_EQ(Expr().functions.size(), 80u);
 }
 
 }  // namespace

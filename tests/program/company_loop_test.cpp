@@ -54,7 +54,7 @@ struct FakeSteps {
         s.askCategoryMapping = flag("mapping");
         s.confirm = [this] {
             log.push_back("confirm");
-            escDuringConfirm = dialogs::State().escEndsInput;
+            escDuringConfirm = dialogs::Dialogs().escEndsInput;
             return confirmAnswer;
         };
         s.updateItems = plain("update");
@@ -107,7 +107,7 @@ TEST_F(CompanyLoop, EachStepRunsOnlyWhileTheOnesBeforeSucceededAndTheTurnAlwaysC
         // Everything allocated for the company went with its mark.
         EXPECT_EQ(TrackedBlockCount(), blocks) << c.failing;
         EXPECT_EQ(OpenMarkCount(), 0u) << c.failing;
-        EXPECT_FALSE(dialogs::State().escEndsInput) << c.failing;
+        EXPECT_FALSE(dialogs::Dialogs().escEndsInput) << c.failing;
     }
 }
 

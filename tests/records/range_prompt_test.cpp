@@ -37,7 +37,7 @@ TEST_F(RangePromptTest, EnterOnEveryFieldGivesTheOpenRange) {
     EXPECT_EQ(std::string(to, 4), std::string(4, '\xFF'));
     EXPECT_EQ(std::string(mask, 4), "****");
     EXPECT_EQ(from[4], '?');
-    EXPECT_FALSE(dialogs::State().escEndsInput);
+    EXPECT_FALSE(dialogs::Dialogs().escEndsInput);
 }
 
 TEST_F(RangePromptTest, TypedBoundsGoThroughTheConversion) {
@@ -50,7 +50,7 @@ TEST_F(RangePromptTest, TypedBoundsGoThroughTheConversion) {
 TEST_F(RangePromptTest, EscLeavesTheOutArgumentsAlone) {
     EXPECT_FALSE(Ask("x{Enter}{Esc}", 4));
     EXPECT_EQ(std::string(from, 4), "????");
-    EXPECT_FALSE(dialogs::State().escEndsInput);
+    EXPECT_FALSE(dialogs::Dialogs().escEndsInput);
 }
 
 TEST_F(RangePromptTest, ColonsStandOneUnderTheOther) {

@@ -86,10 +86,10 @@ TEST_F(SelectCompanyTest, NoticesAtTheStartTakeNoKeyOfAScript) {
     const auto bytes = EncodeMarker(m);
     WriteHostFile(SysPath("KVT.000"), bytes.data(), bytes.size());
     std::filesystem::create_directory(SysPath("SERVICE.KEY"));
-    console::State().scriptedKeys = true;
+    console::Con().scriptedKeys = true;
     EXPECT_TRUE(Run("MAIN{Enter}{Enter}{Enter}"));
     EXPECT_EQ(console::Sys().AccessLevel(), 0);
-    const auto& notices = console::State().passedNotices;
+    const auto& notices = console::Con().passedNotices;
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_TRUE(Has(Cp737ToUtf8(notices[0]), "Τα κλειδιά υπηρεσίας δεν διαβάστηκαν")) << Cp737ToUtf8(notices[0]);
     EXPECT_TRUE(Has(Cp737ToUtf8(notices[1]), "δεν τερματίστηκε κανονικά|───────   15/03/15 09:05, εταιρία 1"))

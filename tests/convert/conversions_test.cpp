@@ -1,23 +1,26 @@
 #include "core/cp737.h"
 #include "console/state.h"
 #include "console/system_record.h"
-#include "dialogs/char_sets.h"
-#include "dialogs/dates.h"
-#include "dialogs/numbers.h"
-#include "dialogs/state.h"
-#include "dialogs/text_pad.h"
-#include "dialogs_fixture.h"
+#include "convert/char_sets.h"
+#include "convert/dates.h"
+#include "convert/numbers.h"
+#include "convert/text_pad.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 
-namespace vc::dialogs {
+namespace vc::convert {
 namespace {
 
-class Conversions : public DialogsFixture {
+// The separators and the working date come from the console's system
+// record; every test starts from a fresh one.
+class Conversions : public ::testing::Test {
 protected:
+    void SetUp() override { console::ResetConsoleState(); }
+    void TearDown() override { console::ResetConsoleState(); }
+
     static void Separators(char decimal, char thousands) {
         console::Sys().SetByte(console::sysoff::kDecimalSep, static_cast<std::uint8_t>(decimal));
         console::Sys().SetByte(console::sysoff::kThousandsSep, static_cast<std::uint8_t>(thousands));
@@ -178,7 +181,7 @@ TEST_F(Conversions, ParseNumber) {
     }
 }
 
-TEST_F(Conversions, IntegersAndTheDigitLimit) {
+TEST_F(Conversions, Integers) {
     EXPECT_EQ(IntToTextZero(7, 3), "007");
     EXPECT_EQ(IntToTextZero(-7, 4), "-007");
     EXPECT_EQ(IntToTextZero(1234, 2), "1234");
@@ -186,16 +189,6 @@ TEST_F(Conversions, IntegersAndTheDigitLimit) {
     EXPECT_EQ(TextToInt("4x"), 0);
     EXPECT_EQ(TextToInt("99999999999"), 0);
     EXPECT_EQ(TextToIntOrMinus(""), -1);
-    Keys("{Dump}{Enter}{Enter}");
-    double x = 1e15 + 0.004;
-    EXPECT_TRUE(CheckDigitLimit(2, x));
-    EXPECT_EQ(x, 1e15);
-    x = 1e15 + 1;
-    EXPECT_FALSE(CheckDigitLimit(0, x));
-    ASSERT_EQ(Dumps().size(), 1u);
-    EXPECT_NE(Dumps()[0].find("1000000000000001 Υπέρβαση ορίου 15 ψηφίων"), std::string::npos) << Dumps()[0];
-    x = -2e15;
-    EXPECT_FALSE(CheckDigitLimit(-1, x));
 }
 
 TEST_F(Conversions, Sets) {
@@ -248,4 +241,4 @@ TEST_F(Conversions, PaddingAndFixedBytes) {
 }
 
 }  // namespace
-}  // namespace vc::dialogs
+}  // namespace vc::convert

@@ -1,13 +1,12 @@
-#include "dialogs/numbers.h"
+#include "convert/numbers.h"
 
-#include "core/cp737.h"
-#include "dialogs/sys_link.h"
+#include "convert/system_link.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-namespace vc::dialogs {
+namespace vc::convert {
 
 namespace {
 
@@ -157,13 +156,4 @@ std::int32_t TextToIntOrMinus(std::string_view text) {
     return ParseInt(text, v) ? v : -1;
 }
 
-bool CheckDigitLimit(int decimals, double& x) {
-    if (decimals >= 0) x = RoundTo(x, decimals);
-    if (std::fabs(x) <= kAmountLimit) return true;
-    std::string text = FormatNumberWith(x, decimals, false, ',', '.');
-    if (text.size() > 29) text.resize(29);
-    ShowWaitMessage(text + " Υπέρβαση ορίου 15 ψηφίων"_cp.str());
-    return false;
-}
-
-}  // namespace vc::dialogs
+}  // namespace vc::convert

@@ -1,11 +1,12 @@
-#include "dialogs/char_sets.h"
+#include "convert/char_sets.h"
 
-#include "dialogs/numbers.h"
-#include "dialogs/sys_link.h"
+#include "convert/numbers.h"
+#include "convert/system_link.h"
+#include "core/greek.h"
 
 #include <bit>
 
-namespace vc::dialogs {
+namespace vc::convert {
 
 bool CharSet::Empty() const {
     for (auto b : bits)
@@ -63,7 +64,11 @@ const CharSet& SetFieldChars() {
 }
 
 const CharSet& YesNoChars() {
-    static const CharSet s{0x4E, 0x4F, 0x6E, 0x6F, 0x8C, 0x8E, 0xA4, 0xA6};
+    static const CharSet s = [] {
+        CharSet c;
+        for (char letter : kYesNoLetters.view()) c.Add(static_cast<std::uint8_t>(letter));
+        return c;
+    }();
     return s;
 }
 
@@ -114,4 +119,4 @@ SetParse TextToSet(std::string_view text, int lowest, int highest, CharSet& set)
     return r;
 }
 
-}  // namespace vc::dialogs
+}  // namespace vc::convert

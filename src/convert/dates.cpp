@@ -1,13 +1,13 @@
-#include "dialogs/dates.h"
+#include "convert/dates.h"
 
-#include "console/status_line.h"
+#include "convert/numbers.h"
+#include "convert/system_link.h"
 #include "core/cp737.h"
-#include "dialogs/numbers.h"
-#include "dialogs/sys_link.h"
-
 #include "platform/clock.h"
 
-namespace vc::dialogs {
+#include <cstdio>
+
+namespace vc::convert {
 
 PackedDate PackDate(int day, int month, int year) {
     if (year <= 27) year += 100;
@@ -88,7 +88,9 @@ std::string_view WeekdayName(int index) {
 }
 
 std::string DateToText(PackedDate d, bool weekday) {
-    std::string text = console::DateText(d);
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d/%02d/%02d", d & 0x1F, (d >> 5) & 0x0F, (d >> 9) % 100);
+    std::string text = b;
     if (!weekday) return text;
     std::string prefix = "    ";
     if (d != 0) prefix.replace(0, 2, WeekdayName(DayNumber(d) % 7));
@@ -161,7 +163,13 @@ std::string TimeToText(int minutes) {
     return IntToTextZero(minutes / 60, 2) + ":" + IntToTextZero(minutes % 60, 2);
 }
 
-std::string DurationToText(int minutes, int width) { return console::DurationText(minutes, width); }
+std::string DurationToText(int minutes, int width) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%d:%02d", minutes / 60, minutes % 60);
+    std::string s(b);
+    if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
+    return s;
+}
 
 bool TextToTime(std::string_view text, int& minutes) {
     std::string t(text);
@@ -190,4 +198,4 @@ int MinutesBetween(int start, int end) {
     return d;
 }
 
-}  // namespace vc::dialogs
+}  // namespace vc::convert

@@ -1,8 +1,8 @@
-#include "dialogs/text_pad.h"
+#include "convert/text_pad.h"
 
 #include <cstring>
 
-namespace vc::dialogs {
+namespace vc::convert {
 
 std::string PadRight(std::string_view text, char ch, int width) {
     if (width < 0) width = 0;
@@ -51,4 +51,4 @@ std::string FromFixedBytes(const void* field, std::size_t length) {
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-}  // namespace vc::dialogs
+}  // namespace vc::convert
