@@ -36,7 +36,6 @@
 //
 //   bench_import [ROWS [ROUNDS [TASK_ROWS [MEM_ROWS]]]]   (MEM_ROWS 0: no memory run)
 #include <fcntl.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -84,32 +83,25 @@ struct Run {
     long maxRssKb = 0;
 };
 
-// task: the workstation number (TASK), or none for single-user mode. The
-// program is started by posix_spawn, whose child shares this process's
-// memory until it runs the program: a forked child would start with this
-// process's resident pages, and its peak would count them (this process
-// holds SQLite's page cache by then).
+// task: the workstation number (TASK), or none for single-user mode.
 Run Spawn(const std::vector<std::string>& argv, const char* task) {
     Run r;
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string_view(*e).rfind("TASK=", 0) != 0) env.emplace_back(*e);
-    if (task) env.push_back(std::string("TASK=") + task);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const auto start = Clock::now();
-    pid_t pid = 0;
-    const int e = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (e != 0) return r;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (task)
+            ::setenv("TASK", task, 1);
+        else
+            ::unsetenv("TASK");
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
     int status = 0;
     struct rusage use {};
     ::wait4(pid, &status, 0, &use);
