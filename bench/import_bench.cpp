@@ -19,8 +19,8 @@
 //     same empty company on this machine's disk, against the same rows
 //     imported without TASK.
 //   memory: MEM_ROWS items into an empty company of that capacity; the
-//     peak resident set of the process (the maximum resident set size that
-//     /usr/bin/time -v gives, taken from the same wait4 figure).
+//     peak resident set of the process (the maximum resident set size, as
+//     /usr/bin/time gives it; that program is needed for this figure).
 //
 // SQLite runs as a user tuning it for speed would: synchronous=OFF,
 // journal_mode=OFF, locking_mode=EXCLUSIVE, a page cache larger than the
@@ -37,7 +37,6 @@
 //   bench_import [ROWS [ROUNDS [TASK_ROWS [MEM_ROWS]]]]   (MEM_ROWS 0: no memory run)
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,7 +79,6 @@ void Must(bool ok, const std::string& what) {
 struct Run {
     int rc = -1;
     double seconds = 0;
-    long maxRssKb = 0;
 };
 
 // task: the workstation number (TASK), or none for single-user mode.
@@ -103,11 +101,9 @@ Run Spawn(const std::vector<std::string>& argv, const char* task) {
         ::_exit(127);
     }
     int status = 0;
-    struct rusage use {};
-    ::wait4(pid, &status, 0, &use);
+    ::waitpid(pid, &status, 0);
     r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.maxRssKb = use.ru_maxrss;
     return r;
 }
 
@@ -303,10 +299,19 @@ int main(int argc, char** argv) {
             const fs::path bigCsv = work / "big.csv";
             WriteCsv(bigCsv, memRows);
             ::sync();
-            const Run r = Import(big, bigCsv, nullptr);
+            // The peak as /usr/bin/time -v gives it: a child forked from this
+            // process starts with this process's resident pages (SQLite's
+            // cache by now), and its own peak would count them.
+            const fs::path peak = work / "peak.txt";
+            const Run r = Spawn({"/usr/bin/time", "-f", "%M", "-o", peak.string(), VATCONV_ADMIN_BIN, "import-items",
+                                 big.string(), "1", bigCsv.string()},
+                                nullptr);
+            Must(r.rc == 0, "/usr/bin/time import-items ended with " + std::to_string(r.rc));
+            long kb = 0;
+            std::ifstream(peak) >> kb;
             std::printf("  import-items of %d rows, exclusive: %.1f ms, maximum resident set size %ld kB (%.1f MB)  "
                         "goal < 64 MB\n",
-                        memRows, r.seconds * 1e3, r.maxRssKb, static_cast<double>(r.maxRssKb) / 1024.0);
+                        memRows, r.seconds * 1e3, kb, static_cast<double>(kb) / 1024.0);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_import: %s\n", e.what());
