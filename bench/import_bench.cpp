@@ -19,8 +19,8 @@
 //     same empty company on this machine's disk, against the same rows
 //     imported without TASK.
 //   memory: MEM_ROWS items into an empty company of that capacity; the
-//     peak resident set of the process (the maximum resident set size that
-//     /usr/bin/time -v gives, taken from the same wait4 figure).
+//     peak resident set of the process (the maximum resident set size, as
+//     /usr/bin/time gives it; that program is needed for this figure).
 //
 // SQLite runs as a user tuning it for speed would: synchronous=OFF,
 // journal_mode=OFF, locking_mode=EXCLUSIVE, a page cache larger than the
@@ -36,9 +36,7 @@
 //
 //   bench_import [ROWS [ROUNDS [TASK_ROWS [MEM_ROWS]]]]   (MEM_ROWS 0: no memory run)
 #include <fcntl.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,41 +79,31 @@ void Must(bool ok, const std::string& what) {
 struct Run {
     int rc = -1;
     double seconds = 0;
-    long maxRssKb = 0;
 };
 
-// task: the workstation number (TASK), or none for single-user mode. The
-// program is started by posix_spawn, whose child shares this process's
-// memory until it runs the program: a forked child would start with this
-// process's resident pages, and its peak would count them (this process
-// holds SQLite's page cache by then).
+// task: the workstation number (TASK), or none for single-user mode.
 Run Spawn(const std::vector<std::string>& argv, const char* task) {
     Run r;
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string_view(*e).rfind("TASK=", 0) != 0) env.emplace_back(*e);
-    if (task) env.push_back(std::string("TASK=") + task);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const auto start = Clock::now();
-    pid_t pid = 0;
-    const int e = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (e != 0) return r;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (task)
+            ::setenv("TASK", task, 1);
+        else
+            ::unsetenv("TASK");
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
     int status = 0;
-    struct rusage use {};
-    ::wait4(pid, &status, 0, &use);
+    ::waitpid(pid, &status, 0);
     r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.maxRssKb = use.ru_maxrss;
     return r;
 }
 
@@ -311,10 +299,19 @@ int main(int argc, char** argv) {
             const fs::path bigCsv = work / "big.csv";
             WriteCsv(bigCsv, memRows);
             ::sync();
-            const Run r = Import(big, bigCsv, nullptr);
+            // The peak as /usr/bin/time -v gives it: a child forked from this
+            // process starts with this process's resident pages (SQLite's
+            // cache by now), and its own peak would count them.
+            const fs::path peak = work / "peak.txt";
+            const Run r = Spawn({"/usr/bin/time", "-f", "%M", "-o", peak.string(), VATCONV_ADMIN_BIN, "import-items",
+                                 big.string(), "1", bigCsv.string()},
+                                nullptr);
+            Must(r.rc == 0, "/usr/bin/time import-items ended with " + std::to_string(r.rc));
+            long kb = 0;
+            std::ifstream(peak) >> kb;
             std::printf("  import-items of %d rows, exclusive: %.1f ms, maximum resident set size %ld kB (%.1f MB)  "
                         "goal < 64 MB\n",
-                        memRows, r.seconds * 1e3, r.maxRssKb, static_cast<double>(r.maxRssKb) / 1024.0);
+                        memRows, r.seconds * 1e3, kb, static_cast<double>(kb) / 1024.0);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_import: %s\n", e.what());
