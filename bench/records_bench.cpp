@@ -91,13 +91,13 @@ struct RecordFiles {
         Close();
         std::filesystem::remove(base + ".DAT");
         std::filesystem::remove(base + ".IN1");
-        CreateDataFile(base, kRecordSize, kRecords);
-        if (withIndex) CreateIndexFile(base, 1, kKey, 1, kRecords);
-        if (UfStatus() != 0) throw std::runtime_error("create");
+        UfResult made = CreateDataFile(base, kRecordSize, kRecords);
+        if (withIndex) made = CreateIndexFile(base, 1, kKey, 1, kRecords);
+        if (!made.ok()) throw std::runtime_error("create");
         UfReset(dh, dd);
         UfReset(ih, id);
-        (void)UfOpen(dh, dd, records::OpenMode::kExclusive, base, 0);
-        if (withIndex) UfOpen(ih, id, records::OpenMode::kExclusive, base, 1);
+        (void)UfOpen(dh, dd, OpenMode::kExclusive, base, kDataPart);
+        if (withIndex) (void)UfOpen(ih, id, OpenMode::kExclusive, base, 1);
     }
     ~RecordFiles() { Close(); }
     void Close() {
@@ -116,7 +116,7 @@ struct RecordFiles {
         }
     }
     void InsertKeys() {
-        for (int i = 0; i < kRecords; ++i) UfInsertKey(ih, id, Work().keys[static_cast<std::size_t>(i)].data(), i + 1, false);
+        for (int i = 0; i < kRecords; ++i) (void)UfInsertKey(ih, id, Work().keys[static_cast<std::size_t>(i)].data(), i + 1, false);
     }
 };
 
