@@ -81,7 +81,7 @@ std::string Bytes(const void* p, std::size_t n) { return std::string(static_cast
 
 std::string MemoryFile() {
     const std::string base = console::ResolveFileSpec("@FFMEM1");
-    records::CreateDataFile(base, kMemorySize, 1);
+    (void)records::CreateDataFile(base, kMemorySize, 1);
     AppFile& m = Files().memory;
     (void)OpenAppFile(m, records::OpenMode::kExclusive, base, 0);
     std::array<std::uint8_t, kMemorySize> rec{};

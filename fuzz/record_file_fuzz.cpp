@@ -73,14 +73,14 @@ const Pair& Template() {
         vc::platform::InstallHeadlessConsole("");
         ResetRecords();
         QuietUi();
-        CreateDataFile(t.base, kRecordSize, kRecords);
-        CreateIndexFile(t.base, 1, kKeyLength, 1, kRecords);
+        (void)CreateDataFile(t.base, kRecordSize, kRecords);
+        (void)CreateIndexFile(t.base, 1, kKeyLength, 1, kRecords);
         UfHandle dh = 0, ih = 0;
         UfDescriptor dd, id;
         UfReset(dh, dd);
         UfReset(ih, id);
-        (void)UfOpen(dh, dd, records::OpenMode::kExclusive, t.base, 0);
-        (void)UfOpen(ih, id, records::OpenMode::kExclusive, t.base, 1);
+        (void)UfOpen(dh, dd, OpenMode::kExclusive, t.base, 0);
+        (void)UfOpen(ih, id, OpenMode::kExclusive, t.base, 1);
         for (int i = 0; i < 45; ++i) {
             char key[kKeyLength + 1];
             std::snprintf(key, sizeof key, "K%05d", (i * 37) % 1000);
@@ -125,18 +125,18 @@ void Exercise(const std::string& base) {
     UfReset(dh, dd);
     UfReset(ih, id);
     try {
-        (void)UfOpen(dh, dd, records::OpenMode::kExclusive, base, 0);
-        (void)UfOpen(ih, id, records::OpenMode::kExclusive, base, 1, kKeyLength);
+        (void)UfOpen(dh, dd, OpenMode::kExclusive, base, 0);
+        (void)UfOpen(ih, id, OpenMode::kExclusive, base, 1, kKeyLength);
         if (dd.open) {
             std::uint8_t rec[kRecordSize];
-            for (std::int32_t n = 0; n <= 70; ++n) UfReadRec(dh, dd, n, rec, sizeof rec, false);
+            for (std::int32_t n = 0; n <= 70; ++n) (void)UfReadRec(dh, dd, n, rec, sizeof rec, false);
         }
         if (id.open) {
             char key[kKeyLength] = {};
             bool found = false;
             std::int32_t n = 0;
             (void)UfFindKey(ih, id, key, found, n);
-            for (int i = 0; i < 200 && UfStatus() == kUfOk; ++i) UfNextKey(ih, id, key, found, n);
+            for (int i = 0; i < 200 && UfStatus() == kUfOk; ++i) (void)UfNextKey(ih, id, key, found, n);
         }
         if (dd.open && id.open) {
             std::uint8_t rec[kRecordSize] = {'Z', 'Z', 'Z', 'Z', 'Z', 'Z'};
