@@ -53,7 +53,13 @@ TEST(Csv, AFileReadInBlocksGivesTheRecordsOfTheWholeText) {
     const std::string head = "\xEF\xBB\xBF" "code,description\r\n" "A1,\"" + std::string(70000, 'x') + "\nsecond line\"\r\n";
     const std::string quoted = "C,\"say \"\"hi\"\"\"\r\n";  // the first doubled quote 7 bytes in
     std::string tail;
-    for (int i = 0; tail.size() < 80000; ++i) tail += "D" + std::to_string(i) + ",Ελληνικά " + std::to_string(i) + "\r\n";
+    for (int i = 0; tail.size() < 80000; ++i) {
+        tail += 'D';
+        tail += std::to_string(i);
+        tail += ",Ελληνικά ";
+        tail += std::to_string(i);
+        tail += "\r\n";
+    }
     tail += "E,last";
     for (int edge = -2; edge <= 2; ++edge) {
         SCOPED_TRACE("the block edge " + std::to_string(edge) + " from the doubled quote");
