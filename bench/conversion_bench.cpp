@@ -242,7 +242,7 @@ double InProcessPass(const fs::path& itemBase, int oldCat, int newCat, const Ran
                      const std::vector<int>& set) {
     using namespace vc;
     auto& items = appfiles::Files().items;
-    Must(appfiles::OpenAppFile(items, 0, itemBase.string(), 2) == -1, "the item file did not open");
+    Must(appfiles::OpenAppFile(items, records::OpenMode::kExclusive, itemBase.string(), 2).ok(), "the item file did not open");
     conversion::ResetConversion();
     auto& c = conversion::Conversion();
     c.oldCategory[1] = static_cast<std::uint8_t>(oldCat);

@@ -91,13 +91,13 @@ struct RecordFiles {
         Close();
         std::filesystem::remove(base + ".DAT");
         std::filesystem::remove(base + ".IN1");
-        CreateDataFile(base, kRecordSize, kRecords);
-        if (withIndex) CreateIndexFile(base, 1, kKey, 1, kRecords);
-        if (UfStatus() != 0) throw std::runtime_error("create");
+        UfResult made = CreateDataFile(base, kRecordSize, kRecords);
+        if (withIndex) made = CreateIndexFile(base, 1, kKey, 1, kRecords);
+        if (!made.ok()) throw std::runtime_error("create");
         UfReset(dh, dd);
         UfReset(ih, id);
-        UfOpen(dh, dd, 0, base, 0);
-        if (withIndex) UfOpen(ih, id, 0, base, 1);
+        (void)UfOpen(dh, dd, OpenMode::kExclusive, base, kDataPart);
+        if (withIndex) (void)UfOpen(ih, id, OpenMode::kExclusive, base, 1);
     }
     ~RecordFiles() { Close(); }
     void Close() {
@@ -110,13 +110,13 @@ struct RecordFiles {
             Work().Record(i, r);
             std::int32_t n = 0;
             if (keyed)
-                UfAddKeyed(dh, dd, ih, id, n, r, sizeof r, false, Work().keys[static_cast<std::size_t>(i)].data());
+                (void)UfAddKeyed(dh, dd, ih, id, n, r, sizeof r, false, Work().keys[static_cast<std::size_t>(i)].data());
             else
-                UfAddRec(dh, dd, n, r, sizeof r);
+                (void)UfAddRec(dh, dd, n, r, sizeof r);
         }
     }
     void InsertKeys() {
-        for (int i = 0; i < kRecords; ++i) UfInsertKey(ih, id, Work().keys[static_cast<std::size_t>(i)].data(), i + 1, false);
+        for (int i = 0; i < kRecords; ++i) (void)UfInsertKey(ih, id, Work().keys[static_cast<std::size_t>(i)].data(), i + 1, false);
     }
 };
 
@@ -278,7 +278,7 @@ void OurFinds(RecordFiles& f) {
     std::int32_t rec = 0;
     for (const auto& p : Work().probes) {
         std::memcpy(k.data(), p.data(), kKey);
-        UfFindKey(f.ih, f.id, k.data(), found, rec);
+        (void)UfFindKey(f.ih, f.id, k.data(), found, rec);
         benchmark::DoNotOptimize(rec);
     }
 }
@@ -300,10 +300,10 @@ void OurWalk(RecordFiles& f) {
     bool found = false;
     std::int32_t rec = 0;
     long sum = 0;
-    UfFindKey(f.ih, f.id, k.data(), found, rec);
+    (void)UfFindKey(f.ih, f.id, k.data(), found, rec);
     while (UfStatus() == 0) {
         sum += rec + k[0];
-        UfNextKey(f.ih, f.id, k.data(), found, rec);
+        (void)UfNextKey(f.ih, f.id, k.data(), found, rec);
     }
     benchmark::DoNotOptimize(sum);
 }

@@ -81,13 +81,13 @@ std::string Bytes(const void* p, std::size_t n) { return std::string(static_cast
 
 std::string MemoryFile() {
     const std::string base = console::ResolveFileSpec("@FFMEM1");
-    records::CreateDataFile(base, kMemorySize, 1);
+    (void)records::CreateDataFile(base, kMemorySize, 1);
     AppFile& m = Files().memory;
-    OpenAppFile(m, 0, base, 0);
+    (void)OpenAppFile(m, records::OpenMode::kExclusive, base, 0);
     std::array<std::uint8_t, kMemorySize> rec{};
     InitMemoryRecord(rec.data());
     std::int32_t n = 0;
-    records::UfAddRec(m.DataH(), m.Data(), n, rec.data(), rec.size());
+    (void)records::UfAddRec(m.DataH(), m.Data(), n, rec.data(), rec.size());
     CloseAppFile(m);
     return fuzz::ReadAll(Host("@FFMEM1.DAT"));
 }
@@ -163,7 +163,7 @@ const std::vector<CompanyFile>& Templates() {
 
 void ReadMemory() {
     AppFile& m = Files().memory;
-    if (OpenAppFile(m, 1, console::ResolveFileSpec("@FFMEM1"), 0) >= 0) return;
+    if (!OpenAppFile(m, records::OpenMode::kShared, console::ResolveFileSpec("@FFMEM1"), 0).ok()) return;
     SetOperationLabel("FUZZ");
     ReadMem();
     (void)CompareVersionTags(MemoryVersion(App().memory.data()), kSystemVersion);

@@ -73,24 +73,24 @@ const Pair& Template() {
         vc::platform::InstallHeadlessConsole("");
         ResetRecords();
         QuietUi();
-        CreateDataFile(t.base, kRecordSize, kRecords);
-        CreateIndexFile(t.base, 1, kKeyLength, 1, kRecords);
+        (void)CreateDataFile(t.base, kRecordSize, kRecords);
+        (void)CreateIndexFile(t.base, 1, kKeyLength, 1, kRecords);
         UfHandle dh = 0, ih = 0;
         UfDescriptor dd, id;
         UfReset(dh, dd);
         UfReset(ih, id);
-        UfOpen(dh, dd, 0, t.base, 0);
-        UfOpen(ih, id, 0, t.base, 1);
+        (void)UfOpen(dh, dd, OpenMode::kExclusive, t.base, 0);
+        (void)UfOpen(ih, id, OpenMode::kExclusive, t.base, 1);
         for (int i = 0; i < 45; ++i) {
             char key[kKeyLength + 1];
             std::snprintf(key, sizeof key, "K%05d", (i * 37) % 1000);
             std::uint8_t rec[kRecordSize] = {};
             std::memcpy(rec, key, kKeyLength);
             std::int32_t n = 0;
-            UfAddKeyed(dh, dd, ih, id, n, rec, sizeof rec, false, key);
+            (void)UfAddKeyed(dh, dd, ih, id, n, rec, sizeof rec, false, key);
             if (i % 4 == 3) {
                 UfDeleteRec(dh, dd, n);
-                UfDeleteKey(ih, id, key, n);
+                (void)UfDeleteKey(ih, id, key, n);
             }
         }
         UfClose(ih, id);
@@ -125,23 +125,23 @@ void Exercise(const std::string& base) {
     UfReset(dh, dd);
     UfReset(ih, id);
     try {
-        UfOpen(dh, dd, 0, base, 0);
-        UfOpen(ih, id, 0, base, 1, kKeyLength);
+        (void)UfOpen(dh, dd, OpenMode::kExclusive, base, 0);
+        (void)UfOpen(ih, id, OpenMode::kExclusive, base, 1, kKeyLength);
         if (dd.open) {
             std::uint8_t rec[kRecordSize];
-            for (std::int32_t n = 0; n <= 70; ++n) UfReadRec(dh, dd, n, rec, sizeof rec, false);
+            for (std::int32_t n = 0; n <= 70; ++n) (void)UfReadRec(dh, dd, n, rec, sizeof rec, false);
         }
         if (id.open) {
             char key[kKeyLength] = {};
             bool found = false;
             std::int32_t n = 0;
-            UfFindKey(ih, id, key, found, n);
-            for (int i = 0; i < 200 && UfStatus() == kUfOk; ++i) UfNextKey(ih, id, key, found, n);
+            (void)UfFindKey(ih, id, key, found, n);
+            for (int i = 0; i < 200 && UfStatus() == kUfOk; ++i) (void)UfNextKey(ih, id, key, found, n);
         }
         if (dd.open && id.open) {
             std::uint8_t rec[kRecordSize] = {'Z', 'Z', 'Z', 'Z', 'Z', 'Z'};
             std::int32_t n = 0;
-            UfAddKeyed(dh, dd, ih, id, n, rec, sizeof rec, false, rec);
+            (void)UfAddKeyed(dh, dd, ih, id, n, rec, sizeof rec, false, rec);
         }
     } catch (const vc::RunTimeError&) {
     } catch (const vc::ProgramExit&) {

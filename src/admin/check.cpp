@@ -136,11 +136,11 @@ bool IndexHolds(appfiles::AppFile& f, int index, const Entry& e) {
     key.resize(std::max<std::size_t>(key.size(), 256));
     bool found = false;
     std::int32_t rec = 0;
-    records::UfFindKey(h, d, key.data(), found, rec);
+    records::UfResult s = records::UfFindKey(h, d, key.data(), found, rec);
     auto same = [&] { return std::equal(want.begin(), want.end(), key.begin()); };
-    while (records::UfStatus() == records::kUfOk && found && same()) {
+    while (s.ok() && found && same()) {
         if (rec == e.second) return true;
-        records::UfNextKey(h, d, key.data(), found, rec);
+        s = records::UfNextKey(h, d, key.data(), found, rec);
         found = found && same();
     }
     return false;
@@ -148,8 +148,7 @@ bool IndexHolds(appfiles::AppFile& f, int index, const Entry& e) {
 
 // Whether the record is in use now and builds the key.
 bool RecordBuilds(appfiles::AppFile& f, const KeyedFile& kind, int index, const Entry& e, std::vector<std::uint8_t>& buf) {
-    records::UfReadRec(f.DataH(), f.Data(), e.second, buf.data(), buf.size(), false);
-    if (records::UfStatus() != records::kUfOk) return false;
+    if (!records::UfReadRec(f.DataH(), f.Data(), e.second, buf.data(), buf.size(), false).ok()) return false;
     std::vector<std::string> keys;
     kind.keysOf(buf.data(), index, keys);
     return std::find(keys.begin(), keys.end(), e.first) != keys.end();
@@ -161,7 +160,7 @@ bool RecordBuilds(appfiles::AppFile& f, const KeyedFile& kind, int index, const 
 // kSettleLimitMs, so that what stays could not be told from work under way.
 bool Settle(const std::string& base, int indexCount, const KeyedFile& kind, std::vector<Suspect>& suspects) {
     appfiles::AppFile f;
-    if (appfiles::OpenAppFile(f, 1, base, indexCount, kind.keyLength) >= 0) {
+    if (!appfiles::OpenAppFile(f, records::OpenMode::kShared, base, indexCount, kind.keyLength).ok()) {
         appfiles::CloseAppFile(f);
         return false;
     }
@@ -269,7 +268,7 @@ void CheckFileSet(const std::string& base, int indexCount, const KeyedFile* kind
         settled = Settle(base, indexCount, *kind, suspects);
     }
     if (!settled) {
-        report.notChecked.push_back(Utf8(records::UfFileName(base, 0)) + Words(": δεν επιβεβαιώθηκαν ", ": ") +
+        report.notChecked.push_back(Utf8(records::UfFileName(base, records::kDataPart)) + Words(": δεν επιβεβαιώθηκαν ", ": ") +
                                     std::to_string(suspects.size()) +
                                     Words(" κλειδιά που άλλαζαν όσο άλλος σταθμός εργαζόταν στο αρχείο",
                                           " keys that changed while another workstation worked in the file were not "
@@ -297,7 +296,7 @@ void CheckItemFile(const std::string& base, Report& report) {
         while (ImportRunning() && platform::TickCount() - start < kImportWaitMs) platform::SleepMs(50);
         seen = Report{};
         if (ImportRunning()) {
-            seen.notChecked.push_back(Utf8(records::UfFileName(base, 0)) +
+            seen.notChecked.push_back(Utf8(records::UfFileName(base, records::kDataPart)) +
                                       Words(": δεν ελέγχθηκε, μια εισαγωγή ειδών είναι σε εξέλιξη",
                                             ": not checked, an import of items is under way"));
             ++seen.busy;
@@ -482,7 +481,7 @@ void CheckCompany(int company, Report& report) {
         if (def.path.size() == 0 || (NamedBy001(e) && !SlotNamed(kvt001.data(), e - 22))) continue;
         if (!appfiles::EntryExists(def)) {
             if (NeededByTheOpening(e, kvt000, kvt001))
-                report.faults.push_back(Utf8(records::UfFileName(def.path.view(), 0)) + Words(": λείπει (", ": missing (") +
+                report.faults.push_back(Utf8(records::UfFileName(def.path.view(), records::kDataPart)) + Words(": λείπει (", ": missing (") +
                                         Utf8(def.title.str()) + ")");
             continue;
         }

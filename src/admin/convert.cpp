@@ -198,7 +198,7 @@ public:
 
 private:
     HoldOutcome Refused(const std::string& why) {
-        const bool elsewhere = OpenElsewhere(records::UfFileName(ItemFilePath(), 0));
+        const bool elsewhere = OpenElsewhere(records::UfFileName(ItemFilePath(), records::kDataPart));
         Release();
         if (elsewhere) return {Hold::kInUse, InUseText()};
         return {Hold::kUnusable, why};
@@ -208,9 +208,9 @@ private:
         RequireCompany(company);
         const std::string items = ItemFilePath();
         const std::string memory = appfiles::AppFilePath("@FFMEM", 1, true);
-        if (OpenElsewhere(records::UfFileName(items, 0)) || OpenElsewhere(records::UfFileName(memory, 0)))
+        if (OpenElsewhere(records::UfFileName(items, records::kDataPart)) || OpenElsewhere(records::UfFileName(memory, records::kDataPart)))
             return {Hold::kInUse, InUseText()};
-        if (!platform::OsExists(records::UfFileName(memory, 0)) || !platform::OsExists(records::UfFileName(items, 0)))
+        if (!platform::OsExists(records::UfFileName(memory, records::kDataPart)) || !platform::OsExists(records::UfFileName(items, records::kDataPart)))
             return {Hold::kUnusable, Words("τα αρχεία της εφαρμογής δεν υπάρχουν (ανοίξτε την εταιρία μία φορά με το "
                                            "vatconv)",
                                            "the application files are not there (open the company once with vatconv)")};
@@ -259,11 +259,11 @@ private:
             appfiles::RecoverInterruptedUpgrade();
         }
         opened_ = true;
-        if (!appfiles::OpenCompanyTables(1))
+        if (!appfiles::OpenCompanyTables(records::OpenMode::kShared))
             return Refused(Words("το αρχείο πινάκων δεν ανοίγει: ", "the tables file does not open: ") +
                            ScreenInOneLine());
         appfiles::LoadTableParameters();
-        if (!appfiles::OpenApplicationFiles(0)) return Refused(ScreenInOneLine());
+        if (!appfiles::OpenApplicationFiles(records::OpenMode::kExclusive)) return Refused(ScreenInOneLine());
         return {Hold::kHeld, {}};
     }
 
@@ -271,15 +271,16 @@ private:
     // anything; "" when it cannot be read.
     static std::string StoredVersion(const std::string& memory) {
         appfiles::AppFile m;
-        if (appfiles::OpenAppFile(m, 0, memory, 0) >= 0) {
-            const bool busy = records::UfStatus() == records::kUfUnavailable;
+        if (const appfiles::AppFileOpening opened = appfiles::OpenAppFile(m, records::OpenMode::kExclusive, memory, 0);
+            !opened.ok()) {
+            const bool busy = opened.status().Is(records::kUfUnavailable);
             appfiles::CloseAppFile(m);
             if (busy) throw AdminError(InUseText());
             return {};
         }
         std::vector<std::uint8_t> rec(m.Data().RecordSize() > 0 ? m.Data().RecordSize() : 1);
-        records::UfReadRec(m.DataH(), m.Data(), 1, rec.data(), rec.size(), false);
-        const bool ok = records::UfStatus() == records::kUfOk && rec.size() > appfiles::mem::kVersion + 8;
+        const records::UfResult s = records::UfReadRec(m.DataH(), m.Data(), 1, rec.data(), rec.size(), false);
+        const bool ok = s.ok() && rec.size() > appfiles::mem::kVersion + 8;
         appfiles::CloseAppFile(m);
         return ok ? appfiles::MemoryVersion(rec.data()) : std::string();
     }

@@ -81,7 +81,7 @@ ItemLoad::~ItemLoad() = default;
 bool ItemLoad::LoadFits(const records::UfDescriptor& index, std::size_t entries) {
     records::IndexBlockWriter w;
     const bool fits = w.Start(index.header, entries, [](const records::IndexPage&) {});
-    records::UfStatus() = records::kUfOk;
+    records::UfSetStatus(records::UfResult(records::kUfOk));
     return fits;
 }
 
@@ -153,7 +153,7 @@ void ItemLoad::Before(std::int32_t first, std::int32_t count, std::vector<std::u
     for (std::int32_t k = 0; k < count; k += kRun) {
         const std::int32_t m = std::min(kRun, count - k);
         const std::size_t n = static_cast<std::size_t>(m - 1) * kR + 8;
-        records::UfReadAt(items_.DataH(), slots.data(), at + static_cast<std::int64_t>(k) * static_cast<std::int64_t>(kR), n, 12);
+        records::UfReadAt(items_.DataH(), slots.data(), at + static_cast<std::int64_t>(k) * static_cast<std::int64_t>(kR), n, records::UfPoint::kAddRecord);
         for (std::int32_t j = 0; j < m; ++j)
             std::memcpy(out.data() + static_cast<std::size_t>(k + j) * 8, slots.data() + static_cast<std::size_t>(j) * kR, 8);
     }
@@ -167,14 +167,14 @@ std::int32_t ItemLoad::AddOne(std::size_t i) {
     const std::int32_t next = d.FreeHead();
     std::vector<std::uint8_t> before(8, 0);
     if (next >= 1 && next <= d.Capacity())
-        records::UfReadAt(h, before.data(), static_cast<std::int64_t>(next) * d.RecordSize(), 8, 12);
+        records::UfReadAt(h, before.data(), static_cast<std::int64_t>(next) * d.RecordSize(), 8, records::UfPoint::kAddRecord);
     if (journal_ != nullptr) {
         journal_->Queue(JournalEvent::kAdding, next, rec, before.data());
         Noted();
     }
     std::int32_t n = 0;
-    records::UfAddRec(h, d, n, rec, kR);
-    if (records::UfStatus() != records::kUfOk) NotAdded(rows_[rowOf_[i]].line, records::UfStatus());
+    if (const records::UfResult s = records::UfAddRec(h, d, n, rec, kR); !s.ok())
+        NotAdded(rows_[rowOf_[i]].line, s.status());
     HeaderNow();
     if (journal_ != nullptr) {
         if (n != next) {  // a damaged free chain was passed by
@@ -224,13 +224,14 @@ void ItemLoad::InsertKeys(const std::vector<std::int32_t>& numbers) {
     std::int16_t status = records::kUfOk;
     int failedKind = 0;
     {
-        records::UfHold hold1(items_.IndexH(1), items_.Index(1)), hold2(items_.IndexH(2), items_.Index(2));
+        records::UfHold hold1(items_.IndexH(appfiles::itemkey::kByCode), items_.Index(appfiles::itemkey::kByCode)),
+            hold2(items_.IndexH(appfiles::itemkey::kByText), items_.Index(appfiles::itemkey::kByText));
         const auto removeKeys = [&](std::size_t j, int uptoIndex, std::size_t uptoKey) {
             for (int index = 1; index <= uptoIndex; ++index) {
                 const auto keys = appfiles::ItemKeysOf(Record(j), index);
                 const std::size_t n = index == uptoIndex ? uptoKey : keys.size();
                 for (std::size_t k = 0; k < n; ++k)
-                    records::UfDeleteKey(items_.IndexH(index), items_.Index(index), keys[k].data(), numbers[j]);
+                    (void)records::UfDeleteKey(items_.IndexH(index), items_.Index(index), keys[k].data(), numbers[j]);
             }
         };
         for (std::size_t j = 0; j < count && failedAt == count; ++j) {
@@ -238,10 +239,11 @@ void ItemLoad::InsertKeys(const std::vector<std::int32_t>& numbers) {
             for (int index = 1; index <= 2 && failedAt == count; ++index) {
                 const auto keys = appfiles::ItemKeysOf(rec, index);
                 for (std::size_t k = 0; k < keys.size(); ++k) {
-                    records::UfInsertKey(items_.IndexH(index), items_.Index(index), keys[k].data(), numbers[j],
-                                         appfiles::UniqueItemIndex(index));
-                    if (records::UfStatus() == records::kUfOk) continue;
-                    status = records::UfStatus();
+                    const records::UfResult s =
+                        records::UfInsertKey(items_.IndexH(index), items_.Index(index), keys[k].data(), numbers[j],
+                                             appfiles::UniqueItemIndex(index));
+                    if (s.ok()) continue;
+                    status = s.status();
                     failedKind = keys[k][1] - '0';
                     failedAt = j;
                     removeKeys(j, index, k);
@@ -255,7 +257,7 @@ void ItemLoad::InsertKeys(const std::vector<std::int32_t>& numbers) {
             // record from the end back to the row's first.
             std::size_t rowStart = failedAt;
             while (rowStart > 0 && rowOf_[rowStart - 1] == rowOf_[failedAt]) --rowStart;
-            for (std::size_t j = rowStart; j < failedAt; ++j) removeKeys(j, 2, appfiles::ItemKeysOf(Record(j), 2).size());
+            for (std::size_t j = rowStart; j < failedAt; ++j) removeKeys(j, appfiles::itemkey::kByText, appfiles::ItemKeysOf(Record(j), appfiles::itemkey::kByText).size());
             for (std::size_t j = count; j-- > rowStart;)
                 records::UfDeleteRec(items_.DataH(), items_.Data(), numbers[j]);
             failedAt = rowStart;
@@ -316,7 +318,8 @@ void ItemLoad::WriteBatch() {
             bool broken = false;
             if (d.FreeHead() > 0 && d.FreeHead() <= d.Capacity()) {
                 std::uint8_t marker[8] = {};
-                records::UfReadAt(items_.DataH(), marker, static_cast<std::int64_t>(d.FreeHead()) * d.RecordSize(), 8, 12);
+                records::UfReadAt(items_.DataH(), marker, static_cast<std::int64_t>(d.FreeHead()) * d.RecordSize(), 8,
+                                  records::UfPoint::kAddRecord);
                 // A free chain that starts at a record in use is what an
                 // import killed inside an add leaves (the record written, the
                 // header not yet): its take-back gives the slot its marker
@@ -356,13 +359,13 @@ void ItemLoad::LoadIndexes() {
         appfiles::KeyBuffer key{};
         bool found = false;
         std::int32_t rec = 0;
-        records::UfFindKey(h, d, key.data(), found, rec);
-        for (bool more = records::UfStatus() == records::kUfOk && rec != 0; more;) {
+        const records::UfResult s = records::UfFindKey(h, d, key.data(), found, rec);
+        for (bool more = s.ok() && rec != 0; more;) {
             std::uint8_t e[kEntry1] = {};
             std::memcpy(e, key.data(), k);
             PutBig32(e + k, rec);
             sorter.Add(e);
-            records::UfNextKey(h, d, key.data(), more, rec);
+            (void)records::UfNextKey(h, d, key.data(), more, rec);
         }
     }
     // A code the file holds (or that came twice) is a row that fails;

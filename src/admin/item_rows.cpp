@@ -231,7 +231,7 @@ ItemCodes::~ItemCodes() = default;
 void ItemCodes::Add(const ItemRow& row, std::size_t codeColumn, std::size_t altColumn) {
     const auto add = [&](int kind, const std::string& text, std::size_t column) {
         std::uint8_t e[kEntry] = {};
-        const appfiles::KeyBuffer key = appfiles::ItemKeyFromText(1, kind, 0, text);
+        const appfiles::KeyBuffer key = appfiles::ItemKeyFromText(appfiles::itemkey::kByCode, kind, 0, text);
         std::memcpy(e, key.data(), kKey);
         PutBig32(e + kLineAt, static_cast<std::uint32_t>(row.line));
         PutU32(e, kColumnAt, static_cast<std::uint32_t>(column));
@@ -240,8 +240,8 @@ void ItemCodes::Add(const ItemRow& row, std::size_t codeColumn, std::size_t altC
         std::memcpy(e + kTextAt, text.data(), n);
         sorted_->Add(e);
     };
-    add(1, row.code, codeColumn);
-    if (!row.altCode.empty()) add(2, row.altCode, altColumn);
+    add(appfiles::itemkey::kCode, row.code, codeColumn);
+    if (!row.altCode.empty()) add(appfiles::itemkey::kAltCode, row.altCode, altColumn);
 }
 
 void ItemCodes::Repeats(std::vector<RowProblem>& problems) {

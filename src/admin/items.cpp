@@ -283,12 +283,12 @@ struct ScopedItems {
 };
 
 bool AltCodeTaken(appfiles::AppFile& items, const std::string& alt) {
-    appfiles::KeyBuffer key = appfiles::ItemKeyFromText(1, 2, 0, alt);
+    appfiles::KeyBuffer key = appfiles::ItemKeyFromText(appfiles::itemkey::kByCode, appfiles::itemkey::kAltCode, 0, alt);
     const appfiles::KeyBuffer want = key;
     bool found = false;
     std::int32_t rec = 0;
-    records::UfFindKey(items.IndexH(1), items.Index(1), key.data(), found, rec);
-    return records::UfStatus() == 0 && key == want;
+    const records::UfResult s = records::UfFindKey(items.IndexH(appfiles::itemkey::kByCode), items.Index(appfiles::itemkey::kByCode), key.data(), found, rec);
+    return s.ok() && key == want;
 }
 
 // A problem when the row's code, or else its alternative code, is in the
@@ -331,7 +331,8 @@ ImportPlan PlanImport(appfiles::AppFile& items, std::size_t rows) {
         // Room for every key: two a record in index 1, three in index 2 at
         // most, and what the indexes hold, bounded by their records.
         const auto most = [&](int kinds) { return static_cast<std::size_t>((live + adding) * kinds); };
-        if (ItemLoad::LoadFits(items.Index(1), most(2)) && ItemLoad::LoadFits(items.Index(2), most(3)))
+        if (ItemLoad::LoadFits(items.Index(appfiles::itemkey::kByCode), most(2)) &&
+            ItemLoad::LoadFits(items.Index(appfiles::itemkey::kByText), most(3)))
             plan.keys = ItemLoad::Keys::kLoad;
     }
     return plan;
@@ -373,14 +374,14 @@ bool CodesInFile(appfiles::AppFile& items, ItemCodes& codes, const std::string& 
     appfiles::KeyBuffer key{};
     bool found = false;
     std::int32_t rec = 0;
-    records::UfFindKey(items.IndexH(1), items.Index(1), key.data(), found, rec);
-    bool more = records::UfStatus() == records::kUfOk && rec != 0;
+    const records::UfResult s = records::UfFindKey(items.IndexH(appfiles::itemkey::kByCode), items.Index(appfiles::itemkey::kByCode), key.data(), found, rec);
+    bool more = s.ok() && rec != 0;
     bool first = true;
     codes.InFile(
         [&](std::uint8_t* out) {
-            if (!first) records::UfNextKey(items.IndexH(1), items.Index(1), key.data(), more, rec);
+            if (!first) (void)records::UfNextKey(items.IndexH(appfiles::itemkey::kByCode), items.Index(appfiles::itemkey::kByCode), key.data(), more, rec);
             first = false;
-            if (more) std::memcpy(out, key.data(), appfiles::ItemKeyLength(1));
+            if (more) std::memcpy(out, key.data(), appfiles::ItemKeyLength(appfiles::itemkey::kByCode));
             return more;
         },
         problems);
@@ -527,7 +528,7 @@ private:
 }  // namespace
 
 void OpenItemFile(appfiles::AppFile& items, bool writing) {
-    const int mode = MultiUser() ? 1 : 0;
+    const records::OpenMode mode = MultiUser() ? records::OpenMode::kShared : records::OpenMode::kExclusive;
     KeptWarnings warnings(true);
     const auto damaged = [&](const std::string& fault) {
         appfiles::CloseAppFile(items);
@@ -542,7 +543,9 @@ void OpenItemFile(appfiles::AppFile& items, bool writing) {
     // A reader takes the records by number from the data file alone: a
     // damaged index changes nothing of what it reads.
     const int indexes = writing ? 2 : 0;
-    if (appfiles::OpenAppFile(items, mode, ItemFilePath(), indexes, appfiles::ItemKeyLength) < 0) {
+    const appfiles::AppFileOpening opened =
+        appfiles::OpenAppFile(items, mode, ItemFilePath(), indexes, appfiles::ItemKeyLength);
+    if (opened.ok()) {
         // Nothing is written into a file the checker would call damaged,
         // and nothing read out of one: its records would be read at the
         // places a damaged header gives them.
@@ -552,7 +555,7 @@ void OpenItemFile(appfiles::AppFile& items, bool writing) {
         if (!fault.empty()) throw damaged(fault);
         return;
     }
-    const int why = records::UfStatus();
+    const int why = opened.status().status();
     if (!warnings.First().empty()) throw damaged(warnings.First());
     appfiles::CloseAppFile(items);
     if (why == records::kUfMissing)
@@ -582,7 +585,7 @@ int ImportItems(const std::string& dir, int company, const std::string& file) {
     if (const int rc = CheckCsv(csv.fd, file, checked); rc != 0) return rc;
 
     LoadCompanyParameters(dir, company);
-    if (!platform::OsExists(records::UfFileName(ItemFilePath(), 0)))
+    if (!platform::OsExists(records::UfFileName(ItemFilePath(), records::kDataPart)))
         throw AdminError(Words("το αρχείο ειδών ", "the item file ") + Utf8(ItemFilePath()) +
                          Words(" δεν υπάρχει· δεν γράφτηκε τίποτα", " does not exist; nothing was written"));
     // Nothing is written over what an interrupted import left. An earlier

@@ -116,14 +116,14 @@ std::vector<TableRecord> TableRecords(const TablesContent& content) {
 
 void FillTablesFile(std::string_view path, const std::vector<TableRecord>& recs) {
     records::TablesFile t;
-    records::TabOpen(t, path, 0);
-    if (records::UfStatus() != 0)
-        throw AdminError("δεν ανοίγει το αρχείο πινάκων " + std::string(path) + " (" + std::to_string(records::UfStatus()) + ")");
+    if (const records::UfResult s = records::TabOpen(t, path, records::OpenMode::kExclusive); !s.ok())
+        throw AdminError("δεν ανοίγει το αρχείο πινάκων " + std::string(path) + " (" + std::to_string(s.status()) + ")");
     for (const TableRecord& r : recs) {
         std::int32_t n = 0;
-        records::UfAddKeyed(t.dataHandle, t.data, t.indexHandle, t.index, n, r.data(), r.size(), true, r.data());
-        if (records::UfStatus() != 0) {
-            const int why = records::UfStatus();
+        if (const records::UfResult s =
+                records::UfAddKeyed(t.dataHandle, t.data, t.indexHandle, t.index, n, r.data(), r.size(), true, r.data());
+            !s.ok()) {
+            const int why = s.status();
             records::TabClose(t);
             throw AdminError("ο πίνακας " + std::to_string(records::TabKeyCode(r.data())) + " δεν γράφτηκε (" +
                              std::to_string(why) + ")");

@@ -6,24 +6,22 @@ namespace vc::appfiles {
 
 using namespace records;
 
-void OpenIfNeeded(UfHandle& h, UfDescriptor& d, int mode, std::string_view path, int part, int keyLength) {
+UfResult OpenIfNeeded(UfHandle& h, UfDescriptor& d, OpenMode mode, std::string_view path, int part, int keyLength) {
     if (d.open && h != 0) {
-        if (d.mode == mode) {
-            UfStatus() = 0;
-            return;
-        }
+        if (d.Mode() == mode) return UfPublish(UfResult::Ok());
         UfClose(h, d);
     }
-    UfOpen(h, d, mode, path, part, keyLength);
+    return UfOpen(h, d, mode, path, part, keyLength);
 }
 
-int OpenAppFile(AppFile& f, int mode, std::string_view path, int indexes, KeyLengthOf keyLength) {
+AppFileOpening OpenAppFile(AppFile& f, OpenMode mode, std::string_view path, int indexes, KeyLengthOf keyLength) {
     for (int part = 0; part <= indexes && part <= kMaxAppIndexes; ++part) {
         const int k = part > 0 && keyLength != nullptr ? static_cast<int>(keyLength(part)) : 0;
-        OpenIfNeeded(f.h[static_cast<std::size_t>(part)], f.d[static_cast<std::size_t>(part)], mode, path, part, k);
-        if (UfStatus() != 0) return part;
+        const UfResult s =
+            OpenIfNeeded(f.h[static_cast<std::size_t>(part)], f.d[static_cast<std::size_t>(part)], mode, path, part, k);
+        if (!s.ok()) return {part, s};
     }
-    return -1;
+    return {};
 }
 
 void CloseAppFile(AppFile& f) {

@@ -27,18 +27,34 @@ struct AppFile {
 // When the part is open in the mode, status 0 and nothing else; open in the
 // other mode, it is closed first; then opened. keyLength, for an index, is
 // the length of the caller's keys (0: not checked; see UfOpen). The
-// outcome is in UfStatus.
-void OpenIfNeeded(records::UfHandle& h, records::UfDescriptor& d, int mode, std::string_view path, int part,
-                  int keyLength = 0);
+// outcome is also in UfStatus.
+records::UfResult OpenIfNeeded(records::UfHandle& h, records::UfDescriptor& d, records::OpenMode mode,
+                               std::string_view path, int part, int keyLength = 0);
 
 // The key length callers of a file use for index k.
 using KeyLengthOf = std::size_t (*)(int index);
 
+// What OpenAppFile did: every part opened (ok), or the first part that did
+// not (0 for the data part) with the status of its open.
+class [[nodiscard]] AppFileOpening {
+public:
+    AppFileOpening() = default;
+    AppFileOpening(int failedPart, records::UfResult status) : failedPart_(failedPart), status_(status) {}
+    bool ok() const { return failedPart_ < 0; }
+    // The part that did not open; -1 when all did.
+    int failedPart() const { return failedPart_; }
+    records::UfResult status() const { return status_; }
+
+private:
+    int failedPart_ = -1;
+    records::UfResult status_;
+};
+
 // The data part and indexes 1 to n, each only while the ones before opened;
 // with keyLength, an index whose keys are of another length is refused.
-// Gives the first failing part (0 for the data part) or -1 when all opened;
-// UfStatus holds the outcome.
-int OpenAppFile(AppFile& f, int mode, std::string_view path, int indexes, KeyLengthOf keyLength = nullptr);
+// UfStatus holds the outcome too.
+AppFileOpening OpenAppFile(AppFile& f, records::OpenMode mode, std::string_view path, int indexes,
+                           KeyLengthOf keyLength = nullptr);
 
 // Closes every open part (a part that is not open is skipped).
 void CloseAppFile(AppFile& f);

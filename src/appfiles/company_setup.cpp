@@ -42,7 +42,7 @@ CurrencyTable DefaultCurrencies() {
 }
 
 bool WriteCurrencyTable(const CurrencyTable& table) {
-    if (!OpenCurrencies(0)) return false;
+    if (!OpenCurrencies(records::OpenMode::kExclusive)) return false;
     bool ok = true;
     for (int n = 1; n <= kCurrencyCount && ok; ++n) ok = WriteCurrency(table[static_cast<std::size_t>(n - 1)], n);
     CloseCurrencies();
@@ -52,7 +52,7 @@ bool WriteCurrencyTable(const CurrencyTable& table) {
 bool WriteAccountsYearData(const YearData& year) {
     AppFile acc;
     const std::string path = AppFilePath(DefinitionSlot(shell::Shell().parameters.data(), 1), App().yearNumber, true);
-    if (OpenAppFile(acc, 0, path, 0) >= 0) return false;
+    if (!OpenAppFile(acc, records::OpenMode::kExclusive, path, 0).ok()) return false;
     std::array<std::uint8_t, 1312> area{};
     AppHeader(acc, area.data(), area.size(), false);
     WriteYearData(area.data(), year);

@@ -37,7 +37,7 @@ records::FileDefinition ToRecordsDefinition(const FileDefinition& def) {
     return r;
 }
 
-bool EntryExists(const FileDefinition& def) { return OsExists(records::UfFileName(def.path.view(), 0)); }
+bool EntryExists(const FileDefinition& def) { return OsExists(records::UfFileName(def.path.view(), records::kDataPart)); }
 
 std::array<std::uint8_t, 90> MemoHeader(int entry) {
     std::array<std::uint8_t, 90> h{};
@@ -54,30 +54,30 @@ bool CreateMemoFile(const FileDefinition& def, int entry, std::int32_t count) {
     std::string data(static_cast<std::size_t>(count + 1) * 512, '\0');
     const auto h = MemoHeader(entry);
     std::memcpy(data.data(), h.data(), h.size());
-    return CreateWholeFile(records::UfFileName(def.path.view(), 0), data.data(),
+    return CreateWholeFile(records::UfFileName(def.path.view(), records::kDataPart), data.data(),
                            static_cast<std::uint32_t>(data.size())) == 0;
 }
 
 void AddSalespeople(const FileDefinition& def) {
     AppFile f;
-    if (OpenAppFile(f, 0, def.path.view(), 0) >= 0) return;
+    if (!OpenAppFile(f, records::OpenMode::kExclusive, def.path.view(), 0).ok()) return;
     std::string rec(def.recordSize, '\0');
     for (int n = 1; n <= 99; ++n) {
         rec[0] = static_cast<char>('0' + n / 10);
         rec[1] = static_cast<char>('0' + n % 10);
         std::int32_t no = 0;
-        records::UfAddRec(f.DataH(), f.Data(), no, rec.data(), rec.size());
+        (void)records::UfAddRec(f.DataH(), f.Data(), no, rec.data(), rec.size());
     }
     CloseAppFile(f);
 }
 
 void AddMemoryRecord(const FileDefinition& def) {
     AppFile f;
-    if (OpenAppFile(f, 0, def.path.view(), 0) >= 0) return;
+    if (!OpenAppFile(f, records::OpenMode::kExclusive, def.path.view(), 0).ok()) return;
     std::array<std::uint8_t, kMemorySize> rec{};
     InitMemoryRecord(rec.data());
     std::int32_t no = 0;
-    records::UfAddRec(f.DataH(), f.Data(), no, rec.data(), rec.size());
+    (void)records::UfAddRec(f.DataH(), f.Data(), no, rec.data(), rec.size());
     CloseAppFile(f);
 }
 
@@ -85,16 +85,16 @@ void AddMemoryRecord(const FileDefinition& def) {
 // previous year's file when there is one.
 void CopyMovementsHeader(const FileDefinition& def) {
     const std::string prev = AppFilePath(DefinitionSlot(shell::Shell().parameters.data(), 4), 2, true);
-    if (!OsExists(records::UfFileName(prev, 0))) return;
+    if (!OsExists(records::UfFileName(prev, records::kDataPart))) return;
     AppFile old, now;
     std::array<std::uint8_t, 3> bytes{};
-    if (OpenAppFile(old, 1, prev, 0) < 0) {
+    if (OpenAppFile(old, records::OpenMode::kShared, prev, 0).ok()) {
         AppHeader(old, bytes.data(), bytes.size(), false);
         CloseAppFile(old);
     } else {
         return;
     }
-    if (OpenAppFile(now, 0, def.path.view(), 0) >= 0) return;
+    if (!OpenAppFile(now, records::OpenMode::kExclusive, def.path.view(), 0).ok()) return;
     std::vector<std::uint8_t> area(def.recordSize > 32 ? def.recordSize - 32u : 0u);
     AppHeader(now, area.data(), area.size(), false);
     std::memcpy(area.data(), bytes.data(), std::min<std::size_t>(3, area.size()));
@@ -134,7 +134,7 @@ bool CreateCatalogueEntry(const FileCatalogue& cat, int entry, std::int32_t coun
 
 bool InitialiseItemFile(const FileDefinition& def, const PeriodTable& periods) {
     AppFile f;
-    if (OpenAppFile(f, 0, def.path.view(), 0) >= 0) return false;
+    if (!OpenAppFile(f, records::OpenMode::kExclusive, def.path.view(), 0).ok()) return false;
     std::array<std::uint8_t, kItemHeaderSize> area{};
     AppHeader(f, area.data(), area.size(), false);
     if (GetI16(area.data(), itemhdr::kWarehouseCount) == 0)
@@ -197,7 +197,7 @@ bool CreatePlannedFiles(const FileCatalogue& cat, const CreationPlan& plan,
         if (e == 2) {
             PeriodTable periods;
             AppFile f;
-            if (OpenAppFile(f, 1, cat[2].path.view(), 0) < 0) {
+            if (OpenAppFile(f, records::OpenMode::kShared, cat[2].path.view(), 0).ok()) {
                 std::array<std::uint8_t, kItemHeaderSize> area{};
                 AppHeader(f, area.data(), area.size(), false);
                 std::memcpy(periods.bytes.data(), area.data() + itemhdr::kPeriods, kPeriodTableSize);

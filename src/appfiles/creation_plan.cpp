@@ -100,7 +100,7 @@ double FileSpaceFor(const FileDefinition& def, long count) {
 // The memo files of the memo editor are plain files of 512-byte records.
 void ExamineMemoFile(const FileCatalogue& cat, int e, CreationPlan& plan) {
     CreationLine& l = plan.line[static_cast<std::size_t>(e)];
-    const std::string path = records::UfFileName(cat[e].path.view(), 0);
+    const std::string path = records::UfFileName(cat[e].path.view(), records::kDataPart);
     if (!platform::OsExists(path)) {
         l.state = LineState::Missing;
         return;
@@ -125,12 +125,13 @@ PlanOutcome ExaminePlan(const FileCatalogue& cat, const std::uint8_t* kvt001, Cr
             continue;
         }
         AppFile f;
-        if (OpenAppFile(f, 1, cat[e].path.view(), 0) < 0) {
+        const AppFileOpening opened = OpenAppFile(f, records::OpenMode::kShared, cat[e].path.view(), 0);
+        if (opened.ok()) {
             l.state = LineState::Existing;
             l.count = f.Data().Count();
             l.space = FileSpaceFor(cat[e], f.Data().Capacity());
             CloseAppFile(f);
-        } else if (records::UfStatus() == records::kUfMissing) {
+        } else if (opened.status().Is(records::kUfMissing)) {
             l.state = LineState::Missing;
             SetCreationCount(plan, cat, e, ForcedCount(e));
         } else {

@@ -73,8 +73,9 @@ bool FindTable(int number, records::TableRecord& rec, std::int32_t& at) {
     auto key = records::TabCodeKey(number);
     const auto want = key;
     bool found = false;
-    records::UfFindRead(t.dataHandle, t.data, t.indexHandle, t.index, key.data(), rec.data(), rec.size(), at, false, found);
-    return found && records::UfStatus() == 0 && key == want;
+    const records::UfResult s =
+        records::UfFindRead(t.dataHandle, t.data, t.indexHandle, t.index, key.data(), rec.data(), rec.size(), at, false, found);
+    return found && s.ok() && key == want;
 }
 
 // The rounding differences form (6300-2): eleven currencies a page.
@@ -129,7 +130,7 @@ private:
     void Write() {
         platform::FileHandle h = 0;
         std::uint16_t done = 0;
-        const bool ok = OpenRoundingDifferences(0, h) &&
+        const bool ok = OpenRoundingDifferences(records::OpenMode::kExclusive, h) &&
                         platform::OsWrite(h, diff_.data(), 0, done, static_cast<std::uint16_t>(diff_.size())) == 0;
         platform::OsCloseGuarded(h);
         if (!ok) console::StatusLine(console::kStatusWait, "Διαφ. Στρογγυλοποίησης Νομισμάτων (W)"_cp, 16);
@@ -145,7 +146,7 @@ class Editor {
 public:
     bool Run() {
         CloseCurrencies();
-        if (!OpenCurrencies(0)) return false;
+        if (!OpenCurrencies(records::OpenMode::kExclusive)) return false;
         int next = 0;
         for (int n = 1; n <= kCurrencyCount; ++n) {
             CurrencyRecord r;
@@ -232,11 +233,13 @@ private:
             if (!exists) rec = NewTableRecord(6300 + n);
             const std::string line = CurrencyTableLine(r);
             std::memcpy(rec.data() + 4, line.data(), 60);
-            if (exists) records::UfWriteRec(tf.dataHandle, tf.data, at, rec.data(), rec.size(), false);
-            else records::UfAddKeyed(tf.dataHandle, tf.data, tf.indexHandle, tf.index, at, rec.data(), rec.size(), true, rec.data());
-            if (records::UfStatus() != 0) {
+            const records::UfResult s =
+                exists ? records::UfWriteRec(tf.dataHandle, tf.data, at, rec.data(), rec.size(), false)
+                       : records::UfAddKeyed(tf.dataHandle, tf.data, tf.indexHandle, tf.index, at, rec.data(),
+                                             rec.size(), true, rec.data());
+            if (!s.ok()) {
                 console::StatusLine(console::kStatusWait,
-                                    std::string("Πρόβλημα "_cp) + std::to_string(records::UfStatus()) +
+                                    std::string("Πρόβλημα "_cp) + std::to_string(s.status()) +
                                         std::string(" κατά την ενημέρωση του αρχείου Πινάκων"_cp),
                                     0);
                 return false;
@@ -246,7 +249,7 @@ private:
         std::int32_t at = 0;
         if (tf.data.open && FindTable(63, def, at) && (def[42] & 1) == 0) {
             def[42] |= 1;
-            records::UfWriteRec(tf.dataHandle, tf.data, at, def.data(), def.size(), false);
+            (void)records::UfWriteRec(tf.dataHandle, tf.data, at, def.data(), def.size(), false);
         }
         console::StatusLine(console::kStatusWait, {}, 12);
         return true;

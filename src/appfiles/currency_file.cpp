@@ -27,7 +27,8 @@ void Problem(std::string_view text, std::uint16_t err) {
 
 std::uint16_t SharedRw() { return static_cast<std::uint16_t>(SharedOpenMode() + kAccessReadWrite); }
 
-bool OpenWholeFile(FileHandle& h, std::string_view path, std::uint32_t size, int mode, std::string_view busyText) {
+bool OpenWholeFile(FileHandle& h, std::string_view path, std::uint32_t size, records::OpenMode mode,
+                   std::string_view busyText) {
     if (!OsExists(path)) {
         const std::string zeros(size, '\0');
         if (const std::uint16_t err = CreateWholeFile(path, zeros.data(), size); err != 0) {
@@ -35,7 +36,8 @@ bool OpenWholeFile(FileHandle& h, std::string_view path, std::uint32_t size, int
             return false;
         }
     }
-    const std::uint16_t err = mode == 1 ? OsOpen(h, path, SharedRw(), false) : OsOpenGuarded(h, path);
+    const std::uint16_t err =
+        mode == records::OpenMode::kShared ? OsOpen(h, path, SharedRw(), false) : OsOpenGuarded(h, path);
     if (err != 0) {
         Problem(busyText, err);
         return false;
@@ -47,7 +49,7 @@ bool OpenWholeFile(FileHandle& h, std::string_view path, std::uint32_t size, int
 bool Transfer(void* buf, int n, bool write) {
     CurrencyFiles& c = Currency();
     const bool here = c.handle == 0;
-    if (here && !OpenCurrencies(1)) return false;
+    if (here && !OpenCurrencies(records::OpenMode::kShared)) return false;
     bool ok = c.mode == 0 || WaitGuardedLock(c.handle);
     if (ok) {
         std::uint16_t done = 0;
@@ -63,11 +65,11 @@ bool Transfer(void* buf, int n, bool write) {
 
 }  // namespace
 
-bool OpenCurrencies(int mode) {
+bool OpenCurrencies(records::OpenMode mode) {
     CurrencyFiles& c = Currency();
     if (c.handle != 0) CloseCurrencies();
-    c.mode = mode == 0 ? 0 : 1;
-    return OpenWholeFile(c.handle, console::ResolveFileSpec("@FFCURR.DAT"), kCurrencyFileSize, c.mode,
+    c.mode = static_cast<int>(mode);
+    return OpenWholeFile(c.handle, console::ResolveFileSpec("@FFCURR.DAT"), kCurrencyFileSize, mode,
                          "Το αρχείο Νομισμάτων δεν είναι διαθέσιμο"_cp);
 }
 
@@ -94,7 +96,7 @@ bool WriteCurrency(const CurrencyRecord& rec, int n) {
     return ok;
 }
 
-bool OpenRoundingDifferences(int mode, FileHandle& h) {
+bool OpenRoundingDifferences(records::OpenMode mode, FileHandle& h) {
     return OpenWholeFile(h, console::ResolveFileSpec("@FFCURD.DAT"), kRoundingFileSize, mode,
                          "Το αρχείο διαφορών στρογγυλοποίησης Νομισμάτων δεν είναι διαθέσιμο"_cp);
 }
@@ -106,7 +108,7 @@ bool ReadRoundingDifferences(std::array<std::uint8_t, kRoundingFileSize>& buf) {
 bool ReadRoundingDifferences(std::array<std::uint8_t, kRoundingFileSize>& buf, std::string_view title) {
     buf.fill(0);
     FileHandle h = 0;
-    if (!OpenRoundingDifferences(1, h)) return false;
+    if (!OpenRoundingDifferences(records::OpenMode::kShared, h)) return false;
     std::uint16_t done = 0;
     if (OsRead(h, buf.data(), 0, done, kRoundingFileSize) != 0 && !Currency().quiet)
         console::StatusLine(console::kStatusWait, title, 16);
@@ -117,7 +119,7 @@ bool ReadRoundingDifferences(std::array<std::uint8_t, kRoundingFileSize>& buf, s
 CurrencyTable ReadCurrencyTable() {
     CurrencyTable t{};
     const bool here = Currency().handle == 0;
-    if (here && !OpenCurrencies(1)) return t;
+    if (here && !OpenCurrencies(records::OpenMode::kShared)) return t;
     for (int n = 1; n <= kCurrencyCount; ++n) ReadCurrency(t[static_cast<std::size_t>(n - 1)], n, false);
     if (here) CloseCurrencies();
     return t;

@@ -7,16 +7,17 @@
 
 #include "appfiles/currency.h"
 #include "platform/files.h"
+#include "records/open_mode.h"
 
 namespace vc::appfiles {
 
 // Creates the file when missing; mode 1 shared, mode 0 guarded exclusive.
-bool OpenCurrencies(int mode);
+bool OpenCurrencies(records::OpenMode mode);
 void CloseCurrencies();
 bool ReadCurrency(CurrencyRecord& rec, int n, bool report);
 bool WriteCurrency(const CurrencyRecord& rec, int n);
 
-bool OpenRoundingDifferences(int mode, platform::FileHandle& h);
+bool OpenRoundingDifferences(records::OpenMode mode, platform::FileHandle& h);
 // Reads the 792 bytes (zero when the file is short); a failed read shows
 // standard message 16 with the title and still gives true. False when the
 // file can't be opened.

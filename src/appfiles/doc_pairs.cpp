@@ -45,26 +45,27 @@ void StampPair(AppFile& docs, AppFile& lines) {
     AppHeader(lines, area.data(), area.size(), true);
 }
 
-bool OpenPair(AppFile& docs, int docIndexes, AppFile& lines, int lineIndexes, int slot, int mode, int entry) {
-    if (OpenAppFile(docs, mode, SlotPath(slot), docIndexes) < 0 &&
-        OpenAppFile(lines, mode, SlotPath(slot + 1), lineIndexes) < 0)
-        return true;
-    ReportAppError(entry, records::UfStatus());
+bool OpenPair(AppFile& docs, int docIndexes, AppFile& lines, int lineIndexes, int slot, records::OpenMode mode, int entry) {
+    AppFileOpening opened = OpenAppFile(docs, mode, SlotPath(slot), docIndexes);
+    if (opened.ok()) opened = OpenAppFile(lines, mode, SlotPath(slot + 1), lineIndexes);
+    if (opened.ok()) return true;
+    ReportAppError(entry, opened.status().status());
     CloseAppFile(docs);
     CloseAppFile(lines);
     return false;
 }
 
-bool OpenSingle(AppFile& f, int mode, const std::string& path, int indexes, int entry) {
-    if (OpenAppFile(f, mode, path, indexes) < 0) return true;
-    ReportAppError(entry, records::UfStatus());
+bool OpenSingle(AppFile& f, records::OpenMode mode, const std::string& path, int indexes, int entry) {
+    const AppFileOpening opened = OpenAppFile(f, mode, path, indexes);
+    if (opened.ok()) return true;
+    ReportAppError(entry, opened.status().status());
     CloseAppFile(f);
     return false;
 }
 
 }  // namespace
 
-bool OpenSalesDocuments(int mode) {
+bool OpenSalesDocuments(records::OpenMode mode) {
     AppFileSet& f = Files();
     if (!OpenPair(f.salesDocs, 1, f.salesLines, 0, 7, mode, 7)) return false;
     CompareStamps(f.salesDocs, f.salesLines,
@@ -72,7 +73,7 @@ bool OpenSalesDocuments(int mode) {
     return OpenSingle(f.payments, mode, YearPath("@FFTDP"), 0, 39);
 }
 
-bool OpenPurchaseDocuments(int mode) {
+bool OpenPurchaseDocuments(records::OpenMode mode) {
     AppFileSet& f = Files();
     if (!OpenPair(f.purchaseDocs, 1, f.purchaseLines, 1, 9, mode, 9)) return false;
     if (Option(opt::kImportFolders)) {
@@ -103,7 +104,7 @@ void ClosePurchaseDocuments() {
     }
 }
 
-bool OpenMovements(int which, int mode) {
+bool OpenMovements(int which, records::OpenMode mode) {
     AppFile& m = which == 1 ? Files().accountMoves : Files().itemMoves;
     return OpenSingle(m, mode, SlotPath(which == 1 ? 4 : 5), which == 1 ? 2 : 3, 3 + which);
 }

@@ -187,11 +187,11 @@ std::uint64_t ItemCheck(const std::uint8_t* record, int version) {
 }
 
 std::string ImportJournalPath(std::string_view itemBase, int workstation) {
-    return records::UfFileName(itemBase, 0) + ".IMJ" + std::to_string(workstation);
+    return records::UfFileName(itemBase, records::kDataPart) + ".IMJ" + std::to_string(workstation);
 }
 
 std::vector<std::string> FindImportJournals(std::string_view itemBase) {
-    const std::string data = records::UfFileName(itemBase, 0);
+    const std::string data = records::UfFileName(itemBase, records::kDataPart);
     const std::string dir = DirectoryOf(data);
     const std::string prefix = data.substr(dir.size()) + ".IMJ";
     std::vector<std::string> found;

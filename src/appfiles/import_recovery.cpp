@@ -347,13 +347,13 @@ bool UndoByJournal(AppFile& items, const ImportJournal& journal, const std::vect
         UfRefreshHeader(items.DataH(), d);
         if (n < 1 || n > d.Capacity()) continue;
         const std::int64_t at = static_cast<std::int64_t>(n) * d.RecordSize();
-        UfReadAt(items.DataH(), buf.data(), at, buf.size(), 10);
+        UfReadAt(items.DataH(), buf.data(), at, buf.size(), UfPoint::kReadRecord);
         const bool asWritten = buf[0] != 0 && journal.Check(buf.data()) == t->adding.check;
         const bool counted = n <= d.Count() && n != d.FreeHead();
         if (!asWritten && !t->added && !counted && buf[0] != 0) {
             // Cut short by the stop while it was written, the header never
             // took it in: the slot gets back the marker it had.
-            UfWriteAt(items.DataH(), t->adding.before.data(), at, t->adding.before.size(), 11);
+            UfWriteAt(items.DataH(), t->adding.before.data(), at, t->adding.before.size(), UfPoint::kWriteRecord);
             ++r.freed;
             continue;
         }
@@ -374,14 +374,13 @@ bool UndoByJournal(AppFile& items, const ImportJournal& journal, const std::vect
         if (!t->added && (n > d.Count() || n == d.FreeHead())) {
             // Written, but the header never took it in: the slot gets back
             // the marker it had.
-            UfWriteAt(items.DataH(), t->adding.before.data(), at, t->adding.before.size(), 11);
+            UfWriteAt(items.DataH(), t->adding.before.data(), at, t->adding.before.size(), UfPoint::kWriteRecord);
             ++r.freed;
             continue;
         }
         for (int i = 1; i <= kItemIndexes; ++i)
             for (const KeyBuffer& key : ItemKeysOf(buf.data(), i)) {
-                UfDeleteKey(items.IndexH(i), items.Index(i), key.data(), n);
-                if (UfStatus() != kUfOk && t->keyed) rebuild = true;
+                if (!UfDeleteKey(items.IndexH(i), items.Index(i), key.data(), n).ok() && t->keyed) rebuild = true;
             }
         UfDeleteRec(items.DataH(), items.Data(), n);
         ++r.freed;
@@ -425,15 +424,14 @@ void TakeBackHeld(std::vector<ImportJournal>& held, std::string_view base, Impor
         r.copiesUnused = why;
     }
     AppFile items;
-    int failed = OpenAppFile(items, 0, base, kItemIndexes, ItemKeyLength);
-    if (failed >= 0 && UfStatus() == kUfUnavailable) {  // others have it open: the lock protocol then
+    AppFileOpening opened = OpenAppFile(items, records::OpenMode::kExclusive, base, kItemIndexes, ItemKeyLength);
+    if (!opened.ok() && opened.status().Is(kUfUnavailable)) {  // others have it open: the lock protocol then
         CloseAppFile(items);
-        failed = OpenAppFile(items, 1, base, kItemIndexes, ItemKeyLength);
+        opened = OpenAppFile(items, records::OpenMode::kShared, base, kItemIndexes, ItemKeyLength);
     }
-    if (failed >= 0) {
-        const std::int16_t why = UfStatus();
+    if (!opened.ok()) {
         CloseAppFile(items);
-        r.failure = why == kUfMissing ? "το αρχείο ειδών δεν υπάρχει"_cp.str()
+        r.failure = opened.status().Is(kUfMissing) ? "το αρχείο ειδών δεν υπάρχει"_cp.str()
                                       : "το αρχείο ειδών το χρησιμοποιεί άλλο πρόγραμμα αποκλειστικά"_cp.str();
         return;
     }

@@ -24,7 +24,8 @@ namespace vc::appfiles {
 
 void SyncEuroData(EuroSync direction) {
     const bool here = Currency().handle == 0;
-    if (here && !OpenCurrencies(direction == EuroSync::FromCompany ? 0 : 1)) return;
+    if (here && !OpenCurrencies(direction == EuroSync::FromCompany ? records::OpenMode::kExclusive
+                                                                         : records::OpenMode::kShared)) return;
     const CurrencyState& st = Currency().state;
     CurrencyRecord nat, euro;
     const bool haveNat = ReadCurrency(nat, st.nationalCode, false);
@@ -148,7 +149,7 @@ void UpdateAltPrices() {
             // left inside the 64-byte record.
             if (GetF64(rec.data(), 24) != 0) PutF64(rec.data(), 56, ToSecondCurrency(GetF64(rec.data(), 24)));
             if (GetF64(rec.data(), 40) != 0) PutF64(rec.data(), 48, ToSecondCurrency(GetF64(rec.data(), 40)));
-            records::UfWriteRec(alt.DataH(), alt.Data(), n, rec.data(), rec.size(), false);
+            (void)records::UfWriteRec(alt.DataH(), alt.Data(), n, rec.data(), rec.size(), false);
         },
         [] { return false; });
 }

@@ -44,7 +44,7 @@ bool RebuildItemIndexes(AppFile& items) {
             std::adjacent_find(list.begin(), list.end(), [](const IndexEntry& a, const IndexEntry& b) {
                 return a.key == b.key;
             }) != list.end()) {
-            UfStatus() = kUfDuplicate;
+            UfSetStatus(UfResult(kUfDuplicate));
             return false;
         }
     }
@@ -58,10 +58,10 @@ bool RebuildItemIndexes(AppFile& items) {
     }
     for (int i = 1; i <= kItemIndexes; ++i)
         if (WriteIndexBlocks(items.IndexH(i), items.Index(i), blocks[static_cast<std::size_t>(i)]) != 0) {
-            UfStatus() = 23;
+            UfSetStatus(UfResult(23));
             return false;
         }
-    UfStatus() = kUfOk;
+    UfSetStatus(UfResult(kUfOk));
     return true;
 }
 

@@ -133,6 +133,18 @@ struct ItemRecord {
 };
 static_assert(sizeof(ItemRecord) == kItemRecordSize);
 
+// The item file's indexes, and the kinds of key each holds: the digit
+// after the "0" at the start of every key.
+namespace itemkey {
+inline constexpr int kByCode = 1;  // index 1, keys of 16 bytes: unique
+inline constexpr int kByText = 2;  // index 2, keys of 24 bytes
+inline constexpr int kCode = 1;     // of index 1: the item code
+inline constexpr int kAltCode = 2;  // of index 1: the alternative code
+inline constexpr int kText1 = 1;    // of index 2: the three index texts
+inline constexpr int kText2 = 2;
+inline constexpr int kText3 = 3;
+}  // namespace itemkey
+
 // Key length of item index 1 or 2 (16 or 24 bytes); 0 for any other index.
 std::size_t ItemKeyLength(int index);
 // Number of key kinds of the index (2 or 3).

@@ -36,10 +36,9 @@ void LogMemoryAccess(std::string_view text) {
 
 bool ReadMem() {
     AppFile& f = Files().memory;
-    records::UfReadRec(f.DataH(), f.Data(), 1, App().memory.data(), kMemorySize, false);
     // A record that is not there (the file holds none, or it was freed) is
     // no image: the bytes read are not taken for the company's.
-    const bool read = records::UfStatus() == records::kUfOk;
+    const bool read = records::UfReadRec(f.DataH(), f.Data(), 1, App().memory.data(), kMemorySize, false).ok();
     if (!read) App().memory.fill(0);
     NormaliseMemoryImage(App().memory.data());
     if (IsotRev() >= 2) LogMemoryAccess(std::string("Σφάλμα ReadMem  : "_cp) + App().operationLabel.str());
@@ -51,7 +50,7 @@ void WriteMem() {
     if (IsotRev() >= 2) LogMemoryAccess(std::string("Σφάλμα WriteMem : "_cp) + App().operationLabel.str());
     App().operationLabel.clear();
     AppFile& f = Files().memory;
-    records::UfWriteRec(f.DataH(), f.Data(), 1, App().memory.data(), kMemorySize, false);
+    (void)records::UfWriteRec(f.DataH(), f.Data(), 1, App().memory.data(), kMemorySize, false);
 }
 
 }  // namespace vc::appfiles

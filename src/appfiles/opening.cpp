@@ -30,11 +30,14 @@
 
 namespace vc::appfiles {
 
+using records::UfResult;
+using records::UfSetStatus;
 using records::UfStatus;
 
 namespace {
 
-constexpr std::string_view kExitLabel = "x";
+// The opening's labelled exit: a failure deep in the opening leaves it at once.
+constexpr std::string_view kExitLabel = "opening.x";
 
 // A slot of the loaded application definition with the year digit.
 std::string SlotPath(int slot, bool withYear = true) {
@@ -95,7 +98,7 @@ constexpr std::int16_t kDamaged = 999;
 // A file whose header or index pages cannot be right: the opening's
 // failure with the damaged file's message, and what is wrong with it.
 [[noreturn]] void FailDamaged(int entry, const std::string& fault) {
-    UfStatus() = kDamaged;
+    UfSetStatus(UfResult(kDamaged));
     CloseMainGroup();
     CloseLotGroup();
     CloseSerialGroup();
@@ -116,18 +119,18 @@ void CheckOpened(AppFile& f, int entry, int indexes) {
     if (!fault.empty()) FailDamaged(entry, fault);
 }
 
-void Open(AppFile& f, int mode, const std::string& path, int indexes, int code, KeyLengthOf keyLength = nullptr) {
-    if (OpenAppFile(f, mode, path, indexes, keyLength) >= 0) Fail(code);
+void Open(AppFile& f, records::OpenMode mode, const std::string& path, int indexes, int code, KeyLengthOf keyLength = nullptr) {
+    if (!OpenAppFile(f, mode, path, indexes, keyLength).ok()) Fail(code);
     CheckOpened(f, code, indexes);
     Spin();
 }
 
-void OpenMemory(int mode) {
+void OpenMemory(records::OpenMode mode) {
     const std::string path = FixedPath("@FFMEM", true);
-    if (!platform::OsExists(records::UfFileName(path, 0)) && App().yearNumber == 1) CreateApplicationFiles();
+    if (!platform::OsExists(records::UfFileName(path, records::kDataPart)) && App().yearNumber == 1) CreateApplicationFiles();
     AppFile& m = Files().memory;
-    if (OpenAppFile(m, mode, path, 0) >= 0) {
-        const bool missing = UfStatus() == records::kUfMissing;
+    if (const AppFileOpening opened = OpenAppFile(m, mode, path, 0); !opened.ok()) {
+        const bool missing = opened.status().Is(records::kUfMissing);
         console::AlarmSound();
         console::StatusLine(console::kStatusWait,
                             std::string("Τα αρχεία της εφαρμογής δεν "_cp) +
@@ -138,22 +141,22 @@ void OpenMemory(int mode) {
     CheckOpened(m, 16, 0);
 }
 
-bool OpenAccounts(int mode) {
+bool OpenAccounts(records::OpenMode mode) {
     AppFile& a = Files().accounts;
-    const int failed = OpenAppFile(a, mode, SlotPath(1), 2);
-    if (failed == 2 && UfStatus() == records::kUfMissing) {
-        UfStatus() = 0;
+    const AppFileOpening opened = OpenAppFile(a, mode, SlotPath(1), 2);
+    if (opened.failedPart() == 2 && opened.status().Is(records::kUfMissing)) {
+        UfSetStatus(UfResult::Ok());
         CheckOpened(a, 1, 1);
         Spin();
         return true;
     }
-    if (failed >= 0) Fail(1);
+    if (!opened.ok()) Fail(1);
     CheckOpened(a, 1, 2);
     Spin();
     return false;
 }
 
-void OpenItems(int mode) {
+void OpenItems(records::OpenMode mode) {
     AppFile& items = Files().items;
     // What an interrupted import left is taken back before anything is
     // written; an import under way keeps the company closed.
@@ -167,7 +170,7 @@ void OpenItems(int mode) {
     if (GetI16(header.data(), itemhdr::kWarehouseCount) != Params().warehouseCount) Fail(94);
 }
 
-void OpenItemSideFiles(int mode) {
+void OpenItemSideFiles(records::OpenMode mode) {
     AppFileSet& f = Files();
     Open(f.relations, mode, FixedPath("@FFEIDSX", true), 1, 37);
     Open(f.barcodes, mode, FixedPath("@FFBRCD", true), 1, 38);
@@ -194,7 +197,7 @@ void StampSystemVersion() {
     records::UfLockUpdate(m.DataH(), m.Data(), false);
 }
 
-void CheckVersion(int mode) {
+void CheckVersion(records::OpenMode mode) {
     const std::string stored = MemoryVersion(App().memory.data());
     if (stored != kSystemVersion) {
         if (!RunUpgradeChain(stored, mode)) Fail(0);
@@ -217,19 +220,20 @@ void SettleYearData() {
 }
 
 // Opens the files of a group; a failure reports the entry, closes the group.
-void OpenGroupFile(AppFile& f, int mode, const std::string& path, int indexes, int entry,
+void OpenGroupFile(AppFile& f, records::OpenMode mode, const std::string& path, int indexes, int entry,
                    void (*closeGroup)()) {
-    if (OpenAppFile(f, mode, path, indexes) < 0) {
+    const AppFileOpening opened = OpenAppFile(f, mode, path, indexes);
+    if (opened.ok()) {
         CheckOpened(f, entry, indexes);
         Spin();
         return;
     }
-    ReportAppError(entry, UfStatus());
+    ReportAppError(entry, opened.status().status());
     closeGroup();
     Fail(0);
 }
 
-void OpenOptionalGroups(int mode) {
+void OpenOptionalGroups(records::OpenMode mode) {
     AppFileSet& f = Files();
     if (Option(opt::kLots)) {
         OpenGroupFile(f.lots, mode, FixedPath("@FFPART", false), 1, 28, CloseLotGroup);
@@ -245,7 +249,7 @@ void OpenOptionalGroups(int mode) {
 
 // Cheques and cheque movement definitions, named by the second definition.
 // A company whose second definition names no cheque files has none to open.
-void OpenCheques(int mode) {
+void OpenCheques(records::OpenMode mode) {
     shell::OpenCompanyParameters("KVT001");
     const std::string cheques = DefinitionSlot(shell::Shell().parameters.data(), 11);
     const std::string defs = DefinitionSlot(shell::Shell().parameters.data(), 13);
@@ -253,18 +257,19 @@ void OpenCheques(int mode) {
     struct Item { AppFile* file; std::string name; int entry; };
     for (const Item& it : {Item{&Files().cheques, cheques, 33}, Item{&Files().chequeDefinitions, defs, 35}}) {
         if (it.name.find_first_not_of(' ') == std::string::npos) continue;
-        if (OpenAppFile(*it.file, mode, console::ResolveFileSpec(it.name), 1) < 0) {
+        const AppFileOpening opened = OpenAppFile(*it.file, mode, console::ResolveFileSpec(it.name), 1);
+        if (opened.ok()) {
             CheckOpened(*it.file, it.entry, 1);
             Spin();
             continue;
         }
-        ReportAppError(it.entry, UfStatus());
+        ReportAppError(it.entry, opened.status().status());
         CloseAppFile(*it.file);
         Fail(0);
     }
 }
 
-void OpenAll(int mode) {
+void OpenAll(records::OpenMode mode) {
     OpenMemory(mode);
     console::StatusLine(console::kStatusMessage, "- Ελεγχος Αρχείων Εφαρμογής..."_cp, 18);
     SetOperationLabel("UMANFILE-OPENMASTER");
@@ -298,7 +303,7 @@ void OpenAll(int mode) {
 
 }  // namespace
 
-bool OpenApplicationFiles(int mode) {
+bool OpenApplicationFiles(records::OpenMode mode) {
     try {
         OpenAll(mode);
         return true;

@@ -3,19 +3,21 @@
 // pairs that the version steps open and close.
 #pragma once
 
+#include "records/open_mode.h"
+
 namespace vc::appfiles {
 
 // Open mode: 0 exclusive, 1 shared. True when every file is open and the
 // year's checks passed; false after the reason was shown, with everything
 // it opened closed again.
-bool OpenApplicationFiles(int mode);
+bool OpenApplicationFiles(records::OpenMode mode);
 void CloseApplicationFiles();
 
-bool OpenSalesDocuments(int mode);
-bool OpenPurchaseDocuments(int mode);
+bool OpenSalesDocuments(records::OpenMode mode);
+bool OpenPurchaseDocuments(records::OpenMode mode);
 void CloseSalesDocuments();
 void ClosePurchaseDocuments();
-bool OpenMovements(int which, int mode);  // 1 accounts movements, 2 item movements
+bool OpenMovements(int which, records::OpenMode mode);  // 1 accounts movements, 2 item movements
 void CloseMovements(int which);
 
 }  // namespace vc::appfiles

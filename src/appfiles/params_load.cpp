@@ -90,7 +90,7 @@ namespace {
 // shared for the moment; false when it does not exist.
 bool PeekHeader(const std::string& path, std::uint8_t* buf, std::size_t size) {
     AppFile f;
-    if (OpenAppFile(f, 1, path, 0) >= 0) return false;
+    if (!OpenAppFile(f, records::OpenMode::kShared, path, 0).ok()) return false;
     AppHeader(f, buf, size, false);
     CloseAppFile(f);
     return true;
@@ -150,10 +150,9 @@ void LoadSettings() {
     ShowYearAndWarehouse();
 }
 
-bool OpenCompanyTables(int mode) {
+bool OpenCompanyTables(records::OpenMode mode) {
     const std::string path = console::ResolveFileSpec(DefinitionSlot(shell::Shell().parameters.data(), 15));
-    records::TabOpen(Files().tables, path, mode);
-    App().tablesOpen = records::UfStatus() == 0;
+    App().tablesOpen = records::TabOpen(Files().tables, path, mode).ok();
     return App().tablesOpen;
 }
 

@@ -2,6 +2,8 @@
 // optional blocks, settings of the application definition, the tables file.
 #pragma once
 
+#include "records/open_mode.h"
+
 namespace vc::appfiles {
 
 void SetUpFileVariables();
@@ -12,6 +14,6 @@ bool ReserveOptionalBlocks();
 void LoadSettings();
 // Opens the tables file of the company (catalogue entry 15); false after
 // its message.
-bool OpenCompanyTables(int mode);
+bool OpenCompanyTables(records::OpenMode mode);
 
 }  // namespace vc::appfiles

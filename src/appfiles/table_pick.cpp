@@ -129,8 +129,9 @@ private:
         std::memcpy(rec.data() + 4, buf_.data() + kInsLine, 60);
         records::TablesFile& t = Files().tables;
         std::int32_t n = 0;
-        records::UfAddKeyed(t.dataHandle, t.data, t.indexHandle, t.index, n, rec.data(), rec.size(), true, rec.data());
-        const std::int16_t st = records::UfStatus();
+        const std::int16_t st =
+            records::UfAddKeyed(t.dataHandle, t.data, t.indexHandle, t.index, n, rec.data(), rec.size(), true, rec.data())
+                .status();
         if (st == 0) return Number();
         if (st == records::kUfDuplicate) console::StatusLine(console::kStatusWait, std::to_string(Number()), 7);
         else if (st == records::kUfIndexFull || st == records::kUfFileFull)
@@ -204,18 +205,16 @@ dialogs::BrowseWalk TablesBrowseWalk(records::TablesFile& t, records::TableRecor
             std::array<char, 4> k{};
             std::memcpy(k.data(), key.data(), std::min<std::size_t>(key.size(), 4));
             bool found = false;
-            op(t.indexHandle, t.index, k.data(), found, n);
-            if (records::UfStatus() != 0) return false;
+            if (!op(t.indexHandle, t.index, k.data(), found, n).ok()) return false;
             key.assign(k.data(), 4);
             return true;
         };
     };
-    w.seek = step([](auto& h, auto& d, void* k, bool& f, std::int32_t& n) { records::UfFindKey(h, d, k, f, n); });
-    w.next = step([](auto& h, auto& d, void* k, bool& f, std::int32_t& n) { records::UfNextKey(h, d, k, f, n); });
-    w.prev = step([](auto& h, auto& d, void* k, bool& f, std::int32_t& n) { records::UfPrevKey(h, d, k, f, n); });
+    w.seek = step([](auto& h, auto& d, void* k, bool& f, std::int32_t& n) { return records::UfFindKey(h, d, k, f, n); });
+    w.next = step([](auto& h, auto& d, void* k, bool& f, std::int32_t& n) { return records::UfNextKey(h, d, k, f, n); });
+    w.prev = step([](auto& h, auto& d, void* k, bool& f, std::int32_t& n) { return records::UfPrevKey(h, d, k, f, n); });
     w.read = [&t, &rec](std::int32_t n) {
-        records::UfReadRec(t.dataHandle, t.data, n, rec.data(), rec.size(), false);
-        return records::UfStatus() == 0;
+        return records::UfReadRec(t.dataHandle, t.data, n, rec.data(), rec.size(), false).ok();
     };
     return w;
 }
@@ -251,8 +250,8 @@ void PickGroupEntry(int g, std::string_view title, const std::uint8_t* definitio
     const dialogs::BrowseResult r = dialogs::BrowseRecords(TablesBrowseWalk(Files().tables, rec), o);
     if (r.key == kc::kEnter) {
         records::TablesFile& t = Files().tables;
-        records::UfReadRec(t.dataHandle, t.data, r.record, rec.data(), rec.size(), false);
-        if (records::UfStatus() == 0) TypeNumber(TableNumberOf(rec.data()) % 100);
+        if (records::UfReadRec(t.dataHandle, t.data, r.record, rec.data(), rec.size(), false).ok())
+            TypeNumber(TableNumberOf(rec.data()) % 100);
     } else if (r.key == kc::kF6) {
         if (const int n = AddGroupEntry(g); n != 0) TypeNumber(n);
     }

@@ -152,9 +152,10 @@ void ShowRestored() {
 
 std::string StoredTagOnDisk() {
     AppFile m;
-    if (OpenAppFile(m, 1, MemoryPath(), 0) >= 0) return {};
+    if (!OpenAppFile(m, records::OpenMode::kShared, MemoryPath(), 0).ok()) return {};
     std::array<std::uint8_t, kMemorySize> rec{};
-    records::UfReadRec(m.DataH(), m.Data(), 1, rec.data(), rec.size(), false);
+    // A record that cannot be read leaves zeros: no tag.
+    (void)records::UfReadRec(m.DataH(), m.Data(), 1, rec.data(), rec.size(), false);
     CloseAppFile(m);
     return MemoryVersion(rec.data());
 }
@@ -231,7 +232,7 @@ bool RestoreUpgradeBackup() {
     std::vector<UpgradeFile> files;
     if (!ReadList(ListPath(), tag, files)) return false;
     const bool tablesOpen = Files().tables.data.open;
-    const int tablesMode = Files().tables.data.mode;
+    const records::OpenMode tablesMode = Files().tables.data.Mode();
     CloseApplicationFiles();
     CloseCurrencies();
     bool ok = true;
@@ -279,7 +280,7 @@ bool RecoverInterruptedUpgrade() {
     return true;
 }
 
-bool GuardedVersionStep(std::string_view version, int mode) {
+bool GuardedVersionStep(std::string_view version, records::OpenMode mode) {
     UpgradeState& u = Upgrade();
     const bool sameWalk = !u.ownManifest.empty() && u.ownManifest == ListPath() && !u.lastVersion.empty() &&
                           CompareVersionTags(u.lastVersion, version) < 0;
@@ -307,7 +308,7 @@ bool GuardedVersionStep(std::string_view version, int mode) {
 
 void RegisterUpgradeSteps() {
     for (const UpgradeChainEntry& e : UpgradeChain())
-        RegisterVersionStep(e.version, [v = std::string(e.version)](int mode) { return GuardedVersionStep(v, mode); });
+        RegisterVersionStep(e.version, [v = std::string(e.version)](records::OpenMode mode) { return GuardedVersionStep(v, mode); });
 }
 
 }  // namespace vc::appfiles

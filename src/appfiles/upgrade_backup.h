@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "records/open_mode.h"
 
 namespace vc::appfiles {
 
@@ -50,6 +51,6 @@ bool RecoverInterruptedUpgrade();
 
 // The step of the version with its copies: when a step fails after the
 // copies were made, the files are put back and the operator is told.
-bool GuardedVersionStep(std::string_view version, int mode);
+bool GuardedVersionStep(std::string_view version, records::OpenMode mode);
 
 }  // namespace vc::appfiles

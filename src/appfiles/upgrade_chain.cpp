@@ -14,7 +14,7 @@ namespace {
 
 VersionSteps& Registered() { return App().versionSteps; }
 
-bool RunStep(std::string_view version, int mode) {
+bool RunStep(std::string_view version, records::OpenMode mode) {
     auto it = Registered().byVersion.find(version);
     if (it == Registered().byVersion.end() || !it->second) {
         console::MessageBox(std::string("ΠΡΟΣΟΧΗ : Η μετατροπή των Αρχείων σε "_cp) + std::string(version) +
@@ -44,7 +44,7 @@ void RegisterFieldNamesUpdate(std::function<bool()> update) { Registered().field
 
 void ResetVersionSteps() { Registered() = VersionSteps{}; }
 
-bool RunUpgradeChain(std::string_view stored, int mode) {
+bool RunUpgradeChain(std::string_view stored, records::OpenMode mode) {
     bool ok = Registered().fieldNames ? Registered().fieldNames() : true;
     console::StatusLine(0, {}, 0);
     for (const UpgradeChainEntry& e : UpgradeChain()) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include "records/open_mode.h"
 
 namespace vc::appfiles {
 
@@ -18,7 +19,7 @@ const std::array<UpgradeChainEntry, 13>& UpgradeChain();
 
 // A version step: brings the files to its version in the open mode, true on
 // success (it has shown its own messages otherwise).
-using VersionStepFn = std::function<bool(int mode)>;
+using VersionStepFn = std::function<bool(records::OpenMode mode)>;
 
 // Installs (or with an empty function removes) the step of a version.
 void RegisterVersionStep(std::string_view version, VersionStepFn step);
@@ -31,6 +32,6 @@ void ResetVersionSteps();
 // check that the files are not newer than the system. Gives the success
 // flag; the caller stamps the files with the system's tag when it holds.
 // Newer files end the program for an ordinary operator.
-bool RunUpgradeChain(std::string_view storedTag, int mode);
+bool RunUpgradeChain(std::string_view storedTag, records::OpenMode mode);
 
 }  // namespace vc::appfiles

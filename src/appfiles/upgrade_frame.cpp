@@ -31,10 +31,9 @@ bool UpgradeWarning(std::string_view number) {
     return console::MessageBox(text) == 13;
 }
 
-bool OpenParts(AppFile& f, const std::string& path, int lastPart, int mode) {
+bool OpenParts(AppFile& f, const std::string& path, int lastPart, records::OpenMode mode) {
     for (int p = 0; p <= lastPart && p <= kMaxAppIndexes; ++p) {
-        OpenIfNeeded(f.IndexH(p), f.Index(p), mode, path, p);
-        if (records::UfStatus() != 0) return false;
+        if (!OpenIfNeeded(f.IndexH(p), f.Index(p), mode, path, p).ok()) return false;
     }
     return true;
 }
@@ -88,11 +87,11 @@ void UpgradeStep::BeforeWrite() {
 void UpgradeStep::HoldMemory(std::string_view failText) {
     if (!Shared()) return;
     AppFile& m = Files().memory;
-    if (!OpenParts(m, MemoryPath(), 0, 0)) Fail(failText.empty() ? std::string_view("Τα αρχεία χρησιμοποιούνται"_cp) : failText);
+    if (!OpenParts(m, MemoryPath(), 0, records::OpenMode::kExclusive)) Fail(failText.empty() ? std::string_view("Τα αρχεία χρησιμοποιούνται"_cp) : failText);
     memoryHeld_ = true;
 }
 
-void UpgradeStep::Reopen(AppFile& f, const std::string& path, int lastPart, int mode, std::string_view failText,
+void UpgradeStep::Reopen(AppFile& f, const std::string& path, int lastPart, records::OpenMode mode, std::string_view failText,
                          int failCode) {
     if (!OpenParts(f, path, lastPart, mode)) Fail(failText, failCode);
 }
@@ -103,7 +102,7 @@ void UpgradeStep::Track(AppFile& f, std::string path, int lastPart, std::string 
 
 void UpgradeStep::Hold(AppFile& f, std::string path, int lastPart, std::string failText, int failCode) {
     if (!Shared()) return;
-    Reopen(f, path, lastPart, 0, failText, failCode);
+    Reopen(f, path, lastPart, records::OpenMode::kExclusive, failText, failCode);
     Track(f, std::move(path), lastPart, std::move(failText), failCode);
 }
 
@@ -118,7 +117,7 @@ bool UpgradeStep::RecordPass(AppFile& f, std::string_view title, const std::func
         [&] {
             ProgressStep(1);
             change(buf.data());
-            records::UfWriteRec(f.DataH(), d, n, buf.data(), buf.size(), false);
+            (void)records::UfWriteRec(f.DataH(), d, n, buf.data(), buf.size(), false);
         },
         records::DefaultStopCallback());
 }
@@ -126,8 +125,7 @@ bool UpgradeStep::RecordPass(AppFile& f, std::string_view title, const std::func
 records::TablesFile& UpgradeStep::Master() {
     if (!masterOpen_) {
         const std::string path = console::ResolveFileSpec(console::FileSpecName(EntryPath(15)));
-        records::TabOpen(master_, path, 1);
-        if (records::UfStatus() != 0) FailTables();
+        if (!records::TabOpen(master_, path, records::OpenMode::kShared).ok()) FailTables();
         masterOpen_ = true;
     }
     return master_;
@@ -154,9 +152,9 @@ void UpgradeStep::OpenDocumentsAndMovements() {
         CloseSalesDocuments();
         CloseMovements(1);
     });
-    if (!OpenPurchaseDocuments(0)) Fail("Το αρχείο Παραστατικών Αγορών δεν είναι διαθέσιμο"_cp);
-    if (!OpenSalesDocuments(0)) Fail("Το αρχείο Παραστατικών Πωλήσεων δεν είναι διαθέσιμο"_cp);
-    if (!OpenMovements(1, 0)) Fail("Το αρχείο Κινήσεων Λογαριασμών δεν είναι διαθέσιμο"_cp);
+    if (!OpenPurchaseDocuments(records::OpenMode::kExclusive)) Fail("Το αρχείο Παραστατικών Αγορών δεν είναι διαθέσιμο"_cp);
+    if (!OpenSalesDocuments(records::OpenMode::kExclusive)) Fail("Το αρχείο Παραστατικών Πωλήσεων δεν είναι διαθέσιμο"_cp);
+    if (!OpenMovements(1, records::OpenMode::kExclusive)) Fail("Το αρχείο Κινήσεων Λογαριασμών δεν είναι διαθέσιμο"_cp);
 }
 
 bool UpgradeStep::ReopenHeld() {

@@ -33,7 +33,7 @@ struct StepSpec {
 
 class UpgradeStep {
 public:
-    UpgradeStep(const StepSpec& spec, int mode) : spec_(spec), mode_(mode) {}
+    UpgradeStep(const StepSpec& spec, records::OpenMode mode) : spec_(spec), mode_(mode) {}
     ~UpgradeStep();
     UpgradeStep(const UpgradeStep&) = delete;
     UpgradeStep& operator=(const UpgradeStep&) = delete;
@@ -41,8 +41,8 @@ public:
     // Runs the stages; true when no failure occurred.
     bool Run(const std::function<void(UpgradeStep&)>& work);
 
-    int Mode() const { return mode_; }
-    bool Shared() const { return mode_ == 1; }
+    records::OpenMode Mode() const { return mode_; }
+    bool Shared() const { return mode_ == records::OpenMode::kShared; }
     // The catalogue of the current year, built on first use.
     const FileCatalogue& Catalogue();
     const FileDefinition& Entry(int n) { return Catalogue()[n]; }
@@ -70,7 +70,7 @@ public:
     // The same for a file that the step has opened exclusively itself.
     void Track(AppFile& f, std::string path, int lastPart, std::string failText, int failCode);
     // Closes and opens parts 0 to lastPart in mode, or fails as Hold does.
-    void Reopen(AppFile& f, const std::string& path, int lastPart, int mode, std::string_view failText,
+    void Reopen(AppFile& f, const std::string& path, int lastPart, records::OpenMode mode, std::string_view failText,
                 int failCode);
 
     // Run at the end on success and failure alike, in the order given.
@@ -106,7 +106,7 @@ private:
     bool ReopenHeld();
 
     StepSpec spec_;
-    int mode_;
+    records::OpenMode mode_;
     bool haveCatalogue_ = false;
     FileCatalogue cat_{};
     bool failed_ = false, quiet_ = false;

@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include "records/open_mode.h"
 
 namespace vc::appfiles {
 
 // Runs the step of the version ("(V.9.00)" to "(V.9.75)") in the open mode
 // (0 exclusive, 1 shared); true when it succeeded. False for a version
 // without a step.
-bool VersionStep(std::string_view version, int mode);
+bool VersionStep(std::string_view version, records::OpenMode mode);
 
 // Plugs every step into the upgrade chain, each guarded by the copies of
 // the files that the chain writes (upgrade_backup.h).

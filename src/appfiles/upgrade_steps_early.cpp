@@ -36,7 +36,7 @@ void CurrencyTablesToFile(UpgradeStep& s) {
         if (!WriteCurrency(CurrencyFromTable(t, def, n), n)) s.Fail("Το αρχείο Νομισμάτων είναι κατεστραμένο"_cp);
     if (at != 0) {
         PutU16(def.data(), 42, static_cast<std::uint16_t>(GetU16(def.data(), 42) | 1));
-        records::UfWriteRec(t.dataHandle, t.data, at, def.data(), def.size(), false);
+        (void)records::UfWriteRec(t.dataHandle, t.data, at, def.data(), def.size(), false);
     }
     records::SetTabVersionTag(t, "(V.9.00)");
 }
@@ -45,13 +45,13 @@ void CopyBytes(std::uint8_t* r, std::size_t to, std::size_t from, std::size_t n)
 
 }  // namespace
 
-bool UpgradeStep900(int mode) {
+bool UpgradeStep900(records::OpenMode mode) {
     UpgradeStep step({"X900", "9.00", true, true}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
         s.HoldMemory();
         s.AtEnd([] { CloseCurrencies(); });
-        if (!OpenCurrencies(0)) s.FailQuiet();
+        if (!OpenCurrencies(records::OpenMode::kExclusive)) s.FailQuiet();
         s.OpenDocumentsAndMovements();
         records::TableRecord def{};
         if (!records::TabLookup(Files().tables, def, 63)) s.Fail("Ο Πίνακας Νομισμάτων δεν υπάρχει"_cp);
@@ -71,7 +71,7 @@ bool UpgradeStep900(int mode) {
     });
 }
 
-bool UpgradeStep904(int mode) {
+bool UpgradeStep904(records::OpenMode mode) {
     UpgradeStep step({"x904", "9.04", true, true, true}, mode);
     return step.Run([](UpgradeStep& s) {
         const std::string form = "KVT061.pgf";
@@ -94,9 +94,8 @@ bool UpgradeStep904(int mode) {
         const std::string noBarcodes = "Το αρχείο Barcodes δεν είναι διαθέσιμο"_cp;
         const std::string noAlt = "Το αρχείο Εναλλακτ. Τιμών Πώλησης δεν είναι διαθέσιμο"_cp;
         CloseAppFile(f.barcodes);
-        records::ConvertRecordSize(barcodes, s.Entry(38).title.view(), 48);
-        if (records::UfStatus() != 0) s.Fail("Απέτυχε η μετατροπή του αρχείου Barcodes"_cp);
-        s.Reopen(f.barcodes, barcodes, 1, 0, noBarcodes, 0);
+        if (!records::ConvertRecordSize(barcodes, s.Entry(38).title.view(), 48).ok()) s.Fail("Απέτυχε η μετατροπή του αρχείου Barcodes"_cp);
+        s.Reopen(f.barcodes, barcodes, 1, records::OpenMode::kExclusive, noBarcodes, 0);
         s.Track(f.barcodes, barcodes, 1, noBarcodes, 0);
         s.Hold(f.altPrices, alt, 1, noAlt, 0);
         s.RecordPass(f.altPrices, "Ενημέρωση Αρχείου Εναλλακτικών Τιμών Πώλησης"_cp, [](std::uint8_t* r) {
@@ -118,7 +117,7 @@ bool UpgradeStep904(int mode) {
     });
 }
 
-bool UpgradeStep908(int mode) {
+bool UpgradeStep908(records::OpenMode mode) {
     UpgradeStep step({"x908", "9.08", true, false}, mode);
     return step.Run([](UpgradeStep& s) {
         s.BeforeWrite();
@@ -140,14 +139,14 @@ bool UpgradeStep908(int mode) {
                 ProgressStep(1);
                 if (rec.size() <= 1279 || rec[1279] == 3) return;
                 rec[1279] = 3;
-                records::UfWriteRec(a.DataH(), a.Data(), n, rec.data(), rec.size(), false);
+                (void)records::UfWriteRec(a.DataH(), a.Data(), n, rec.data(), rec.size(), false);
             },
             n);
         if (!done) s.Fail("Η μετατροπή του αρχείου Λογαριασμών απέτυχε"_cp);
     });
 }
 
-bool UpgradeStep920(int mode) {
+bool UpgradeStep920(records::OpenMode mode) {
     UpgradeStep step({"x920", "9.20", true, true, true}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
@@ -158,7 +157,7 @@ bool UpgradeStep920(int mode) {
         if (s.Shared()) {
             s.AtEnd([] { CloseCurrencies(); });
             CloseCurrencies();
-            if (!OpenCurrencies(0)) s.Fail("Νομισμάτων"_cp, 3);
+            if (!OpenCurrencies(records::OpenMode::kExclusive)) s.Fail("Νομισμάτων"_cp, 3);
         }
         s.BeforeWrite();
         const auto& define = Upgrade().defineCurrencies;
@@ -181,7 +180,7 @@ bool UpgradeStep920(int mode) {
     });
 }
 
-bool UpgradeStep930(int mode) {
+bool UpgradeStep930(records::OpenMode mode) {
     UpgradeStep step({"x930", "9.30", true, true, true}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();

@@ -46,7 +46,7 @@ void CopyWholeGroup(UpgradeStep& s, int group, std::string_view tag) {
 
 }  // namespace
 
-bool UpgradeStep945(int mode) {
+bool UpgradeStep945(records::OpenMode mode) {
     UpgradeStep step({"X945", "9.45", true, false}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
@@ -56,7 +56,7 @@ bool UpgradeStep945(int mode) {
         s.AtEnd([] { CloseMovements(2); });
         s.OnSuccess([] { ReloadDefinition(30); });
         CloseMovements(2);
-        if (!OpenMovements(2, 0)) s.Fail("Το αρχείο Κινήσεων Αποθήκης δεν είναι διαθέσιμο"_cp);
+        if (!OpenMovements(2, records::OpenMode::kExclusive)) s.Fail("Το αρχείο Κινήσεων Αποθήκης δεν είναι διαθέσιμο"_cp);
         s.BeforeWrite();
         CopyWholeGroup(s, 30, "(V.9.45)");
         if (!s.RecordPass(f.items, "Μετατροπή πεδίων αρχείου Ειδών Αποθήκης"_cp, [](std::uint8_t* r) { r[2015] = 0; }))
@@ -68,7 +68,7 @@ bool UpgradeStep945(int mode) {
     });
 }
 
-bool UpgradeStep959(int mode) {
+bool UpgradeStep959(records::OpenMode mode) {
     UpgradeStep step({"x959", "9.59", false, false}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
@@ -78,7 +78,7 @@ bool UpgradeStep959(int mode) {
     });
 }
 
-bool UpgradeStep960(int mode) {
+bool UpgradeStep960(records::OpenMode mode) {
     UpgradeStep step({"X960", "9.60", true, false}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
@@ -90,7 +90,7 @@ bool UpgradeStep960(int mode) {
     });
 }
 
-bool UpgradeStep965(int mode) {
+bool UpgradeStep965(records::OpenMode mode) {
     UpgradeStep step({"X965", "9.65", true, false}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
@@ -104,8 +104,7 @@ bool UpgradeStep965(int mode) {
         });
         if (!accounts) s.FailQuiet();
         CloseData(f.items);
-        records::ConvertRecordSize(s.EntryPath(2), FileTitle(2), 2240);
-        if (records::UfStatus() != 0) s.Fail("Η μετατροπή του αρχείου Ειδών Αποθήκης απέτυχε"_cp);
+        if (!records::ConvertRecordSize(s.EntryPath(2), FileTitle(2), 2240).ok()) s.Fail("Η μετατροπή του αρχείου Ειδών Αποθήκης απέτυχε"_cp);
         s.Reopen(f.items, s.EntryPath(2), 0, s.Mode(), "Αποθήκης"_cp, 3);
         const bool items = s.RecordPass(f.items, "Μετατροπή πεδίων Ειδών Αποθήκης"_cp, [](std::uint8_t* r) {
             r[2224] = 0;
@@ -115,19 +114,18 @@ bool UpgradeStep965(int mode) {
     });
 }
 
-bool UpgradeStep970(int mode) {
+bool UpgradeStep970(records::OpenMode mode) {
     UpgradeStep step({"X970", "9.70", true, false}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
         s.HoldMemory(InUse());
         s.AtEnd([] { CloseMovements(1); });
         s.OnSuccess([] { ReloadDefinition(40); });
-        if (!OpenMovements(1, 0)) s.Fail(InUse());
+        if (!OpenMovements(1, records::OpenMode::kExclusive)) s.Fail(InUse());
         s.BeforeWrite();
         CopyWholeGroup(s, 40, "(V.9.70)");
         CloseData(Files().salesDocs);
-        records::ConvertRecordSize(s.EntryPath(7), FileTitle(7), 1384);
-        if (records::UfStatus() != 0) s.Fail("Η μετατροπή του αρχείου Παραστ.Πωλήσεων απέτυχε"_cp);
+        if (!records::ConvertRecordSize(s.EntryPath(7), FileTitle(7), 1384).ok()) s.Fail("Η μετατροπή του αρχείου Παραστ.Πωλήσεων απέτυχε"_cp);
     });
 }
 
@@ -153,8 +151,9 @@ void AddGroup13Tables(UpgradeStep& s) {
         if (FindTable(t, 1300 + n, rec) != 0) continue;
         rec = NewGroup13Table(n);
         std::int32_t at = 0;
-        records::UfAddKeyed(t.dataHandle, t.data, t.indexHandle, t.index, at, rec.data(), rec.size(), true, rec.data());
-        const std::int16_t status = records::UfStatus();
+        const std::int16_t status =
+            records::UfAddKeyed(t.dataHandle, t.data, t.indexHandle, t.index, at, rec.data(), rec.size(), true, rec.data())
+                .status();
         if (status == 0) continue;
         if (status == records::kUfIndexFull || status == records::kUfFileFull)
             console::StatusLine(console::kStatusWait, "Πινάκων"_cp, 5);
@@ -168,7 +167,7 @@ void AddGroup13Tables(UpgradeStep& s) {
 
 }  // namespace
 
-bool UpgradeStep971(int mode) {
+bool UpgradeStep971(records::OpenMode mode) {
     UpgradeStep step({"X971", "9.71", true, false}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
@@ -180,7 +179,7 @@ bool UpgradeStep971(int mode) {
             ReloadDefinition(68);
             ReloadDefinition(13);
         });
-        if (!OpenMovements(1, 0)) s.Fail(InUse());
+        if (!OpenMovements(1, records::OpenMode::kExclusive)) s.Fail(InUse());
         CheckTablesRoom(s);
         s.BeforeWrite();
         if (s.TablesBelow("(V.9.71)")) {
@@ -200,7 +199,7 @@ bool UpgradeStep971(int mode) {
     });
 }
 
-bool UpgradeStep974(int mode) {
+bool UpgradeStep974(records::OpenMode mode) {
     UpgradeStep step({"x974", "9.74", false, false}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
@@ -210,7 +209,7 @@ bool UpgradeStep974(int mode) {
     });
 }
 
-bool UpgradeStep975(int mode) {
+bool UpgradeStep975(records::OpenMode mode) {
     UpgradeStep step({"x975", "9.75", true, true}, mode);
     return step.Run([](UpgradeStep& s) {
         s.Catalogue();
@@ -225,10 +224,10 @@ bool UpgradeStep975(int mode) {
     });
 }
 
-bool VersionStep(std::string_view version, int mode) {
+bool VersionStep(std::string_view version, records::OpenMode mode) {
     struct Entry {
         std::string_view version;
-        bool (*step)(int);
+        bool (*step)(records::OpenMode);
     };
     static constexpr Entry kSteps[] = {
         {"(V.9.00)", UpgradeStep900}, {"(V.9.04)", UpgradeStep904}, {"(V.9.08)", UpgradeStep908},

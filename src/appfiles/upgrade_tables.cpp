@@ -27,9 +27,9 @@ std::int32_t FindTable(TablesFile& t, int number, TableRecord& rec) {
     const auto wanted = key;
     std::int32_t n = 0;
     bool found = false;
-    records::UfFindRead(t.dataHandle, t.data, t.indexHandle, t.index, key.data(), rec.data(), rec.size(), n, false,
-                        found);
-    if (!found || records::UfStatus() != 0 || key != wanted) return 0;
+    const records::UfResult s = records::UfFindRead(t.dataHandle, t.data, t.indexHandle, t.index, key.data(),
+                                                    rec.data(), rec.size(), n, false, found);
+    if (!found || !s.ok() || key != wanted) return 0;
     return n;
 }
 
@@ -39,13 +39,14 @@ void WalkGroupAfterHead(TablesFile& t, int group, const std::function<void(Table
     TableRecord rec{};
     std::int32_t n = 0;
     bool found = false;
-    records::UfFindRead(t.dataHandle, t.data, t.indexHandle, t.index, key.data(), rec.data(), rec.size(), n, false,
-                        found);
+    // The walk goes by the entries found; the group's head need not be read.
+    (void)records::UfFindRead(t.dataHandle, t.data, t.indexHandle, t.index, key.data(), rec.data(), rec.size(), n,
+                              false, found);
     for (;;) {
         Spinner(true);
         if (!found) break;
-        records::UfNextRead(t.dataHandle, t.data, t.indexHandle, t.index, key.data(), found, n, rec.data(), rec.size(),
-                            false);
+        (void)records::UfNextRead(t.dataHandle, t.data, t.indexHandle, t.index, key.data(), found, n, rec.data(),
+                                  rec.size(), false);
         if (!found || records::TabKeyCode(key.data()) / 100 != group) break;
         visit(rec, n);
     }
@@ -121,7 +122,7 @@ bool TabRewriteGroup(int group, const std::function<void(std::uint8_t*)>& routin
         static_cast<int>(sizeof mask), records::DefaultStopCallback(),
         [&] {
             routine(rec.data());
-            records::UfWriteRec(t.dataHandle, t.data, n, rec.data(), rec.size(), false);
+            (void)records::UfWriteRec(t.dataHandle, t.data, n, rec.data(), rec.size(), false);
             Spinner(true);
         },
         n);
@@ -151,7 +152,7 @@ void ReformatChargeTables() {
     if (const std::int32_t at = FindTable(t, 43, def); at != 0) {
         copy = def;
         copy[kReformatMarker] = 4;
-        records::UfWriteRec(t.dataHandle, t.data, at, copy.data(), copy.size(), false);
+        (void)records::UfWriteRec(t.dataHandle, t.data, at, copy.data(), copy.size(), false);
     } else {
         copy[kReformatMarker] = 4;
     }
@@ -159,7 +160,7 @@ void ReformatChargeTables() {
     // goes on, so that no later charge table keeps the old form.
     WalkGroupAfterHead(t, 43, [&](TableRecord& rec, std::int32_t n) {
         ReformatChargeColumn(rec.data());
-        records::UfWriteRec(t.dataHandle, t.data, n, rec.data(), rec.size(), false);
+        (void)records::UfWriteRec(t.dataHandle, t.data, n, rec.data(), rec.size(), false);
     });
 }
 

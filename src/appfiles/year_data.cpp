@@ -107,10 +107,12 @@ void EnterYearData(bool ask, std::uint8_t* header) {
 bool StoreYearData(std::uint8_t* header) {
     AppFile& acc = Files().accounts;
     const bool here = !acc.IsOpen();
-    if (here && OpenAppFile(acc, 0, AppFilePath(DefinitionSlot(shell::Shell().parameters.data(), 1),
-                                                App().yearNumber, true), 0) >= 0) {
-        ReportAppError(1, records::UfStatus());
-        return false;
+    if (here) {
+        const std::string path = AppFilePath(DefinitionSlot(shell::Shell().parameters.data(), 1), App().yearNumber, true);
+        if (const AppFileOpening opened = OpenAppFile(acc, records::OpenMode::kExclusive, path, 0); !opened.ok()) {
+            ReportAppError(1, opened.status().status());
+            return false;
+        }
     }
     std::array<std::uint8_t, 1312> area{};
     AppHeader(acc, area.data(), area.size(), false);

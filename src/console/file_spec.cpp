@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ascii_case.h"
+#include "platform/files.h"
 #include "platform/host_path.h"
 
 namespace vc::console {
@@ -137,10 +138,7 @@ std::string FileSpecName(std::string_view specIn) {
     return s;
 }
 
-std::string FileNamePart(std::string_view path) {
-    const auto at = path.find_last_of("\\/:");
-    return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
-}
+std::string FileNamePart(std::string_view path) { return platform::PathNamePart(path); }
 
 std::string DirectoryPart(std::string_view path) {
     const auto at = path.find_last_of("\\/:");

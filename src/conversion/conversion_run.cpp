@@ -16,7 +16,6 @@
 #include "console/state.h"
 #include "console/status_line.h"
 #include "core/cp737.h"
-#include "core/labels.h"
 #include "dialogs/numbers.h"
 #include "console/file_spec.h"
 #include "records/index_page.h"
@@ -199,12 +198,12 @@ PassOutcome ConvertWithJournal(ConversionState& c, appfiles::AppFile& items, Ite
                     if (!journal.IsOpen())
                         if (const std::uint16_t e = journal.Create(base, header, o.records); e != 0) {
                             o.journalError = e;
-                            RaiseLabel("x");
+                            records::UfLeavePass();
                         }
                     journal.Note(n, rec, VatOf(rec), static_cast<std::uint8_t>(to));
                     if (const std::uint16_t e = journal.Failure(); e != 0) {
                         o.journalError = e;
-                        RaiseLabel("x");
+                        records::UfLeavePass();
                     }
                     rec[appfiles::item::kVatCategory] = static_cast<std::uint8_t>(to);
                     ++o.changed;
@@ -247,13 +246,13 @@ bool ItemCodesHaveLowerCase(appfiles::AppFile& items) {
         bool found = false;
         std::int32_t rec = 0;
         const std::int16_t status = records::UfStatus();
-        records::UfFindKey(items.IndexH(1), index, key, found, rec);
+        records::UfResult s = records::UfFindKey(items.IndexH(1), index, key, found, rec);
         bool lower = false;
-        while (records::UfStatus() == records::kUfOk && key[0] == '0' && key[1] == '1' && !lower) {
+        while (s.ok() && key[0] == '0' && key[1] == '1' && !lower) {
             lower = std::any_of(key + 4, key + 16, [](std::uint8_t b) { return IsLowerLetter(b); });
-            records::UfNextKey(items.IndexH(1), index, key, found, rec);
+            s = records::UfNextKey(items.IndexH(1), index, key, found, rec);
         }
-        records::UfStatus() = status;
+        records::UfSetStatus(records::UfResult(status));
         return lower;
     }
     bool lower = false;
@@ -383,12 +382,12 @@ UndoOutcome UndoChanges(const ConversionState& mapping, appfiles::AppFile& items
                         if (const std::uint16_t e = journal.Create(base, header, static_cast<std::int32_t>(chosen.size()));
                             e != 0) {
                             u.journalError = e;
-                            RaiseLabel("x");
+                            records::UfLeavePass();
                         }
                     journal.Note(n, rec, ch.after, ch.before);
                     if (const std::uint16_t e = journal.Failure(); e != 0) {
                         u.journalError = e;
-                        RaiseLabel("x");
+                        records::UfLeavePass();
                     }
                     rec[appfiles::item::kVatCategory] = ch.before;
                     ++u.putBack;

@@ -160,6 +160,9 @@ using WalkVisitor = std::function<bool(std::string_view dir, std::string_view na
 // visitor stopped the walk.
 bool OsWalkFiles(std::string_view path, int maxDepth, bool includeDirs, const WalkVisitor& visitor);
 
+// The file-name part of a path: what follows its last "\\", "/" or ":".
+std::string PathNamePart(std::string_view path);
+
 // Number of handles open now (tests).
 int OpenHandleCount();
 

@@ -125,6 +125,11 @@ std::uint16_t OsCopyFileNew(std::string_view source, std::string_view dest) {
     return CopyInto(source, dest, out);
 }
 
+std::string PathNamePart(std::string_view path) {
+    const auto at = path.find_last_of("\\/:");
+    return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
+}
+
 bool OsWalkFiles(std::string_view path, int maxDepth, bool includeDirs, const WalkVisitor& visitor) {
     const PathParts parts = SplitPath(path);
     std::string pattern = parts.name + parts.ext;

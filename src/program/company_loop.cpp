@@ -35,8 +35,6 @@ namespace {
 
 constexpr auto kProgramTitle = "Μεταβολή Κατηγοριών Φ.Π.Α. Ειδών Αποθήκης - 2015 (V.9.75)"_cp;
 constexpr auto kConfirmQuestion = "Μετατροπή Κατηγοριών Φ.Π.Α. Ειδών Αποθήκης"_cp;
-constexpr int kExclusive = 0;
-constexpr int kShared = 1;
 
 // The call-backs the lower libraries leave to the program, and the version
 // upgrade steps of the application files.
@@ -64,9 +62,9 @@ CompanySteps CompanyStepsOfProgram() {
     s.reserveOptionalBlocks = [] { return appfiles::ReserveOptionalBlocks(); };
     s.loadSettings = [] { appfiles::LoadSettings(); };
     s.recoverUpgrade = [] { appfiles::RecoverInterruptedUpgrade(); };
-    s.openTables = [] { return appfiles::OpenCompanyTables(kShared); };
+    s.openTables = [] { return appfiles::OpenCompanyTables(records::OpenMode::kShared); };
     s.loadTableParameters = [] { appfiles::LoadTableParameters(); };
-    s.openApplicationFiles = [] { return appfiles::OpenApplicationFiles(kExclusive); };
+    s.openApplicationFiles = [] { return appfiles::OpenApplicationFiles(records::OpenMode::kExclusive); };
     s.askCategoryMapping = [] { return conversion::AskMappingWithPreview(); };
     s.confirm = [] { return dialogs::Confirm(kConfirmQuestion); };
     s.updateItems = [] {

@@ -9,7 +9,7 @@ namespace vc::records {
 
 namespace {
 
-using KeyStep = void (*)(UfHandle&, UfDescriptor&, void*, bool&, std::int32_t&);
+using KeyStep = UfResult (*)(UfHandle&, UfDescriptor&, void*, bool&, std::int32_t&);
 
 // One step of the walk: the key buffer holds K bytes (the given key for a
 // find); on success key receives the entry's key.
@@ -20,8 +20,7 @@ std::function<bool(std::string&, std::int32_t&)> Stepper(UfHandle& ih, UfDescrip
         std::copy_n(key.begin(), std::min(k, key.size()), work.begin());
         bool found = false;
         std::int32_t at = 0;
-        step(ih, id, work.data(), found, at);
-        if (UfStatus() != kUfOk) return false;
+        if (!step(ih, id, work.data(), found, at).ok()) return false;
         key = std::move(work);
         rec = at;
         return true;
@@ -37,8 +36,7 @@ dialogs::BrowseWalk RecordBrowseWalk(UfHandle& dh, UfDescriptor& dd, UfHandle& i
     w.next = Stepper(ih, id, UfNextKey);
     w.prev = Stepper(ih, id, UfPrevKey);
     w.read = [&dh, &dd, record, size](std::int32_t rec) {
-        UfReadRec(dh, dd, rec, record, size, false);
-        return UfStatus() == kUfOk;
+        return UfReadRec(dh, dd, rec, record, size, false).ok();
     };
     return w;
 }

@@ -40,9 +40,11 @@ struct Conversion {
     platform::FileOffset oldLength = 0;
     bool backupMade = false;
     bool restored = false;
+    std::int16_t code = 0;  // what the conversion ended with
 
-    [[noreturn]] void Exit(std::int16_t code) {
-        UfStatus() = code;
+    [[noreturn]] void Exit(std::int16_t why) {
+        code = why;
+        UfSetStatus(UfResult(why));
         RaiseLabel("xadjust");
     }
 
@@ -147,8 +149,7 @@ struct Conversion {
         Exit(0);
     }
 
-    void Fail() {
-        const std::int16_t code = UfStatus();
+    UfResult Fail() {
         Records().ui.messageClear();
         if (code != 0 && h != 0) {
             if (backupMade) RestoreBackup();
@@ -165,7 +166,7 @@ struct Conversion {
             Records().ui.warning(text);
         }
         platform::OsCloseGuarded(h);
-        UfStatus() = code;
+        return UfPublish(UfResult(code));
     }
 };
 
@@ -174,14 +175,15 @@ struct Conversion {
 std::string ConversionBackupName(std::string_view path) { return std::string(path) + ".CNV"; }
 std::string ConversionCopyName(std::string_view path) { return std::string(path) + ".CN$"; }
 
-void ConvertRecordSize(std::string_view path, std::string_view title, std::uint16_t newSize) {
-    Conversion c{std::string(path), std::string(title), UfFileName(path, 0), ConversionBackupName(path), newSize};
+UfResult ConvertRecordSize(std::string_view path, std::string_view title, std::uint16_t newSize) {
+    Conversion c{std::string(path), std::string(title), UfFileName(path, kDataPart), ConversionBackupName(path), newSize};
     try {
         c.Run();
     } catch (...) {
         CatchLabel("xadjust");
-        c.Fail();
+        return c.Fail();
     }
+    return UfResult(c.code);  // not reached: the conversion always ends through its exit
 }
 
 }  // namespace vc::records

@@ -96,50 +96,51 @@ double FileSetSpace(const FileDefinition& def, std::int32_t n) {
     return bytes;
 }
 
-void CreateDataFile(std::string_view path, std::uint16_t recordSize, std::int32_t count) {
-    UfStatus() = kUfFileFull;
+UfResult CreateDataFile(std::string_view path, std::uint16_t recordSize, std::int32_t count) {
+    UfSetStatus(UfResult(kUfFileFull));
     Failed({}, false);
-    if (count < 1) return;
+    if (count < 1) return UfResult(kUfFileFull);
     if (static_cast<std::int64_t>(count) * recordSize > kMaxDataBytes) {
-        Failed("το αρχείο "_cp.str() + console::FileNamePart(UfFileName(path, 0)) + " δεν χωρά "_cp.str() +
+        Failed("το αρχείο "_cp.str() + console::FileNamePart(UfFileName(path, kDataPart)) + " δεν χωρά "_cp.str() +
                    std::to_string(count) + " εγγραφές των "_cp.str() + std::to_string(recordSize) +
                    " bytes (έως "_cp.str() + std::to_string(kMaxDataBytes) + " bytes)",
                false);
-        return;
+        return UfResult(kUfFileFull);
     }
     if (recordSize < 24) RunError(kRunErrorRecordTooShort);
     std::uint8_t header[kHeaderSize] = {};
     PutU16(header, 8, kFormatBits);
     PutI32(header, 4, count);
     PutU16(header, 10, recordSize);
-    const std::string name = UfFileName(path, 0);
+    const std::string name = UfFileName(path, kDataPart);
     const std::string text = "Δημιουργία Αρχείου : "_cp.str() + console::FileNamePart(name);
     RecordUi& ui = Records().ui;
     ui.logEvent(text, 9998, 1);
-    if (!FitsOnDisk(name, static_cast<double>(count) + 1, recordSize)) return;
+    if (!FitsOnDisk(name, static_cast<double>(count) + 1, recordSize)) return UfResult(kUfFileFull);
     UfHandle h = 0;
     if (const std::uint16_t e = platform::OsOpen(h, name, static_cast<std::uint16_t>((SharedOpenMode() + 2) | platform::kOpenNoFollow), true)) {
         FailedIo("δεν δημιουργείται το αρχείο "_cp.str(), name, e);
-        return;
+        return UfResult(kUfFileFull);
     }
     ui.progressStart(text, count + 1);
     std::uint16_t e = WriteZeros(h, 0, static_cast<std::int64_t>(count) + 1, recordSize);
     if (e == 0) e = IoWrite(h, header, 0, kHeaderSize);
-    if (!FinishCreated(h, name, e)) return;
-    UfStatus() = kUfOk;
+    if (!FinishCreated(h, name, e)) return UfResult(kUfFileFull);
+    UfSetStatus(UfResult::Ok());
     if (LockAreaPassesSuite(count, recordSize, true)) UfLockAreaNotice(console::FileNamePart(name));
+    return UfResult::Ok();
 }
 
-void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKinds, std::int32_t count) {
-    UfStatus() = kUfIndexFull;
+UfResult CreateIndexFile(std::string_view path, int index, int keyLength, int keyKinds, std::int32_t count) {
+    UfSetStatus(UfResult(kUfIndexFull));
     Failed({}, false);
-    if (index == 0 || count <= 0) return;
+    if (index == 0 || count <= 0) return UfResult(kUfIndexFull);
     const IndexSize s = SizeIndex(keyLength, count, keyKinds);
     if (s.pages == 0) {
         Failed("το ευρετήριο "_cp.str() + console::FileNamePart(UfFileName(path, index)) +
                    " δεν γίνεται με κλειδιά των "_cp.str() + std::to_string(keyLength) + " bytes"_cp.str(),
                false);
-        return;
+        return UfResult(kUfIndexFull);
     }
     IndexPage block0;
     PutI32(block0.b, 0, s.height);
@@ -153,11 +154,11 @@ void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKin
     const std::string text = "Δημιουργία Index : "_cp.str() + console::FileNamePart(name);
     RecordUi& ui = Records().ui;
     ui.logEvent(text, 9998, 2);
-    if (!FitsOnDisk(name, static_cast<double>(s.pages) + 1, kPageSize)) return;
+    if (!FitsOnDisk(name, static_cast<double>(s.pages) + 1, kPageSize)) return UfResult(kUfIndexFull);
     UfHandle h = 0;
     if (const std::uint16_t e = platform::OsOpen(h, name, static_cast<std::uint16_t>((SharedOpenMode() + 2) | platform::kOpenNoFollow), true)) {
         FailedIo("δεν δημιουργείται το αρχείο "_cp.str(), name, e);
-        return;
+        return UfResult(kUfIndexFull);
     }
     ui.progressStart(text, s.pages + 1);
     std::uint16_t e = IoWrite(h, block0.b, 0, kPageSize);
@@ -172,15 +173,16 @@ void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKin
         e = IoWrite(h, p.b, static_cast<std::int64_t>(i) * kPageSize, kPageSize);
     }
     if (e == 0) e = WriteZeros(h, static_cast<std::int64_t>(s.height + 1) * kPageSize, s.pages - s.height, kPageSize);
-    if (!FinishCreated(h, name, e)) return;
-    UfStatus() = kUfOk;
+    if (!FinishCreated(h, name, e)) return UfResult(kUfIndexFull);
+    UfSetStatus(UfResult::Ok());
     if (LockAreaPassesSuite(s.pages, static_cast<std::uint16_t>(keyLength + 256 * s.maxEntries), false))
         UfLockAreaNotice(console::FileNamePart(name));
+    return UfResult::Ok();
 }
 
 bool CreateFileSet(const FileDefinition& def, std::int32_t& count) {
     RecordUi& ui = Records().ui;
-    if (platform::OsExists(UfFileName(def.path, 0))) {
+    if (platform::OsExists(UfFileName(def.path, kDataPart))) {
         ui.message(0, "Το "_cp.str() + def.title + " υπάρχει ήδη"_cp.str(), true);
         return false;
     }
@@ -201,11 +203,11 @@ bool CreateFileSet(const FileDefinition& def, std::int32_t& count) {
     if (count > 0 &&
         (!ask || ui.confirm("Δημιουργία Αρχείου ("_cp.str() + def.title + ") - Επιβεβαίωση"_cp.str()))) {
         ui.progressStart("Δημιουργία Αρχείου"_cp, 0);
-        CreateDataFile(def.path, def.recordSize, count);
-        if (def.indexCount > 0 && UfStatus() == kUfOk) ui.progressStart("Δημιουργία Index..."_cp, 0);
-        for (int i = 1; i <= def.indexCount && i <= 8 && UfStatus() == kUfOk; ++i)
-            CreateIndexFile(def.path, i, def.keyLength[i - 1], def.keyKinds[i - 1], count);
-        if (UfStatus() != kUfOk) {
+        UfResult made = CreateDataFile(def.path, def.recordSize, count);
+        if (def.indexCount > 0 && made.ok()) ui.progressStart("Δημιουργία Index..."_cp, 0);
+        for (int i = 1; i <= def.indexCount && i <= 8 && made.ok(); ++i)
+            made = CreateIndexFile(def.path, i, def.keyLength[i - 1], def.keyKinds[i - 1], count);
+        if (!made.ok()) {
             ui.alarmSound();
             ui.warning(CreationFailureText());
             for (int i = 0; i <= def.indexCount; ++i) DeleteFilePart(def.path, i);
@@ -223,10 +225,9 @@ bool DeleteFileSet(const FileDefinition& def, bool noConfirmation) {
     RecordUi& ui = Records().ui;
     UfHandle h = 0;
     UfDescriptor d;
-    UfOpen(h, d, 0, def.path, 0);
-    if (UfStatus() != kUfOk) {
-        if (UfStatus() == kUfUnavailable) ui.message(3, "", false);
-        if (UfStatus() == kUfMissing) ui.message(1, "", false);
+    if (const UfResult s = UfOpen(h, d, OpenMode::kExclusive, def.path, kDataPart); !s.ok()) {
+        if (s.Is(kUfUnavailable)) ui.message(3, "", false);
+        if (s.Is(kUfMissing)) ui.message(1, "", false);
         return false;
     }
     UfClose(h, d);

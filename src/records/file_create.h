@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/uf_result.h"
+
 namespace vc::records {
 
 // One record file with its indexes, as the file catalogue describes it.
@@ -38,10 +40,10 @@ double FileSetSpace(const FileDefinition& def, std::int32_t n);
 // below 0: ask with its absolute value as the maximum. count receives the
 // number used. True when the data file and every index were created.
 bool CreateFileSet(const FileDefinition& def, std::int32_t& count);
-// UfStatus 0, or 252 when nothing was created.
-void CreateDataFile(std::string_view path, std::uint16_t recordSize, std::int32_t count);
-// UfStatus 0, or 251 when nothing was created.
-void CreateIndexFile(std::string_view path, int index, int keyLength, int keyKinds, std::int32_t count);
+// 0, or 252 when nothing was created (UfStatus too).
+UfResult CreateDataFile(std::string_view path, std::uint16_t recordSize, std::int32_t count);
+// 0, or 251 when nothing was created (UfStatus too).
+UfResult CreateIndexFile(std::string_view path, int index, int keyLength, int keyKinds, std::int32_t count);
 
 bool DeleteFileSet(const FileDefinition& def, bool noConfirmation);
 // The file layer's error of deleting the data file (index 0) or index k.
@@ -53,7 +55,7 @@ std::uint16_t DeleteFilePart(std::string_view path, int index);
 // (not opened), 23 (read or write failed; the file is put back as it was),
 // 80 (a backup is there that is not a copy of this file, or it cannot be
 // put back), 202, 245 (new size below 24), 252 (not extended; put back).
-void ConvertRecordSize(std::string_view path, std::string_view title, std::uint16_t newSize);
+UfResult ConvertRecordSize(std::string_view path, std::string_view title, std::uint16_t newSize);
 
 // Name of the copy ConvertRecordSize keeps while it works: path + ".CNV".
 std::string ConversionBackupName(std::string_view path);

@@ -36,7 +36,7 @@ constexpr std::uint8_t kZeroKey[255] = {};
 
 bool IndexBlockWriter::Start(const std::uint8_t* header, std::size_t count, Sink sink) {
     levels_.clear();
-    UfStatus() = kUfIndexFull;
+    UfSetStatus(UfResult(kUfIndexFull));
     const IndexHeaderView v{header};
     const int k = v.KeyLength(), m = v.MaxEntries(), height = v.Height();
     const std::int32_t capacity = v.Capacity();
@@ -68,7 +68,7 @@ bool IndexBlockWriter::Start(const std::uint8_t* header, std::size_t count, Sink
     count_ = count;
     added_ = 0;
     sink_ = std::move(sink);
-    UfStatus() = kUfOk;
+    UfSetStatus(UfResult(kUfOk));
     return true;
 }
 
@@ -123,7 +123,7 @@ bool BuildIndexBlocks(const std::uint8_t* header, const std::vector<IndexEntry>&
     const IndexHeaderView v{header};
     for (const IndexEntry& e : entries)
         if (e.key.size() != static_cast<std::size_t>(v.KeyLength()) || e.record <= 0) {
-            UfStatus() = kUfIndexFull;
+            UfSetStatus(UfResult(kUfIndexFull));
             return false;
         }
     IndexBlockWriter writer;
@@ -132,14 +132,14 @@ bool BuildIndexBlocks(const std::uint8_t* header, const std::vector<IndexEntry>&
     made.reserve(static_cast<std::size_t>(writer.PagesInUse()) + 1);
     for (const IndexEntry& e : entries) writer.Add(reinterpret_cast<const std::uint8_t*>(e.key.data()), e.record);
     if (!writer.Finish()) {
-        UfStatus() = kUfIndexFull;
+        UfSetStatus(UfResult(kUfIndexFull));
         return false;
     }
     // Every page says where it goes.
     blocks.assign(static_cast<std::size_t>(writer.PagesInUse()) + 1, IndexPage{});
     blocks[0] = writer.HeaderBlock();
     for (const IndexPage& p : made) blocks[static_cast<std::size_t>(p.Own())] = p;
-    UfStatus() = kUfOk;
+    UfSetStatus(UfResult(kUfOk));
     return true;
 }
 

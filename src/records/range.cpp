@@ -4,9 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "console/keys.h"
 #include "core/labels.h"
-#include "platform/console_device.h"
 #include "records/uf_index.h"
 
 namespace vc::records {
@@ -40,9 +38,14 @@ void UfRangeStart(void* startArg, const void* from, const void* /*to*/, const vo
         std::memcpy(start, from, static_cast<std::size_t>(k));
 }
 
+void UfLeavePass() { RaiseLabel(kUfPassExit); }
+
 StopCallback& DefaultStopCallback() {
     // The Esc test, once there is a console to read keys from.
-    static StopCallback stop = [] { return platform::HasConsole() && console::BreakCheck(); };
+    static StopCallback stop = [] {
+        const auto& escPressed = Records().ui.escPressed;
+        return escPressed && escPressed();
+    };
     return stop;
 }
 
@@ -53,16 +56,16 @@ bool UfScanRecords(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size,
     try {
         for (std::int32_t r = 1; r <= n; ++r) {
             rec = r;
-            reader.Read(r, buffer, size);
+            const UfResult s = reader.Read(r, buffer, size);
             if (stop()) {
                 reader.Finish();
                 return false;
             }
-            if (UfStatus() == kUfOk) perRecord();
+            if (s.ok()) perRecord();
         }
         reader.Finish();
     } catch (...) {
-        CatchLabel("x");
+        CatchLabel(kUfPassExit);
         return false;
     }
     return true;
@@ -89,24 +92,26 @@ bool UfScanRecordsInPlace(UfHandle& h, UfDescriptor& d, void* buffer, std::size_
                 while (ahead + 1 < total && (*chosen)[ahead + 1] <= count && (*chosen)[ahead + 1] - n < fit) ++ahead;
                 upTo = (*chosen)[ahead];
             }
-            std::uint8_t* at = size == r ? reader.ReadInPlace(n, upTo) : nullptr;
+            UfResult s;
+            std::uint8_t* at = size == r ? reader.ReadInPlace(n, upTo, s) : nullptr;
             if (at == nullptr) {
-                reader.Read(n, buffer, size);
+                s = reader.Read(n, buffer, size);
                 at = own;
             }
             if (stop()) {
                 reader.Finish();
                 return false;
             }
-            if (UfStatus() != kUfOk || !perRecord(at, n)) continue;
+            if (!s.ok() || !perRecord(at, n)) continue;
+            // A record of the pass is always in the file: the write gives 0.
             if (at == own)
-                UfWriteRec(h, d, n, buffer, size, false);
+                (void)UfWriteRec(h, d, n, buffer, size, false);
             else
-                reader.WriteInPlace(n, at);
+                (void)reader.WriteInPlace(n, at);
         }
         reader.Finish();
     } catch (...) {
-        CatchLabel("x");
+        CatchLabel(kUfPassExit);
         return false;
     }
     return true;
@@ -138,9 +143,10 @@ UfKeyRangeRecords UfCollectKeyRange(UfHandle& ih, UfDescriptor& id, const UfRang
     UfRangeStart(seek + at, from, to, mask, k);
     bool found = false;
     std::int32_t rec = 0;
+    UfResult s;
     const auto find = [&] {
         std::memcpy(key, seek, static_cast<std::size_t>(kk));
-        UfFindKey(ih, id, key, found, rec);
+        s = UfFindKey(ih, id, key, found, rec);
         ++out.descents;
         ++out.entriesWalked;
     };
@@ -148,7 +154,7 @@ UfKeyRangeRecords UfCollectKeyRange(UfHandle& ih, UfDescriptor& id, const UfRang
     find();
     // A mask of wildcards only: the range alone decides.
     const bool anyCode = std::all_of(mask, mask + k, [](std::uint8_t b) { return b == kMaskWildcard; });
-    while (UfStatus() == kUfOk && !damaged) {
+    while (s.ok() && !damaged) {
         if (std::memcmp(key, seek, static_cast<std::size_t>(at)) != 0) {
             if (std::memcmp(key, keys.prefix, static_cast<std::size_t>(pl)) != 0) break;  // past the prefix
             // A new group, entered at the range's start.
@@ -176,7 +182,7 @@ UfKeyRangeRecords UfCollectKeyRange(UfHandle& ih, UfDescriptor& id, const UfRang
             int i = gl - 1;
             while (i >= 0 && seek[pl + i] == 0xFF) seek[pl + i--] = 0;
             if (i < 0) {
-                UfStatus() = kUfEnd;
+                s = UfPublish(UfResult(kUfEnd));
                 break;
             }
             ++seek[pl + i];
@@ -196,9 +202,9 @@ UfKeyRangeRecords UfCollectKeyRange(UfHandle& ih, UfDescriptor& id, const UfRang
             continue;
         }
         id.cursorSlot = static_cast<std::int16_t>(n);
-        UfNextKey(ih, id, key, found, rec);
+        s = UfNextKey(ih, id, key, found, rec);
     }
-    out.complete = !damaged && !over && (UfStatus() == kUfOk || UfStatus() == kUfEnd);
+    out.complete = !damaged && !over && (s.ok() || s.Is(kUfEnd));
     if (!out.complete) {
         out.records.clear();
         return out;
@@ -234,20 +240,22 @@ bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& 
     const int k = IndexHeaderView{id.header}.KeyLength();
     if (k != keyLength || k < 1 || k > kMaxKey) {
         UfRebuildWarning(id.fileName);
-        UfStatus() = kUfUnavailable;
+        UfSetStatus(UfResult(kUfUnavailable));
         return false;
     }
     std::uint8_t key[kMaxKey] = {};
     UfRangeStart(key, from, to, mask, k);
     bool found = false;
-    UfFindRead(dh, dd, ih, id, key, buffer, size, rec, false, found);
+    const UfResult s = UfFindRead(dh, dd, ih, id, key, buffer, size, rec, false, found);
     bool more = false;
     bool match = UfRangeTest(key, mask, from, to, k, 0, more);
-    more = more && UfStatus() == kUfOk;
+    more = more && s.ok();
     while (more) {
         if (stop()) return false;
         if (match) perRecord();
-        UfNextRead(dh, dd, ih, id, key, found, rec, buffer, size, false);
+        // The walk ends where no entry follows; a record that cannot be
+        // read is passed over with the rebuild warning.
+        (void)UfNextRead(dh, dd, ih, id, key, found, rec, buffer, size, false);
         if (found) {
             match = UfRangeTest(key, mask, from, to, k, 0, more);
         } else {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "records/uf_file.h"
@@ -28,9 +29,14 @@ using RecordCallback = std::function<void()>;
 // operator pressed Esc (false while there is no console). Replaceable.
 StopCallback& DefaultStopCallback();
 
+// The labelled exit of a pass in record-number order: a step that raises it
+// (UfLeavePass), however deep, ends the pass, which gives false.
+inline constexpr std::string_view kUfPassExit = "range.x";
+[[noreturn]] void UfLeavePass();
+
 // Every record 1 to count in record-number order; perRecord sees each one in
 // use (in buffer, its number in rec). False when stop ended the pass or
-// perRecord left through the labelled exit "x".
+// perRecord left through UfLeavePass.
 bool UfScanRecords(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size, std::int32_t& rec,
                    const RecordCallback& perRecord, const StopCallback& stop);
 // The step of a pass that works on each record where it lies: the record
@@ -45,7 +51,7 @@ using RecordInPlace = std::function<bool(std::uint8_t* record, std::int32_t n)>;
 // alone the records are handed over where they lie in the pass's block;
 // otherwise, or with a buffer of another size than the record, each is read
 // into buffer. Stop is asked after each record is read; false when it ended
-// the pass or the step left through the labelled exit "x".
+// the pass or the step left through UfLeavePass.
 bool UfScanRecordsInPlace(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size,
                           const std::vector<std::int32_t>* chosen, const RecordInPlace& perRecord,
                           const StopCallback& stop);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/cp737.h"
-#include "core/labels.h"
 #include "dialogs/fields.h"
 #include "dialogs/state.h"
 
@@ -33,25 +32,25 @@ bool UfPromptRange(void* from, void* to, void* mask, const RangeConversion& conv
                                     "Μάσκα "_cp.str() + pad + " : "};
     std::vector<std::uint8_t>* fields[3] = {&lo, &hi, &pattern};
     dialogs::DialogsState& ds = dialogs::Dialogs();
-    bool result = false;
-    try {
-        ds.escEndsInput = true;
-        for (int i = 0; i < 3; ++i) {
-            dialogs::TextField(prompts[i], fields[i]->data(), col, row + i, k, allowed, false, true);
-            if (ds.lastInputKey != kEnterCode) RaiseLabel("xproc");
-        }
-        if (Blank(lo)) std::fill(lo.begin(), lo.end(), 0x00);
-        if (Blank(hi)) std::fill(hi.begin(), hi.end(), 0xFF);
-        convert(lo.data(), static_cast<std::uint8_t*>(from));
-        convert(hi.data(), static_cast<std::uint8_t*>(to));
-        convert(pattern.data(), static_cast<std::uint8_t*>(mask));
-        result = true;
-        RaiseLabel("xproc");
-    } catch (...) {
-        ds.escEndsInput = false;
-        CatchLabel("xproc");
+    // Esc ends each field while the range is asked for, and no longer,
+    // however the asking ends.
+    struct EscEndsInput {
+        dialogs::DialogsState& ds;
+        explicit EscEndsInput(dialogs::DialogsState& s) : ds(s) { ds.escEndsInput = true; }
+        ~EscEndsInput() { ds.escEndsInput = false; }
+        EscEndsInput(const EscEndsInput&) = delete;
+        EscEndsInput& operator=(const EscEndsInput&) = delete;
+    } escEnds(ds);
+    for (int i = 0; i < 3; ++i) {
+        dialogs::TextField(prompts[i], fields[i]->data(), col, row + i, k, allowed, false, true);
+        if (ds.lastInputKey != kEnterCode) return false;
     }
-    return result;
+    if (Blank(lo)) std::fill(lo.begin(), lo.end(), 0x00);
+    if (Blank(hi)) std::fill(hi.begin(), hi.end(), 0xFF);
+    convert(lo.data(), static_cast<std::uint8_t*>(from));
+    convert(hi.data(), static_cast<std::uint8_t*>(to));
+    convert(pattern.data(), static_cast<std::uint8_t*>(mask));
+    return true;
 }
 
 }  // namespace vc::records

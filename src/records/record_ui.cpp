@@ -2,6 +2,7 @@
 // input. This is the only file of the record files that draws or reads keys.
 #include "records/record_ui.h"
 
+#include "console/keys.h"
 #include "console/message_box.h"
 #include "console/save_area.h"
 #include "console/screen.h"
@@ -12,6 +13,7 @@
 #include "dialogs/fields.h"
 #include "dialogs/numbers.h"
 #include "dialogs/state.h"
+#include "platform/console_device.h"
 #include "records/records_state.h"
 
 namespace vc::records {
@@ -99,6 +101,7 @@ RecordUi RecordUiDefaults() {
     ui.progressStep = [](std::int32_t step) { console::StatusLine(console::kStatusProgressStep, "", step); };
     ui.spinner = [] { console::StatusLine(console::kStatusSpinner, "", 0); };
     ui.messageClear = [] { console::StatusLine(console::kStatusClear, "", 0); };
+    ui.escPressed = [] { return platform::HasConsole() && console::BreakCheck(); };
     ui.confirm = [](std::string_view question) { return dialogs::Confirm(question); };
     ui.createWindowOpen = OpenCreateWindow;
     ui.askRecordCount = AskRecordCount;

@@ -37,6 +37,9 @@ struct RecordUi {
     std::function<void(std::int32_t step)> progressStep;
     std::function<void()> spinner;
     std::function<void()> messageClear;
+    // Whether the operator pressed Esc: the stop test of passes with nothing
+    // else to check (false while there is no console).
+    std::function<bool()> escPressed;
     // Yes/no question; true for yes.
     std::function<bool(std::string_view question)> confirm;
     // The record-count window of file creation: opened showing the free

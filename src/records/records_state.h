@@ -14,21 +14,9 @@
 
 #include "platform/clock.h"
 #include "records/record_ui.h"
+#include "records/uf_result.h"
 
 namespace vc::records {
-
-// Values of UfStatus.
-inline constexpr std::int16_t kUfOk = 0;
-inline constexpr std::int16_t kUfRange = 245;      // record number out of range
-inline constexpr std::int16_t kUfNoKey = 246;      // key to delete not found, or record 0 for a key
-inline constexpr std::int16_t kUfEnd = 247;        // no further key
-inline constexpr std::int16_t kUfDuplicate = 249;  // key exists in a unique index
-inline constexpr std::int16_t kUfFree = 250;       // the record is free
-inline constexpr std::int16_t kUfIndexFull = 251;
-inline constexpr std::int16_t kUfFileFull = 252;
-inline constexpr std::int16_t kUfLocked = 253;     // record locked by another workstation
-inline constexpr std::int16_t kUfUnavailable = 254;
-inline constexpr std::int16_t kUfMissing = 255;
 
 struct UsageCounters {
     std::int32_t reads = 0, adds = 0, writes = 0;
@@ -89,6 +77,15 @@ inline RecordsState& Records() {
 }
 void ResetRecords();
 
-inline std::int16_t& UfStatus() { return Records().ufStatus; }
+// The status of the last record operation (kUfOk, 245 kUfRange ... 255
+// kUfMissing), as the operations' results give it.
+inline std::int16_t UfStatus() { return Records().ufStatus; }
+// The one place the status is set: every record operation passes its
+// result through here (UfPublish) on its way out.
+inline void UfSetStatus(UfResult result) { Records().ufStatus = result.status(); }
+inline UfResult UfPublish(UfResult result) {
+    UfSetStatus(result);
+    return result;
+}
 
 }  // namespace vc::records

@@ -21,8 +21,9 @@ constexpr int kMessageMissing = 1;
 bool Find(TablesFile& t, TableRecord& rec, int number, std::int32_t& at) {
     auto key = TabCodeKey(number);
     bool found = false;
-    UfFindRead(t.dataHandle, t.data, t.indexHandle, t.index, key.data(), rec.data(), rec.size(), at, false, found);
-    return found && UfStatus() == kUfOk;
+    const UfResult s =
+        UfFindRead(t.dataHandle, t.data, t.indexHandle, t.index, key.data(), rec.data(), rec.size(), at, false, found);
+    return found && s.ok();
 }
 
 // A number text: blanks cut, the last "," or "." the decimal point, other
@@ -61,15 +62,14 @@ double ParseTableNumber(std::string_view s) {
 
 }  // namespace
 
-void TabOpen(TablesFile& t, std::string_view path, int mode) {
-    UfOpen(t.dataHandle, t.data, mode, path, 0);
-    if (UfStatus() == kUfOk) UfOpen(t.indexHandle, t.index, mode, path, 1, kTableKeyLength);
-    if (UfStatus() == kUfOk) return;
-    const std::int16_t failed = UfStatus();
+UfResult TabOpen(TablesFile& t, std::string_view path, OpenMode mode) {
+    UfResult s = UfOpen(t.dataHandle, t.data, mode, path, kDataPart);
+    if (s.ok()) s = UfOpen(t.indexHandle, t.index, mode, path, 1, kTableKeyLength);
+    if (s.ok()) return s;
     UfClose(t.dataHandle, t.data);
-    if (failed == kUfUnavailable) Records().ui.message(kMessageUnavailable, "Πινάκων"_cp, true);
-    if (failed == kUfMissing) Records().ui.message(kMessageMissing, "Πινάκων"_cp, true);
-    UfStatus() = failed;
+    if (s.Is(kUfUnavailable)) Records().ui.message(kMessageUnavailable, "Πινάκων"_cp, true);
+    if (s.Is(kUfMissing)) Records().ui.message(kMessageMissing, "Πινάκων"_cp, true);
+    return UfPublish(s);
 }
 
 void TabClose(TablesFile& t) {
@@ -140,13 +140,13 @@ void TabCopyGroup(TablesFile& company, TablesFile& master, bool definitionsOnly,
     std::int32_t at = 0;
     const auto removeAt = [&](const void* key, std::int32_t n) {
         UfDeleteRec(company.dataHandle, company.data, n);
-        UfDeleteKey(company.indexHandle, company.index, key, n);
-        return UfStatus() == kUfOk;
+        return UfDeleteKey(company.indexHandle, company.index, key, n).ok();
     };
     const auto add = [&](const void* key) {
         std::int32_t n = 0;
-        UfAddKeyed(company.dataHandle, company.data, company.indexHandle, company.index, n, rec.data(), rec.size(),
-                   true, key);
+        // A table the company has already keeps it.
+        (void)UfAddKeyed(company.dataHandle, company.data, company.indexHandle, company.index, n, rec.data(),
+                         rec.size(), true, key);
     };
     for (const int number : {group, group * 100}) {
         const auto key = TabCodeKey(number);
@@ -162,20 +162,20 @@ void TabCopyGroup(TablesFile& company, TablesFile& master, bool definitionsOnly,
     bool found = false;
     for (;;) {
         key = first;
-        UfFindRead(company.dataHandle, company.data, company.indexHandle, company.index, key.data(), rec.data(),
-                   rec.size(), at, false, found);
-        if (UfStatus() != kUfOk || !inGroup(key.data())) break;
+        const UfResult s = UfFindRead(company.dataHandle, company.data, company.indexHandle, company.index,
+                                      key.data(), rec.data(), rec.size(), at, false, found);
+        if (!s.ok() || !inGroup(key.data())) break;
         if (!removeAt(key.data(), at)) break;
         Records().ui.spinner();
     }
     key = first;
-    UfFindRead(master.dataHandle, master.data, master.indexHandle, master.index, key.data(), rec.data(), rec.size(),
-               at, false, found);
-    while (UfStatus() == kUfOk && inGroup(key.data())) {
+    UfResult s = UfFindRead(master.dataHandle, master.data, master.indexHandle, master.index, key.data(),
+                            rec.data(), rec.size(), at, false, found);
+    while (s.ok() && inGroup(key.data())) {
         add(key.data());
         Records().ui.spinner();
-        UfNextRead(master.dataHandle, master.data, master.indexHandle, master.index, key.data(), found, at, rec.data(),
-                   rec.size(), false);
+        s = UfNextRead(master.dataHandle, master.data, master.indexHandle, master.index, key.data(), found, at,
+                       rec.data(), rec.size(), false);
         if (!found) break;
     }
 }

@@ -30,8 +30,9 @@ struct TablesFile {
 };
 
 // Opens data file and index 1 of the file at path (resolved, without
-// extension). UfStatus 0, or 254/255 with both closed and the message shown.
-void TabOpen(TablesFile& t, std::string_view path, int mode);
+// extension). 0, or 254/255 with both closed and the message shown (UfStatus
+// too).
+UfResult TabOpen(TablesFile& t, std::string_view path, OpenMode mode);
 void TabClose(TablesFile& t);
 
 std::array<char, 4> TabCodeKey(int number);

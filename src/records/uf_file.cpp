@@ -5,13 +5,11 @@
 #include "records/file_create.h"
 #include "records/index_page.h"
 #include "records/os_error_text.h"
-#include "records/uf_index.h"
 #include "records/index_sizing.h"
 
 #include <exception>
 #include <string>
 
-#include "console/file_spec.h"
 #include "core/cp737.h"
 #include "core/environment.h"
 #include "core/run_error.h"
@@ -42,7 +40,7 @@ struct LockWait {
                 "───────   Φροντίστε αυτές να ολοκληρωθούν για να συνεχίσετε.|"
                 "Εάν αυτό δεν συμβαίνει, υπάρχει πρόβλημα στο δίκτυό σας !!"_cp);
             if (key == 26)
-                UfFatal("Network Deadlock " + std::to_string(error) + " at file : " + d.fileName, 0);
+                UfFatal("Network Deadlock " + std::to_string(error) + " at file : " + d.fileName, UfPoint::kNone);
             start = Records().tickCount();
         } else if (!boxShown && elapsed > 5000) {
             ui.openWaitBox(d.fileName);
@@ -53,9 +51,9 @@ struct LockWait {
 
 bool LocksApply(const UfDescriptor& d) { return d.lockingAvailable && d.mode == 1 && d.open; }
 
-void ReadHeader(UfHandle& h, UfDescriptor& d) { UfReadAt(h, d.header, 0, kHeaderSize, 1); }
-
 }  // namespace
+
+void UfReadHeader(UfHandle& h, UfDescriptor& d) { UfReadAt(h, d.header, 0, kHeaderSize, UfPoint::kReadHeader); }
 
 std::int64_t UfDescriptor::LockBaseOffset() const { return LockBase(Capacity(), RecordSize()); }
 
@@ -73,24 +71,23 @@ void UfReset(UfHandle& h, UfDescriptor& d) {
     d.open = false;
 }
 
-void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index, int keyLength) {
+UfResult UfOpenFile(UfHandle& h, UfDescriptor& d, OpenMode mode, std::string_view base, int index, int keyLength) {
     if (h != 0 || d.open)
-        UfFatal("Το αρχείο "_cp.str() + console::FileNamePart(base) + " είναι ΗΔΗ ανοικτό."_cp.str(), 0);
+        UfFatal("Το αρχείο "_cp.str() + platform::PathNamePart(base) + " είναι ΗΔΗ ανοικτό."_cp.str(), UfPoint::kNone);
     const std::string name = UfFileName(base, index);
-    const std::uint16_t share = mode == 1 ? SharedOpenMode() : ExclusiveOpenMode();
+    const std::uint16_t share = mode == OpenMode::kShared ? SharedOpenMode() : ExclusiveOpenMode();
     // The record files make each change durable themselves (UfFlush).
     const std::uint16_t e =
         platform::OsOpen(h, name, static_cast<std::uint16_t>((share + 2) | platform::kOpenFlushes), false);
     if (e != 0) {
         if (e == platform::kErrTooManyOpenFiles) Records().ui.warning("Πάρα πολλά ανοικτά αρχεία."_cp);
         if (e == platform::kErrNotSupported) Records().ui.warning(platform::LastShareProblem());
-        UfStatus() = (e == 2 || e == 3 || e == 4) ? kUfMissing : kUfUnavailable;
-        return;
+        return UfResult((e == 2 || e == 3 || e == 4) ? kUfMissing : kUfUnavailable, e);
     }
     d = UfDescriptor{};
-    d.fileName = console::FileNamePart(name).substr(0, 13);
+    d.fileName = platform::PathNamePart(name).substr(0, 13);
     Records().openNames[h] = d.fileName;
-    d.mode = mode == 1 ? 1 : 0;
+    d.mode = static_cast<std::uint8_t>(mode);
     d.isIndex = index != 0;
     d.open = true;
     d.writeThrough = d.mode == 1;
@@ -99,29 +96,21 @@ void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int i
         d.lockingAvailable = probe != platform::kErrInvalidFunction;
         if (probe == 0) platform::OsLockRegion(h, true, kHeaderSize, 1);
     }
-    ReadHeader(h, d);
+    UfReadHeader(h, d);
     const bool otherKeys = d.isIndex && keyLength > 0 && IndexHeaderView{d.header}.KeyLength() != keyLength;
     const bool pastFormat = !d.isIndex && static_cast<std::int64_t>(d.Capacity()) * d.RecordSize() > kMaxDataBytes;
     if (otherKeys || d.Capacity() < 0 || pastFormat) {
         // Keys of another length, a negative capacity (whose lock offsets
         // would be taken as "the current position"), or more records than
         // a data file can hold: a damaged header.
-        UfProblem(d, 1);
+        UfProblem(d, UfProblemNo::kDamagedHeader);
         Records().openNames.erase(h);
         platform::OsClose(h);
         UfReset(h, d);
-        UfStatus() = kUfUnavailable;
-        return;
+        return UfResult(kUfUnavailable);
     }
     if (d.lockingAvailable && d.mode == 1 && d.LockAreaPastSuite()) UfLockAreaNotice(d.fileName);
-    UfTakeLocks(h, d, false, true);
-    ReadHeader(h, d);
-    if ((d.Flags() & kFormatMask) != kFormatBits) UfProblem(d, 1);
-    // Held alone, its pages are nobody else's while it is open.
-    if (d.isIndex && d.mode == 0) d.cache = std::make_unique<UfPageCache>(Records().pageCacheLimit);
-    if (d.isIndex) UfLoadFirstLeaf(h, d);
-    UfReleaseLocks(h, d, false, true);
-    UfStatus() = kUfOk;
+    return UfResult::Ok();
 }
 
 void UfClose(UfHandle& h, UfDescriptor& d) {
@@ -129,11 +118,11 @@ void UfClose(UfHandle& h, UfDescriptor& d) {
         // The pages first, then the header that counts them.
         if (d.cache) {
             const std::uint16_t e = d.cache->WriteBack(h);
-            if (e != 0) UfFatalIo(e, 24);
+            if (e != 0) UfFatalIo(e, UfPoint::kWritePage);
         }
         if (d.headerPending) UfWriteHeader(h, d);
         const std::uint16_t e = IoWriteHeld();
-        if (e != 0) UfFatalIo(e, 11);
+        if (e != 0) UfFatalIo(e, UfPoint::kWriteRecord);
         platform::OsClose(h);
     }
     Records().openNames.erase(h);
@@ -176,11 +165,11 @@ void UfReleaseLocks(UfHandle& h, UfDescriptor& d, bool update, bool access) {
 }
 
 void UfRefreshHeader(UfHandle& h, UfDescriptor& d) {
-    if (MultiUser() && d.mode == 1 && !d.held) ReadHeader(h, d);
+    if (MultiUser() && d.mode == 1 && !d.held) UfReadHeader(h, d);
 }
 
 void UfWriteHeader(UfHandle& h, UfDescriptor& d) {
-    UfWriteAt(h, d.header, 0, kHeaderSize, 2);
+    UfWriteAt(h, d.header, 0, kHeaderSize, UfPoint::kWriteHeader);
     d.headerPending = false;
     UfFlush(h, d);
 }
@@ -234,7 +223,7 @@ void UfHold::Release() {
         d_.held = false;
         if (e != 0) {
             UfReleaseLocks(h_, d_, true, true);
-            UfFatalIo(e, 24, h_);
+            UfFatalIo(e, UfPoint::kWritePage, h_);
         }
         if (d_.headerPending) UfWriteHeader(h_, d_);
         UfFlush(h_, d_);
@@ -243,14 +232,14 @@ void UfHold::Release() {
     UfReleaseLocks(h_, d_, true, d_.isIndex);
 }
 
-void UfFatal(std::string_view text, int point) {
-    Records().ui.fatal(text, point);
+void UfFatal(std::string_view text, UfPoint point) {
+    Records().ui.fatal(text, PointNumber(point));
     EndProgram(1);  // a fatal hook that returns still ends the program, quietly
 }
 
-void UfFatalIo(std::uint16_t error, int point) { UfFatalIo(error, point, 0); }
+void UfFatalIo(std::uint16_t error, UfPoint point) { UfFatalIo(error, point, 0); }
 
-void UfFatalIo(std::uint16_t error, int point, UfHandle h) {
+void UfFatalIo(std::uint16_t error, UfPoint point, UfHandle h) {
     std::string text = "Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE) αριθμός : "_cp.str() + std::to_string(error);
     if (const std::string words = OsErrorWords(error); !words.empty()) text += " (" + words + ")";
     const auto name = Records().openNames.find(h);
@@ -258,12 +247,12 @@ void UfFatalIo(std::uint16_t error, int point, UfHandle h) {
     UfFatal(text, point);
 }
 
-void UfProblem(const UfDescriptor& d, int problem) {
+void UfProblem(const UfDescriptor& d, UfProblemNo problem) {
     RecordUi& ui = Records().ui;
     ui.resetIndicators();
     ui.alarmSound();
     ui.alarmSound();
-    ui.warning("ΠΡΟΣΟΧΗ : Πολύ σοβαρό πρόβλημα : "_cp.str() + std::to_string(problem) + " στο αρχείο :|"_cp.str() +
+    ui.warning("ΠΡΟΣΟΧΗ : Πολύ σοβαρό πρόβλημα : "_cp.str() + std::to_string(static_cast<int>(problem)) + " στο αρχείο :|"_cp.str() +
                "───────   "_cp.str() + d.fileName + ".|" +
                "          Παρακαλούμε να επικοινωνήσετε με την Vornekastilon."_cp.str());
 }
@@ -294,12 +283,12 @@ void UfRebuildWarning(std::string_view fileName) {
     Records().ui.warning("Κάντε ΑΜΕΣΩΣ ανακατασκευή Index στο Αρχείο "_cp.str() + std::string(fileName));
 }
 
-void UfReadAt(UfHandle& h, void* buffer, std::int64_t offset, std::size_t count, int point) {
+void UfReadAt(UfHandle& h, void* buffer, std::int64_t offset, std::size_t count, UfPoint point) {
     const std::uint16_t e = IoRead(h, buffer, offset, count);
     if (e != 0) UfFatalIo(e, point, h);
 }
 
-void UfWriteAt(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count, int point) {
+void UfWriteAt(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count, UfPoint point) {
     const std::uint16_t e = IoWrite(h, buffer, offset, count);
     if (e != 0) UfFatalIo(e, point, h);
 }

@@ -48,9 +48,11 @@
 
 #include "core/bytes.h"
 #include "records/index_page.h"
+#include "records/open_mode.h"
 #include "records/records_state.h"
 #include "records/uf_io.h"
 #include "records/uf_page_cache.h"
+#include "records/uf_points.h"
 
 namespace vc::records {
 
@@ -66,7 +68,7 @@ struct UfDescriptor {
     // size, free head, free count. Index file: see IndexHeaderView.
     std::uint8_t header[kHeaderSize] = {};
     std::string fileName;  // without directory, at most 13 characters
-    std::uint8_t mode = 0;  // 1 shared, 0 exclusive
+    std::uint8_t mode = 0;  // OpenMode: 1 shared, 0 exclusive
     bool open = false;
     bool isIndex = false;
     bool headerPending = false;
@@ -93,6 +95,7 @@ struct UfDescriptor {
     std::int32_t FreeCount() const { return GetI32(header, 16); }
     void SetFreeCount(std::int32_t v) { PutI32(header, 16, v); }
     bool Full() const { return (Flags() & kFullFlag) != 0; }
+    OpenMode Mode() const { return mode == 1 ? OpenMode::kShared : OpenMode::kExclusive; }
     // Lock area: update byte L, access byte L + 1, record n at L + n × W.
     std::int64_t LockBaseOffset() const;
     // A lock of the file lies past 2^31, where the suite's programs cannot
@@ -100,33 +103,38 @@ struct UfDescriptor {
     bool LockAreaPastSuite() const;
 };
 
+// The part number of the data file among a file's parts (its indexes are
+// 1 on).
+inline constexpr int kDataPart = 0;
+
 // Data file: base + ".DAT"; index k: base + ".IN" + k; cut to 80 characters.
 std::string UfFileName(std::string_view base, int index);
 
 void UfReset(UfHandle& h, UfDescriptor& d);
-// mode 1 shared, 0 exclusive; index 0 is the data file. 0, 254 or 255.
+// Index 0 is the data file. 0, 254 or 255.
 // keyLength, for an index, is the length of the caller's key buffers: an
 // index whose header gives another length is refused as damaged (the
 // problem box, status 254), so that no key operation reads or writes past
 // them. 0 leaves it unchecked.
-void UfOpen(UfHandle& h, UfDescriptor& d, int mode, std::string_view base, int index, int keyLength = 0);
+UfResult UfOpen(UfHandle& h, UfDescriptor& d, OpenMode mode, std::string_view base, int index, int keyLength = 0);
 void UfClose(UfHandle& h, UfDescriptor& d);
 
 // Record n into buffer (size bytes; the record's R bytes when size is R).
 // 0, 245, 250 or 253.
-void UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, void* buffer, std::size_t size,
-               bool lock);
+UfResult UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, void* buffer, std::size_t size, bool lock);
 // 0 or 245.
-void UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer,
-                std::size_t size, bool release);
+UfResult UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size,
+                    bool release);
 // 0 or 252; n receives the new record's number.
-void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer, std::size_t size);
+UfResult UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer, std::size_t size);
 // count records of the file's record size, one after the other in buffer,
 // added at the end of the file in one write with one header update, as
 // count UfAddRec give them when the free chain is empty: they get numbers
 // Count() + 1 on. False, with nothing written, when the free chain is not
 // empty (UfStatus 0: add them one by one) or they do not fit (252).
 bool UfAppendRecs(UfHandle& h, UfDescriptor& d, std::int32_t count, const void* buffer);
+// Frees record n (a number outside the file, or a record already free,
+// shows its problem box). UfStatus 0.
 void UfDeleteRec(UfHandle& h, UfDescriptor& d, std::int32_t n);
 void UfUnlockRec(UfHandle& h, UfDescriptor& d, std::int32_t n);
 void UfLockUpdate(UfHandle& h, UfDescriptor& d, bool on);
@@ -134,16 +142,16 @@ void UfUserArea(UfHandle& h, UfDescriptor& d, std::size_t length, void* buffer, 
 
 // Buffer overloads for fixed record layouts.
 template <class T>
-void UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, T& rec, bool lock) {
-    UfReadRec(h, d, n, &rec, sizeof rec, lock);
+UfResult UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, T& rec, bool lock) {
+    return UfReadRec(h, d, n, &rec, sizeof rec, lock);
 }
 template <class T>
-void UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const T& rec, bool release) {
-    UfWriteRec(h, d, n, &rec, sizeof rec, release);
+UfResult UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const T& rec, bool release) {
+    return UfWriteRec(h, d, n, &rec, sizeof rec, release);
 }
 template <class T>
-void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const T& rec) {
-    UfAddRec(h, d, n, &rec, sizeof rec);
+UfResult UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const T& rec) {
+    return UfAddRec(h, d, n, &rec, sizeof rec);
 }
 
 // The record reads of one pass over a data file in record-number order,
@@ -163,28 +171,27 @@ public:
     ~UfPassReader();
     UfPassReader(const UfPassReader&) = delete;
     UfPassReader& operator=(const UfPassReader&) = delete;
-    void Read(std::int32_t n, void* buffer, std::size_t size);
+    UfResult Read(std::int32_t n, void* buffer, std::size_t size);
     // Record n where it lies in the block (the file's record size), with
-    // UfStatus as Read gives it, so that the pass can work on it there;
+    // the status Read gives it, so that the pass can work on it there;
     // nullptr where Read goes record by record (a file not held alone, a
     // record beyond the count). upTo: the highest record the pass will ask
     // for after n, so that a block holds no records the pass skips beyond it.
-    std::uint8_t* ReadInPlace(std::int32_t n, std::int32_t upTo) {
-        if (!Holds(n)) return ReadInPlaceAfresh(n, upTo);
+    std::uint8_t* ReadInPlace(std::int32_t n, std::int32_t upTo, UfResult& status) {
+        if (!Holds(n)) return ReadInPlaceAfresh(n, upTo, status);
         std::uint8_t* at = block_.data() + static_cast<std::size_t>(n - first_) * recordSize_;
-        Counted(at);
+        status = Counted(at);
         return at;
     }
     // Record n, changed where ReadInPlace gave it, written as
     // UfWriteRec(h, d, n, record, size, false) writes it.
-    void WriteInPlace(std::int32_t n, const std::uint8_t* record) {
+    UfResult WriteInPlace(std::int32_t n, const std::uint8_t* record) {
         if (Holds(n) && IoHeldInPlace(h_, static_cast<std::int64_t>(n) * recordSize_, recordSize_)) {
             Records().usage.writes++;
             Records().usage.bytesWritten += recordSize_;
-            UfStatus() = kUfOk;
-            return;
+            return UfPublish(UfResult::Ok());
         }
-        WriteAfresh(n, record);
+        return WriteAfresh(n, record);
     }
     // Writes what the block holds back; a failure is the fatal stop of a write.
     void Finish();
@@ -196,18 +203,15 @@ private:
         return n >= first_ && n <= last_ && handle_ == h_ && recordSize_ == d_.RecordSize() && count_ == d_.Count() &&
                generation_ == Records().writeGeneration;
     }
-    std::uint8_t* ReadInPlaceAfresh(std::int32_t n, std::int32_t upTo);
-    void WriteAfresh(std::int32_t n, const std::uint8_t* record);
+    std::uint8_t* ReadInPlaceAfresh(std::int32_t n, std::int32_t upTo, UfResult& status);
+    UfResult WriteAfresh(std::int32_t n, const std::uint8_t* record);
     // The status and counters of UfReadRec for a record in the block, read
     // without lock.
-    void Counted(const std::uint8_t* at) {
-        if (at[0] == 0) {
-            UfStatus() = kUfFree;
-            return;
-        }
-        UfStatus() = kUfOk;
+    UfResult Counted(const std::uint8_t* at) {
+        if (at[0] == 0) return UfPublish(UfResult(kUfFree));
         Records().usage.reads++;
         Records().usage.bytesRead += recordSize_;
+        return UfPublish(UfResult::Ok());
     }
     bool Fill(std::int32_t n, std::int32_t upTo);
 
@@ -224,6 +228,13 @@ private:
 };
 
 // --- shared with the index and the other record-file routines -------------
+
+// The first part of UfOpen: the file opened, its descriptor made and the
+// header read and checked against the file's format; the open's status
+// (UfStatus is left to UfOpen).
+UfResult UfOpenFile(UfHandle& h, UfDescriptor& d, OpenMode mode, std::string_view base, int index, int keyLength);
+// Reads the header into the descriptor; a failure is fatal at point 1.
+void UfReadHeader(UfHandle& h, UfDescriptor& d);
 
 // Takes or releases the update and access locks, with nesting.
 void UfTakeLocks(UfHandle& h, UfDescriptor& d, bool update, bool access);
@@ -270,11 +281,11 @@ private:
 // "Σοβαρό πρόβλημα Αρχείου/Δίσκου (UFILE) αριθμός : " + error, at point;
 // with the cause in words when the error has them ("ο δίσκος γέμισε") and,
 // given the handle of an open record file, the file's name.
-[[noreturn]] void UfFatalIo(std::uint16_t error, int point);
-[[noreturn]] void UfFatalIo(std::uint16_t error, int point, UfHandle h);
-[[noreturn]] void UfFatal(std::string_view text, int point);
+[[noreturn]] void UfFatalIo(std::uint16_t error, UfPoint point);
+[[noreturn]] void UfFatalIo(std::uint16_t error, UfPoint point, UfHandle h);
+[[noreturn]] void UfFatal(std::string_view text, UfPoint point);
 // Problem box n for the file of d.
-void UfProblem(const UfDescriptor& d, int problem);
+void UfProblem(const UfDescriptor& d, UfProblemNo problem);
 // The notice, given once per file name in a run, that the lock area of
 // fileName passes 2^31 (LockAreaPassesSuite): at the creation of such a
 // file and at its opening in shared mode by a workstation.
@@ -287,7 +298,7 @@ bool UfLockAreaPassesSuite(std::string_view base, int index);
 void UfRebuildWarning(std::string_view fileName);
 
 // Reads or writes bytes of the file; a failure is fatal at point.
-void UfReadAt(UfHandle& h, void* buffer, std::int64_t offset, std::size_t count, int point);
-void UfWriteAt(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count, int point);
+void UfReadAt(UfHandle& h, void* buffer, std::int64_t offset, std::size_t count, UfPoint point);
+void UfWriteAt(UfHandle& h, const void* buffer, std::int64_t offset, std::size_t count, UfPoint point);
 
 }  // namespace vc::records

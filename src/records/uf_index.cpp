@@ -37,7 +37,7 @@ std::int64_t PageOffset(std::int32_t n) { return static_cast<std::int64_t>(n) * 
 // Reads page n, which must say it is page n, lie on the given level and
 // hold no more entries than fit; from the page cache of a file held alone.
 void ReadPage(UfHandle& h, UfDescriptor& d, const Geometry& g, std::int32_t n, int level, IndexPage& page,
-              int point) {
+              UfPoint point) {
     if (n < 1 || n > g.pages) throw IndexDamaged{};
     if (d.cache)
         page = d.cache->Get(h, n, g.pages, point);
@@ -49,7 +49,7 @@ void ReadPage(UfHandle& h, UfDescriptor& d, const Geometry& g, std::int32_t n, i
 // With now, the page goes to the file at once also when the file is held
 // alone (not while a workstation holds a shared index: nobody reads it
 // before its pages and then its header are written back).
-void WritePage(UfHandle& h, UfDescriptor& d, const IndexPage& page, int point, bool now = false) {
+void WritePage(UfHandle& h, UfDescriptor& d, const IndexPage& page, UfPoint point, bool now = false) {
     if (d.cache)
         d.cache->Put(h, page, point, now && !d.held);
     else
@@ -105,12 +105,12 @@ bool Step(UfHandle& h, UfDescriptor& d, const Geometry& g, int dir, void* key, s
         }
         const std::int32_t left = d.page.Own();
         const int level = d.page.Level();
-        ReadPage(h, d, g, other, level, d.page, dir > 0 ? 16 : 17);
+        ReadPage(h, d, g, other, level, d.page, dir > 0 ? UfPoint::kNextKeyPage : UfPoint::kPrevKeyPage);
         const int m = d.page.Count();
         d.cursorSlot = static_cast<std::int16_t>(dir > 0 ? 0 : m + 1);
         if (!haveEdge || m == 0 || CompareKeys(edge, d.page.Key(dir > 0 ? 1 : m, g.k), g.k) * dir <= 0) continue;
         IndexPage now;
-        ReadPage(h, d, g, left, level, now, dir > 0 ? 16 : 17);
+        ReadPage(h, d, g, left, level, now, dir > 0 ? UfPoint::kNextKeyPage : UfPoint::kPrevKeyPage);
         const int ln = now.Count();
         if ((dir > 0 ? now.Next() : now.Prev()) == other && ln > 0 &&
             CompareKeys(now.Key(dir > 0 ? ln : 1, g.k), d.page.Key(dir > 0 ? 1 : m, g.k), g.k) * dir > 0)
@@ -123,7 +123,7 @@ bool Step(UfHandle& h, UfDescriptor& d, const Geometry& g, int dir, void* key, s
     }
 }
 
-void Walk(UfHandle& h, UfDescriptor& d, int dir, void* key, bool& found, std::int32_t& rec) {
+UfResult Walk(UfHandle& h, UfDescriptor& d, int dir, void* key, bool& found, std::int32_t& rec) {
     UfLockScope locks(h, d, false, true);
     found = false;
     try {
@@ -133,7 +133,7 @@ void Walk(UfHandle& h, UfDescriptor& d, int dir, void* key, bool& found, std::in
         Damaged(d);
         found = false;
     }
-    UfStatus() = found ? kUfOk : kUfEnd;
+    return UfPublish(UfResult(found ? kUfOk : kUfEnd));
 }
 
 // One insertion: the pending entry travels up from the leaf while pages split.
@@ -160,7 +160,7 @@ struct Insertion {
             std::uint8_t separator[kMaxKey];
             std::memcpy(separator, x.Key(slot, k), static_cast<std::size_t>(k));
             IndexPage child;
-            ReadPage(h, d, g, x.Ptr(slot, k), x.Level() + 1, child, 20);
+            ReadPage(h, d, g, x.Ptr(slot, k), x.Level() + 1, child, UfPoint::kInsertChildPage);
             Into(child);
             if (end == End::Duplicate || end == End::NoRoom) return;
             // The separator follows the child's highest key, also after the
@@ -209,7 +209,7 @@ struct Insertion {
                 pending = false;
             }
         }
-        if (changed) WritePage(h, d, x, 24);
+        if (changed) WritePage(h, d, x, UfPoint::kWritePage);
     }
 
     void Split(IndexPage& x) {
@@ -217,7 +217,7 @@ struct Insertion {
         const std::int32_t inUse = GetI32(d.header, 0);
         if (x.Level() == 1 || inUse >= g.pages) {
             d.SetFlags(static_cast<std::uint16_t>(d.Flags() | kFullFlag));
-            WritePage(h, d, x, 21);
+            WritePage(h, d, x, UfPoint::kInsertSplitPage);
             UfHeaderChanged(h, d);
             pending = false;
             end = End::Full;
@@ -244,29 +244,31 @@ struct Insertion {
         // A page a split makes goes to the file at once, as it always has;
         // beyond the pages the header on the file counts, no reader
         // follows it before the close.
-        WritePage(h, d, right, 21, true);
+        WritePage(h, d, right, UfPoint::kInsertSplitPage, true);
         if (oldNext != 0) {
             IndexPage after;
-            ReadPage(h, d, g, oldNext, x.Level(), after, 22);
+            ReadPage(h, d, g, oldNext, x.Level(), after, UfPoint::kInsertNextPage);
             after.SetPrev(fresh);
-            WritePage(h, d, after, 23);
+            WritePage(h, d, after, UfPoint::kInsertNextPageLink);
         }
     }
 };
 
 }  // namespace
 
-void UfLoadFirstLeaf(UfHandle& h, UfDescriptor& d) {
+void UfIndexOpened(UfHandle& h, UfDescriptor& d) {
+    // Held alone, its pages are nobody else's while it is open.
+    if (d.mode == 0) d.cache = std::make_unique<UfPageCache>(Records().pageCacheLimit);
     d.cursorSlot = 0;
     try {
         const Geometry g = GeometryOf(d);
-        ReadPage(h, d, g, g.height, g.height, d.page, 5);
+        ReadPage(h, d, g, g.height, g.height, d.page, UfPoint::kReadFirstLeaf);
     } catch (const IndexDamaged&) {
         Damaged(d);
     }
 }
 
-void UfFindKey(UfHandle& h, UfDescriptor& d, void* keyArg, bool& found, std::int32_t& rec) {
+UfResult UfFindKey(UfHandle& h, UfDescriptor& d, void* keyArg, bool& found, std::int32_t& rec) {
     UfLockScope locks(h, d, false, true);
     std::uint8_t given[kMaxKey] = {};
     std::uint8_t work[kMaxKey] = {};
@@ -279,7 +281,7 @@ void UfFindKey(UfHandle& h, UfDescriptor& d, void* keyArg, bool& found, std::int
         std::memcpy(given, keyArg, static_cast<std::size_t>(g.k));
         std::int32_t page = 1;
         for (int level = 1;; ++level) {
-            ReadPage(h, d, g, page, level, d.page, 15);
+            ReadPage(h, d, g, page, level, d.page, UfPoint::kFindKeyPage);
             const bool leaf = level == g.height;
             const int n = d.page.Count();
             int slot = SearchPage(d.page, g.k, given, true, found);
@@ -302,37 +304,34 @@ void UfFindKey(UfHandle& h, UfDescriptor& d, void* keyArg, bool& found, std::int
     } catch (const IndexDamaged&) {
         Damaged(d);
         found = false;
-        UfStatus() = kUfEnd;
-        return;
+        return UfPublish(UfResult(kUfEnd));
     }
     locks.Release();
-    UfStatus() = end ? kUfEnd : kUfOk;
+    UfResult s = UfPublish(UfResult(end ? kUfEnd : kUfOk));
     if (!end && rec == 0) {
         bool live = false;
-        UfNextKey(h, d, work, live, rec);
+        s = UfNextKey(h, d, work, live, rec);
         found = live && CompareKeys(work, given, g.k) == 0;
     }
     std::memcpy(keyArg, work, static_cast<std::size_t>(g.k));
+    return s;
 }
 
-void UfNextKey(UfHandle& h, UfDescriptor& d, void* key, bool& found, std::int32_t& rec) {
-    Walk(h, d, 1, key, found, rec);
+UfResult UfNextKey(UfHandle& h, UfDescriptor& d, void* key, bool& found, std::int32_t& rec) {
+    return Walk(h, d, 1, key, found, rec);
 }
 
-void UfPrevKey(UfHandle& h, UfDescriptor& d, void* key, bool& found, std::int32_t& rec) {
-    Walk(h, d, -1, key, found, rec);
+UfResult UfPrevKey(UfHandle& h, UfDescriptor& d, void* key, bool& found, std::int32_t& rec) {
+    return Walk(h, d, -1, key, found, rec);
 }
 
-void UfInsertKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec, bool unique) {
+UfResult UfInsertKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec, bool unique) {
     UfLockScope locks(h, d, true, true);
-    if (rec == 0) {
-        UfStatus() = kUfNoKey;
-        return;
-    }
+    if (rec == 0) return UfPublish(UfResult(kUfNoKey));
     UfRefreshHeader(h, d);
     const auto noRoom = [] {
         Records().ui.resetIndicators();
-        UfStatus() = kUfIndexFull;
+        return UfPublish(UfResult(kUfIndexFull));
     };
     if (d.Full()) return noRoom();
     try {
@@ -341,25 +340,22 @@ void UfInsertKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec
         ins.ptr = rec;
         const std::int32_t inUseBefore = GetI32(d.header, 0);
         const bool rootCached = d.mode == 0 && d.page.Own() == 1 && d.page.Level() == 1;
-        if (!rootCached) ReadPage(h, d, ins.g, 1, 1, d.page, 25);
+        if (!rootCached) ReadPage(h, d, ins.g, 1, 1, d.page, UfPoint::kInsertRootPage);
         ins.Into(d.page);
-        if (ins.end == Insertion::End::Duplicate) {
-            UfStatus() = kUfDuplicate;
-            return;
-        }
+        if (ins.end == Insertion::End::Duplicate) return UfPublish(UfResult(kUfDuplicate));
         if (ins.end == Insertion::End::NoRoom) return noRoom();
         if (GetI32(d.header, 0) != inUseBefore && ins.end != Insertion::End::Full)
             UfHeaderChanged(h, d);
         else
             UfFlush(h, d);
-        UfStatus() = kUfOk;
+        return UfPublish(UfResult::Ok());
     } catch (const IndexDamaged&) {
         Damaged(d);
-        noRoom();
+        return noRoom();
     }
 }
 
-void UfDeleteKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec) {
+UfResult UfDeleteKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec) {
     UfLockScope locks(h, d, true, true);
     const int k = IndexHeaderView{d.header}.KeyLength();
     std::uint8_t given[kMaxKey] = {};
@@ -368,9 +364,9 @@ void UfDeleteKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec
     std::memcpy(work, key, static_cast<std::size_t>(k));
     bool found = false;
     std::int32_t at = 0;
-    UfFindKey(h, d, work, found, at);
-    while (found && at != rec && UfStatus() == kUfOk) {
-        UfNextKey(h, d, work, found, at);
+    UfResult s = UfFindKey(h, d, work, found, at);
+    while (s.ok() && found && at != rec) {
+        s = UfNextKey(h, d, work, found, at);
         found = found && CompareKeys(work, given, k) == 0;
     }
     if (found) {
@@ -383,13 +379,14 @@ void UfDeleteKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec
         } else {
             p.SetPtr(slot, k, 0);
         }
-        WritePage(h, d, p, 30);
+        WritePage(h, d, p, UfPoint::kDeleteKeyPage);
         d.cursorSlot = static_cast<std::int16_t>(slot - 1);
-        UfStatus() = kUfOk;
+        s = UfResult::Ok();
     } else {
-        UfStatus() = kUfNoKey;
+        s = UfResult(kUfNoKey);
     }
     UfFlush(h, d);
+    return UfPublish(s);
 }
 
 }  // namespace vc::records

@@ -13,26 +13,31 @@ namespace vc::records {
 
 // First live entry whose key is not below key; key receives its key and
 // found tells whether it equals the key given. 0 or 247.
-void UfFindKey(UfHandle& h, UfDescriptor& d, void* key, bool& found, std::int32_t& rec);
+UfResult UfFindKey(UfHandle& h, UfDescriptor& d, void* key, bool& found, std::int32_t& rec);
 // Next or previous live entry. 0 or 247.
-void UfNextKey(UfHandle& h, UfDescriptor& d, void* key, bool& found, std::int32_t& rec);
-void UfPrevKey(UfHandle& h, UfDescriptor& d, void* key, bool& found, std::int32_t& rec);
+UfResult UfNextKey(UfHandle& h, UfDescriptor& d, void* key, bool& found, std::int32_t& rec);
+UfResult UfPrevKey(UfHandle& h, UfDescriptor& d, void* key, bool& found, std::int32_t& rec);
 // 0, 246 (record 0), 249 (duplicate in a unique insertion) or 251 (full).
-void UfInsertKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec, bool unique);
+UfResult UfInsertKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec, bool unique);
 // Removes the entry of key that points at rec. 0 or 246.
-void UfDeleteKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec);
+UfResult UfDeleteKey(UfHandle& h, UfDescriptor& d, const void* key, std::int32_t rec);
 
-void UfFindRead(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, void* key,
-                void* buffer, std::size_t size, std::int32_t& rec, bool lock, bool& found);
-void UfNextRead(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, void* key,
-                bool& found, std::int32_t& rec, void* buffer, std::size_t size, bool lock);
-void UfPrevRead(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, void* key,
-                bool& found, std::int32_t& rec, void* buffer, std::size_t size, bool lock);
-void UfAddKeyed(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, std::int32_t& rec,
-                const void* buffer, std::size_t size, bool unique, const void* key);
+// The key operation, then the record it points at: the key's status when
+// there is no entry, else the read's.
+UfResult UfFindRead(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, void* key, void* buffer,
+                    std::size_t size, std::int32_t& rec, bool lock, bool& found);
+UfResult UfNextRead(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, void* key, bool& found,
+                    std::int32_t& rec, void* buffer, std::size_t size, bool lock);
+UfResult UfPrevRead(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, void* key, bool& found,
+                    std::int32_t& rec, void* buffer, std::size_t size, bool lock);
+// The record, then its key; a key that cannot go in takes the record back
+// (the insert's status).
+UfResult UfAddKeyed(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, std::int32_t& rec,
+                    const void* buffer, std::size_t size, bool unique, const void* key);
 
-// Loads the first leaf page into the page buffer (at open).
-void UfLoadFirstLeaf(UfHandle& h, UfDescriptor& d);
+// The index part of UfOpen, under the file's access lock: the page cache of
+// an index held alone, and the first leaf page in the page buffer.
+void UfIndexOpened(UfHandle& h, UfDescriptor& d);
 
 // Takes locks for a scope and releases them on every way out.
 class UfLockScope {

@@ -22,9 +22,9 @@ bool IndexPointsAt(UfHandle& ih, UfDescriptor& id, const void* key, std::int32_t
     std::int32_t at = 0;
     {
         UfLockScope locks(ih, id, false, true);  // one state of the index for the whole look-up
-        UfFindKey(ih, id, work, found, at);
-        while (found && at != rec && UfStatus() == kUfOk) {
-            UfNextKey(ih, id, work, found, at);
+        UfResult s = UfFindKey(ih, id, work, found, at);
+        while (s.ok() && found && at != rec) {
+            s = UfNextKey(ih, id, work, found, at);
             found = found && std::memcmp(work, key, static_cast<std::size_t>(k)) == 0;
         }
     }
@@ -39,58 +39,53 @@ bool IndexPointsAt(UfHandle& ih, UfDescriptor& id, const void* key, std::int32_t
 // the page it loaded, and a find lets go of the index before the record is
 // read): the index as it is now decides, asked while the data file's update
 // lock keeps out a workstation that is between the two steps.
-void CheckPointedRecord(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, const void* key,
-                        std::int32_t rec) {
-    const std::int16_t status = UfStatus();
-    if (status == kUfOk || status == kUfLocked) return;
+// Given the read's result; returns it.
+UfResult CheckPointedRecord(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, const void* key,
+                            std::int32_t rec, UfResult read) {
+    if (read.ok() || read.Is(kUfLocked)) return read;
     bool pointed = true;
     if (dd.mode == 1) {
         // Data file before index, as everywhere: not while the index is held.
         UfLockScope wait(dh, dd, id.updateDepth == 0 && id.accessDepth == 0, false);
         pointed = IndexPointsAt(ih, id, key, rec);
     }
-    UfStatus() = status;
     if (pointed) UfRebuildWarning(dd.fileName);
+    return UfPublish(read);
 }
 
 }  // namespace
 
-void UfFindRead(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, void* key,
-                void* buffer, std::size_t size, std::int32_t& rec, bool lock, bool& found) {
-    UfFindKey(ih, id, key, found, rec);
-    if (UfStatus() != kUfOk) return;
-    UfReadRec(dh, dd, rec, buffer, size, lock && found);
-    CheckPointedRecord(dh, dd, ih, id, key, rec);
+UfResult UfFindRead(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, void* key, void* buffer,
+                    std::size_t size, std::int32_t& rec, bool lock, bool& found) {
+    if (const UfResult s = UfFindKey(ih, id, key, found, rec); !s.ok()) return s;
+    const UfResult read = UfReadRec(dh, dd, rec, buffer, size, lock && found);
+    return CheckPointedRecord(dh, dd, ih, id, key, rec, read);
 }
 
-void UfNextRead(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, void* key,
-                bool& found, std::int32_t& rec, void* buffer, std::size_t size, bool lock) {
-    UfNextKey(ih, id, key, found, rec);
-    if (!found) return;
-    UfReadRec(dh, dd, rec, buffer, size, lock);
-    CheckPointedRecord(dh, dd, ih, id, key, rec);
+UfResult UfNextRead(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, void* key, bool& found,
+                    std::int32_t& rec, void* buffer, std::size_t size, bool lock) {
+    const UfResult s = UfNextKey(ih, id, key, found, rec);
+    if (!found) return s;
+    const UfResult read = UfReadRec(dh, dd, rec, buffer, size, lock);
+    return CheckPointedRecord(dh, dd, ih, id, key, rec, read);
 }
 
-void UfPrevRead(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, void* key,
-                bool& found, std::int32_t& rec, void* buffer, std::size_t size, bool lock) {
-    UfPrevKey(ih, id, key, found, rec);
-    if (!found) return;
-    UfReadRec(dh, dd, rec, buffer, size, lock);
-    CheckPointedRecord(dh, dd, ih, id, key, rec);
+UfResult UfPrevRead(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, void* key, bool& found,
+                    std::int32_t& rec, void* buffer, std::size_t size, bool lock) {
+    const UfResult s = UfPrevKey(ih, id, key, found, rec);
+    if (!found) return s;
+    const UfResult read = UfReadRec(dh, dd, rec, buffer, size, lock);
+    return CheckPointedRecord(dh, dd, ih, id, key, rec, read);
 }
 
-void UfAddKeyed(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, std::int32_t& rec,
-                const void* buffer, std::size_t size, bool unique, const void* key) {
+UfResult UfAddKeyed(UfHandle& dh, UfDescriptor& dd, UfHandle& ih, UfDescriptor& id, std::int32_t& rec,
+                    const void* buffer, std::size_t size, bool unique, const void* key) {
     UfLockScope dataLocks(dh, dd, true, true);
     UfLockScope indexLocks(ih, id, true, true);
-    UfAddRec(dh, dd, rec, buffer, size);
-    if (UfStatus() != kUfOk) return;
-    UfInsertKey(ih, id, key, rec, unique);
-    if (UfStatus() != kUfOk) {
-        const std::int16_t failed = UfStatus();
-        UfDeleteRec(dh, dd, rec);
-        UfStatus() = failed;
-    }
+    if (const UfResult s = UfAddRec(dh, dd, rec, buffer, size); !s.ok()) return s;
+    const UfResult inserted = UfInsertKey(ih, id, key, rec, unique);
+    if (!inserted.ok()) UfDeleteRec(dh, dd, rec);
+    return UfPublish(inserted);
 }
 
 }  // namespace vc::records

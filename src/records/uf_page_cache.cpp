@@ -24,7 +24,7 @@ std::int64_t PageOffset(std::int32_t n) { return static_cast<std::int64_t>(n) * 
 
 // A changed page written back: index pages never lie in the data file a
 // record pass may be reading ahead, so the pass's block stays.
-void WriteOwnPage(UfHandle& h, const void* b, std::int64_t offset, std::size_t count, int point) {
+void WriteOwnPage(UfHandle& h, const void* b, std::int64_t offset, std::size_t count, UfPoint point) {
     const std::uint16_t e = IoWriteOwn(h, b, offset, count);
     if (e != 0) UfFatalIo(e, point);
 }
@@ -38,7 +38,7 @@ UfPageCache::~UfPageCache() {
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
-std::int32_t UfPageCache::SlotFor(UfHandle& h, std::int32_t n, int point) {
+std::int32_t UfPageCache::SlotFor(UfHandle& h, std::int32_t n, UfPoint point) {
     handle_ = h;
     if (static_cast<std::size_t>(n) >= slotOf_.size())
         slotOf_.resize(std::max<std::size_t>(static_cast<std::size_t>(n) + 1, slotOf_.size() * 2), kNone);
@@ -70,7 +70,7 @@ std::int32_t UfPageCache::SlotFor(UfHandle& h, std::int32_t n, int point) {
     return slot;
 }
 
-const IndexPage& UfPageCache::Get(UfHandle& h, std::int32_t n, std::int32_t last, int point) {
+const IndexPage& UfPageCache::Get(UfHandle& h, std::int32_t n, std::int32_t last, UfPoint point) {
     if (n >= 1 && n <= kMaxCachedPage && static_cast<std::size_t>(n) < slotOf_.size()) {
         const std::int32_t slot = slotOf_[static_cast<std::size_t>(n)];
         if (slot != kNone) {
@@ -113,7 +113,7 @@ const IndexPage& UfPageCache::Get(UfHandle& h, std::int32_t n, std::int32_t last
     return Page(static_cast<std::size_t>(slotOf_[static_cast<std::size_t>(n)]));
 }
 
-void UfPageCache::Put(UfHandle& h, const IndexPage& p, int point, bool now) {
+void UfPageCache::Put(UfHandle& h, const IndexPage& p, UfPoint point, bool now) {
     const std::int32_t n = p.Own();
     if (n < 1 || n > kMaxCachedPage) {
         WriteOwnPage(h, p.b, PageOffset(n), kPageSize, point);

@@ -8,6 +8,7 @@
 
 #include "records/index_page.h"
 #include "records/uf_io.h"
+#include "records/uf_points.h"
 
 namespace vc::records {
 
@@ -33,11 +34,11 @@ public:
     // Page n (1 to last, the file's last page), from memory, or read at
     // n × 512 through h with the pages after it that share its 4 KiB of the
     // file; a failed read is the fatal stop at point.
-    const IndexPage& Get(UfHandle& h, std::int32_t n, std::int32_t last, int point);
+    const IndexPage& Get(UfHandle& h, std::int32_t n, std::int32_t last, UfPoint point);
     // Page p (its own number from the page) as it now is; it reaches the
     // file by WriteBack or when its room is taken, or with now at once. A
     // failed write is the fatal stop at point.
-    void Put(UfHandle& h, const IndexPage& p, int point, bool now = false);
+    void Put(UfHandle& h, const IndexPage& p, UfPoint point, bool now = false);
     // Every changed page, in page order; 0 or the file layer's error.
     std::uint16_t WriteBack(UfHandle& h);
     // Pages changed and not yet written back.
@@ -50,7 +51,7 @@ public:
 
 private:
     static constexpr std::int32_t kNone = -1;
-    std::int32_t SlotFor(UfHandle& h, std::int32_t n, int point);
+    std::int32_t SlotFor(UfHandle& h, std::int32_t n, UfPoint point);
 
     // The page in slot s; slots are made a chunk at a time and stay where
     // they are.

@@ -52,7 +52,7 @@ bool TryRecordLock(UfHandle& h, UfDescriptor& d, std::int32_t n) {
 // The caller's buffer may be shorter than the record size of the header
 // (a damaged header): only what fits is copied, and a write pads with zeros.
 void ReadRecord(UfHandle& h, const UfDescriptor& d, std::int32_t n, void* buffer, std::size_t size,
-                int point) {
+                UfPoint point) {
     const std::size_t r = d.RecordSize();
     if (size >= r) {
         UfReadAt(h, buffer, RecordOffset(d, n), r, point);
@@ -64,7 +64,7 @@ void ReadRecord(UfHandle& h, const UfDescriptor& d, std::int32_t n, void* buffer
 }
 
 void WriteRecord(UfHandle& h, const UfDescriptor& d, std::int32_t n, const void* buffer,
-                 std::size_t size, int point) {
+                 std::size_t size, UfPoint point) {
     const std::size_t r = d.RecordSize();
     if (size >= r) {
         UfWriteAt(h, buffer, RecordOffset(d, n), r, point);
@@ -83,35 +83,27 @@ bool IsFreedMarker(const std::uint8_t* m) { return GetU16(m, 0) == 0 && GetI32(m
 namespace {
 
 // The status of a record just read into buffer, and the usage counters.
-void ReadStatus(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size, bool lock) {
+UfResult ReadStatus(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size, bool lock) {
     const bool firstByteZero =
         size == 0 || d.RecordSize() == 0 || static_cast<const std::uint8_t*>(buffer)[0] == 0;
-    if (n > d.Count())
-        UfStatus() = kUfRange;
-    else if (firstByteZero)
-        UfStatus() = kUfFree;
-    else if (lock && !TryRecordLock(h, d, n))
-        UfStatus() = kUfLocked;
-    else
-        UfStatus() = kUfOk;
-    if (UfStatus() == kUfOk) {
-        Records().usage.reads++;
-        Records().usage.bytesRead += d.RecordSize();
-    }
+    if (n > d.Count()) return UfResult(kUfRange);
+    if (firstByteZero) return UfResult(kUfFree);
+    if (lock && !TryRecordLock(h, d, n)) return UfResult(kUfLocked);
+    Records().usage.reads++;
+    Records().usage.bytesRead += d.RecordSize();
+    return UfResult::Ok();
 }
 
 }  // namespace
 
-void UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, void* buffer, std::size_t size, bool lock) {
-    if (n < 0 || n > d.Capacity()) {
-        UfStatus() = kUfRange;
-        return;
-    }
+UfResult UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, void* buffer, std::size_t size, bool lock) {
+    if (n < 0 || n > d.Capacity()) return UfPublish(UfResult(kUfRange));
     UfTakeLocks(h, d, lock, true);
     if (n > d.Count()) UfRefreshHeader(h, d);
-    ReadRecord(h, d, n, buffer, size, 10);
-    ReadStatus(h, d, n, buffer, size, lock);
+    ReadRecord(h, d, n, buffer, size, UfPoint::kReadRecord);
+    const UfResult s = ReadStatus(h, d, n, buffer, size, lock);
     UfReleaseLocks(h, d, lock, true);
+    return UfPublish(s);
 }
 
 UfPassReader::~UfPassReader() {
@@ -127,14 +119,14 @@ UfPassReader::~UfPassReader() {
 void UfPassReader::Finish() {
     if (Records().readAhead != &shown_) return;
     const std::uint16_t e = IoWriteHeld();
-    if (e != 0) UfFatalIo(e, 11);
+    if (e != 0) UfFatalIo(e, UfPoint::kWriteRecord);
 }
 
 bool UfPassReader::Fill(std::int32_t n, std::int32_t upTo) {
     // The block held so far, or an outer pass's, gives its writes to the file.
     if (Records().readAhead != nullptr) {
         const std::uint16_t e = IoWriteHeld();
-        if (e != 0) UfFatalIo(e, 11);
+        if (e != 0) UfFatalIo(e, UfPoint::kWriteRecord);
     }
     last_ = -1;
     // The ranges list keeps its room from block to block.
@@ -162,49 +154,46 @@ bool UfPassReader::Fill(std::int32_t n, std::int32_t upTo) {
 
 bool UfPassReader::Alone() const { return d_.open && d_.mode == 0 && d_.RecordSize() > 0 && !failed_; }
 
-void UfPassReader::Read(std::int32_t n, void* buffer, std::size_t size) {
+UfResult UfPassReader::Read(std::int32_t n, void* buffer, std::size_t size) {
     // Records beyond the count, and a block that cannot be read (a file
     // shorter than its header says), go the single-record way with its
     // status and its fatal stop.
-    if (!Alone() || n < 1 || n > d_.Count() || n > d_.Capacity() || (!Holds(n) && !Fill(n, d_.Count()))) {
-        UfReadRec(h_, d_, n, buffer, size, false);
-        return;
-    }
+    if (!Alone() || n < 1 || n > d_.Count() || n > d_.Capacity() || (!Holds(n) && !Fill(n, d_.Count())))
+        return UfReadRec(h_, d_, n, buffer, size, false);
     const std::size_t r = d_.RecordSize();
     std::memcpy(buffer, block_.data() + static_cast<std::size_t>(n - first_) * r, std::min(size, r));
-    ReadStatus(h_, d_, n, buffer, size, false);
+    return UfPublish(ReadStatus(h_, d_, n, buffer, size, false));
 }
 
-std::uint8_t* UfPassReader::ReadInPlaceAfresh(std::int32_t n, std::int32_t upTo) {
+std::uint8_t* UfPassReader::ReadInPlaceAfresh(std::int32_t n, std::int32_t upTo, UfResult& status) {
     if (!Alone() || n < 1 || n > d_.Count() || n > d_.Capacity() || !Fill(n, std::max(n, upTo))) return nullptr;
     std::uint8_t* at = block_.data();
-    Counted(at);
+    status = Counted(at);
     return at;
 }
 
-void UfPassReader::WriteAfresh(std::int32_t n, const std::uint8_t* record) {
+UfResult UfPassReader::WriteAfresh(std::int32_t n, const std::uint8_t* record) {
     // The block was let go or writes through: the record goes as any other.
-    UfWriteRec(h_, d_, n, record, d_.RecordSize(), false);
+    return UfWriteRec(h_, d_, n, record, d_.RecordSize(), false);
 }
 
-void UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size,
-                bool release) {
+UfResult UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size,
+                    bool release) {
     if (n <= 0 || n > d.Capacity()) {
-        UfProblem(d, 2);
-        UfStatus() = kUfRange;
-        return;
+        UfProblem(d, UfProblemNo::kWriteOutOfFile);
+        return UfPublish(UfResult(kUfRange));
     }
     UfTakeLocks(h, d, true, true);
-    WriteRecord(h, d, n, buffer, size, 11);
+    WriteRecord(h, d, n, buffer, size, UfPoint::kWriteRecord);
     if (release) UfUnlockRec(h, d, n);
     UfFlush(h, d);
     UfReleaseLocks(h, d, true, true);
     Records().usage.writes++;
     Records().usage.bytesWritten += d.RecordSize();
-    UfStatus() = kUfOk;
+    return UfPublish(UfResult::Ok());
 }
 
-void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer, std::size_t size) {
+UfResult UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer, std::size_t size) {
     UfTakeLocks(h, d, true, true);
     UfRefreshHeader(h, d);
     const auto fail = [&] {
@@ -212,7 +201,7 @@ void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer,
         Records().ui.resetIndicators();
         UfWriteHeader(h, d);
         UfReleaseLocks(h, d, true, true);
-        UfStatus() = kUfFileFull;
+        return UfPublish(UfResult(kUfFileFull));
     };
     if (d.Full()) return fail();
     std::int32_t fresh = 0;
@@ -220,9 +209,9 @@ void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer,
     if (head != 0) {
         std::uint8_t marker[8] = {};
         const bool inFile = head > 0 && head <= d.Capacity();
-        if (inFile) UfReadAt(h, marker, RecordOffset(d, head), sizeof marker, 12);
+        if (inFile) UfReadAt(h, marker, RecordOffset(d, head), sizeof marker, UfPoint::kAddRecord);
         if (!inFile || !IsFreedMarker(marker)) {
-            UfProblem(d, 3);
+            UfProblem(d, UfProblemNo::kFreeHeadNotFree);
             d.SetFreeHead(0);
             d.SetFreeCount(0);
         } else {
@@ -230,7 +219,7 @@ void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer,
             std::int32_t link = GetI32(marker, 4);
             if (link == -1) link = 0;
             if (link < 0 || link > d.Capacity()) {
-                UfProblem(d, 4);
+                UfProblem(d, UfProblemNo::kFreeLinkOutOfFile);
                 d.SetFreeHead(0);
                 d.SetFreeCount(0);
             } else {
@@ -244,35 +233,37 @@ void UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer,
         d.SetCount(d.Count() + 1);
         fresh = d.Count();
     }
-    WriteRecord(h, d, fresh, buffer, size, 12);
+    WriteRecord(h, d, fresh, buffer, size, UfPoint::kAddRecord);
     n = fresh;
     Records().usage.adds++;
     Records().usage.bytesAdded += d.RecordSize();
     UfHeaderChanged(h, d);
     UfReleaseLocks(h, d, true, true);
-    UfStatus() = kUfOk;
+    return UfPublish(UfResult::Ok());
 }
 
 bool UfAppendRecs(UfHandle& h, UfDescriptor& d, std::int32_t count, const void* buffer) {
-    UfStatus() = kUfOk;
-    if (count <= 0) return true;
+    if (count <= 0) {
+        UfSetStatus(UfResult::Ok());
+        return true;
+    }
     UfTakeLocks(h, d, true, true);
     UfRefreshHeader(h, d);
     const bool chained = d.FreeHead() != 0;
     const bool room = !d.Full() && d.Count() <= d.Capacity() - count;
     if (chained || !room) {
         UfReleaseLocks(h, d, true, true);
-        UfStatus() = chained ? kUfOk : kUfFileFull;
+        UfSetStatus(UfResult(chained ? kUfOk : kUfFileFull));
         return false;
     }
     const std::int32_t first = d.Count() + 1;
-    UfWriteAt(h, buffer, RecordOffset(d, first), static_cast<std::size_t>(count) * d.RecordSize(), 12);
+    UfWriteAt(h, buffer, RecordOffset(d, first), static_cast<std::size_t>(count) * d.RecordSize(), UfPoint::kAddRecord);
     d.SetCount(d.Count() + count);
     Records().usage.adds += count;
     Records().usage.bytesAdded += static_cast<double>(count) * d.RecordSize();
     UfHeaderChanged(h, d);
     UfReleaseLocks(h, d, true, true);
-    UfStatus() = kUfOk;
+    UfSetStatus(UfResult::Ok());
     return true;
 }
 
@@ -280,13 +271,13 @@ void UfDeleteRec(UfHandle& h, UfDescriptor& d, std::int32_t n) {
     UfTakeLocks(h, d, true, true);
     UfRefreshHeader(h, d);
     if (n <= 0 || n > d.Capacity()) {
-        UfProblem(d, 5);
+        UfProblem(d, UfProblemNo::kFreeOutOfFile);
     } else {
         UfUnlockRec(h, d, n);
         std::uint8_t marker[8] = {};
-        UfReadAt(h, marker, RecordOffset(d, n), sizeof marker, 13);
+        UfReadAt(h, marker, RecordOffset(d, n), sizeof marker, UfPoint::kFreeRecord);
         if (IsFreedMarker(marker)) {
-            UfProblem(d, 6);
+            UfProblem(d, UfProblemNo::kFreedTwice);
         } else {
             PutU16(marker, 0, 0);
             if (n == d.Count()) {
@@ -297,7 +288,7 @@ void UfDeleteRec(UfHandle& h, UfDescriptor& d, std::int32_t n) {
                 d.SetFreeHead(n);
                 d.SetFreeCount(d.FreeCount() + 1);
             }
-            UfWriteAt(h, marker, RecordOffset(d, n), sizeof marker, 13);
+            UfWriteAt(h, marker, RecordOffset(d, n), sizeof marker, UfPoint::kFreeRecord);
             Records().usage.writes++;
             Records().usage.bytesWritten += d.RecordSize();
             d.SetFlags(static_cast<std::uint16_t>(d.Flags() & ~kFullFlag));
@@ -305,7 +296,7 @@ void UfDeleteRec(UfHandle& h, UfDescriptor& d, std::int32_t n) {
         }
     }
     UfReleaseLocks(h, d, true, true);
-    UfStatus() = kUfOk;
+    UfSetStatus(UfResult::Ok());
 }
 
 void UfUnlockRec(UfHandle& h, UfDescriptor& d, std::int32_t n) {
@@ -324,10 +315,10 @@ void UfUserArea(UfHandle& h, UfDescriptor& d, std::size_t length, void* buffer, 
     const std::size_t room = d.RecordSize() > kUserAreaAt ? d.RecordSize() - kUserAreaAt : 0;
     length = std::min(length, room);
     if (write) {
-        UfWriteAt(h, buffer, kUserAreaAt, length, 18);
+        UfWriteAt(h, buffer, kUserAreaAt, length, UfPoint::kWriteUserArea);
         UfFlush(h, d);
     } else {
-        UfReadAt(h, buffer, kUserAreaAt, length, 19);
+        UfReadAt(h, buffer, kUserAreaAt, length, UfPoint::kReadUserArea);
     }
     UfReleaseLocks(h, d, write, true);
 }

@@ -135,16 +135,14 @@ std::vector<DueMessage> TakeDueMessages(records::UfHandle& h, records::UfDescrip
     std::vector<DueMessage> due;
     std::vector<std::uint8_t> rec(kMessageRecordSize);
     records::UfLockUpdate(h, d, true);
-    records::UfReadRec(h, d, n, rec.data(), rec.size(), false);
-    const auto status = records::UfStatus();
-    ok = status == records::kUfOk || status == records::kUfFree;
+    const records::UfResult read = records::UfReadRec(h, d, n, rec.data(), rec.size(), false);
+    ok = read.ok() || read.Is(records::kUfFree);
     if (ok) {
         const bool changed = DeliverMessages(rec.data(), op, today, now, [&](const std::uint8_t* s) {
             due.push_back({MessageBoxText(s), s[slot::kUrgent] != 0});
         });
         if (changed) {
-            records::UfWriteRec(h, d, n, rec.data(), rec.size(), false);
-            ok = records::UfStatus() == records::kUfOk;
+            ok = records::UfWriteRec(h, d, n, rec.data(), rec.size(), false).ok();
         }
     }
     records::UfLockUpdate(h, d, false);
@@ -156,45 +154,42 @@ std::string MessagesBase() { return WithSeparator(console::Sys().BaseDirectory()
 }  // namespace
 
 int CreateMessagesFile() {
-    records::CreateDataFile(MessagesBase(), kMessageRecordSize, kMessageRecords);
-    if (records::UfStatus() != records::kUfOk) return records::UfStatus();
+    if (const records::UfResult made = records::CreateDataFile(MessagesBase(), kMessageRecordSize, kMessageRecords);
+        !made.ok())
+        return made.status();
     records::UfHandle h = 0;
     records::UfDescriptor d;
     records::UfReset(h, d);
-    records::UfOpen(h, d, 1, MessagesBase(), 0);
-    if (records::UfStatus() != records::kUfOk) return records::UfStatus();
+    records::UfResult s = records::UfOpen(h, d, records::OpenMode::kShared, MessagesBase(), records::kDataPart);
+    if (!s.ok()) return s.status();
     const std::vector<std::uint8_t> empty(kMessageRecordSize, 0);
-    for (int n = 0; n < kMessageRecords && records::UfStatus() == records::kUfOk; ++n) {
+    for (int n = 0; n < kMessageRecords && s.ok(); ++n) {
         std::int32_t added = 0;
-        records::UfAddRec(h, d, added, empty.data(), empty.size());
+        s = records::UfAddRec(h, d, added, empty.data(), empty.size());
     }
-    const int status = records::UfStatus();
     records::UfClose(h, d);
-    return status;
+    return s.status();
 }
 
 int WriteMessageRecord(int n, const std::uint8_t* record) {
     records::UfHandle h = 0;
     records::UfDescriptor d;
     records::UfReset(h, d);
-    records::UfOpen(h, d, 1, MessagesBase(), 0);
-    if (records::UfStatus() != records::kUfOk) return records::UfStatus();
-    records::UfWriteRec(h, d, n, record, kMessageRecordSize, false);
-    const int status = records::UfStatus();
+    if (const records::UfResult s = records::UfOpen(h, d, records::OpenMode::kShared, MessagesBase(), records::kDataPart); !s.ok()) return s.status();
+    const records::UfResult s = records::UfWriteRec(h, d, n, record, kMessageRecordSize, false);
     records::UfClose(h, d);
-    return status;
+    return s.status();
 }
 
 void ShowOperatorMessages() {
     const auto clock = platform::LocalNow();
     if (clock.year <= 1990) return;
     const std::string base = MessagesBase();
-    if (!platform::OsExists(records::UfFileName(base, 0))) return;
+    if (!platform::OsExists(records::UfFileName(base, records::kDataPart))) return;
     records::UfHandle h = 0;
     records::UfDescriptor d;
     records::UfReset(h, d);
-    records::UfOpen(h, d, 1, base, 0);
-    if (records::UfStatus() != records::kUfOk) return;
+    if (!records::UfOpen(h, d, records::OpenMode::kShared, base, records::kDataPart).ok()) return;
     const int level = console::Sys().AccessLevel();
     const int op = level < 0 ? 0 : level;
     const std::uint16_t today = dialogs::PackDate(clock.day, clock.month, clock.year - 1900);

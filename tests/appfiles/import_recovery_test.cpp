@@ -58,7 +58,7 @@ public:
         CloseAppFile(items_);
         AppFixture::TearDown();
     }
-    void Open() { ASSERT_LT(OpenAppFile(items_, 0, base_, 2, ItemKeyLength), 0); }
+    void Open() { ASSERT_TRUE(OpenAppFile(items_, records::OpenMode::kExclusive, base_, 2, ItemKeyLength).ok()); }
     static ItemRecord Item(const std::string& code) {
         ItemRecord r;
         r.SetWarehouse(0);
@@ -112,7 +112,7 @@ public:
     std::map<std::int32_t, std::string> Live() {
         std::map<std::int32_t, std::string> live;
         AppFile f;
-        EXPECT_LT(OpenAppFile(f, 0, base_, 0), 0);
+        EXPECT_TRUE(OpenAppFile(f, records::OpenMode::kExclusive, base_, 0).ok());
         ItemRecord rec;
         for (std::int32_t n = 1; n <= f.Data().Count(); ++n) {
             ReadItem(f, n, rec);
@@ -411,7 +411,7 @@ TEST_F(ImportRecoveryTest, CopiesLeaveTheZerosOfTheFileToTheFileSystem) {
     std::int32_t count = 4000;
     ASSERT_TRUE(records::CreateFileSet(ToRecordsDefinition(def), count));
     AppFile f;
-    ASSERT_LT(OpenAppFile(f, 0, big, 2, ItemKeyLength), 0);
+    ASSERT_TRUE(OpenAppFile(f, records::OpenMode::kExclusive, big, 2, ItemKeyLength).ok());
     for (const char* code : {"A", "B", "C"}) ASSERT_NE(AddItem(f, Item(code)), 0);
     CloseAppFile(f);
     std::int64_t zerosFrom = -1;

@@ -183,7 +183,7 @@ TEST_F(ItemFileTest, RewritingChangesOnlyTheVatCategory) {
     std::int32_t count = 5;
     ASSERT_TRUE(records::CreateFileSet(ToRecordsDefinition(def), count));
     AppFile items;
-    ASSERT_LT(OpenAppFile(items, 0, Path("@ITEMS"), 2), 0);
+    ASSERT_TRUE(OpenAppFile(items, records::OpenMode::kExclusive, Path("@ITEMS"), 2).ok());
     ItemRecord a;
     for (std::size_t i = 0; i < kItemRecordSize; ++i) a.bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
     a.SetWarehouse(0);
@@ -207,7 +207,7 @@ TEST_F(ItemFileTest, RewritingChangesOnlyTheVatCategory) {
     CloseAppFile(items);
 
     const std::string dataBefore = Host("@ITEMS.DAT"), in1 = Host("@ITEMS.IN1"), in2 = Host("@ITEMS.IN2");
-    ASSERT_LT(OpenAppFile(items, 0, Path("@ITEMS"), 2), 0);
+    ASSERT_TRUE(OpenAppFile(items, records::OpenMode::kExclusive, Path("@ITEMS"), 2).ok());
     ItemRecord r;
     EXPECT_EQ(FindItem(items, "A-1", 1, r), nb);
     ReadItem(items, na, r);
@@ -257,7 +257,7 @@ TEST_F(ItemFileTest, DescriptionsRepeatCodesDoNotAndARefusedAddLeavesNothing) {
     std::int32_t count = 10;
     ASSERT_TRUE(records::CreateFileSet(ToRecordsDefinition(def), count));
     AppFile items;
-    ASSERT_LT(OpenAppFile(items, 0, Path("@ITEMS"), 2), 0);
+    ASSERT_TRUE(OpenAppFile(items, records::OpenMode::kExclusive, Path("@ITEMS"), 2).ok());
     auto item = [](std::string_view code, std::string_view alt) {
         ItemRecord r;
         r.SetWarehouse(0);
@@ -309,7 +309,7 @@ TEST_F(ItemFileTest, IndexesRebuiltFromTheRecordsAndOthersKeysRefused) {
     std::int32_t count = 10;
     ASSERT_TRUE(records::CreateFileSet(ToRecordsDefinition(def), count));
     AppFile items;
-    ASSERT_LT(OpenAppFile(items, 0, Path("@ITEMS"), 2, ItemKeyLength), 0);
+    ASSERT_TRUE(OpenAppFile(items, records::OpenMode::kExclusive, Path("@ITEMS"), 2, ItemKeyLength).ok());
     std::vector<std::int32_t> added;
     for (const char* code : {"B-1", "B-2", "B-3"}) {
         ItemRecord r;
@@ -327,11 +327,11 @@ TEST_F(ItemFileTest, IndexesRebuiltFromTheRecordsAndOthersKeysRefused) {
     CloseAppFile(items);
     for (int i = 1; i <= 2; ++i)
         records::CreateIndexFile(Path("@ITEMS"), i, def.keyLength[i - 1], def.keyKinds[i - 1], count);
-    ASSERT_LT(OpenAppFile(items, 0, Path("@ITEMS"), 2, ItemKeyLength), 0);
+    ASSERT_TRUE(OpenAppFile(items, records::OpenMode::kExclusive, Path("@ITEMS"), 2, ItemKeyLength).ok());
     ASSERT_TRUE(IndexEntries(items, 1).empty());
     EXPECT_TRUE(RebuildItemIndexes(items));
     CloseAppFile(items);
-    ASSERT_LT(OpenAppFile(items, 0, Path("@ITEMS"), 2, ItemKeyLength), 0);
+    ASSERT_TRUE(OpenAppFile(items, records::OpenMode::kExclusive, Path("@ITEMS"), 2, ItemKeyLength).ok());
     EXPECT_EQ(IndexEntries(items, 1), in1);
     EXPECT_EQ(IndexEntries(items, 2), in2);
     CloseAppFile(items);
@@ -340,7 +340,7 @@ TEST_F(ItemFileTest, IndexesRebuiltFromTheRecordsAndOthersKeysRefused) {
     records::CreateIndexFile(Path("@ITEMS"), 2, 40, 3, count);
     int problems = 0;
     records::Records().ui.warning = [&](std::string_view) { ++problems; };
-    EXPECT_EQ(OpenAppFile(items, 0, Path("@ITEMS"), 2, ItemKeyLength), 2);
+    EXPECT_EQ(OpenAppFile(items, records::OpenMode::kExclusive, Path("@ITEMS"), 2, ItemKeyLength).failedPart(), 2);
     EXPECT_EQ(records::UfStatus(), records::kUfUnavailable);
     EXPECT_EQ(problems, 1);
     CloseAppFile(items);

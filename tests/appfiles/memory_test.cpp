@@ -64,7 +64,7 @@ protected:
         console::Sys().SetWorkDate(dialogs::PackDate(5, 3, 115));
         records::CreateDataFile(Path("@FFMEM1"), kMemorySize, 1);
         AppFile& m = Files().memory;
-        ASSERT_LT(OpenAppFile(m, 0, Path("@FFMEM1"), 0), 0);
+        ASSERT_TRUE(OpenAppFile(m, records::OpenMode::kExclusive, Path("@FFMEM1"), 0).ok());
         std::array<std::uint8_t, kMemorySize> rec{};
         InitMemoryRecord(rec.data());
         rec[100] = 0x5A;

@@ -46,7 +46,7 @@ protected:
     // Rewrites the version tag of the shared memory record.
     void StampVersion(std::string_view tag) {
         AppFile m;
-        ASSERT_LT(OpenAppFile(m, 0, Path("@FFMEM1"), 0), 0);
+        ASSERT_TRUE(OpenAppFile(m, records::OpenMode::kExclusive, Path("@FFMEM1"), 0).ok());
         std::array<std::uint8_t, kMemorySize> rec{};
         records::UfReadRec(m.DataH(), m.Data(), 1, rec.data(), rec.size(), false);
         SetMemoryVersion(rec.data(), tag);
@@ -55,7 +55,7 @@ protected:
     }
     std::string StoredVersion() {
         AppFile m;
-        EXPECT_LT(OpenAppFile(m, 1, Path("@FFMEM1"), 0), 0);
+        EXPECT_TRUE(OpenAppFile(m, records::OpenMode::kShared, Path("@FFMEM1"), 0).ok());
         std::array<std::uint8_t, kMemorySize> rec{};
         records::UfReadRec(m.DataH(), m.Data(), 1, rec.data(), rec.size(), false);
         CloseAppFile(m);
@@ -82,7 +82,7 @@ TEST_F(OpeningTest, ACompanyWithAllFilesOpensAndCloses) {
     ASSERT_TRUE(CreateTablesFile(100));
     EXPECT_TRUE(HostExists("@FFPIN.IN1"));
     Keys("");
-    EXPECT_TRUE(OpenApplicationFiles(0));
+    EXPECT_TRUE(OpenApplicationFiles(records::OpenMode::kExclusive));
     EXPECT_TRUE(App().filesOpen);
     // The spinner the opening stepped is blanked once the files are open.
     EXPECT_EQ(StatusText().substr(0, 1).find_first_not_of(' '), std::string::npos) << StatusText();
@@ -104,7 +104,7 @@ TEST_F(OpeningTest, AMissingSecondAccountsIndexRunsToTheEndAndAsksForTheRebuild)
     MakeCompany();
     std::filesystem::remove(HostPath("@FFPEL1.IN2"));
     Keys("{Dump}{Enter}");
-    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_FALSE(OpenApplicationFiles(records::OpenMode::kExclusive));
     EXPECT_NE(Dumps().find(test::Utf8("Aνακατασκευή Index\" του αρχείου"_cp)), std::string::npos);
     EXPECT_NE(Dumps().find(test::Utf8("Λογαριασμών"_cp)), std::string::npos);
     // Everything was opened up to the currencies, then closed again.
@@ -114,7 +114,7 @@ TEST_F(OpeningTest, AMissingSecondAccountsIndexRunsToTheEndAndAsksForTheRebuild)
     // Any other missing index stops the opening at once.
     Keys("{Dump}{Enter}");
     std::filesystem::remove(HostPath("@FFEID1.IN2"));
-    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_FALSE(OpenApplicationFiles(records::OpenMode::kExclusive));
     EXPECT_NE(Dumps().find(test::Utf8("Προσοχή : Το Αρχείο Ειδών Αποθήκης δεν υπάρχει"_cp)), std::string::npos);
 }
 
@@ -123,7 +123,7 @@ TEST_F(OpeningTest, AMissingSharedMemoryFile) {
     std::filesystem::remove(HostPath("@FFMEM1.DAT"));
     App().yearNumber = 2;
     Keys("{Dump}{Enter}");
-    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_FALSE(OpenApplicationFiles(records::OpenMode::kExclusive));
     EXPECT_NE(Dumps().find(test::Utf8("Τα αρχεία της εφαρμογής δεν υπάρχουν"_cp)), std::string::npos);
 }
 
@@ -132,13 +132,13 @@ TEST_F(OpeningTest, NewerFilesForOrdinaryAndServiceOperators) {
     StampVersion("(V.9.76)");
     console::Sys().SetAccessLevel(0);
     Keys("{Enter}{Enter}{Enter}");
-    EXPECT_THROW(OpenApplicationFiles(0), console::FatalErrorExit);
+    EXPECT_THROW(OpenApplicationFiles(records::OpenMode::kExclusive), console::FatalErrorExit);
     CloseApplicationFiles();
     EXPECT_EQ(StoredVersion(), "(V.9.76)");
 
     console::Sys().SetAccessLevel(-1);
     Keys("{Dump}{Enter}");
-    EXPECT_TRUE(OpenApplicationFiles(0));
+    EXPECT_TRUE(OpenApplicationFiles(records::OpenMode::kExclusive));
     CloseApplicationFiles();
     EXPECT_NE(Dumps().find(test::Utf8("ασύμβατη με αρχεία (V.9.76)"_cp)), std::string::npos);
     EXPECT_EQ(StoredVersion(), "(V.9.75)");
@@ -149,16 +149,16 @@ TEST_F(OpeningTest, OlderFilesAreStampedOnlyAfterTheWholeChain) {
     StampVersion("(V.9.45)");
     std::string ran;
     for (const auto& e : UpgradeChain())
-        RegisterVersionStep(e.version, [&ran, v = std::string(e.version)](int) {
+        RegisterVersionStep(e.version, [&ran, v = std::string(e.version)](records::OpenMode) {
             ran += v + " ";
             return true;
         });
     Keys("O{Enter}");
-    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_FALSE(OpenApplicationFiles(records::OpenMode::kExclusive));
     EXPECT_EQ(ran, "(V.9.59) (V.9.60) (V.9.65) ");
     EXPECT_EQ(StoredVersion(), "(V.9.45)");
     Keys("N{Enter}N{Enter}N{Enter}");
-    EXPECT_TRUE(OpenApplicationFiles(0));
+    EXPECT_TRUE(OpenApplicationFiles(records::OpenMode::kExclusive));
     CloseApplicationFiles();
     EXPECT_EQ(StoredVersion(), "(V.9.75)");
 }
@@ -167,13 +167,13 @@ TEST_F(OpeningTest, AnItemFileBuiltForOtherWarehousesOrWithoutPeriods) {
     MakeCompany(3);
     Params().warehouseCount = 4;
     Keys("{Dump}{Enter}");
-    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_FALSE(OpenApplicationFiles(records::OpenMode::kExclusive));
     EXPECT_NE(Dumps().find(test::Utf8("Πρέπει να αναδιαρθρωθούν τα αρχεία αποθήκης"_cp)), std::string::npos);
     EXPECT_TRUE(NothingOpen());
 
     Params().warehouseCount = 3;
     AppFile items;
-    ASSERT_LT(OpenAppFile(items, 0, Path("@FFEID1"), 0), 0);
+    ASSERT_TRUE(OpenAppFile(items, records::OpenMode::kExclusive, Path("@FFEID1"), 0).ok());
     std::array<std::uint8_t, kItemHeaderSize> h{};
     AppHeader(items, h.data(), h.size(), false);
     EXPECT_EQ(GetI16(h.data(), itemhdr::kWarehouseCount), 3);
@@ -182,17 +182,17 @@ TEST_F(OpeningTest, AnItemFileBuiltForOtherWarehousesOrWithoutPeriods) {
     AppHeader(items, h.data(), h.size(), true);
     CloseAppFile(items);
     Keys("{Dump}{Enter}");
-    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_FALSE(OpenApplicationFiles(records::OpenMode::kExclusive));
     EXPECT_NE(Dumps().find(test::Utf8("Δεν έχει γίνει ορισμός περιόδων χρήσης"_cp)), std::string::npos);
 }
 
 TEST_F(OpeningTest, SalesFilesClosedApartOpenWithTheWarningOnly) {
     MakeCompany();
     shell::OpenCompanyParameters("KVT000");
-    ASSERT_TRUE(OpenSalesDocuments(0));
+    ASSERT_TRUE(OpenSalesDocuments(records::OpenMode::kExclusive));
     CloseSalesDocuments();
     AppFile lines;
-    ASSERT_LT(OpenAppFile(lines, 0, Path("@FFGRPP1"), 0), 0);
+    ASSERT_TRUE(OpenAppFile(lines, records::OpenMode::kExclusive, Path("@FFGRPP1"), 0).ok());
     std::array<std::uint8_t, 298> area{};
     AppHeader(lines, area.data(), area.size(), false);
     EXPECT_NE(GetU16(area.data(), 0), 0);  // stamped with the date
@@ -200,7 +200,7 @@ TEST_F(OpeningTest, SalesFilesClosedApartOpenWithTheWarningOnly) {
     AppHeader(lines, area.data(), area.size(), true);
     CloseAppFile(lines);
     Keys("{Dump}{Enter}");
-    EXPECT_TRUE(OpenSalesDocuments(0));
+    EXPECT_TRUE(OpenSalesDocuments(records::OpenMode::kExclusive));
     EXPECT_NE(Dumps().find(test::Utf8("Τα Αρχεία Παραστατικών Πωλήσεων δεν έκλεισαν ταυτόχρονα."_cp)), std::string::npos);
     EXPECT_TRUE(Files().payments.IsOpen());
     CloseSalesDocuments();
@@ -215,7 +215,7 @@ TEST_F(OpeningTest, AnItemFileHeldByAnotherProcess) {
     const pid_t child = fork();
     if (child == 0) {
         AppFile items;
-        char c = OpenAppFile(items, 0, Path("@FFEID1"), 0) < 0 ? 'y' : 'n';
+        char c = OpenAppFile(items, records::OpenMode::kExclusive, Path("@FFEID1"), 0).ok() ? 'y' : 'n';
         (void)!write(ready[1], &c, 1);
         (void)!read(done[0], &c, 1);
         _exit(0);
@@ -224,12 +224,12 @@ TEST_F(OpeningTest, AnItemFileHeldByAnotherProcess) {
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
     Keys("{Dump}{Enter}");
-    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_FALSE(OpenApplicationFiles(records::OpenMode::kExclusive));
     (void)!write(done[1], "x", 1);
     waitpid(child, nullptr, 0);
     EXPECT_NE(Dumps().find(test::Utf8("Το αρχείο Ειδών Αποθήκης δεν είναι διαθέσιμο"_cp)), std::string::npos);
     EXPECT_TRUE(NothingOpen());
-    EXPECT_TRUE(OpenApplicationFiles(0));
+    EXPECT_TRUE(OpenApplicationFiles(records::OpenMode::kExclusive));
     CloseApplicationFiles();
 }
 
@@ -249,7 +249,7 @@ TEST_F(OpeningTest, IndicativePricesOfEveryWarehouseRecord) {
     Params().warehouseList[0] = 1;
     Params().warehouseList[1] = 2;
     Keys("");
-    ASSERT_TRUE(OpenApplicationFiles(0));
+    ASSERT_TRUE(OpenApplicationFiles(records::OpenMode::kExclusive));
     shell::SetEuroData(shell::Shell().companyData, 340.75, dialogs::PackDate(1, 1, 102), 2);
     Currency().year.bookCurrency = 2;  // books in drachmas: the euro is second
     LoadCurrencyParameters();
@@ -279,7 +279,7 @@ TEST_F(OpeningTest, AMissingWarehouseRecordStopsThePricesWithTheRebuildMessage) 
     Params().warehouseList[0] = 1;
     Params().warehouseList[1] = 2;
     Keys("");
-    ASSERT_TRUE(OpenApplicationFiles(0));
+    ASSERT_TRUE(OpenApplicationFiles(records::OpenMode::kExclusive));
     shell::SetEuroData(shell::Shell().companyData, 340.75, dialogs::PackDate(1, 1, 102), 2);
     Currency().year.bookCurrency = 2;
     LoadCurrencyParameters();
@@ -362,7 +362,7 @@ TEST_F(OpeningTest, ACountBeyondTheFreeSpaceIsRefusedAndSetBackToZero) {
     // Twice the free space of item records: refused, then Esc creates nothing.
     const long count = static_cast<long>(2 * plan.freeSpace / kItemRecordSize);
     Keys("{Dump}" + std::to_string(count) + "{Enter}{Dump}{Enter}{Dump}{Esc}{Enter}");
-    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_FALSE(OpenApplicationFiles(records::OpenMode::kExclusive));
     const std::string d = Dumps();
     const std::size_t refused = d.find(test::Utf8("Προσοχή : Δεν Υπάρχει Διαθέσιμος Χώρος"_cp));
     ASSERT_NE(refused, std::string::npos) << d;
@@ -379,7 +379,7 @@ TEST_F(OpeningTest, AMissingSharedMemoryFileInTheCurrentYearOffersTheCreation) {
     std::filesystem::remove(HostPath("@FFSXOL1.DAT"));
     // The sizing form: 25 records for the invoicing remarks, then F10.
     Keys("{Dump}{Down}{Down}{Down}25{Enter}{Dump}{F10}{Dump}{Enter}");
-    EXPECT_TRUE(OpenApplicationFiles(0));
+    EXPECT_TRUE(OpenApplicationFiles(records::OpenMode::kExclusive));
     CloseApplicationFiles();
     const std::string d = Dumps();
     EXPECT_NE(d.find(test::Utf8("Δημιουργία Αρχείων - Σελ.1"_cp)), std::string::npos);
@@ -398,7 +398,7 @@ namespace {
 TEST_F(OpeningTest, UndefinedYearDataAreEnteredAtTheOpening) {
     MakeCompany();
     AppFile acc;
-    ASSERT_LT(OpenAppFile(acc, 0, Path("@FFPEL1"), 0), 0);
+    ASSERT_TRUE(OpenAppFile(acc, records::OpenMode::kExclusive, Path("@FFPEL1"), 0).ok());
     std::array<std::uint8_t, 1312> h{};
     AppHeader(acc, h.data(), h.size(), false);
     h[yeardata::kDefined] = 0;
@@ -406,11 +406,11 @@ TEST_F(OpeningTest, UndefinedYearDataAreEnteredAtTheOpening) {
     CloseAppFile(acc);
     // The national currency (second line), decimals 3, 2, 4, 2, 1, Enter.
     Keys("{Dump}{Down}{Enter}3{Enter}2{Enter}4{Enter}2{Enter}1{Enter}{Dump}{Enter}");
-    EXPECT_TRUE(OpenApplicationFiles(0));
+    EXPECT_TRUE(OpenApplicationFiles(records::OpenMode::kExclusive));
     CloseApplicationFiles();
     EXPECT_NE(Dumps().find(test::Utf8("Εισαγωγή Στοιχείων Χρήσης"_cp)), std::string::npos);
     EXPECT_NE(Dumps().find(test::Utf8("Επιλογή Νομίσματος"_cp)), std::string::npos);
-    ASSERT_LT(OpenAppFile(acc, 1, Path("@FFPEL1"), 0), 0);
+    ASSERT_TRUE(OpenAppFile(acc, records::OpenMode::kShared, Path("@FFPEL1"), 0).ok());
     AppHeader(acc, h.data(), h.size(), false);
     CloseAppFile(acc);
     const YearData y = ReadYearData(h.data());
@@ -434,7 +434,7 @@ TEST_F(OpeningTest, WithoutTheSpecialCurrenciesTheDefinitionIsAsked) {
     MakeCompany();
     ASSERT_TRUE(WriteCurrencyTable(CurrencyTable{}));
     Keys("{Dump}{Esc}");
-    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_FALSE(OpenApplicationFiles(records::OpenMode::kExclusive));
     EXPECT_NE(Dumps().find(test::Utf8("Ορισμός Εθνικού Νομίσματος και Νομίσματος ΕΥΡΩ"_cp)), std::string::npos);
     EXPECT_TRUE(NothingOpen());
 }
@@ -454,7 +454,7 @@ TEST_F(OpeningTest, SettingsOfTheDefinitionAndTheHeaders) {
     PutU16(kvt000.data(), 472, 0x0008);
     shell::WriteParameterFile(Path("@KVT000.PGF"), kvt000);
     AppFile items;
-    ASSERT_LT(OpenAppFile(items, 0, Path("@FFEID1"), 0), 0);
+    ASSERT_TRUE(OpenAppFile(items, records::OpenMode::kExclusive, Path("@FFEID1"), 0).ok());
     std::array<std::uint8_t, kItemHeaderSize> h{};
     AppHeader(items, h.data(), h.size(), false);
     for (int i = 0; i < 20; ++i) h[1285 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
@@ -475,7 +475,7 @@ TEST_F(OpeningTest, SettingsOfTheDefinitionAndTheHeaders) {
     // The replacement codes file is then part of the opening.
     std::filesystem::remove(HostPath("@FFANT.DAT"));
     Keys("{Dump}{Enter}");
-    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_FALSE(OpenApplicationFiles(records::OpenMode::kExclusive));
     EXPECT_NE(Dumps().find(test::Utf8("Κωδ. Αντικατάστασης"_cp)), std::string::npos);
 }
 
@@ -491,7 +491,7 @@ TEST_F(OpeningTest, TheSizingFormWantsBothFilesOfADocumentPair) {
         std::filesystem::remove(HostPath(f));
     // Documents 10, lines left 0: refused at the lines; then 20 lines.
     Keys("10{Enter}{F10}{Dump}{Enter}20{Enter}{F10}{Enter}");
-    EXPECT_TRUE(OpenApplicationFiles(0));
+    EXPECT_TRUE(OpenApplicationFiles(records::OpenMode::kExclusive));
     CloseApplicationFiles();
     EXPECT_NE(Dumps().find(test::Utf8("Ο αριθμός εγγραφών του αρχείου είναι ασυμπλήρωτος"_cp)), std::string::npos);
     EXPECT_EQ(ReadHostFile("@FFPARP1.DAT").size(), 11u * 1384);
@@ -502,7 +502,7 @@ TEST_F(OpeningTest, EscLeavesTheSizingFormWithoutCreating) {
     MakeCompany();
     std::filesystem::remove(HostPath("@FFMEM1.DAT"));
     Keys("{Esc}{Enter}");
-    EXPECT_FALSE(OpenApplicationFiles(0));
+    EXPECT_FALSE(OpenApplicationFiles(records::OpenMode::kExclusive));
     EXPECT_FALSE(HostExists("@FFMEM1.DAT"));
 }
 
@@ -516,7 +516,7 @@ TEST_F(OpeningTest, MissingEuroDataAreAskedWithTheCompanyForm) {
     MakeCompany();
     shell::SetEuroData(shell::Shell().companyData, 0, 0, 2);
     Keys("{Dump}{F10}");
-    EXPECT_TRUE(OpenApplicationFiles(0));
+    EXPECT_TRUE(OpenApplicationFiles(records::OpenMode::kExclusive));
     CloseApplicationFiles();
     EXPECT_NE(Dumps().find(test::Utf8("Στοιχεία ΕΥΡΩ Εταιρίας"_cp)), std::string::npos);
     EXPECT_EQ(CompanyEuroData().euroRate, 340.75);

@@ -125,7 +125,7 @@ protected:
         def.keyKinds[0] = 1;
         std::int32_t n = 200;
         ASSERT_TRUE(records::CreateFileSet(def, n));
-        ASSERT_TRUE(OpenCompanyTables(0));
+        ASSERT_TRUE(OpenCompanyTables(records::OpenMode::kExclusive));
     }
     void Add(const Record& r) {
         records::TablesFile& t = Files().tables;

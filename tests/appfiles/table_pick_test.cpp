@@ -51,7 +51,7 @@ protected:
         def.keyKinds[0] = 1;
         std::int32_t n = 300;
         ASSERT_TRUE(records::CreateFileSet(def, n));
-        ASSERT_TRUE(OpenCompanyTables(0));
+        ASSERT_TRUE(OpenCompanyTables(records::OpenMode::kExclusive));
         // Group 1: a name of 12 at 0, the rate (real, 6 wide) at 12.
         vat_ = Table(1, "");
         const std::uint8_t rate[4] = {1, 12, 6, 2}, name[4] = {3, 0, 12, 0};

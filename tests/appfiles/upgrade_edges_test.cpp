@@ -42,7 +42,7 @@ TEST_F(UpgradeEdgeTest, ChargeColumnsAreWrittenWithFourDecimalsOnce) {
         return s;
     };
     for (const Charge& c : charges) PutTable(kTables, Table(c.table, std::string(43, ' ') + local(c.column)));
-    ASSERT_TRUE(OpenCompanyTables(1));
+    ASSERT_TRUE(OpenCompanyTables(records::OpenMode::kShared));
     ReformatChargeTables();
     for (const Charge& c : charges) {
         records::TableRecord r{};
@@ -62,7 +62,7 @@ TEST_F(UpgradeEdgeTest, ChargeColumnsAreWrittenWithFourDecimalsOnce) {
 TEST_F(UpgradeEdgeTest, WithoutTable4300NoChargeTableChanges) {
     MakeCompanyAt("(V.9.75)");
     PutTable(kTables, Table(4301, std::string(43, ' ') + "   12.5"));
-    ASSERT_TRUE(OpenCompanyTables(1));
+    ASSERT_TRUE(OpenCompanyTables(records::OpenMode::kShared));
     ReformatChargeTables();
     records::TabClose(Files().tables);
     records::TableRecord r{};
@@ -118,7 +118,7 @@ TEST_F(UpgradeEdgeTest, SharedFilesHeldByAnotherWorkstationStopTheStep) {
     const pid_t child = fork();
     if (child == 0) {
         AppFile m;
-        char c = OpenAppFile(m, 1, Path(kMemory), 0) < 0 ? 'y' : 'n';
+        char c = OpenAppFile(m, records::OpenMode::kShared, Path(kMemory), 0).ok() ? 'y' : 'n';
         (void)!write(ready[1], &c, 1);
         (void)!read(done[0], &c, 1);
         _exit(0);
@@ -142,8 +142,8 @@ TEST_F(UpgradeEdgeTest, InTheSharedModeAStepHandsTheFilesBackShared) {
     MakeCompanyAt("(V.9.59)");
     OnlyStep("(V.9.60)");
     Keys("{Enter}N{Enter}N{Enter}N{Enter}");
-    ASSERT_TRUE(OpenCompanyTables(1));
-    ASSERT_TRUE(OpenApplicationFiles(1));
+    ASSERT_TRUE(OpenCompanyTables(records::OpenMode::kShared));
+    ASSERT_TRUE(OpenApplicationFiles(records::OpenMode::kShared));
     EXPECT_EQ(Files().items.Data().mode, 1);
     EXPECT_EQ(Files().memory.Data().mode, 1);
     CloseApplicationFiles();

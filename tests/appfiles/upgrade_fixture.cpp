@@ -91,7 +91,7 @@ void UpgradeFixture::MakeCompanyAt(std::string_view tag) {
         }
     for (const Made& m : kFilled) {
         AppFile f;
-        ASSERT_LT(OpenAppFile(f, 0, Path(m.spec), m.indexes), 0) << m.spec;
+        ASSERT_TRUE(OpenAppFile(f, records::OpenMode::kExclusive, Path(m.spec), m.indexes).ok()) << m.spec;
         for (int n = 1; n <= 3; ++n) {
             const std::string r = Pattern(f.Data().RecordSize(), m.file, n);
             std::int32_t at = 0;
@@ -148,7 +148,7 @@ records::TableRecord UpgradeFixture::Table(int number, std::string_view data) {
 
 void UpgradeFixture::PutTable(std::string_view spec, const records::TableRecord& rec) {
     records::TablesFile t;
-    records::TabOpen(t, Path(spec), 0);
+    records::TabOpen(t, Path(spec), records::OpenMode::kExclusive);
     ASSERT_EQ(records::UfStatus(), 0);
     std::int32_t at = 0;
     records::UfAddKeyed(t.dataHandle, t.data, t.indexHandle, t.index, at, rec.data(), rec.size(), true, rec.data());
@@ -158,7 +158,7 @@ void UpgradeFixture::PutTable(std::string_view spec, const records::TableRecord&
 
 bool UpgradeFixture::GetTable(std::string_view spec, int number, records::TableRecord& rec) {
     records::TablesFile t;
-    records::TabOpen(t, Path(spec), 1);
+    records::TabOpen(t, Path(spec), records::OpenMode::kShared);
     const bool found = records::TabLookup(t, rec, number);
     records::TabClose(t);
     return found;
@@ -166,7 +166,7 @@ bool UpgradeFixture::GetTable(std::string_view spec, int number, records::TableR
 
 std::string UpgradeFixture::TablesTag(std::string_view spec) {
     records::TablesFile t;
-    records::TabOpen(t, Path(spec), 1);
+    records::TabOpen(t, Path(spec), records::OpenMode::kShared);
     const std::string tag = records::TabVersionTag(t);
     records::TabClose(t);
     return tag;
@@ -174,14 +174,14 @@ std::string UpgradeFixture::TablesTag(std::string_view spec) {
 
 void UpgradeFixture::SetTablesTag(std::string_view spec, std::string_view tag) {
     records::TablesFile t;
-    records::TabOpen(t, Path(spec), 0);
+    records::TabOpen(t, Path(spec), records::OpenMode::kExclusive);
     records::SetTabVersionTag(t, tag);
     records::TabClose(t);
 }
 
 void UpgradeFixture::StampVersion(std::string_view tag) {
     AppFile m;
-    ASSERT_LT(OpenAppFile(m, 0, Path(kMemory), 0), 0);
+    ASSERT_TRUE(OpenAppFile(m, records::OpenMode::kExclusive, Path(kMemory), 0).ok());
     std::array<std::uint8_t, kMemorySize> rec{};
     records::UfReadRec(m.DataH(), m.Data(), 1, rec.data(), rec.size(), false);
     SetMemoryVersion(rec.data(), tag);
@@ -191,7 +191,7 @@ void UpgradeFixture::StampVersion(std::string_view tag) {
 
 std::string UpgradeFixture::StoredVersion() {
     AppFile m;
-    EXPECT_LT(OpenAppFile(m, 1, Path(kMemory), 0), 0);
+    EXPECT_TRUE(OpenAppFile(m, records::OpenMode::kShared, Path(kMemory), 0).ok());
     std::array<std::uint8_t, kMemorySize> rec{};
     records::UfReadRec(m.DataH(), m.Data(), 1, rec.data(), rec.size(), false);
     CloseAppFile(m);
@@ -201,13 +201,13 @@ std::string UpgradeFixture::StoredVersion() {
 void UpgradeFixture::OnlyStep(std::string_view version) {
     RegisterUpgradeSteps();
     for (const UpgradeChainEntry& e : UpgradeChain())
-        if (e.version != version) RegisterVersionStep(e.version, [](int) { return true; });
+        if (e.version != version) RegisterVersionStep(e.version, [](records::OpenMode) { return true; });
 }
 
 bool UpgradeFixture::OpenCompany(std::string_view keys, int mode) {
     Keys(keys);
-    if (!OpenCompanyTables(1)) return false;
-    const bool ok = OpenApplicationFiles(mode);
+    if (!OpenCompanyTables(records::OpenMode::kShared)) return false;
+    const bool ok = OpenApplicationFiles(static_cast<records::OpenMode>(mode));
     CloseApplicationFiles();
     return ok;
 }

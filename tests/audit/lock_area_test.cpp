@@ -92,7 +92,7 @@ TEST_F(LockAreaTest, EachLockIsOneByteAtItsOffset) {
         UfHandle h = 0;
         UfDescriptor d;
         UfReset(h, d);
-        UfOpen(h, d, 1, base, c.index ? 1 : 0);
+        UfOpen(h, d, records::OpenMode::kShared, base, c.index ? 1 : 0);
         ASSERT_EQ(UfStatus(), 0);
         if (!c.index) {
             std::vector<std::uint8_t> rec(static_cast<std::size_t>(c.a), 'R');
@@ -146,7 +146,7 @@ TEST_F(LockAreaTest, RecordLockRefusedThenGrantedAcrossProcesses) {
     UfHandle h = 0;
     UfDescriptor d;
     UfReset(h, d);
-    UfOpen(h, d, 1, base, 0);
+    UfOpen(h, d, records::OpenMode::kShared, base, 0);
     std::uint8_t rec[84];
     std::memset(rec, 'E', sizeof rec);
     std::int32_t n = 0;
@@ -161,7 +161,7 @@ TEST_F(LockAreaTest, RecordLockRefusedThenGrantedAcrossProcesses) {
             UfHandle h2 = 0;
             UfDescriptor d2;
             UfReset(h2, d2);
-            UfOpen(h2, d2, 1, base, 0);
+            UfOpen(h2, d2, records::OpenMode::kShared, base, 0);
             std::uint8_t r[84];
             UfReadRec(h2, d2, 5, r, sizeof r, true);
             ::_exit(UfStatus() == 253 ? 53 : UfStatus() == 0 ? 0 : 1);
@@ -237,8 +237,8 @@ TEST_F(LockAreaTest, WhatEachLockHoldsBack) {
     UfDescriptor dd, id;
     UfReset(dh, dd);
     UfReset(ih, id);
-    UfOpen(dh, dd, 1, base, 0);
-    UfOpen(ih, id, 1, base, 1);
+    UfOpen(dh, dd, records::OpenMode::kShared, base, 0);
+    UfOpen(ih, id, records::OpenMode::kShared, base, 1);
     std::uint8_t rec[84];
     std::memset(rec, 'P', sizeof rec);
     std::int32_t n = 0;
@@ -254,7 +254,7 @@ TEST_F(LockAreaTest, WhatEachLockHoldsBack) {
             UfHandle h2 = 0;
             UfDescriptor d2;
             UfReset(h2, d2);
-            UfOpen(h2, d2, 1, base, onIndex ? 1 : 0);
+            UfOpen(h2, d2, records::OpenMode::kShared, base, onIndex ? 1 : 0);
             std::uint8_t r[84];
             std::int32_t got = 0;
             bool found = false;

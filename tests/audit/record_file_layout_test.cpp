@@ -54,7 +54,7 @@ TEST_F(RecordFileLayoutTest, FreeChainAsStoredBytes) {
     UfHandle h = 0;
     UfDescriptor d;
     UfReset(h, d);
-    UfOpen(h, d, 1, base, 0);
+    UfOpen(h, d, records::OpenMode::kShared, base, 0);
     ASSERT_EQ(UfStatus(), 0);
     for (int i = 1; i <= 9; ++i) {
         std::uint8_t rec[R];
@@ -109,7 +109,7 @@ TEST_F(RecordFileLayoutTest, FullFlagIsBitThreeOfTheFlags) {
         UfHandle h = 0;
         UfDescriptor d;
         UfReset(h, d);
-        UfOpen(h, d, mode, base, 0);
+        UfOpen(h, d, static_cast<OpenMode>(mode), base, 0);
         std::uint8_t rec[R];
         std::memset(rec, 'Q', R);
         std::int32_t n = 0;
@@ -140,7 +140,7 @@ TEST_F(RecordFileLayoutTest, UserAreaStartsAtByte32AndEndsWithRecordZero) {
     UfHandle h = 0;
     UfDescriptor d;
     UfReset(h, d);
-    UfOpen(h, d, 1, base, 0);
+    UfOpen(h, d, records::OpenMode::kShared, base, 0);
     std::uint8_t area[40];
     for (int i = 0; i < 40; ++i) area[i] = static_cast<std::uint8_t>(0x61 + i);
     UfUserArea(h, d, sizeof area, area, true);  // cut to R - 32 = 18 bytes
@@ -237,7 +237,7 @@ TEST_F(RecordFileLayoutTest, LeafSplitsLinksSeparatorsAndFullFlag) {
     UfHandle h = 0;
     UfDescriptor d;
     UfReset(h, d);
-    UfOpen(h, d, 1, base, 1);
+    UfOpen(h, d, records::OpenMode::kShared, base, 1);
     ASSERT_EQ(UfStatus(), 0);
     auto insert = [&](const std::string& head, int rec) {
         const std::string key = Key58(head);
@@ -313,7 +313,7 @@ TEST_F(RecordFileLayoutTest, LeafEntriesInUnsignedByteOrder) {
     UfHandle h = 0;
     UfDescriptor d;
     UfReset(h, d);
-    UfOpen(h, d, 1, base, 1);
+    UfOpen(h, d, records::OpenMode::kShared, base, 1);
     const std::string keys[] = {std::string("\x80" "EY03     ", K), "KEY05     ", "key02     ", "KEY01     ",
                                 std::string("KEY01\0\0\0\0\x01", K)};
     int rec = 1;
@@ -361,8 +361,8 @@ TEST_F(RecordFileLayoutTest, ReservedFlagBitsAreWrittenBackAsRead) {
     UfDescriptor d, id;
     UfReset(h, d);
     UfReset(ih, id);
-    UfOpen(h, d, 1, data, 0);
-    UfOpen(ih, id, 1, data, 1);
+    UfOpen(h, d, records::OpenMode::kShared, data, 0);
+    UfOpen(ih, id, records::OpenMode::kShared, data, 1);
     std::uint8_t rec[32];
     std::memset(rec, 'F', sizeof rec);
     std::int32_t n = 0;
@@ -390,7 +390,7 @@ TEST_F(RecordFileLayoutTest, DeadEntriesAsStoredBytes) {
     UfHandle h = 0;
     UfDescriptor d;
     UfReset(h, d);
-    UfOpen(h, d, 1, base, 1);
+    UfOpen(h, d, records::OpenMode::kShared, base, 1);
     const std::string a = "AAAAAAAAAA", b = "BBBBBBBBBB", c = "CCCCCCCCCC", z = "ZZZZZZZZZZ";
     UfInsertKey(h, d, a.data(), 1, false);
     UfInsertKey(h, d, b.data(), 2, false);
@@ -426,7 +426,7 @@ TEST_F(RecordFileLayoutTest, InnerPageSplitAsStoredBytes) {
     UfHandle h = 0;
     UfDescriptor d;
     UfReset(h, d);
-    UfOpen(h, d, 1, base, 1);
+    UfOpen(h, d, records::OpenMode::kShared, base, 1);
     auto key = [](int i) {
         char k[16];
         std::snprintf(k, sizeof k, "K%03d", i);
@@ -485,7 +485,7 @@ TEST_F(RecordFileLayoutTest, ExclusiveIndexWritesItsHeaderAtClose) {
     UfHandle h = 0;
     UfDescriptor d;
     UfReset(h, d);
-    UfOpen(h, d, 0, base, 1);
+    UfOpen(h, d, records::OpenMode::kExclusive, base, 1);
     for (int i = 1; i <= 8; ++i) {
         const std::string key = Key58('E' + std::to_string(i));
         UfInsertKey(h, d, key.data(), i, true);
@@ -507,7 +507,7 @@ TEST_F(RecordFileLayoutTest, ConvertedFileLayout) {
     UfHandle h = 0;
     UfDescriptor d;
     UfReset(h, d);
-    UfOpen(h, d, 0, base, 0);
+    UfOpen(h, d, records::OpenMode::kExclusive, base, 0);
     std::uint8_t area[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     UfUserArea(h, d, sizeof area, area, true);
     for (int i = 1; i <= 2; ++i) {

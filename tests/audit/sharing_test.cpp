@@ -62,7 +62,7 @@ TEST_F(SharingTest, ShareWordsOfEachKindOfOpen) {
         if (c.opener == Opener::Guarded) {
             ASSERT_EQ(platform::OsOpenGuarded(g, base + ".DAT"), 0);
         } else {
-            UfOpen(h, d, c.opener == Opener::UfShared ? 1 : 0, base, 0);
+            UfOpen(h, d, c.opener == Opener::UfShared ? OpenMode::kShared : OpenMode::kExclusive, base, 0);
             ASSERT_EQ(UfStatus(), 0);
         }
         EXPECT_EQ(OpenFromOtherProcess(base + ".DAT", c.otherMode), c.expected);

@@ -25,7 +25,7 @@ TEST_F(TablesLayoutTest, RecordsKeysAndVersionTagAsStored) {
     TablesFile t;
     UfReset(t.dataHandle, t.data);
     UfReset(t.indexHandle, t.index);
-    TabOpen(t, base, 1);
+    TabOpen(t, base, records::OpenMode::kShared);
     ASSERT_EQ(UfStatus(), 0);
     struct Case {
         int number;
@@ -88,7 +88,7 @@ TEST_F(TablesLayoutTest, VersionTagReadsItsLengthByte) {
     TablesFile t;
     UfReset(t.dataHandle, t.data);
     UfReset(t.indexHandle, t.index);
-    TabOpen(t, base, 0);
+    TabOpen(t, base, records::OpenMode::kExclusive);
     EXPECT_EQ(TabVersionTag(t), "(V.9.70)");
     TabClose(t);
 }

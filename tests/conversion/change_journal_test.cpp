@@ -52,8 +52,8 @@ protected:
         const std::string base = dir_ + "/RND";
         records::CreateDataFile(base, appfiles::kItemRecordSize, count + 10);
         records::CreateIndexFile(base, 1, 16, 2, count * 2 + 20);
-        records::UfOpen(items.DataH(), items.Data(), 0, base, 0);
-        records::UfOpen(items.IndexH(1), items.Index(1), 0, base, 1);
+        records::UfOpen(items.DataH(), items.Data(), records::OpenMode::kExclusive, base, 0);
+        records::UfOpen(items.IndexH(1), items.Index(1), records::OpenMode::kExclusive, base, 1);
         ASSERT_EQ(records::UfStatus(), 0);
         Conversion().itemFileBase = base;
         indexed_ = true;

@@ -88,7 +88,7 @@ void ConvFixture::SetUp() {
     auto& tables = appfiles::Files().tables;
     records::CreateDataFile(dir_ + "/TAB", records::kTableRecordSize, 100);
     records::CreateIndexFile(dir_ + "/TAB", 1, records::kTableKeyLength, 1, 100);
-    records::TabOpen(tables, dir_ + "/TAB", 1);
+    records::TabOpen(tables, dir_ + "/TAB", records::OpenMode::kShared);
     ASSERT_EQ(records::UfStatus(), 0);
     AddTable(tables, Definition(1));
     AddTable(tables, Definition(25));
@@ -105,7 +105,7 @@ void ConvFixture::SetUp() {
 
     auto& items = appfiles::Files().items;
     records::CreateDataFile(dir_ + "/ITEMS", appfiles::kItemRecordSize, 50);
-    records::UfOpen(items.DataH(), items.Data(), 0, dir_ + "/ITEMS", 0);
+    records::UfOpen(items.DataH(), items.Data(), records::OpenMode::kExclusive, dir_ + "/ITEMS", 0);
     ASSERT_EQ(records::UfStatus(), 0);
 }
 

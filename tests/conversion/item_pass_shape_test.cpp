@@ -37,7 +37,7 @@ protected:
         ConvFixture::SetUp();
         auto& items = appfiles::Files().items;
         records::CreateIndexFile(dir_ + "/ITEMS", 1, 16, 2, 50);
-        records::UfOpen(items.IndexH(1), items.Index(1), 0, dir_ + "/ITEMS", 1);
+        records::UfOpen(items.IndexH(1), items.Index(1), records::OpenMode::kExclusive, dir_ + "/ITEMS", 1);
         ASSERT_EQ(records::UfStatus(), 0);
         for (const Stock& s : kStock) {
             appfiles::ItemRecord rec;

@@ -32,8 +32,8 @@ protected:
         const std::string base = Path("ITEMS");
         CreateDataFile(base, sizeof(ItemRec), 50);
         CreateIndexFile(base, 1, 4, 1, 50);
-        UfOpen(dh, dd, 1, base, 0);
-        UfOpen(ih, id, 1, base, 1);
+        UfOpen(dh, dd, records::OpenMode::kShared, base, 0);
+        UfOpen(ih, id, records::OpenMode::kShared, base, 1);
         ASSERT_EQ(UfStatus(), kUfOk);
         for (int i = 1; i <= 30; ++i) {
             ItemRec r;

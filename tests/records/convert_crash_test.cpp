@@ -51,7 +51,7 @@ protected:
         CreateDataFile(base, kOldSize, 3000);
         UfHandle h = 0;
         UfDescriptor d;
-        UfOpen(h, d, 0, base, 0);
+        UfOpen(h, d, records::OpenMode::kExclusive, base, 0);
         for (int i = 1; i <= 2000; ++i) {
             std::uint8_t rec[kOldSize];
             for (int j = 0; j < kOldSize; ++j) rec[j] = static_cast<std::uint8_t>(i * 7 + j + 1);

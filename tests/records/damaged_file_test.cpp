@@ -27,7 +27,7 @@ protected:
     void MakeData() {
         CreateDataFile(Path("F"), 84, 10);
         UfReset(h, d);
-        UfOpen(h, d, 1, Path("F"), 0);
+        UfOpen(h, d, records::OpenMode::kShared, Path("F"), 0);
         std::uint8_t r[84] = {'R'};
         std::int32_t n = 0;
         for (int i = 0; i < 5; ++i) UfAddRec(h, d, n, r, sizeof r);
@@ -36,7 +36,7 @@ protected:
     }
     void Reopen() {
         UfReset(h, d);
-        UfOpen(h, d, 1, Path("F"), 0);
+        UfOpen(h, d, records::OpenMode::kShared, Path("F"), 0);
     }
     std::string Data() const { return Path("F.DAT"); }
     bool Warned(const std::string& part) const {
@@ -241,12 +241,12 @@ TEST_F(DamagedIndexTest, KeysOfAnotherLengthThanTheCallersAreRefusedAtOpen) {
     UfHandle h = 0;
     UfDescriptor d;
     UfReset(h, d);
-    UfOpen(h, d, 0, ix.base, 1, 8);
+    UfOpen(h, d, records::OpenMode::kExclusive, ix.base, 1, 8);
     ASSERT_EQ(UfStatus(), kUfOk);
     UfClose(h, d);
     Poke(File(), 10, 78, 1);
     Poke(File(), 11, MaxEntriesFor(78), 1);
-    UfOpen(h, d, 0, ix.base, 1, 8);
+    UfOpen(h, d, records::OpenMode::kExclusive, ix.base, 1, 8);
     EXPECT_EQ(UfStatus(), kUfUnavailable);
     EXPECT_FALSE(d.open);
     EXPECT_EQ(h, 0);

@@ -31,7 +31,7 @@ protected:
     }
     void Open(int mode = 1) {
         UfReset(h, d);
-        UfOpen(h, d, mode, Path("F"), 0);
+        UfOpen(h, d, static_cast<OpenMode>(mode), Path("F"), 0);
         ASSERT_EQ(UfStatus(), kUfOk);
     }
     std::int32_t Add(int tag) {
@@ -155,13 +155,13 @@ TEST_F(DataFileTest, ExclusiveFileWritesItsHeaderAtClose) {
 }
 
 TEST_F(DataFileTest, OpenTwiceIsFatalAndMissingFileIs255) {
-    UfOpen(h, d, 1, Path("NONE"), 0);
+    UfOpen(h, d, records::OpenMode::kShared, Path("NONE"), 0);
     EXPECT_EQ(UfStatus(), kUfMissing);
     EXPECT_EQ(h, 0);
     Make(5);
     Open();
     try {
-        UfOpen(h, d, 1, Path("F"), 0);
+        UfOpen(h, d, records::OpenMode::kShared, Path("F"), 0);
         FAIL() << "no fatal error";
     } catch (const FatalSeen& f) {
         EXPECT_EQ(f.point, 0);
@@ -175,7 +175,7 @@ TEST_F(DataFileTest, OpenTwiceIsFatalAndMissingFileIs255) {
 TEST_F(DataFileTest, ARunAddedAtTheEndIsWhatSingleAddsGive) {
     CreateDataFile(Path("SINGLE"), 84, 10);
     UfReset(h, d);
-    UfOpen(h, d, 1, Path("SINGLE"), 0);
+    UfOpen(h, d, records::OpenMode::kShared, Path("SINGLE"), 0);
     for (int i = 1; i <= 6; ++i) ASSERT_EQ(Add(i), i);
     UfClose(h, d);
     Make(10);

@@ -36,8 +36,8 @@ Outcome FatalStopInChild(const std::string& base, const std::string& errPath, Se
             [&] {
                 UfHandle h = 0;
                 UfDescriptor d;
-                UfOpen(h, d, 0, base, 0);
-                UfOpen(h, d, 0, base, 0);
+                UfOpen(h, d, records::OpenMode::kExclusive, base, 0);
+                UfOpen(h, d, records::OpenMode::kExclusive, base, 0);
                 return 0;
             },
             false);

@@ -187,7 +187,7 @@ TEST_F(FileCreateTest, DeleteNeedsTheFileUnused) {
     UseWorkstation(3);
     UfHandle h = 0;
     UfDescriptor d;
-    UfOpen(h, d, 1, def.path, 0);
+    UfOpen(h, d, records::OpenMode::kShared, def.path, 0);
     EXPECT_FALSE(DeleteFileSet(def, true));
     EXPECT_EQ(log.messages.back().first, 3);
     UfClose(h, d);
@@ -209,7 +209,7 @@ protected:
         CreateDataFile(base, 100, 8);
         UfHandle h = 0;
         UfDescriptor d;
-        UfOpen(h, d, 0, base, 0);
+        UfOpen(h, d, records::OpenMode::kExclusive, base, 0);
         for (int i = 1; i <= 5; ++i) {
             std::uint8_t rec[100];
             for (int j = 0; j < 100; ++j) rec[j] = static_cast<std::uint8_t>(i * 10 + j % 7 + 1);

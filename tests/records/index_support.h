@@ -23,7 +23,7 @@ struct TestIndex {
     }
     void Open(int mode) {
         UfReset(h, d);
-        UfOpen(h, d, mode, base, 1);
+        UfOpen(h, d, static_cast<OpenMode>(mode), base, 1);
         ASSERT_EQ(UfStatus(), kUfOk);
     }
     void Close() { UfClose(h, d); }

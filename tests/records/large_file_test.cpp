@@ -91,7 +91,7 @@ TEST_F(LargeFileTest, LegalFilesOpenAndTheirRecordsAndLocksWork) {
         UfDescriptor d;
         UfReset(h, d);
         try {
-            UfOpen(h, d, 1, base, 0);
+            UfOpen(h, d, records::OpenMode::kShared, base, 0);
             ASSERT_EQ(UfStatus(), kUfOk);
             EXPECT_TRUE(log.warnings.empty()) << log.warnings[0];
             ASSERT_EQ(log.notices.size(), 1u);
@@ -115,11 +115,11 @@ TEST_F(LargeFileTest, LegalFilesOpenAndTheirRecordsAndLocksWork) {
             UfLockUpdate(h, d, false);
             EXPECT_EQ(ProbeLocks(file, {L, L + 1, lockN}), 0);
             UfClose(h, d);
-            UfOpen(h, d, 1, base, 0);  // said once per file in a run
+            UfOpen(h, d, records::OpenMode::kShared, base, 0);  // said once per file in a run
             EXPECT_EQ(log.notices.size(), 1u);
             UfClose(h, d);
             UseWorkstation(-1);
-            UfOpen(h, d, 0, base, 0);  // exclusive, as the conversion opens it
+            UfOpen(h, d, records::OpenMode::kExclusive, base, 0);  // exclusive, as the conversion opens it
             ASSERT_EQ(UfStatus(), kUfOk);
             UfReadRec(h, d, n, back.data(), back.size(), false);
             EXPECT_EQ(back, rec);

@@ -26,9 +26,9 @@ struct Shared {
     void Open(const std::string& base) {
         UfReset(dh, dd);
         UfReset(ih, id);
-        UfOpen(dh, dd, 1, base, 0);
+        UfOpen(dh, dd, records::OpenMode::kShared, base, 0);
         if (UfStatus() != kUfOk) throw std::runtime_error("open data");
-        UfOpen(ih, id, 1, base, 1);
+        UfOpen(ih, id, records::OpenMode::kShared, base, 1);
         if (UfStatus() != kUfOk) throw std::runtime_error("open index");
     }
     void Close() {

@@ -82,8 +82,8 @@ TEST_F(PageCacheTest, KilledBeforeTheCloseLeavesTheFilesAsOpened) {
         UfDescriptor dd, id;
         UfReset(dh, dd);
         UfReset(ih, id);
-        UfOpen(dh, dd, 0, base, 0);
-        UfOpen(ih, id, 0, base, 1);
+        UfOpen(dh, dd, records::OpenMode::kExclusive, base, 0);
+        UfOpen(ih, id, records::OpenMode::kExclusive, base, 1);
         for (int i = from; i < to; ++i) {
             std::string key = "R";
             key += std::to_string(i * 7919 % 100000);

@@ -55,7 +55,7 @@ protected:
         CreateDataFile(base, 32, 50);
         ix.Create(base, 4, 50);
         UfReset(dh, dd);
-        UfOpen(dh, dd, 1, base, 0);
+        UfOpen(dh, dd, records::OpenMode::kShared, base, 0);
         ix.Open(1);
     }
     void Add(const std::string& key) {
@@ -149,7 +149,7 @@ TEST_F(ScanTest, RecordPass) {
     calls = 0;
     EXPECT_FALSE(UfScanRecords(dh, dd, rec, sizeof rec, n, [&] { ++calls; }, [] { return true; }));
     EXPECT_EQ(calls, 0);
-    EXPECT_FALSE(UfScanRecords(dh, dd, rec, sizeof rec, n, [] { RaiseLabel("X"); }, never));
+    EXPECT_FALSE(UfScanRecords(dh, dd, rec, sizeof rec, n, [] { RaiseLabel("RANGE.X"); }, never));
     EXPECT_THROW(UfScanRecords(dh, dd, rec, sizeof rec, n, [] { RaiseLabel("xproc"); }, never), EJmp);
 }
 
@@ -166,7 +166,7 @@ TEST_F(ScanTest, WritesOfAPassReachTheFileBeforeAnyLaterWriteAndAtEveryEnd) {
     UfHandle bh = 0;
     UfDescriptor bd;
     UfReset(bh, bd);
-    UfOpen(bh, bd, 0, big, 0);  // exclusive
+    UfOpen(bh, bd, records::OpenMode::kExclusive, big, 0);  // exclusive
     std::vector<std::uint8_t> r(kSize, 'o');
     for (std::int32_t i = 1; i <= kRecords; ++i) {
         std::int32_t n = 0;
@@ -210,7 +210,7 @@ TEST_F(ScanTest, WritesOfAPassReachTheFileBeforeAnyLaterWriteAndAtEveryEnd) {
     EXPECT_EQ(written().substr(0, 24), expect('b', 25).substr(0, 24));
     EXPECT_EQ(written().substr(24), expect('a', kRecords + 1).substr(24));
 
-    EXPECT_FALSE(pass('c', [](std::int32_t n) { if (n == 21) RaiseLabel("x"); }, never));
+    EXPECT_FALSE(pass('c', [](std::int32_t n) { if (n == 21) UfLeavePass(); }, never));
     EXPECT_EQ(written().substr(0, 21), expect('c', 22).substr(0, 21));
 
     std::string seenAtOtherWrite, readBack;
@@ -278,7 +278,7 @@ protected:
         CreateDataFile(base, 32, 3000);
         UfHandle h = 0;
         UfDescriptor d;
-        UfOpen(h, d, mode, base, 0);
+        UfOpen(h, d, static_cast<OpenMode>(mode), base, 0);
         std::uint8_t r[32];
         for (int i = 1; i <= 2500; ++i) {
             Tagged(r, i);
@@ -288,7 +288,7 @@ protected:
         if (cutShort) {
             UfClose(h, d);
             std::filesystem::resize_file(base + ".DAT", 32 * 2100 + 7);
-            UfOpen(h, d, mode, base, 0);
+            UfOpen(h, d, static_cast<OpenMode>(mode), base, 0);
         }
         Seen seen;
         std::int32_t n = 0;
@@ -365,7 +365,7 @@ protected:
         CreateDataFile(base, kSize, 300);
         UfHandle h = 0;
         UfDescriptor d;
-        UfOpen(h, d, mode, base, 0);
+        UfOpen(h, d, static_cast<OpenMode>(mode), base, 0);
         std::vector<std::uint8_t> r(kSize, 'o');
         for (int i = 1; i <= 200; ++i) {
             std::int32_t n = 0;
@@ -379,7 +379,7 @@ protected:
             h, d, buffer.data(), buffer.size(), chosen,
             [&](std::uint8_t* rec, std::int32_t n) {
                 out.seen.push_back(n);
-                if (n == leaveAt) RaiseLabel("x");
+                if (n == leaveAt) UfLeavePass();
                 if (n % 3 != 0) return false;
                 rec[7] = 'w';
                 rec[kSize - 1] = static_cast<std::uint8_t>('0' + n % 10);

@@ -58,7 +58,7 @@ protected:
     void Make(TablesFile& t, const std::string& base, std::initializer_list<TableRecord> tables) {
         CreateDataFile(base, kTableRecordSize, 200);
         CreateIndexFile(base, 1, kTableKeyLength, 1, 200);
-        TabOpen(t, base, 1);
+        TabOpen(t, base, records::OpenMode::kShared);
         ASSERT_EQ(UfStatus(), kUfOk);
         for (const auto& r : tables) {
             std::int32_t n = 0;
@@ -101,7 +101,7 @@ TEST_F(TablesTest, LookupIsExact) {
 TEST_F(TablesTest, MissingFileIsReportedAndLeftClosed) {
     TablesFile t;
     CreateDataFile(Path("HALF"), kTableRecordSize, 10);  // the index is missing
-    TabOpen(t, Path("HALF"), 1);
+    TabOpen(t, Path("HALF"), records::OpenMode::kShared);
     EXPECT_EQ(UfStatus(), kUfMissing);
     EXPECT_EQ(t.dataHandle, 0);
     EXPECT_FALSE(t.data.open);

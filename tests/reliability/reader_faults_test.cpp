@@ -55,7 +55,7 @@ TEST_F(LockBase, HeaderWithLockAreaBeyondTwoGigabytesIsRefusedAtOpen) {
     records::UfDescriptor d;
     records::UfReset(h, d);
     try {
-        records::UfOpen(h, d, 1, base, 0);
+        records::UfOpen(h, d, records::OpenMode::kShared, base, 0);
     } catch (const records::testing::FatalSeen& f) {
         ADD_FAILURE() << "fatal stop: " << f.text;
     }

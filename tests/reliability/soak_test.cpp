@@ -43,8 +43,8 @@ struct Files {
     void Open(const std::string& base) {
         UfReset(dh, dd);
         UfReset(ih, id);
-        UfOpen(dh, dd, 1, base, 0);
-        UfOpen(ih, id, 1, base, 1);
+        UfOpen(dh, dd, records::OpenMode::kShared, base, 0);
+        UfOpen(ih, id, records::OpenMode::kShared, base, 1);
     }
     void Close() {
         UfClose(ih, id);

@@ -36,9 +36,9 @@ bool CompanySteps() {
     SetUpFileVariables();
     if (!vc::records::LoadDefinedFields() || !ReserveOptionalBlocks()) return false;
     LoadSettings();
-    if (!OpenCompanyTables(1)) return false;
+    if (!OpenCompanyTables(vc::records::OpenMode::kShared)) return false;
     LoadTableParameters();
-    if (!OpenApplicationFiles(0)) return false;
+    if (!OpenApplicationFiles(vc::records::OpenMode::kExclusive)) return false;
     std::printf("opened");
     for (int c = 1; c <= 9; ++c) std::printf(" %g", Params().vatRate[static_cast<std::size_t>(c)]);
     std::printf(" warehouses %d\n", Params().warehouseCount);

@@ -61,9 +61,9 @@ int main(int argc, char** argv) {
         shell::OpenCompanyParameters("KVT000");
         appfiles::RegisterUpgradeSteps();
         appfiles::Upgrade().defineCurrencies = [] { return true; };
-        if (!appfiles::OpenCompanyTables(1)) return 2;
+        if (!appfiles::OpenCompanyTables(records::OpenMode::kShared)) return 2;
         appfiles::LoadTableParameters();
-        if (!appfiles::OpenApplicationFiles(0)) {
+        if (!appfiles::OpenApplicationFiles(records::OpenMode::kExclusive)) {
             appfiles::CloseApplicationFiles();
             std::fprintf(stderr, "%s\n", static_cast<platform::HeadlessConsole&>(platform::Console()).ScreenText().c_str());
             return 3;
