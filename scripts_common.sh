@@ -17,6 +17,7 @@ vc_need_packages() {
     for p in "$@"; do
         case "$p" in
             clang) command -v clang++ >/dev/null 2>&1 || need+=(clang) ;;
+            clang-format) command -v clang-format >/dev/null 2>&1 || need+=(clang-format) ;;
             libclang-rt-dev) ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev) ;;
             libbenchmark-dev) [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev) ;;
             libsqlite3-dev) [ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev) ;;

@@ -14,9 +14,15 @@ for a in "$@"; do
     esac
 done
 
-extra=(glusterfs)
+extra=(glusterfs clang-format)
 [ $sanitize -eq 1 ] && extra+=(clang libclang-rt-dev)
 vc_need_packages "${extra[@]}"
+
+# The sources keep the layout of .clang-format (formatting only): a file out
+# of it is named with the lines clang-format would change.
+mapfile -t sources < <(git ls-files '*.cpp' '*.h' 2>/dev/null ||
+                       find src tests bench fuzz forms \( -name '*.cpp' -o -name '*.h' \) -print)
+clang-format --dry-run --Werror "${sources[@]}"
 
 if [ $sanitize -eq 1 ]; then
     dir=build-sanitize

@@ -194,8 +194,8 @@ void BuildDatabase(const fs::path& path, int items, bool wide) {
                  (wide ? ", rest BLOB)" : ")"));
     Exec(db, "BEGIN");
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, wide ? "INSERT INTO items VALUES(?,?,?,?,?)" : "INSERT INTO items VALUES(?,?,?,?)", -1,
-                       &ins, nullptr);
+    sqlite3_prepare_v2(db, wide ? "INSERT INTO items VALUES(?,?,?,?,?)" : "INSERT INTO items VALUES(?,?,?,?)", -1, &ins,
+                       nullptr);
     const std::vector<char> rest(kRestSize, ' ');
     for (int i = 0; i < items; ++i) {
         const std::string code = Code(i), description = Description(i);
@@ -219,8 +219,8 @@ double SqliteUpdate(const fs::path& path, int from, int to, const std::string& w
     sqlite3* db = nullptr;
     Must(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
     Exec(db, kSpeedSettings);
-    const std::string sql = "UPDATE items SET vat = " + std::to_string(to) + " WHERE " + where +
-                            " AND vat = " + std::to_string(from);
+    const std::string sql =
+        "UPDATE items SET vat = " + std::to_string(to) + " WHERE " + where + " AND vat = " + std::to_string(from);
     const double t = Timed([&] {
         Exec(db, "BEGIN");
         Exec(db, sql);
@@ -242,7 +242,8 @@ double InProcessPass(const fs::path& itemBase, int oldCat, int newCat, const Ran
                      const std::vector<int>& set) {
     using namespace vc;
     auto& items = appfiles::Files().items;
-    Must(appfiles::OpenAppFile(items, records::OpenMode::kExclusive, itemBase.string(), 2).ok(), "the item file did not open");
+    Must(appfiles::OpenAppFile(items, records::OpenMode::kExclusive, itemBase.string(), 2).ok(),
+         "the item file did not open");
     conversion::ResetConversion();
     auto& c = conversion::Conversion();
     c.oldCategory[1] = static_cast<std::uint8_t>(oldCat);
@@ -265,8 +266,8 @@ double InProcessPass(const fs::path& itemBase, int oldCat, int newCat, const Ran
     c.itemCategorySet.Clear();
     for (int n : set) c.itemCategorySet.Add(static_cast<std::uint8_t>(n));
     // The final message waits for a key.
-    platform::SetConsole(std::make_unique<platform::HeadlessConsole>(platform::ParseKeyScript("{Enter}"),
-                                                                      platform::DumpSink{}));
+    platform::SetConsole(
+        std::make_unique<platform::HeadlessConsole>(platform::ParseKeyScript("{Enter}"), platform::DumpSink{}));
     const double t = Timed([] { conversion::UpdateItems(); });
     Must(c.itemsChanged, "the pass changed no item");
     appfiles::CloseAppFile(items);
@@ -350,8 +351,8 @@ int main(int argc, char** argv) {
         const fs::path rangeNo = script("range_no.keys", Keys(7, 9, range, kNarrowSet, false));
         // The whole code range is no condition on the code.
         const std::string everything = "category BETWEEN 1 AND 99";
-        const std::string selection = "code BETWEEN '" + range.from + "' AND '" + range.to +
-                                      "' AND category IN (" + kNarrowSet + ")";
+        const std::string selection =
+            "code BETWEEN '" + range.from + "' AND '" + range.to + "' AND category IN (" + kNarrowSet + ")";
 
         StartInProcess();
         const fs::path itemBase = inst / "DATA" / "001" / "FFEID1";
@@ -408,14 +409,14 @@ int main(int argc, char** argv) {
             f.Add("program pass/b2", last("program pass") / last("b2"));
         }
 
-        std::printf("\nitem file: %.1f MB, %d records of %d bytes; %d items converted by the whole pass, %d by the "
-                    "narrow range (%s to %s, categories %s)\n",
-                    static_cast<double>(fs::file_size(itemFile)) / 1e6, items, kRecordSize, changedAll, changedRange,
-                    range.from.c_str(), range.to.c_str(), kNarrowSet);
+        std::printf(
+            "\nitem file: %.1f MB, %d records of %d bytes; %d items converted by the whole pass, %d by the "
+            "narrow range (%s to %s, categories %s)\n",
+            static_cast<double>(fs::file_size(itemFile)) / 1e6, items, kRecordSize, changedAll, changedRange,
+            range.from.c_str(), range.to.c_str(), kNarrowSet);
         std::printf("medians of %d rounds, ms\n", rounds);
         const auto line = [&](const char* what, const std::string& name) {
-            std::printf("  %-52s %9.1f   (%.1f to %.1f)\n", what, f[name] * 1e3, f.Low(name) * 1e3,
-                        f.High(name) * 1e3);
+            std::printf("  %-52s %9.1f   (%.1f to %.1f)\n", what, f[name] * 1e3, f.Low(name) * 1e3, f.High(name) * 1e3);
         };
         line("the pass (UpdateItems), whole file", "pass");
         line("(b1) sequential read in blocks of 64 960 bytes", "b1");

@@ -125,7 +125,8 @@ int Vat(int i) { return i % 2 == 0 ? 7 : 3; }
 void WriteCsv(const fs::path& path, int rows) {
     std::ofstream csv(path);
     csv << "code,description,category,vat\n";
-    for (int i = 0; i < rows; ++i) csv << Code(i) << "," << Description(i) << "," << Category(i) << "," << Vat(i) << "\n";
+    for (int i = 0; i < rows; ++i)
+        csv << Code(i) << "," << Description(i) << "," << Category(i) << "," << Vat(i) << "\n";
 }
 
 // The company's item files as they were made, and putting them back.
@@ -179,8 +180,8 @@ double SqliteLoad(const fs::path& path, const std::vector<Row>& rows, bool wide,
                  (wide ? ", rest BLOB)" : ")"));
     if (indexFirst) Exec(db, "CREATE INDEX items_code ON items(code)");
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, wide ? "INSERT INTO items VALUES(?,?,?,?,?)" : "INSERT INTO items VALUES(?,?,?,?)", -1,
-                       &ins, nullptr);
+    sqlite3_prepare_v2(db, wide ? "INSERT INTO items VALUES(?,?,?,?,?)" : "INSERT INTO items VALUES(?,?,?,?)", -1, &ins,
+                       nullptr);
     const std::vector<char> rest(kRestSize, ' ');
     const double t = Timed([&] {
         Exec(db, "BEGIN");
@@ -274,8 +275,7 @@ int main(int argc, char** argv) {
         std::printf("\n%d rows into an empty company of %d items; multi-user run: %d rows\n", rows, rows, taskRows);
         std::printf("medians of %d rounds, ms\n", rounds);
         const auto line = [&](const char* what, const std::string& name) {
-            std::printf("  %-56s %9.1f   (%.1f to %.1f)\n", what, f[name] * 1e3, f.Low(name) * 1e3,
-                        f.High(name) * 1e3);
+            std::printf("  %-56s %9.1f   (%.1f to %.1f)\n", what, f[name] * 1e3, f.Low(name) * 1e3, f.High(name) * 1e3);
         };
         line("import-items, exclusive (no TASK)", "exclusive");
         line("SQLite narrow, index made first", "narrow, index first");
@@ -309,9 +309,10 @@ int main(int argc, char** argv) {
             Must(r.rc == 0, "/usr/bin/time import-items ended with " + std::to_string(r.rc));
             long kb = 0;
             std::ifstream(peak) >> kb;
-            std::printf("  import-items of %d rows, exclusive: %.1f ms, maximum resident set size %ld kB (%.1f MB)  "
-                        "goal < 64 MB\n",
-                        memRows, r.seconds * 1e3, kb, static_cast<double>(kb) / 1024.0);
+            std::printf(
+                "  import-items of %d rows, exclusive: %.1f ms, maximum resident set size %ld kB (%.1f MB)  "
+                "goal < 64 MB\n",
+                memRows, r.seconds * 1e3, kb, static_cast<double>(kb) / 1024.0);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_import: %s\n", e.what());

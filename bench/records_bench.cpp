@@ -110,13 +110,15 @@ struct RecordFiles {
             Work().Record(i, r);
             std::int32_t n = 0;
             if (keyed)
-                (void)UfAddKeyed(dh, dd, ih, id, n, r, sizeof r, false, Work().keys[static_cast<std::size_t>(i)].data());
+                (void)UfAddKeyed(dh, dd, ih, id, n, r, sizeof r, false,
+                                 Work().keys[static_cast<std::size_t>(i)].data());
             else
                 (void)UfAddRec(dh, dd, n, r, sizeof r);
         }
     }
     void InsertKeys() {
-        for (int i = 0; i < kRecords; ++i) (void)UfInsertKey(ih, id, Work().keys[static_cast<std::size_t>(i)].data(), i + 1, false);
+        for (int i = 0; i < kRecords; ++i)
+            (void)UfInsertKey(ih, id, Work().keys[static_cast<std::size_t>(i)].data(), i + 1, false);
     }
 };
 
@@ -166,7 +168,8 @@ struct Sqlite {
     long Walk(const char* sql) {
         sqlite3_stmt* s = Prepare(sql);
         long sum = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) sum += sqlite3_column_int(s, 0) + static_cast<const char*>(sqlite3_column_blob(s, 1))[0];
+        while (sqlite3_step(s) == SQLITE_ROW)
+            sum += sqlite3_column_int(s, 0) + static_cast<const char*>(sqlite3_column_blob(s, 1))[0];
         sqlite3_finalize(s);
         return sum;
     }
@@ -222,7 +225,8 @@ void Compare(benchmark::State& state, Prepare prep, Ours ours, PrepareSql prepSq
 
 template <class Prepare, class Ours, class PrepareSql, class Theirs>
 void Compare(benchmark::State& state, Prepare prep, Ours ours, PrepareSql prepSql, Theirs theirs) {
-    Compare(state, prep, ours, prepSql, theirs, [](RecordFiles&) {}, [](Sqlite&) {});
+    Compare(
+        state, prep, ours, prepSql, theirs, [](RecordFiles&) {}, [](Sqlite&) {});
 }
 
 auto EmptyFiles(bool index) {
@@ -247,29 +251,49 @@ auto FilledDb() {
 }
 
 void BM_AddRecords(benchmark::State& state) {
-    Compare(state, EmptyFiles(false), [](RecordFiles& f) { f.AddAll(false); f.Close(); }, EmptyDb(), [](Sqlite& d) {
-        d.Exec("DROP INDEX items_k");
-        d.AddAll();
-    });
+    Compare(
+        state, EmptyFiles(false),
+        [](RecordFiles& f) {
+            f.AddAll(false);
+            f.Close();
+        },
+        EmptyDb(),
+        [](Sqlite& d) {
+            d.Exec("DROP INDEX items_k");
+            d.AddAll();
+        });
 }
 
 void BM_InsertKeys(benchmark::State& state) {
-    Compare(state, EmptyFiles(true), [](RecordFiles& f) { f.InsertKeys(); f.Close(); }, EmptyDb(), [](Sqlite& d) {
-        d.Exec("BEGIN");
-        sqlite3_stmt* s = d.Prepare("INSERT INTO keys(k, rec) VALUES(?, ?)");
-        for (int i = 0; i < kRecords; ++i) {
-            sqlite3_bind_blob(s, 1, Work().keys[static_cast<std::size_t>(i)].data(), kKey, SQLITE_STATIC);
-            sqlite3_bind_int(s, 2, i + 1);
-            sqlite3_step(s);
-            sqlite3_reset(s);
-        }
-        sqlite3_finalize(s);
-        d.Exec("COMMIT");
-    });
+    Compare(
+        state, EmptyFiles(true),
+        [](RecordFiles& f) {
+            f.InsertKeys();
+            f.Close();
+        },
+        EmptyDb(),
+        [](Sqlite& d) {
+            d.Exec("BEGIN");
+            sqlite3_stmt* s = d.Prepare("INSERT INTO keys(k, rec) VALUES(?, ?)");
+            for (int i = 0; i < kRecords; ++i) {
+                sqlite3_bind_blob(s, 1, Work().keys[static_cast<std::size_t>(i)].data(), kKey, SQLITE_STATIC);
+                sqlite3_bind_int(s, 2, i + 1);
+                sqlite3_step(s);
+                sqlite3_reset(s);
+            }
+            sqlite3_finalize(s);
+            d.Exec("COMMIT");
+        });
 }
 
 void BM_AddKeyedRecords(benchmark::State& state) {
-    Compare(state, EmptyFiles(true), [](RecordFiles& f) { f.AddAll(true); f.Close(); }, EmptyDb(), [](Sqlite& d) { d.AddAll(); });
+    Compare(
+        state, EmptyFiles(true),
+        [](RecordFiles& f) {
+            f.AddAll(true);
+            f.Close();
+        },
+        EmptyDb(), [](Sqlite& d) { d.AddAll(); });
 }
 
 void OurFinds(RecordFiles& f) {
@@ -314,7 +338,8 @@ void OurScan(RecordFiles& f) {
     std::uint8_t r[kRecordSize];
     std::int32_t n = 0;
     long sum = 0;
-    UfScanRecords(f.dh, f.dd, r, sizeof r, n, [&] { sum += n + r[0]; }, [] { return false; });
+    UfScanRecords(
+        f.dh, f.dd, r, sizeof r, n, [&] { sum += n + r[0]; }, [] { return false; });
     benchmark::DoNotOptimize(sum);
 }
 

@@ -208,9 +208,15 @@ void ReadSmallFiles(int which) {
             ReadReminderParameters(buf, true);
             break;
         }
-        case 1: (void)ReadGgpsSettings(); break;
-        case 2: (void)ReadVt39Blocks(); break;
-        case 3: LoadRemarksFormat(); break;
+        case 1:
+            (void)ReadGgpsSettings();
+            break;
+        case 2:
+            (void)ReadVt39Blocks();
+            break;
+        case 3:
+            LoadRemarksFormat();
+            break;
         default: {
             platform::FileHandle h = 0;
             std::uint8_t rec[kLinkRecordSize];
@@ -241,17 +247,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < templates.size(); ++i) {
         std::string bytes = templates[i].bytes;
         if (i == index) {
-            if (data[0] & 0x80) bytes.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
-            else fuzz::ApplyChanges(bytes, data + 1, size - 1);
+            if (data[0] & 0x80)
+                bytes.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
+            else
+                fuzz::ApplyChanges(bytes, data + 1, size - 1);
         }
         fuzz::WriteAll(Host(templates[i].spec), bytes);
     }
     fuzz::Expected([&] {
         switch (pick) {
-            case 0: ReadMemory(); break;
-            case 1: ReadCurrencies(); break;
-            case 2: ReadRounding(); break;
-            case 3: ReadCompany(); break;
+            case 0:
+                ReadMemory();
+                break;
+            case 1:
+                ReadCurrencies();
+                break;
+            case 2:
+                ReadRounding();
+                break;
+            case 3:
+                ReadCompany();
+                break;
             case 4: {
                 shell::OpenCompanyParameters(kDefinition);
                 const shell::ShellState& sh = shell::Shell();
@@ -263,7 +279,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (void)shell::LastWorkingDate(true);
                 break;
             }
-            default: ReadSmallFiles(small);
+            default:
+                ReadSmallFiles(small);
         }
         if (platform::OpenHandleCount() != 0) std::abort();  // every file is closed again
     });

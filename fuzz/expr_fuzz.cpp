@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "expr/expr_state.h"
 #include "console/state.h"
+#include "expr/expr_state.h"
 #include "expr/formula.h"
 #include "expr/functions.h"
 
@@ -24,12 +24,15 @@ bool Resolve(Value& token) {
         token = Value::Num(count.number);
         return true;
     }
-    if (token.text == "A") token = Value::Num(12.5);
-    else if (token.text == "S") token = Value::Str("ABC");
+    if (token.text == "A")
+        token = Value::Num(12.5);
+    else if (token.text == "S")
+        token = Value::Str("ABC");
     else if (token.text == "D") {
         token.type = VType::Date;
         token.number = 58991;  // 15 March 2015, packed
-    } else return false;
+    } else
+        return false;
     return true;
 }
 

@@ -70,7 +70,8 @@ FormDefinition Definition(std::int16_t number, std::int16_t item) {
 }
 
 const std::vector<std::uint8_t>& Template() {
-    static const std::vector<std::uint8_t> bytes = WriteFormsFile({Definition(9901, 1), Definition(9902, 1), Definition(9903, 1)}).bytes;
+    static const std::vector<std::uint8_t> bytes =
+        WriteFormsFile({Definition(9901, 1), Definition(9902, 1), Definition(9903, 1)}).bytes;
     return bytes;
 }
 
@@ -86,9 +87,7 @@ const std::string& FormsDir() {
 void LoadAndShow() {
     if (!OpenFormsFile("") || !OpenFormsFile("FUZZ")) return;
     std::vector<std::uint8_t> record(kRecordSize, 0x31);  // exactly the record, for the sanitizer
-    const struct {
-        int form, item;
-    } wanted[] = {{9901, 1}, {-9902, 1}, {9903, 1}, {9904, 1}};
+    const struct { int form, item; } wanted[] = {{9901, 1}, {-9902, 1}, {9903, 1}, {9904, 1}};
     bool ran = false;
     for (const auto& w : wanted) {
         Form* f = nullptr;

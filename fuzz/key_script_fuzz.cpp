@@ -59,8 +59,7 @@ void PlayOnDevice(HeadlessConsole& dev, const std::vector<KeyEvent>& keys, std::
         const int timeout = pick == 0 ? 0 : pick == 1 ? 25 : -1;
         InputEvent ev;
         try {
-            if (dev.ReadEvent(ev, timeout) && (given >= keys.size() || !Same(ev.key, keys[given++])))
-                std::abort();
+            if (dev.ReadEvent(ev, timeout) && (given >= keys.size() || !Same(ev.key, keys[given++]))) std::abort();
         } catch (const ScriptExhausted&) {
             break;
         }

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "core/labels.h"
-#include "platform/term_options.h"
 #include "core/run_error.h"
+#include "platform/term_options.h"
 #include "records/file_check.h"
 #include "records/file_create.h"
 #include "records/records_state.h"

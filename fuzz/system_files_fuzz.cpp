@@ -76,9 +76,7 @@ void CheckLoaded(const std::string& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = [] {
-        return ::chdir(fuzz::Scratch("system").c_str()) == 0;
-    }();
+    static const bool ready = [] { return ::chdir(fuzz::Scratch("system").c_str()) == 0; }();
     if (!ready || size == 0) return 0;
     const bool table = data[0] & 1;
     std::string bytes;

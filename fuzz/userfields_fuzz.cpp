@@ -56,8 +56,7 @@ std::string FieldParams(const std::vector<Field>& fields) {
 
 std::string Names(std::size_t entries, const std::string& prefix) {
     std::string b(entries * kFieldNameSize, '\0');
-    for (std::size_t i = 0; i < entries; ++i)
-        PutPStr(b.data(), i * kFieldNameSize, 15, prefix + std::to_string(i + 1));
+    for (std::size_t i = 0; i < entries; ++i) PutPStr(b.data(), i * kFieldNameSize, 15, prefix + std::to_string(i + 1));
     return b;
 }
 

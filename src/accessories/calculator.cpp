@@ -104,11 +104,14 @@ constexpr std::uint8_t Cp(const auto& lit) { return static_cast<std::uint8_t>(li
 // Folds the letters of the keys, Latin or Greek on the same key.
 char FoldKey(std::uint8_t code) {
     if (code >= 'a' && code <= 'z') code = static_cast<std::uint8_t>(code - 'a' + 'A');
-    struct Fold { std::uint8_t from; char to; };
+    struct Fold {
+        std::uint8_t from;
+        char to;
+    };
     static constexpr Fold folds[] = {
-        {':', '/'},          {'X', '*'},          {Cp("Χ"_cp), '*'}, {Cp("χ"_cp), '*'}, {Cp("Α"_cp), 'A'},
-        {Cp("α"_cp), 'A'},   {Cp("Ψ"_cp), 'C'},   {Cp("ψ"_cp), 'C'}, {Cp("Μ"_cp), 'M'}, {Cp("μ"_cp), 'M'},
-        {Cp("Ρ"_cp), 'R'},   {Cp("ρ"_cp), 'R'},   {Cp("Σ"_cp), 'S'}, {Cp("σ"_cp), 'S'}, {Cp("ς"_cp), 'S'},
+        {':', '/'},        {'X', '*'},        {Cp("Χ"_cp), '*'}, {Cp("χ"_cp), '*'}, {Cp("Α"_cp), 'A'},
+        {Cp("α"_cp), 'A'}, {Cp("Ψ"_cp), 'C'}, {Cp("ψ"_cp), 'C'}, {Cp("Μ"_cp), 'M'}, {Cp("μ"_cp), 'M'},
+        {Cp("Ρ"_cp), 'R'}, {Cp("ρ"_cp), 'R'}, {Cp("Σ"_cp), 'S'}, {Cp("σ"_cp), 'S'}, {Cp("ς"_cp), 'S'},
     };
     for (const Fold& f : folds)
         if (f.from == code) return f.to;
@@ -151,11 +154,18 @@ Leave ReadEntry(Calc& c) {
             continue;
         }
         switch (ch) {
-            case '%': case '*': case '+': case '-': case '/': case '=':
+            case '%':
+            case '*':
+            case '+':
+            case '-':
+            case '/':
+            case '=':
                 if (c.entryLength != 0) c.value = dialogs::ParseNumber(c.entry, -1).value;
                 c.key = ch;
                 return Leave::No;
-            case 'A': AllClear(c); break;
+            case 'A':
+                AllClear(c);
+                break;
             case 'C':
                 c.value = 0;
                 ClearEntry(c);
@@ -191,7 +201,8 @@ Leave ReadEntry(Calc& c) {
                 }
                 ShowEntry(c);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -203,8 +214,12 @@ void Apply(Calc& c) {
             c.value *= a;
             if (std::fabs(c.value) > dialogs::kAmountLimit) c.value = std::copysign(dialogs::kAmountLimit, c.value);
             break;
-        case '+': c.value += a; break;
-        case '-': c.value = a - c.value; break;
+        case '+':
+            c.value += a;
+            break;
+        case '-':
+            c.value = a - c.value;
+            break;
         case '/':
             if (c.value == 0) {
                 AllClear(c);
@@ -213,7 +228,8 @@ void Apply(Calc& c) {
                 c.value = a / c.value;
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -28,11 +28,11 @@
 #include "platform/host_locale.h"
 #include "records/file_check.h"
 #include "records/range.h"
-#include "records/userfields_files.h"
 #include "records/records_state.h"
 #include "records/tables.h"
 #include "records/uf_file.h"
 #include "records/uf_index.h"
+#include "records/userfields_files.h"
 #include "shell/company_data.h"
 #include "shell/installation.h"
 #include "shell/installation_file.h"
@@ -62,7 +62,8 @@ using KeysOf = std::function<void(const std::uint8_t* rec, int index, std::vecto
 
 void ItemKeys(const std::uint8_t* rec, int index, std::vector<std::string>& keys) {
     const auto k = static_cast<std::ptrdiff_t>(appfiles::ItemKeyLength(index));
-    for (const appfiles::KeyBuffer& key : appfiles::ItemKeysOf(rec, index)) keys.emplace_back(key.begin(), key.begin() + k);
+    for (const appfiles::KeyBuffer& key : appfiles::ItemKeysOf(rec, index))
+        keys.emplace_back(key.begin(), key.begin() + k);
 }
 
 void TableKeys(const std::uint8_t* rec, int, std::vector<std::string>& keys) {
@@ -147,7 +148,8 @@ bool IndexHolds(appfiles::AppFile& f, int index, const Entry& e) {
 }
 
 // Whether the record is in use now and builds the key.
-bool RecordBuilds(appfiles::AppFile& f, const KeyedFile& kind, int index, const Entry& e, std::vector<std::uint8_t>& buf) {
+bool RecordBuilds(appfiles::AppFile& f, const KeyedFile& kind, int index, const Entry& e,
+                  std::vector<std::uint8_t>& buf) {
     if (!records::UfReadRec(f.DataH(), f.Data(), e.second, buf.data(), buf.size(), false).ok()) return false;
     std::vector<std::string> keys;
     kind.keysOf(buf.data(), index, keys);
@@ -195,10 +197,11 @@ std::string InUseText(const records::CheckedFile& f, records::CheckHold hold) {
     if (f.Error() == platform::kErrLockViolation)
         why = Words("το αλλάζει συνεχώς άλλος σταθμός εργασίας", "another workstation keeps changing it");
     else if (hold == records::CheckHold::Exclusive)
-        why = Words("το έχει ανοικτό άλλος σταθμός ή πρόγραμμα (χωρίς TASK ο έλεγχος θέλει τα αρχεία μόνο για τον εαυτό "
-                    "του· με TASK ελέγχει δίπλα στους άλλους σταθμούς)",
-                    "another workstation or program has it open (without TASK the check wants the files to itself; "
-                    "with TASK it checks beside the other workstations)");
+        why = Words(
+            "το έχει ανοικτό άλλος σταθμός ή πρόγραμμα (χωρίς TASK ο έλεγχος θέλει τα αρχεία μόνο για τον εαυτό "
+            "του· με TASK ελέγχει δίπλα στους άλλους σταθμούς)",
+            "another workstation or program has it open (without TASK the check wants the files to itself; "
+            "with TASK it checks beside the other workstations)");
     else
         why = Words("το χρησιμοποιεί αποκλειστικά άλλο πρόγραμμα (π.χ. το vatconv ή μια εισαγωγή χωρίς TASK)",
                     "another program holds it alone (vatconv, say, or an import without TASK)");
@@ -221,7 +224,10 @@ void CheckFileSet(const std::string& base, int indexCount, const KeyedFile* kind
     }
     records::DataFileFacts facts;
     const std::size_t before = report.faults.size();
-    report.Add(records::CheckDataFile(data, &facts, recordSize != 0 ? recordSize : kind ? static_cast<std::uint16_t>(kind->recordSize) : 0));
+    report.Add(records::CheckDataFile(data, &facts,
+                                      recordSize != 0 ? recordSize
+                                      : kind          ? static_cast<std::uint16_t>(kind->recordSize)
+                                                      : 0));
     std::vector<std::vector<records::IndexEntry>> live(static_cast<std::size_t>(indexCount) + 1);
     bool allIndexes = true;
     for (int k = 1; k <= indexCount; ++k) {
@@ -268,8 +274,8 @@ void CheckFileSet(const std::string& base, int indexCount, const KeyedFile* kind
         settled = Settle(base, indexCount, *kind, suspects);
     }
     if (!settled) {
-        report.notChecked.push_back(Utf8(records::UfFileName(base, records::kDataPart)) + Words(": δεν επιβεβαιώθηκαν ", ": ") +
-                                    std::to_string(suspects.size()) +
+        report.notChecked.push_back(Utf8(records::UfFileName(base, records::kDataPart)) +
+                                    Words(": δεν επιβεβαιώθηκαν ", ": ") + std::to_string(suspects.size()) +
                                     Words(" κλειδιά που άλλαζαν όσο άλλος σταθμός εργαζόταν στο αρχείο",
                                           " keys that changed while another workstation worked in the file were not "
                                           "confirmed"));
@@ -313,14 +319,14 @@ void CheckItemFile(const std::string& base, Report& report) {
 void CheckMemoFile(const std::string& base, Report& report) {
     records::CheckedFile f(base, 0, records::CheckHold::None);
     if (f.Error() != 0) {
-        report.faults.push_back(Utf8(f.Name()) + Words(": δεν ανοίγει (", ": cannot be opened (") + ErrorCause(f.Error()) +
-                                ")");
+        report.faults.push_back(Utf8(f.Name()) + Words(": δεν ανοίγει (", ": cannot be opened (") +
+                                ErrorCause(f.Error()) + ")");
         return;
     }
     if (f.Size() < 1024 || f.Size() % 512 != 0)
-        report.faults.push_back(Utf8(f.Name()) + Words(": έχει ", ": is ") + std::to_string(f.Size()) +
-                                Words(" bytes, δεν είναι αρχείο εγγραφών των 512 bytes",
-                                      " bytes, not a file of 512-byte records"));
+        report.faults.push_back(
+            Utf8(f.Name()) + Words(": έχει ", ": is ") + std::to_string(f.Size()) +
+            Words(" bytes, δεν είναι αρχείο εγγραφών των 512 bytes", " bytes, not a file of 512-byte records"));
 }
 
 // The parameter files of the company, read as they are (nothing is written
@@ -367,11 +373,26 @@ bool SlotNamed(const std::uint8_t* definition, int slot) {
 // options: without them the program cannot work on the company.
 bool NeededByTheOpening(int e, const shell::CompanyRecord& kvt000, const shell::CompanyRecord& kvt001) {
     switch (e) {
-        case 1: case 2: case 3: case 11: case 12: case 15: case 16: case 18: case 37: case 38: case 40: return true;
-        case 27: return (GetU16(kvt000.data(), 472) & 0x0008) != 0;  // the company uses replacement codes
-        case 33: return SlotNamed(kvt001.data(), 11);
-        case 35: return SlotNamed(kvt001.data(), 13);
-        default: return false;
+        case 1:
+        case 2:
+        case 3:
+        case 11:
+        case 12:
+        case 15:
+        case 16:
+        case 18:
+        case 37:
+        case 38:
+        case 40:
+            return true;
+        case 27:
+            return (GetU16(kvt000.data(), 472) & 0x0008) != 0;  // the company uses replacement codes
+        case 33:
+            return SlotNamed(kvt001.data(), 11);
+        case 35:
+            return SlotNamed(kvt001.data(), 13);
+        default:
+            return false;
     }
 }
 
@@ -387,10 +408,9 @@ void NoteLockArea(const std::string& base, int indexCount) {
 // not faults, but said.
 void NoteElsewhere() {
     const console::SystemRecord& sys = console::Sys();
-    const std::pair<std::string, std::string_view> dirs[] = {
-        {Words("δεδομένων", "data"), sys.BaseDirectory()},
-        {Words("φορμών", "forms"), sys.FormsDirectory()},
-        {Words("συστήματος", "system"), sys.SystemDirectory()}};
+    const std::pair<std::string, std::string_view> dirs[] = {{Words("δεδομένων", "data"), sys.BaseDirectory()},
+                                                             {Words("φορμών", "forms"), sys.FormsDirectory()},
+                                                             {Words("συστήματος", "system"), sys.SystemDirectory()}};
     for (const auto& [what, d] : dirs) {
         const std::string full = console::ExpandPath(d.empty() ? std::string_view(".") : d);
         if (!console::InsideInstallationDirectory(full + (full.ends_with("\\") ? "" : "\\")))
@@ -401,7 +421,8 @@ void NoteElsewhere() {
                         Utf8(full).c_str());
     }
     if (const std::string drives = GetEnvText("VATCONV_DRIVES"); !drives.empty())
-        std::printf("  %s %s\n", Words("σημείωση: δίσκοι από το VATCONV_DRIVES:", "note: drives from VATCONV_DRIVES:").c_str(),
+        std::printf("  %s %s\n",
+                    Words("σημείωση: δίσκοι από το VATCONV_DRIVES:", "note: drives from VATCONV_DRIVES:").c_str(),
                     drives.c_str());
 }
 
@@ -418,8 +439,10 @@ void CheckInstallationFiles(Report& report) {
         {shell::InstallationPath(), {shell::kInstallationSize}},
         {std::string(console::Sys().FormsDirectory()) + "FLSTART.FRM", {}},
         {std::string(console::Sys().FormsDirectory()) + "FL00.FRM", {}},
-        {console::ResolveFileSpec("FNAMES.DAT"), {records::kFieldNamesFileSize, records::kOldFieldNameCount * records::kFieldNameSize}},
-        {console::ResolveFileSpec("DEFNAMES.DAT"), {records::kFieldNamesFileSize, records::kOldFieldNameCount * records::kFieldNameSize}},
+        {console::ResolveFileSpec("FNAMES.DAT"),
+         {records::kFieldNamesFileSize, records::kOldFieldNameCount * records::kFieldNameSize}},
+        {console::ResolveFileSpec("DEFNAMES.DAT"),
+         {records::kFieldNamesFileSize, records::kOldFieldNameCount * records::kFieldNameSize}},
         {console::ResolveFileSpec("FADDER.DAT"), {records::kAccumulatorsFileSize, records::kOldAccumulatorsFileSize}},
         {console::ResolveFileSpec("DEFADDER.DAT"), {records::kAccumulatorsFileSize, records::kOldAccumulatorsFileSize}},
     };
@@ -435,8 +458,9 @@ void CheckInstallationFiles(Report& report) {
         const bool fits = f.sizes.empty() ? size > 0 : std::find(f.sizes.begin(), f.sizes.end(), size) != f.sizes.end();
         if (!fits)
             report.faults.push_back(Utf8(f.path) + ": " + std::to_string(size) + " bytes" +
-                                    (f.sizes.empty() ? std::string()
-                                                     : Words(", αναμένονται ", ", expected ") + std::to_string(f.sizes[0])));
+                                    (f.sizes.empty()
+                                         ? std::string()
+                                         : Words(", αναμένονται ", ", expected ") + std::to_string(f.sizes[0])));
     }
 }
 
@@ -481,8 +505,8 @@ void CheckCompany(int company, Report& report) {
         if (def.path.size() == 0 || (NamedBy001(e) && !SlotNamed(kvt001.data(), e - 22))) continue;
         if (!appfiles::EntryExists(def)) {
             if (NeededByTheOpening(e, kvt000, kvt001))
-                report.faults.push_back(Utf8(records::UfFileName(def.path.view(), records::kDataPart)) + Words(": λείπει (", ": missing (") +
-                                        Utf8(def.title.str()) + ")");
+                report.faults.push_back(Utf8(records::UfFileName(def.path.view(), records::kDataPart)) +
+                                        Words(": λείπει (", ": missing (") + Utf8(def.title.str()) + ")");
             continue;
         }
         ++report.files;
@@ -525,13 +549,14 @@ std::size_t PrintFaults(const std::vector<std::string>& faults) {
     }
     for (const std::string& file : order) {
         const auto& list = byFile[file];
-        for (std::size_t i = 0; i < list.size() && i < kShownPerFile; ++i) std::fprintf(stderr, "  %s\n", list[i]->c_str());
+        for (std::size_t i = 0; i < list.size() && i < kShownPerFile; ++i)
+            std::fprintf(stderr, "  %s\n", list[i]->c_str());
         if (list.size() > kShownPerFile)
-            std::fprintf(stderr, "  %s: %s %s\n", file.c_str(), Words("και", "and").c_str(),
-                         Counted(static_cast<long long>(list.size() - kShownPerFile), "ακόμη σφάλμα στο ίδιο αρχείο",
-                                 "ακόμη σφάλματα στο ίδιο αρχείο", "more fault in the same file",
-                                 "more faults in the same file")
-                             .c_str());
+            std::fprintf(
+                stderr, "  %s: %s %s\n", file.c_str(), Words("και", "and").c_str(),
+                Counted(static_cast<long long>(list.size() - kShownPerFile), "ακόμη σφάλμα στο ίδιο αρχείο",
+                        "ακόμη σφάλματα στο ίδιο αρχείο", "more fault in the same file", "more faults in the same file")
+                    .c_str());
     }
     return order.size();
 }
@@ -555,21 +580,24 @@ int CheckInstallation(const std::string& dir, int company) {
     const std::size_t faulty = PrintFaults(report.faults);
     for (const std::string& f : report.notChecked) std::fprintf(stderr, "  %s\n", f.c_str());
     if (!report.faults.empty())
-        std::fprintf(stderr, "vatconv-admin: %s %s %s (%s %d)\n",
-                     Counted(static_cast<long long>(report.faults.size()), "σφάλμα", "σφάλματα", "fault", "faults").c_str(),
-                     Words("σε", "in").c_str(), Counted(static_cast<long long>(faulty), "αρχείο", "αρχεία", "file", "files").c_str(),
-                     Words("ελέγχθηκαν", "checked").c_str(), report.files);
+        std::fprintf(
+            stderr, "vatconv-admin: %s %s %s (%s %d)\n",
+            Counted(static_cast<long long>(report.faults.size()), "σφάλμα", "σφάλματα", "fault", "faults").c_str(),
+            Words("σε", "in").c_str(),
+            Counted(static_cast<long long>(faulty), "αρχείο", "αρχεία", "file", "files").c_str(),
+            Words("ελέγχθηκαν", "checked").c_str(), report.files);
     if (!report.notChecked.empty())
-        std::fprintf(stderr, "vatconv-admin: %s %s%s\n",
-                     Counted(static_cast<long long>(report.notChecked.size()), "αρχείο", "αρχεία", "file", "files").c_str(),
-                     report.notChecked.size() == 1
-                         ? Words("δεν ελέγχθηκε (πιο πάνω το γιατί)", "not checked (why, above)").c_str()
-                         : Words("δεν ελέγχθηκαν (πιο πάνω το γιατί)", "not checked (why, above)").c_str(),
-                     report.busy == 0 ? ""
-                                      : Words("· όσα χρησιμοποιούνται από άλλους σταθμούς ελέγχονται όταν τελειώσει η "
-                                              "εργασία τους",
-                                              "; those other workstations use are checked when their work is done")
-                                            .c_str());
+        std::fprintf(
+            stderr, "vatconv-admin: %s %s%s\n",
+            Counted(static_cast<long long>(report.notChecked.size()), "αρχείο", "αρχεία", "file", "files").c_str(),
+            report.notChecked.size() == 1
+                ? Words("δεν ελέγχθηκε (πιο πάνω το γιατί)", "not checked (why, above)").c_str()
+                : Words("δεν ελέγχθηκαν (πιο πάνω το γιατί)", "not checked (why, above)").c_str(),
+            report.busy == 0 ? ""
+                             : Words("· όσα χρησιμοποιούνται από άλλους σταθμούς ελέγχονται όταν τελειώσει η "
+                                     "εργασία τους",
+                                     "; those other workstations use are checked when their work is done")
+                                   .c_str());
     if (!report.faults.empty() || !report.notChecked.empty()) return 1;
     std::printf("%s %d %s\n", Words("Ελέγχθηκαν", "Checked").c_str(), report.files,
                 Words("αρχεία: κανένα σφάλμα", "files: no faults").c_str());

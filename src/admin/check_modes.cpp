@@ -7,8 +7,8 @@
 
 #include "admin/service_key.h"
 #include "admin/session.h"
-#include "platform/host_locale.h"
 #include "platform/file_modes.h"
+#include "platform/host_locale.h"
 #include "platform/host_path.h"
 #include "shell/service_keys.h"
 #include "shell/shell_files.h"
@@ -34,7 +34,8 @@ std::string Shown(const fs::path& p) {
 }
 
 bool SameHostPath(const fs::path& a, const std::string& b) {
-    return platform::SameNameCaseBlind(fs::path(a).lexically_normal().string(), fs::path(b).lexically_normal().string());
+    return platform::SameNameCaseBlind(fs::path(a).lexically_normal().string(),
+                                       fs::path(b).lexically_normal().string());
 }
 
 bool IsInstallationRecord(const fs::path& p, const std::string& systemDir) {
@@ -64,8 +65,9 @@ std::vector<std::string> ModeFaults(const std::string& root) {
             unsigned owner = 0;
             const platform::AdminFile verdict = platform::ReadAdminFile(shell::ServiceKeyPath(), text, &owner);
             if (verdict != platform::AdminFile::kAccepted && verdict != platform::AdminFile::kMissing)
-                faults.push_back(at + Words(": τα προγράμματα δεν δέχονται αυτό το αρχείο κλειδιών υπηρεσίας· ",
-                                            ": the programs refuse this service key file; ") +
+                faults.push_back(at +
+                                 Words(": τα προγράμματα δεν δέχονται αυτό το αρχείο κλειδιών υπηρεσίας· ",
+                                       ": the programs refuse this service key file; ") +
                                  ServiceKeyFileRefusal(verdict, owner));
         }
         if (mode & S_IWOTH) {
@@ -83,8 +85,9 @@ std::vector<std::string> ModeFaults(const std::string& root) {
             faults.push_back(at + Words(": ανήκει σε άλλη ομάδα (", ": it belongs to another group (") +
                              std::to_string(st.st_gid) + Words(") από την εγκατάσταση", ") than the installation"));
         if (dir && (!(mode & S_ISGID) || (mode & S_IRWXG) != S_IRWXG))
-            faults.push_back(at + Words(": κατάλογος που δεν είναι 2770· ό,τι φτιάχνεται μέσα δεν ακολουθεί την ομάδα",
-                                        ": a directory that is not 2770; what is made inside does not follow the group"));
+            faults.push_back(at +
+                             Words(": κατάλογος που δεν είναι 2770· ό,τι φτιάχνεται μέσα δεν ακολουθεί την ομάδα",
+                                   ": a directory that is not 2770; what is made inside does not follow the group"));
         if (!dir && (mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP) && !SameHostPath(p, serviceKeys))
             faults.push_back(at + Words(": τα άλλα μέλη της ομάδας δεν μπορούν να το γράψουν",
                                         ": the other members of the group cannot write it"));
@@ -95,17 +98,21 @@ std::vector<std::string> ModeFaults(const std::string& root) {
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
         look(it->path());
-    if (ec) faults.push_back(Shown(root) + Words(": δεν διαβάζεται όλος (", ": cannot be read whole (") + ErrnoCause(ec.value()) + ")");
+    if (ec)
+        faults.push_back(Shown(root) + Words(": δεν διαβάζεται όλος (", ": cannot be read whole (") +
+                         ErrnoCause(ec.value()) + ")");
     return faults;
 }
 
 std::string OpenInstallationNote() {
     struct stat st;
     if (platform::IsGroupDirectory(".") || ::stat(".", &st) != 0 || !(st.st_mode & S_IXOTH)) return {};
-    return Words("Σημείωση: η εγκατάσταση δεν ανήκει σε ομάδα και ο κατάλογός της ανοίγει σε κάθε χρήστη του μηχανήματος· "
-                 "τα αρχεία που δεν κλείνουν στους άλλους διαβάζονται από όλους (init --group ΟΜΑΔΑ φτιάχνει κλειστή εγκατάσταση)",
-                 "Note: the installation belongs to no group and its directory is open to every user of the machine; "
-                 "files not closed to others are read by everybody (init --group GROUP makes a closed installation)");
+    return Words(
+        "Σημείωση: η εγκατάσταση δεν ανήκει σε ομάδα και ο κατάλογός της ανοίγει σε κάθε χρήστη του μηχανήματος· "
+        "τα αρχεία που δεν κλείνουν στους άλλους διαβάζονται από όλους (init --group ΟΜΑΔΑ φτιάχνει κλειστή "
+        "εγκατάσταση)",
+        "Note: the installation belongs to no group and its directory is open to every user of the machine; "
+        "files not closed to others are read by everybody (init --group GROUP makes a closed installation)");
 }
 
 }  // namespace vc::admin

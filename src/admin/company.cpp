@@ -15,9 +15,9 @@
 #include "core/bytes.h"
 #include "core/cp737.h"
 #include "dialogs/dates.h"
-#include "platform/host_locale.h"
-#include "platform/files.h"
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/host_locale.h"
 #include "shell/company_data.h"
 #include "shell/installation_file.h"
 #include "shell/shell_files.h"
@@ -43,8 +43,8 @@ void WriteParameters(const std::string& name) {
     appfiles::FillDefaultSlots(kvt000, kvt001);
     shell::SetParameterCompanyName(kvt000, name);
     shell::SetParameterCompanyName(kvt001, name);
-    for (const auto& [file, record] : {std::pair{ParameterPath(kDefinitionName), &kvt000},
-                                       std::pair{ParameterPath(kSecondDefinitionName), &kvt001}})
+    for (const auto& [file, record] :
+         {std::pair{ParameterPath(kDefinitionName), &kvt000}, std::pair{ParameterPath(kSecondDefinitionName), &kvt001}})
         if (const int e = shell::WriteParameterFile(file, *record); e != 0)
             throw AdminError(Words("δεν γράφεται το αρχείο παραμέτρων ", "the parameter file ") + Utf8(file) +
                              Words(": ", " is not written: ") + ErrorCause(static_cast<std::uint16_t>(e)));
@@ -61,7 +61,8 @@ void WriteCompanyDataFile(int company, const std::string& name) {
     const appfiles::EuroData euro = appfiles::CompanySetup{}.euro;
     shell::SetEuroData(data, euro.euroRate, dialogs::PackDate(1, 1, 102), static_cast<std::uint8_t>(euro.euroDecimals));
     if (shell::WriteCompanyDataFile(console::ResolveFileSpec(shell::kCompanyDataSpec), data) != 0)
-        throw AdminError(Words("δεν γράφεται το αρχείο στοιχείων της εταιρίας", "the company data file is not written"));
+        throw AdminError(
+            Words("δεν γράφεται το αρχείο στοιχείων της εταιρίας", "the company data file is not written"));
 }
 
 void WriteTables(const TablesContent& content) {
@@ -70,7 +71,8 @@ void WriteTables(const TablesContent& content) {
     appfiles::FileCatalogue cat;
     appfiles::BuildFileCatalogueFrom(cat, 1, kvt000.data(), kvt001.data(), "");
     if (!appfiles::CreateCatalogueEntry(cat, 15, kTablesCapacity))
-        throw AdminError(Words("δεν δημιουργείται το αρχείο πινάκων ", "the tables file is not made: ") + Utf8(cat[15].path.str()));
+        throw AdminError(Words("δεν δημιουργείται το αρχείο πινάκων ", "the tables file is not made: ") +
+                         Utf8(cat[15].path.str()));
     FillTablesFile(cat[15].path.view(), TableRecords(content));
 }
 
@@ -108,7 +110,8 @@ std::vector<int> InstallationCompanies() {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(HostPathOf(shell::CompanyDirectory(0)), ec)) {
         const std::string n = e.path().filename().string();
-        if (!e.is_directory() || n.size() != 3 || !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (!e.is_directory() || n.size() != 3 ||
+            !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         const int company = std::stoi(n);
         if (company > 0 && CompanyExists(company)) out.push_back(company);
@@ -119,7 +122,8 @@ std::vector<int> InstallationCompanies() {
 
 void RequireCompany(int company) {
     if (!CompanyExists(company))
-        throw AdminError(Words("η εταιρία ", "company ") + std::to_string(company) + Words(" δεν υπάρχει", " does not exist"));
+        throw AdminError(Words("η εταιρία ", "company ") + std::to_string(company) +
+                         Words(" δεν υπάρχει", " does not exist"));
     shell::OpenCompanyParameters(kDefinitionName);
     if (const std::string fault = appfiles::CompanyPathsFault(); !fault.empty())
         throw AdminError(Words("η εταιρία ", "company ") + std::to_string(company) +
@@ -211,8 +215,8 @@ void MakeFilesInside(const fs::path& building, const CompanyOptions& options) {
 void TakeInstallationOptions() {
     const std::string path = shell::InstallationPath();
     if (!platform::OsExists(path))
-        throw AdminError(Words("λείπει το αρχείο εγκατάστασης ", "the installation record is missing: ") + HostPathOf(path) +
-                         Words("· η εταιρία δεν δημιουργήθηκε", "; the company was not made"));
+        throw AdminError(Words("λείπει το αρχείο εγκατάστασης ", "the installation record is missing: ") +
+                         HostPathOf(path) + Words("· η εταιρία δεν δημιουργήθηκε", "; the company was not made"));
     shell::InstallationRecord record;
     if (!shell::ReadInstallationFile(record)) {
         std::fprintf(stderr,
@@ -232,7 +236,8 @@ void CreateCompany(const std::string& dir, int company, const CompanyOptions& op
     TakeInstallationOptions();
     SelectCompany(company);
     if (platform::OsExists(ParameterPath(kDefinitionName)))
-        throw AdminError(Words("η εταιρία ", "company ") + std::to_string(company) + Words(" υπάρχει ήδη", " exists already"));
+        throw AdminError(Words("η εταιρία ", "company ") + std::to_string(company) +
+                         Words(" υπάρχει ήδη", " exists already"));
     RequireCreationPaths(company);
     const fs::path target = HostDirectoryOf(company);
     std::error_code ec;
@@ -248,8 +253,9 @@ void CreateCompany(const std::string& dir, int company, const CompanyOptions& op
         fs::rename(building / target.filename(), target);
     } catch (const fs::filesystem_error& e) {
         fs::remove_all(building, ec);
-        throw AdminError(Words("δεν μπορώ να μεταφέρω την εταιρία στον κατάλογο ", "cannot move the company to the directory ") +
-                         target.string() + ": " + ErrnoCause(e.code().value()));
+        throw AdminError(
+            Words("δεν μπορώ να μεταφέρω την εταιρία στον κατάλογο ", "cannot move the company to the directory ") +
+            target.string() + ": " + ErrnoCause(e.code().value()));
     } catch (...) {
         fs::remove_all(building, ec);
         throw;
@@ -264,10 +270,9 @@ void CreateCompany(const std::string& dir, int company, const CompanyOptions& op
                 Counted(static_cast<long long>(options.tables.vatRates.size()), "κατηγορία ΦΠΑ", "κατηγορίες ΦΠΑ",
                         "VAT category", "VAT categories")
                     .c_str(),
-                Counted(static_cast<long long>(options.tables.categories.size()), "κατηγορία ειδών",
-                        "κατηγορίες ειδών", "item category", "item categories")
+                Counted(static_cast<long long>(options.tables.categories.size()), "κατηγορία ειδών", "κατηγορίες ειδών",
+                        "item category", "item categories")
                     .c_str());
 }
-
 
 }  // namespace vc::admin

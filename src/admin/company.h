@@ -11,8 +11,8 @@
 namespace vc::admin {
 
 struct CompanyOptions {
-    std::string name;                 // code page 737, at most 31 characters
-    std::int32_t capacity = 10000;    // items
+    std::string name;               // code page 737, at most 31 characters
+    std::int32_t capacity = 10000;  // items
     TablesContent tables = DefaultTablesContent();
 };
 

@@ -158,10 +158,11 @@ bool OpenElsewhere(const std::string& suitePath) {
 }
 
 std::string InUseText() {
-    return Words("τα αρχεία της τα έχει ανοιχτά άλλος σταθμός εργασίας (π.χ. το vatconv σε αυτήν την εταιρία)· "
-                 "παραλείφθηκε, τρέξτε ξανά αργότερα",
-                 "another workstation has its files open (vatconv at this company, for instance); skipped, run again "
-                 "later");
+    return Words(
+        "τα αρχεία της τα έχει ανοιχτά άλλος σταθμός εργασίας (π.χ. το vatconv σε αυτήν την εταιρία)· "
+        "παραλείφθηκε, τρέξτε ξανά αργότερα",
+        "another workstation has its files open (vatconv at this company, for instance); skipped, run again "
+        "later");
 }
 
 // The company's files opened in the exclusive mode by the steps of the
@@ -183,8 +184,9 @@ public:
         } catch (const AdminError& e) {
             return {Hold::kUnusable, e.what()};
         } catch (const platform::ScriptExhausted&) {
-            return Refused(Words("το άνοιγμα σταμάτησε σε ερώτηση ή μήνυμα: ", "the opening stopped at a question or a "
-                                                                               "message: ") +
+            return Refused(Words("το άνοιγμα σταμάτησε σε ερώτηση ή μήνυμα: ",
+                                 "the opening stopped at a question or a "
+                                 "message: ") +
                            ScreenInOneLine());
         }
     }
@@ -208,9 +210,11 @@ private:
         RequireCompany(company);
         const std::string items = ItemFilePath();
         const std::string memory = appfiles::AppFilePath("@FFMEM", 1, true);
-        if (OpenElsewhere(records::UfFileName(items, records::kDataPart)) || OpenElsewhere(records::UfFileName(memory, records::kDataPart)))
+        if (OpenElsewhere(records::UfFileName(items, records::kDataPart)) ||
+            OpenElsewhere(records::UfFileName(memory, records::kDataPart)))
             return {Hold::kInUse, InUseText()};
-        if (!platform::OsExists(records::UfFileName(memory, records::kDataPart)) || !platform::OsExists(records::UfFileName(items, records::kDataPart)))
+        if (!platform::OsExists(records::UfFileName(memory, records::kDataPart)) ||
+            !platform::OsExists(records::UfFileName(items, records::kDataPart)))
             return {Hold::kUnusable, Words("τα αρχεία της εφαρμογής δεν υπάρχουν (ανοίξτε την εταιρία μία φορά με το "
                                            "vatconv)",
                                            "the application files are not there (open the company once with vatconv)")};
@@ -236,25 +240,27 @@ private:
                                             "an import of items is under way; skipped")};
         }
         if (const std::string version = StoredVersion(memory); version != appfiles::kSystemVersion)
-            return {Hold::kUnusable,
-                    Words("τα αρχεία της είναι της έκδοσης ", "its files are of version ") + Utf8(version) +
-                        Words(": ανοίξτε την εταιρία μία φορά με το vatconv, που τα φέρνει στην ",
-                              ": open the company once with vatconv, which brings them to ") +
-                        std::string(appfiles::kSystemVersion)};
+            return {Hold::kUnusable, Words("τα αρχεία της είναι της έκδοσης ", "its files are of version ") +
+                                         Utf8(version) +
+                                         Words(": ανοίξτε την εταιρία μία φορά με το vatconv, που τα φέρνει στην ",
+                                               ": open the company once with vatconv, which brings them to ") +
+                                         std::string(appfiles::kSystemVersion)};
         MarkHeap(mark_);
         marked_ = true;
         appfiles::SetUpFileVariables();
         if (!records::LoadDefinedFields() || !appfiles::ReserveOptionalBlocks())
-            return Refused(Words("τα αρχεία ορισμών πεδίων δεν διαβάζονται: ", "the field definition files cannot be "
-                                                                               "read: ") +
+            return Refused(Words("τα αρχεία ορισμών πεδίων δεν διαβάζονται: ",
+                                 "the field definition files cannot be "
+                                 "read: ") +
                            ScreenInOneLine());
         appfiles::LoadSettings();
         if (dryRun) {
             if (appfiles::UpgradeBackupExists())
-                return Refused(Words("μια μετατροπή έκδοσης που διακόπηκε πρέπει πρώτα να επανέλθει (ανοίξτε την "
-                                     "εταιρία με το vatconv)",
-                                     "an interrupted version upgrade must be put back first (open the company with "
-                                     "vatconv)"));
+                return Refused(
+                    Words("μια μετατροπή έκδοσης που διακόπηκε πρέπει πρώτα να επανέλθει (ανοίξτε την "
+                          "εταιρία με το vatconv)",
+                          "an interrupted version upgrade must be put back first (open the company with "
+                          "vatconv)"));
         } else {
             appfiles::RecoverInterruptedUpgrade();
         }
@@ -298,7 +304,8 @@ cv::ConversionState& SetConversion(const ConvertRequest& r) {
     cv::ResetConversion();
     auto& c = cv::Conversion();
     c.runBy = 'A';
-    if (r.maps.empty()) throw AdminError(Words("δώστε τουλάχιστον ένα --map ΠΑΛΑΙΟΣ=ΝΕΟΣ", "give at least one --map OLD=NEW"));
+    if (r.maps.empty())
+        throw AdminError(Words("δώστε τουλάχιστον ένα --map ΠΑΛΑΙΟΣ=ΝΕΟΣ", "give at least one --map OLD=NEW"));
     if (r.maps.size() > static_cast<std::size_t>(cv::kMaxPairs))
         throw AdminError(Words("έως 10 --map", "at most 10 --map"));
     std::set<int> olds;
@@ -308,8 +315,9 @@ cv::ConversionState& SetConversion(const ConvertRequest& r) {
         const int oldCat = NumberedValue(m, 0, 9, "--map", value);
         const int newCat = WholeNumber(value, 0, 9, "--map");
         if ((oldCat == 0) != (newCat == 0))
-            throw AdminError("--map " + m + Words(": οι δύο κατηγορίες είναι και οι δύο 0 ή καμία",
-                                                  ": both categories are 0 or neither is"));
+            throw AdminError(
+                "--map " + m +
+                Words(": οι δύο κατηγορίες είναι και οι δύο 0 ή καμία", ": both categories are 0 or neither is"));
         if (!olds.insert(oldCat).second)
             throw AdminError("--map: " + Words("η παλαιά κατηγορία ", "the old category ") + std::to_string(oldCat) +
                              Words(" δόθηκε δύο φορές", " was given twice"));
@@ -340,8 +348,9 @@ cv::ConversionState& SetConversion(const ConvertRequest& r) {
     c.itemCategorySet.Clear();
     const dialogs::SetParse parsed = dialogs::TextToSet(set, 1, 99, c.itemCategorySet);
     if (!parsed.valid || c.itemCategorySet.Empty())
-        throw AdminError("--categories: " + Words("αναμένονται αριθμοί 1-99 και διαστήματα, π.χ. 1-5,8 (δόθηκε \"",
-                                                  "numbers 1-99 and ranges are needed, e.g. 1-5,8 (given \"") +
+        throw AdminError("--categories: " +
+                         Words("αναμένονται αριθμοί 1-99 και διαστήματα, π.χ. 1-5,8 (δόθηκε \"",
+                               "numbers 1-99 and ranges are needed, e.g. 1-5,8 (given \"") +
                          set + "\")");
     return c;
 }
@@ -349,7 +358,8 @@ cv::ConversionState& SetConversion(const ConvertRequest& r) {
 // A category of the mapping without its table 100 + c in the company.
 std::string MissingCategory(const cv::ConversionState& c) {
     for (int i = 1; i <= c.pairCount; ++i)
-        for (const std::uint8_t cat : {c.oldCategory[static_cast<std::size_t>(i)], c.newCategory[static_cast<std::size_t>(i)]}) {
+        for (const std::uint8_t cat :
+             {c.oldCategory[static_cast<std::size_t>(i)], c.newCategory[static_cast<std::size_t>(i)]}) {
             records::TableRecord rec{};
             if (cat != 0 && !records::TabLookup(appfiles::Files().tables, rec, 100 + cat))
                 return Words("η κατηγορία ΦΠΑ ", "the VAT category ") + std::to_string(cat) +
@@ -464,18 +474,24 @@ std::string OutcomeWord(const cv::JournalContents& j, bool running) {
     if (!j.end && running) return Words("σε εξέλιξη", "under way");
     if (!j.end) return Words("δεν τελείωσε (διακοπή του προγράμματος)", "did not end (the program was stopped)");
     switch (j.end->outcome) {
-        case cv::JournalOutcome::kCompleted: return Words("ολοκληρώθηκε", "completed");
-        case cv::JournalOutcome::kStopped: return Words("σταμάτησε", "stopped");
-        default: return Words("απέτυχε το ημερολόγιο", "journal failed");
+        case cv::JournalOutcome::kCompleted:
+            return Words("ολοκληρώθηκε", "completed");
+        case cv::JournalOutcome::kStopped:
+            return Words("σταμάτησε", "stopped");
+        default:
+            return Words("απέτυχε το ημερολόγιο", "journal failed");
     }
 }
 
 std::string OutcomeCode(const cv::JournalContents& j, bool running) {
     if (!j.end) return running ? "running" : "unfinished";
     switch (j.end->outcome) {
-        case cv::JournalOutcome::kCompleted: return "completed";
-        case cv::JournalOutcome::kStopped: return "stopped";
-        default: return "failed";
+        case cv::JournalOutcome::kCompleted:
+            return "completed";
+        case cv::JournalOutcome::kStopped:
+            return "stopped";
+        default:
+            return "failed";
     }
 }
 
@@ -571,7 +587,8 @@ int ConvertCompanies(const std::string& dir, int company, const ConvertRequest& 
         companies.push_back(company);
     } else {
         companies = InstallationCompanies();
-        if (companies.empty()) throw AdminError(Words("η εγκατάσταση δεν έχει εταιρίες", "the installation has no companies"));
+        if (companies.empty())
+            throw AdminError(Words("η εγκατάσταση δεν έχει εταιρίες", "the installation has no companies"));
     }
     InterruptStops interrupts;
     int exit = 0;
@@ -592,8 +609,8 @@ int ConvertCompanies(const std::string& dir, int company, const ConvertRequest& 
             if (!list.empty()) list += ", ";
             list += std::to_string(c);
         }
-        Err("vatconv-admin: " + Words("η εργασία διακόπηκε· δεν άρχισαν οι εταιρίες ", "interrupted; not begun: companies ") +
-            list);
+        Err("vatconv-admin: " +
+            Words("η εργασία διακόπηκε· δεν άρχισαν οι εταιρίες ", "interrupted; not begun: companies ") + list);
         exit |= kExitStopped;
     }
     if (companies.size() > 1) {
@@ -605,7 +622,8 @@ int ConvertCompanies(const std::string& dir, int company, const ConvertRequest& 
             stopped += e == kExitStopped;
         }
         Out(Words("Εταιρίες: ", "Companies: ") + std::to_string(companies.size()) +
-            Words(request.dryRun ? ", μετρήθηκαν " : ", μετατράπηκαν ", request.dryRun ? ", counted " : ", converted ") +
+            Words(request.dryRun ? ", μετρήθηκαν " : ", μετατράπηκαν ",
+                  request.dryRun ? ", counted " : ", converted ") +
             std::to_string(done) + Words(", σε χρήση ", ", in use ") + std::to_string(inUse) +
             Words(", δεν δουλεύτηκαν ", ", not worked on ") + std::to_string(unusable) +
             Words(", διακόπηκαν ", ", interrupted ") + std::to_string(stopped + static_cast<int>(notBegun.size())));
@@ -632,8 +650,8 @@ int UndoConversion(const std::string& dir, int company, const std::string& journ
         return h.hold == Hold::kInUse ? kExitInUse : kExitUnusable;
     }
     const cv::UndoOutcome u = cv::UndoChanges(mapping, appfiles::Files().items, j);
-    const std::string what = Words("αναίρεση του ημερολογίου ", "undo of journal ") +
-                             JournalName(cv::ChangeJournalPath(base, number));
+    const std::string what =
+        Words("αναίρεση του ημερολογίου ", "undo of journal ") + JournalName(cv::ChangeJournalPath(base, number));
     std::string line = who + what + ": " + Words("πήραν πίσω την παλαιά κατηγορία ", "given back their old category ") +
                        ItemsWord(u.putBack);
     if (u.already > 0) line += Words(", ήδη όπως πριν ", ", already as before ") + Count(u.already);
@@ -643,17 +661,20 @@ int UndoConversion(const std::string& dir, int company, const std::string& journ
     if (u.journal != 0) line += " (" + Words("ημερολόγιο ", "journal ") + JournalName(u.journalPath) + ")";
     Out(line);
     for (const cv::LeftRecord& l : u.left) {
-        std::string now = l.now == -1   ? Words("η εγγραφή είναι ελεύθερη", "the record is free")
-                          : l.now == -2 ? Words("η εγγραφή έχει άλλο είδος", "the record holds another item")
-                                        : Words("έχει τώρα κατηγορία ΦΠΑ ", "has VAT category ") + std::to_string(l.now);
-        Err("    " + Words("εγγραφή ", "record ") + std::to_string(l.change.record) + Words(", αποθήκη ", ", warehouse ") +
-            WarehouseText(l.change.item) + Words(", κωδικός ", ", code ") + ItemText(l.change.item) + ": " + now +
-            Words(" (η μετατροπή έδωσε ", " (the conversion gave ") + std::to_string(l.change.after) + ")");
+        std::string now = l.now == -1 ? Words("η εγγραφή είναι ελεύθερη", "the record is free")
+                          : l.now == -2
+                              ? Words("η εγγραφή έχει άλλο είδος", "the record holds another item")
+                              : Words("έχει τώρα κατηγορία ΦΠΑ ", "has VAT category ") + std::to_string(l.now);
+        Err("    " + Words("εγγραφή ", "record ") + std::to_string(l.change.record) +
+            Words(", αποθήκη ", ", warehouse ") + WarehouseText(l.change.item) + Words(", κωδικός ", ", code ") +
+            ItemText(l.change.item) + ": " + now + Words(" (η μετατροπή έδωσε ", " (the conversion gave ") +
+            std::to_string(l.change.after) + ")");
     }
     if (u.journalError != 0) {
         Err("vatconv-admin: " + CompanyWord(company) + ": " +
             Words("το ημερολόγιο της αναίρεσης δεν γράφεται: ", "the undo's journal cannot be written: ") +
-            ErrorCause(u.journalError) + Words("· η αναίρεση σταμάτησε στην εγγραφή ", "; the undo stopped at record ") +
+            ErrorCause(u.journalError) +
+            Words("· η αναίρεση σταμάτησε στην εγγραφή ", "; the undo stopped at record ") +
             std::to_string(u.lastRecord));
         return kExitStopped;
     }
@@ -688,9 +709,9 @@ int ListJournals(const std::string& dir, int company, const std::string& journal
             ", " + WhenText(h.date, h.time, h.seconds) + ", " +
             OutcomeWord(j, !j.end && cv::ChangeJournalHeld(cv::ChangeJournalPath(base, number))) + ", " +
             ItemsWord(static_cast<std::int64_t>(j.changes.size())));
-        std::vector<std::vector<std::string>> rows = {
-            {Words("εγγραφή", "record"), Words("αποθήκη", "warehouse"), Words("κωδικός", "code"),
-             Words("πριν", "before"), Words("μετά", "after")}};
+        std::vector<std::vector<std::string>> rows = {{Words("εγγραφή", "record"), Words("αποθήκη", "warehouse"),
+                                                       Words("κωδικός", "code"), Words("πριν", "before"),
+                                                       Words("μετά", "after")}};
         for (const cv::JournalChange& ch : j.changes)
             rows.push_back({std::to_string(ch.record), WarehouseText(ch.item), ItemText(ch.item),
                             std::to_string(ch.before), std::to_string(ch.after)});
@@ -726,20 +747,32 @@ int ListJournals(const std::string& dir, int company, const std::string& journal
         return std::to_string(h.operatorNumber) + " " + Utf8(h.operatorName);
     };
     if (csv) {
-        std::string out = CsvRow({"journal", "kind", "undoes", "started", "ended", "workstation", "operator",
-                                  "operator_name", "user", "run_by", "mapping", "from", "to", "mask", "categories",
-                                  "records", "changed", "last_record", "outcome", "undone_by"});
+        std::string out =
+            CsvRow({"journal",       "kind",    "undoes",  "started",     "ended",   "workstation", "operator",
+                    "operator_name", "user",    "run_by",  "mapping",     "from",    "to",          "mask",
+                    "categories",    "records", "changed", "last_record", "outcome", "undone_by"});
         for (const auto& [n, j] : all) {
             const cv::JournalHeader& h = j.header;
-            out += CsvRow({std::to_string(n), h.kind == cv::JournalKind::kUndo ? "undo" : "conversion",
-                           h.undoes ? std::to_string(h.undoes) : "", WhenText(h.date, h.time, h.seconds),
+            out += CsvRow({std::to_string(n),
+                           h.kind == cv::JournalKind::kUndo ? "undo" : "conversion",
+                           h.undoes ? std::to_string(h.undoes) : "",
+                           WhenText(h.date, h.time, h.seconds),
                            j.end ? WhenText(j.end->date, j.end->time, j.end->seconds) : "",
-                           std::to_string(h.workstation), std::to_string(h.operatorNumber), Utf8(h.operatorName),
-                           Utf8(h.hostUser), h.runBy == 'A' ? "vatconv-admin" : "vatconv", PairsText(h.pairs),
-                           CodeText(h.from, false), CodeText(h.to, false), CodeText(h.mask, true),
-                           dialogs::SetToText(h.categories, false), std::to_string(h.recordsAtStart),
-                           std::to_string(j.changes.size()), j.end ? std::to_string(j.end->lastRecord) : "",
-                           OutcomeCode(j, Running(n, j)), undone(n)});
+                           std::to_string(h.workstation),
+                           std::to_string(h.operatorNumber),
+                           Utf8(h.operatorName),
+                           Utf8(h.hostUser),
+                           h.runBy == 'A' ? "vatconv-admin" : "vatconv",
+                           PairsText(h.pairs),
+                           CodeText(h.from, false),
+                           CodeText(h.to, false),
+                           CodeText(h.mask, true),
+                           dialogs::SetToText(h.categories, false),
+                           std::to_string(h.recordsAtStart),
+                           std::to_string(j.changes.size()),
+                           j.end ? std::to_string(j.end->lastRecord) : "",
+                           OutcomeCode(j, Running(n, j)),
+                           undone(n)});
         }
         std::fwrite(out.data(), 1, out.size(), stdout);
     } else if (all.empty() && unreadable.empty()) {

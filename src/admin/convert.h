@@ -29,7 +29,7 @@ inline constexpr int kExitStopped = 8;
 inline constexpr int kExitRecordsLeft = 16;
 
 struct ConvertRequest {
-    std::vector<std::string> maps;  // OLD=NEW
+    std::vector<std::string> maps;           // OLD=NEW
     std::string from, to, mask, categories;  // UTF-8, as given ("" none)
     bool dryRun = false;
 };

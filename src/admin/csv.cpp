@@ -58,7 +58,9 @@ void CsvReader::Feed(const std::uint8_t* p, std::size_t n) {
     }
 }
 
-std::uint64_t CsvReader::Fingerprint() const { return Mix(Mix(hash_, stage_ | (std::uint64_t{staged_} << 60)), total_); }
+std::uint64_t CsvReader::Fingerprint() const {
+    return Mix(Mix(hash_, stage_ | (std::uint64_t{staged_} << 60)), total_);
+}
 
 // Reads the next block, keeping the record begun (from its line on).
 bool CsvReader::Fill() {
@@ -170,7 +172,8 @@ bool CsvReader::Record(CsvRecord& rec, CsvError* error) {
             if (end == text_.size() && !eof_) throw NeedMore{};
             if (end < text_.size() && text_[end] == '"') {
                 pos_ = end;
-                return Fail(error, Words("εισαγωγικό μέσα σε πεδίο χωρίς εισαγωγικά", "a quote inside a field without quotes"));
+                return Fail(
+                    error, Words("εισαγωγικό μέσα σε πεδίο χωρίς εισαγωγικά", "a quote inside a field without quotes"));
             }
             field.assign(text_.substr(pos_, end - pos_));
             pos_ = end;
@@ -228,8 +231,8 @@ bool ParseCsv(std::string_view text, std::vector<CsvRecord>& out, CsvError* erro
 }
 
 std::string CsvField(std::string_view s) {
-    const bool quote = s.find_first_of(",\"\r\n") != std::string_view::npos ||
-                       (!s.empty() && (s.front() == ' ' || s.back() == ' '));
+    const bool quote =
+        s.find_first_of(",\"\r\n") != std::string_view::npos || (!s.empty() && (s.front() == ' ' || s.back() == ' '));
     if (!quote) return std::string(s);
     std::string out = "\"";
     for (char c : s) {

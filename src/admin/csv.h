@@ -13,15 +13,15 @@
 namespace vc::admin {
 
 struct CsvRecord {
-    std::size_t line = 0;               // line of the file on which the record starts (1-based)
-    std::vector<std::string> fields;    // UTF-8, quotes removed
-    std::vector<std::size_t> columns;   // column (1-based, in characters) where each field starts
+    std::size_t line = 0;              // line of the file on which the record starts (1-based)
+    std::vector<std::string> fields;   // UTF-8, quotes removed
+    std::vector<std::size_t> columns;  // column (1-based, in characters) where each field starts
 };
 
 struct CsvError {
     std::size_t line = 0;
     std::size_t column = 0;
-    std::string what;                   // UTF-8 text for the operator
+    std::string what;  // UTF-8 text for the operator
 };
 
 // Records one at a time, from a text in memory or from a file read in

@@ -1,19 +1,19 @@
 #include "admin/demo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "admin/company.h"
 #include "admin/install.h"
 #include "admin/items.h"
 #include "admin/session.h"
-#include "platform/host_locale.h"
 #include "core/cp737.h"
+#include "platform/host_locale.h"
 #include "shell/company_data.h"
 
 namespace vc::admin {
@@ -28,12 +28,12 @@ struct Product {
 };
 
 const Product kProducts[] = {
-    {"Καφές", 2},       {"Ζάχαρη", 2},      {"Αλεύρι", 2},    {"Ρύζι", 2},       {"Μακαρόνια", 2},
-    {"Ελαιόλαδο", 2},   {"Γάλα", 2},        {"Τυρί", 2},      {"Μέλι", 2},       {"Βιβλίο", 1},
-    {"Περιοδικό", 1},   {"Φάρμακο", 1},     {"Σαπούνι", 3},   {"Χαρτί", 3},      {"Μπαταρία", 3},
-    {"Λάμπα", 3},       {"Καλώδιο", 3},     {"Βίδα", 3},      {"Πρίζα", 3},      {"Στυλό", 3},
+    {"Καφές", 2},    {"Ζάχαρη", 2}, {"Αλεύρι", 2},  {"Ρύζι", 2},      {"Μακαρόνια", 2}, {"Ελαιόλαδο", 2}, {"Γάλα", 2},
+    {"Τυρί", 2},     {"Μέλι", 2},   {"Βιβλίο", 1},  {"Περιοδικό", 1}, {"Φάρμακο", 1},   {"Σαπούνι", 3},   {"Χαρτί", 3},
+    {"Μπαταρία", 3}, {"Λάμπα", 3},  {"Καλώδιο", 3}, {"Βίδα", 3},      {"Πρίζα", 3},     {"Στυλό", 3},
 };
-const char* const kSizes[] = {"100γρ", "250γρ", "500γρ", "1κιλό", "Μικρό", "Μεσαίο", "Μεγάλο", "Συσκ.6", "Συσκ.12", "Τεμ."};
+const char* const kSizes[] = {"100γρ",  "250γρ",  "500γρ",  "1κιλό",   "Μικρό",
+                              "Μεσαίο", "Μεγάλο", "Συσκ.6", "Συσκ.12", "Τεμ."};
 
 // The key in a file of the installation that only its owner can read (the
 // demo's way of keeping the key at hand; the program never reads it).
@@ -41,7 +41,8 @@ void WriteKeyFile(const char* name, const std::string& key) {
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throw AdminError(Words("δεν γράφεται το ", "cannot write ") + name + ": " + ErrnoCause(errno));
     const std::string line = key + "\n";
-    const bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    const bool ok =
+        ::fchmod(fd, 0600) == 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     const int err = errno;
     ::close(fd);
     if (!ok) throw AdminError(Words("δεν γράφεται το ", "cannot write ") + name + ": " + ErrnoCause(err));
@@ -69,7 +70,8 @@ std::vector<ItemRow> SampleItems(int count) {
         char code[16];
         std::snprintf(code, sizeof code, "%02d-%05d", i % products + 1, i + 1);
         r.code = code;
-        const std::string desc = std::string(p.name) + " " + kSizes[(i / products) % sizes] + " " + std::to_string(i / (products * sizes) + 1);
+        const std::string desc = std::string(p.name) + " " + kSizes[(i / products) % sizes] + " " +
+                                 std::to_string(i / (products * sizes) + 1);
         r.description = *Utf8ToCp737(desc);
         if (r.description.size() > appfiles::item::kIndexTextLen) r.description.resize(appfiles::item::kIndexTextLen);
         r.category = i % 10 + 1;

@@ -22,7 +22,8 @@ constexpr std::size_t kReadBuffer = std::size_t{1} << 16;
 
 [[noreturn]] void SpillFailed(int err) {
     const std::uint16_t e = appfiles::ImportFileError(err);
-    throw AdminError(platform::Words("δεν γράφεται το προσωρινό αρχείο της ταξινόμησης: ", "cannot write the sort's scratch file: ") +
+    throw AdminError(platform::Words("δεν γράφεται το προσωρινό αρχείο της ταξινόμησης: ",
+                                     "cannot write the sort's scratch file: ") +
                      ErrorCause(e != 0 ? e : platform::kErrDiskFull) +
                      platform::Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
 }
@@ -107,9 +108,10 @@ void EntrySorter::SortHeld() {
             std::size_t j = i + 1;
             while (j < n && order[j].bytes == order[i].bytes) ++j;
             if (j - i > 1)
-                std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(j),
-                                 [&](const Head& a, const Head& b) {
-                                     return Compare(base + std::size_t{a.at} * size_, base + std::size_t{b.at} * size_) < 0;
+                std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(i),
+                                 order.begin() + static_cast<std::ptrdiff_t>(j), [&](const Head& a, const Head& b) {
+                                     return Compare(base + std::size_t{a.at} * size_,
+                                                    base + std::size_t{b.at} * size_) < 0;
                                  });
             i = j;
         }
@@ -160,7 +162,8 @@ bool EntrySorter::Reader::Fill(Run& r) {
     if (r.pos < r.len) return true;
     r.pos = r.len = 0;
     if (r.at >= r.end) return false;
-    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(r.buf.size()), r.end - r.at));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(r.buf.size()), r.end - r.at));
     while (r.len < want) {
         const ssize_t got = ::pread(s_->fd_, r.buf.data() + r.len, want - r.len, static_cast<off_t>(r.at));
         if (got < 0 && errno == EINTR) continue;

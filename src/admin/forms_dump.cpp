@@ -17,7 +17,8 @@ using platform::Words;
 
 int DumpForms(const std::string& file, const std::string& dir) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw AdminError(Words("δεν ανοίγει το αρχείο ", "cannot open the file ") + file + ": " + ErrnoCause(errno));
+    if (!in)
+        throw AdminError(Words("δεν ανοίγει το αρχείο ", "cannot open the file ") + file + ": " + ErrnoCause(errno));
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (dir.empty()) {
         std::string error;
@@ -34,8 +35,9 @@ int DumpForms(const std::string& file, const std::string& dir) {
     std::error_code ec;
     const bool existed = fs::exists(dir, ec);
     fs::create_directories(dir, ec);
-    if (ec) throw AdminError(Words("δεν φτιάχνεται ο κατάλογος ", "cannot make the directory ") + dir + ": " +
-                             ErrnoCause(ec.value()));
+    if (ec)
+        throw AdminError(Words("δεν φτιάχνεται ο κατάλογος ", "cannot make the directory ") + dir + ": " +
+                         ErrnoCause(ec.value()));
     std::vector<fs::path> made;
     for (const auto& [name, source] : forms.sources) {
         const fs::path path = fs::path(dir) / name;

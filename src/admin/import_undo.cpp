@@ -8,7 +8,8 @@
 namespace vc::admin {
 
 void PrintRecovery(const appfiles::ImportRecovery& r) {
-    for (const std::string& line : appfiles::RecoveryLines(r)) std::fprintf(stderr, "vatconv-admin: %s\n", Utf8(line).c_str());
+    for (const std::string& line : appfiles::RecoveryLines(r))
+        std::fprintf(stderr, "vatconv-admin: %s\n", Utf8(line).c_str());
 }
 
 appfiles::ImportRecovery RecoverInterruptedImport() {

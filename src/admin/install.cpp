@@ -43,7 +43,8 @@ const std::string kMainOperatorName = "ΔΙΑΧΕΙΡ"_cp;
 
 void WriteFile(std::string_view path, const void* data, std::size_t n) {
     if (const std::uint16_t e = shell::WriteWholeFile(path, data, n))
-        throw AdminError(Words("δεν γράφεται το αρχείο ", "cannot write the file ") + Utf8(path) + ": " + ErrorCause(e));
+        throw AdminError(Words("δεν γράφεται το αρχείο ", "cannot write the file ") + Utf8(path) + ": " +
+                         ErrorCause(e));
 }
 
 // The system record of a new installation, in memory; written last.
@@ -72,7 +73,8 @@ void WriteRegistry() {
 shell::InstallationRecord ReadInstallation() {
     shell::InstallationRecord rec;
     if (!shell::ReadInstallationFile(rec))
-        throw AdminError(Words("το αρχείο εγκατάστασης ", "the installation record ") + Utf8(shell::InstallationPath()) +
+        throw AdminError(Words("το αρχείο εγκατάστασης ", "the installation record ") +
+                         Utf8(shell::InstallationPath()) +
                          Words(" λείπει ή είναι κατεστραμμένο", " is missing or damaged"));
     return rec;
 }
@@ -87,8 +89,8 @@ void CopyForms() {
     const std::string from = FormsSource();
     for (const char* needed : {"FLSTART.FRM", "FL00.FRM"})
         if (!fs::exists(fs::path(from) / needed))
-            throw AdminError(Words("δεν βρέθηκε το ", "there is no ") + needed + Words(" στον κατάλογο ", " in the directory ") +
-                             from +
+            throw AdminError(Words("δεν βρέθηκε το ", "there is no ") + needed +
+                             Words(" στον κατάλογο ", " in the directory ") + from +
                              Words(" (χτίστε το πρόγραμμα, εγκαταστήστε το ή δώστε τον κατάλογο με το VATCONV_FORMS)",
                                    " (build the program, install it, or give the directory with VATCONV_FORMS)"));
     std::error_code ec;
@@ -97,11 +99,13 @@ void CopyForms() {
         if (e.path().extension() != ".FRM") continue;
         const std::string to = std::string(kFormsDirectory) + e.path().filename().string();
         if (const std::uint16_t err = platform::OsCopyFileNew(e.path().string(), to))
-            throw AdminError(Words("δεν αντιγράφεται το ", "cannot copy ") + e.path().string() + ": " + ErrorCause(err));
+            throw AdminError(Words("δεν αντιγράφεται το ", "cannot copy ") + e.path().string() + ": " +
+                             ErrorCause(err));
         ++copied;
     }
     std::printf("  %s %s %s %s\n", Words("φόρμες:", "forms:").c_str(),
-                Counted(copied, "αρχείο", "αρχεία", "file", "files").c_str(), Words("από", "from").c_str(), from.c_str());
+                Counted(copied, "αρχείο", "αρχεία", "file", "files").c_str(), Words("από", "from").c_str(),
+                from.c_str());
 }
 
 void WriteMasterTables() {
@@ -111,15 +115,18 @@ void WriteMasterTables() {
     SelectCompany(0);
     appfiles::BuildFileCatalogueFrom(cat, 1, kvt000.data(), kvt001.data(), "");
     if (!appfiles::CreateCatalogueEntry(cat, 15, kMasterTablesCapacity))
-        throw AdminError(Words("δεν δημιουργείται το κεντρικό αρχείο πινάκων ", "the master tables file is not made: ") +
-                         Utf8(cat[15].path.str()));
+        throw AdminError(
+            Words("δεν δημιουργείται το κεντρικό αρχείο πινάκων ", "the master tables file is not made: ") +
+            Utf8(cat[15].path.str()));
     FillTablesFile(cat[15].path.view(), TableRecords(DefaultTablesContent()));
 }
 
 void WriteDefinitionFiles() {
     const std::vector<std::uint8_t> names(records::kFieldNamesFileSize, 0), adders(records::kAccumulatorsFileSize, 0);
-    for (const char* f : {"FNAMES.DAT", "DEFNAMES.DAT"}) WriteFile(console::ResolveFileSpec(f), names.data(), names.size());
-    for (const char* f : {"FADDER.DAT", "DEFADDER.DAT"}) WriteFile(console::ResolveFileSpec(f), adders.data(), adders.size());
+    for (const char* f : {"FNAMES.DAT", "DEFNAMES.DAT"})
+        WriteFile(console::ResolveFileSpec(f), names.data(), names.size());
+    for (const char* f : {"FADDER.DAT", "DEFADDER.DAT"})
+        WriteFile(console::ResolveFileSpec(f), adders.data(), adders.size());
 }
 
 }  // namespace
@@ -181,8 +188,9 @@ void MoveIntoPlace() {
         if (ec) {
             std::error_code back;
             for (const std::string& m : moved) fs::rename(m, fs::path(kStaging) / m, back);
-            throw AdminError(Words("δεν μεταφέρεται το ", "cannot move ") + e + Words(" στη θέση του: ", " into place: ") +
-                             ErrnoCause(ec.value()) + Words("· δεν έγινε τίποτα", "; nothing was done"));
+            throw AdminError(Words("δεν μεταφέρεται το ", "cannot move ") + e +
+                             Words(" στη θέση του: ", " into place: ") + ErrnoCause(ec.value()) +
+                             Words("· δεν έγινε τίποτα", "; nothing was done"));
         }
         moved.push_back(e);
     }
@@ -215,10 +223,11 @@ void RequireKeyOfNobodyElse(const std::string& key, const shell::InstallationRec
     for (const auto& set : shell::ServiceKeys())
         for (const std::string& hash : set)
             if (shell::ServiceKeyMatches(key, hash))
-                throw AdminError(Words("το κλειδί αυτό είναι κλειδί υπηρεσίας, και η είσοδος θα έδινε τον χειριστή "
-                                       "υπηρεσίας· δώστε άλλο κλειδί· τίποτα δεν άλλαξε",
-                                       "this key is a service key, and the login would give the service operator; "
-                                       "give another key; nothing was changed"));
+                throw AdminError(
+                    Words("το κλειδί αυτό είναι κλειδί υπηρεσίας, και η είσοδος θα έδινε τον χειριστή "
+                          "υπηρεσίας· δώστε άλλο κλειδί· τίποτα δεν άλλαξε",
+                          "this key is a service key, and the login would give the service operator; "
+                          "give another key; nothing was changed"));
 }
 
 }  // namespace
@@ -236,7 +245,8 @@ void InitInstallation(const std::string& dir, const std::string& keyUtf8, const 
     };
     try {
         if (fs::exists("SYSTEM.UIO"))
-            throw AdminError(Words("υπάρχει ήδη εγκατάσταση στον κατάλογο ", "there is an installation already in ") + dir);
+            throw AdminError(Words("υπάρχει ήδη εγκατάσταση στον κατάλογο ", "there is an installation already in ") +
+                             dir);
         RemoveStopped();
         for (const std::string& e : Entries())
             if (fs::exists(e, ec) && !EmptyDirectory(e))
@@ -251,9 +261,11 @@ void InitInstallation(const std::string& dir, const std::string& keyUtf8, const 
         }
         MakeDirectory(kStaging);
         if (::chdir(kStaging) != 0)
-            throw AdminError(Words("δεν μπορώ να μπω στον κατάλογο ", "cannot enter the directory ") + std::string(kStaging));
+            throw AdminError(Words("δεν μπορώ να μπω στον κατάλογο ", "cannot enter the directory ") +
+                             std::string(kStaging));
         BuildInstallation(key);
-        if (::chdir(home.c_str()) != 0) throw AdminError(Words("δεν μπορώ να μπω στον κατάλογο ", "cannot enter the directory ") + dir);
+        if (::chdir(home.c_str()) != 0)
+            throw AdminError(Words("δεν μπορώ να μπω στον κατάλογο ", "cannot enter the directory ") + dir);
         if (group)
             for (const std::string& made : Entries()) GiveToGroup((fs::path(kStaging) / made).string(), gid);
         MoveIntoPlace();
@@ -261,13 +273,14 @@ void InitInstallation(const std::string& dir, const std::string& keyUtf8, const 
         giveUp();
         throw;
     }
-    std::printf(Words("Εγκατάσταση στον κατάλογο %s: SYSTEM.UIO, %s (KVT.APL, KVT.SYS, χειριστής 0), %s, %s (πίνακες, "
-                      "ορισμοί πεδίων)\n",
-                      "Installation in the directory %s: SYSTEM.UIO, %s (KVT.APL, KVT.SYS, operator 0), %s, %s (tables, "
-                      "field definitions)\n")
-                    .c_str(),
-                dir.c_str(), std::string(kSystemDirectory).c_str(), std::string(kFormsDirectory).c_str(),
-                std::string(kDataDirectory).c_str());
+    std::printf(
+        Words("Εγκατάσταση στον κατάλογο %s: SYSTEM.UIO, %s (KVT.APL, KVT.SYS, χειριστής 0), %s, %s (πίνακες, "
+              "ορισμοί πεδίων)\n",
+              "Installation in the directory %s: SYSTEM.UIO, %s (KVT.APL, KVT.SYS, operator 0), %s, %s (tables, "
+              "field definitions)\n")
+            .c_str(),
+        dir.c_str(), std::string(kSystemDirectory).c_str(), std::string(kFormsDirectory).c_str(),
+        std::string(kDataDirectory).c_str());
     if (group)
         std::printf(Words("  ομάδα %s: κατάλογοι 2770, αρχεία 0660· ό,τι φτιάχνουν αργότερα τα προγράμματα ακολουθεί\n",
                           "  group %s: directories 2770, files 0660; what the programs make later follows\n")
@@ -275,21 +288,23 @@ void InitInstallation(const std::string& dir, const std::string& keyUtf8, const 
                     group->c_str());
 }
 
-void SetOperator(const std::string& dir, int n, const std::string& keyUtf8, const std::optional<std::string>& nameUtf8) {
+void SetOperator(const std::string& dir, int n, const std::string& keyUtf8,
+                 const std::optional<std::string>& nameUtf8) {
     if (n < 0 || n >= shell::kOperatorCount)
         throw AdminError(Words("ο αριθμός χειριστή είναι από 0 έως 7", "the operator number is 0 to 7"));
     const std::string key = OperatorKeyText(keyUtf8);
     const std::optional<std::string> name =
-        nameUtf8 ? std::optional<std::string>(CodePageText(*nameUtf8, shell::kOperatorKeyLength, Words("όνομα", "name")))
-                 : std::nullopt;
+        nameUtf8
+            ? std::optional<std::string>(CodePageText(*nameUtf8, shell::kOperatorKeyLength, Words("όνομα", "name")))
+            : std::nullopt;
     EnterInstallation(dir, false);
     shell::InstallationRecord rec = ReadInstallation();
     RequireKeyOfNobodyElse(key, rec, n);
     rec.SetOperatorKey(n, key);
     if (name) rec.SetOperatorName(n, *name);
     WriteInstallation(rec);
-    const std::string done = name ? Words("κλειδί και όνομα ορίστηκαν", "key and name set")
-                                  : Words("το κλειδί ορίστηκε", "key set");
+    const std::string done =
+        name ? Words("κλειδί και όνομα ορίστηκαν", "key and name set") : Words("το κλειδί ορίστηκε", "key set");
     std::printf("%s %d: %s\n", Words("Χειριστής", "Operator").c_str(), n, done.c_str());
 }
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "admin/session.h"
-#include "platform/host_locale.h"
 #include "platform/file_modes.h"
+#include "platform/host_locale.h"
 #include "shell/service_keys.h"
 
 namespace vc::admin {
@@ -43,14 +43,17 @@ void Give(const std::string& path, unsigned gid, unsigned mode) {
     const bool ok = ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(gid)) == 0 && ::fchmod(fd, mode) == 0;
     const int err = errno;
     ::close(fd);
-    if (!ok) throw AdminError(Words("δεν δίνεται στην ομάδα το ", "cannot give to the group: ") + path + ": " + ErrnoCause(err));
+    if (!ok)
+        throw AdminError(Words("δεν δίνεται στην ομάδα το ", "cannot give to the group: ") + path + ": " +
+                         ErrnoCause(err));
 }
 
 }  // namespace
 
 unsigned GroupIdOf(const std::string& group) {
     std::vector<char> buf(16384);
-    struct group g{}, *found = nullptr;
+    struct group g {
+    }, *found = nullptr;
     unsigned gid = 0;
     const auto [end, ec] = std::from_chars(group.data(), group.data() + group.size(), gid);
     const bool numeric = !group.empty() && ec == std::errc{} && end == group.data() + group.size();
@@ -60,18 +63,20 @@ unsigned GroupIdOf(const std::string& group) {
         ::getgrnam_r(group.c_str(), &g, buf.data(), buf.size(), &found);
         if (found != nullptr) gid = found->gr_gid;
     }
-    if (found == nullptr) throw AdminError(Words("--group: δεν υπάρχει ομάδα \"", "--group: there is no group \"") + group + "\"");
+    if (found == nullptr)
+        throw AdminError(Words("--group: δεν υπάρχει ομάδα \"", "--group: there is no group \"") + group + "\"");
     if (::geteuid() != 0 && !IsMember(static_cast<gid_t>(gid)))
-        throw AdminError(Words("--group: ο χρήστης δεν ανήκει στην ομάδα \"", "--group: the user is not in the group \"") +
-                         group +
-                         Words("\" (μόνο ο root δίνει αρχεία σε ξένη ομάδα)", "\" (only root gives files to another group)"));
+        throw AdminError(
+            Words("--group: ο χρήστης δεν ανήκει στην ομάδα \"", "--group: the user is not in the group \"") + group +
+            Words("\" (μόνο ο root δίνει αρχεία σε ξένη ομάδα)", "\" (only root gives files to another group)"));
     return gid;
 }
 
 void GiveToGroup(const std::string& hostPath, unsigned gid, bool below) {
     auto modeOf = [](const fs::path& p, const fs::file_status& st) {
         if (fs::is_directory(st)) return platform::kGroupDirectoryMode;
-        return p.filename() == std::string(shell::kServiceKeyFileName) ? kServiceKeyGroupMode : platform::kGroupFileMode;
+        return p.filename() == std::string(shell::kServiceKeyFileName) ? kServiceKeyGroupMode
+                                                                       : platform::kGroupFileMode;
     };
     std::error_code ec;
     const fs::file_status top = fs::symlink_status(hostPath, ec);
@@ -84,8 +89,9 @@ void GiveToGroup(const std::string& hostPath, unsigned gid, bool below) {
         if (ec) break;
         if (!fs::is_symlink(st)) Give(it->path().string(), gid, modeOf(it->path(), st));
     }
-    if (ec) throw AdminError(Words("δεν διαβάζεται ο κατάλογος ", "cannot read the directory ") + hostPath + ": " +
-                             ErrnoCause(ec.value()));
+    if (ec)
+        throw AdminError(Words("δεν διαβάζεται ο κατάλογος ", "cannot read the directory ") + hostPath + ": " +
+                         ErrnoCause(ec.value()));
 }
 
 }  // namespace vc::admin

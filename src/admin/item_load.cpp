@@ -24,8 +24,8 @@ namespace vc::admin {
 namespace {
 
 using appfiles::JournalEvent;
-using platform::Words;
 using appfiles::kItemRecordSize;
+using platform::Words;
 constexpr std::size_t kR = kItemRecordSize;
 
 // Seconds a batch waits for the take-back of what a killed import, or a
@@ -60,7 +60,8 @@ void EachKey(const std::uint8_t* rec, int index, Visit visit) {
 
 std::string Taken(std::size_t line, int kind, const std::string& text) {
     return Words("γραμμή ", "line ") + std::to_string(line) + ": " +
-           (kind == 2 ? Words("ο εναλλακτικός κωδικός \"", "the alternative code \"") : Words("ο κωδικός \"", "the code \"")) +
+           (kind == 2 ? Words("ο εναλλακτικός κωδικός \"", "the alternative code \"")
+                      : Words("ο κωδικός \"", "the code \"")) +
            Cp737ToUtf8(text) + Words("\" υπάρχει ήδη στο αρχείο ειδών", "\" is in the item file already");
 }
 
@@ -119,10 +120,9 @@ void ItemLoad::Note(JournalEvent event, const std::vector<std::int32_t>& numbers
     for (std::size_t k = from; k < to; ++k) {
         const std::uint8_t* b = before != nullptr ? before->data() + (k - from) * 8 : nullptr;
         if (fields)
-            journal_->QueueAdding(numbers[k], Record(k),
-                                  appfiles::ItemCheckOfWords(Record(k), kItemRecordFieldWords.data(),
-                                                             kItemRecordFieldWords.size()),
-                                  b);
+            journal_->QueueAdding(
+                numbers[k], Record(k),
+                appfiles::ItemCheckOfWords(Record(k), kItemRecordFieldWords.data(), kItemRecordFieldWords.size()), b);
         else
             journal_->Queue(event, numbers[k], event == JournalEvent::kAdding ? Record(k) : nullptr, b);
     }
@@ -153,9 +153,12 @@ void ItemLoad::Before(std::int32_t first, std::int32_t count, std::vector<std::u
     for (std::int32_t k = 0; k < count; k += kRun) {
         const std::int32_t m = std::min(kRun, count - k);
         const std::size_t n = static_cast<std::size_t>(m - 1) * kR + 8;
-        records::UfReadAt(items_.DataH(), slots.data(), at + static_cast<std::int64_t>(k) * static_cast<std::int64_t>(kR), n, records::UfPoint::kAddRecord);
+        records::UfReadAt(items_.DataH(), slots.data(),
+                          at + static_cast<std::int64_t>(k) * static_cast<std::int64_t>(kR), n,
+                          records::UfPoint::kAddRecord);
         for (std::int32_t j = 0; j < m; ++j)
-            std::memcpy(out.data() + static_cast<std::size_t>(k + j) * 8, slots.data() + static_cast<std::size_t>(j) * kR, 8);
+            std::memcpy(out.data() + static_cast<std::size_t>(k + j) * 8,
+                        slots.data() + static_cast<std::size_t>(j) * kR, 8);
     }
 }
 
@@ -167,7 +170,8 @@ std::int32_t ItemLoad::AddOne(std::size_t i) {
     const std::int32_t next = d.FreeHead();
     std::vector<std::uint8_t> before(8, 0);
     if (next >= 1 && next <= d.Capacity())
-        records::UfReadAt(h, before.data(), static_cast<std::int64_t>(next) * d.RecordSize(), 8, records::UfPoint::kAddRecord);
+        records::UfReadAt(h, before.data(), static_cast<std::int64_t>(next) * d.RecordSize(), 8,
+                          records::UfPoint::kAddRecord);
     if (journal_ != nullptr) {
         journal_->Queue(JournalEvent::kAdding, next, rec, before.data());
         Noted();
@@ -257,7 +261,9 @@ void ItemLoad::InsertKeys(const std::vector<std::int32_t>& numbers) {
             // record from the end back to the row's first.
             std::size_t rowStart = failedAt;
             while (rowStart > 0 && rowOf_[rowStart - 1] == rowOf_[failedAt]) --rowStart;
-            for (std::size_t j = rowStart; j < failedAt; ++j) removeKeys(j, appfiles::itemkey::kByText, appfiles::ItemKeysOf(Record(j), appfiles::itemkey::kByText).size());
+            for (std::size_t j = rowStart; j < failedAt; ++j)
+                removeKeys(j, appfiles::itemkey::kByText,
+                           appfiles::ItemKeysOf(Record(j), appfiles::itemkey::kByText).size());
             for (std::size_t j = count; j-- > rowStart;)
                 records::UfDeleteRec(items_.DataH(), items_.Data(), numbers[j]);
             failedAt = rowStart;
@@ -392,7 +398,8 @@ void ItemLoad::LoadIndexes() {
                 }
                 if (kind == 2 && std::binary_search(codeLines.begin(), codeLines.end(), line)) continue;
                 problems_.push_back(
-                    {line, Taken(line, kind, std::string(reinterpret_cast<const char*>(x + kTextAt1), x[kTextLenAt1]))});
+                    {line,
+                     Taken(line, kind, std::string(reinterpret_cast<const char*>(x + kTextAt1), x[kTextLenAt1]))});
                 if (kind == 1) codeLines.push_back(line);
             }
         };
@@ -416,15 +423,17 @@ void ItemLoad::LoadIndexes() {
         EntrySorter& sorter = index == 1 ? *keys1_ : *keys2_;
         records::IndexLoader loader;
         if (!loader.Start(items_.IndexH(index), items_.Index(index), sorter.Size()))
-            throw AdminError(Words("τα κλειδιά δεν χωρούν στο ευρετήριο ", "the keys do not fit in index ") +
-                             std::to_string(index) + Words(" του αρχείου ειδών (κατάσταση ", " of the item file (status ") +
-                             std::to_string(records::UfStatus()) + Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
+            throw AdminError(
+                Words("τα κλειδιά δεν χωρούν στο ευρετήριο ", "the keys do not fit in index ") + std::to_string(index) +
+                Words(" του αρχείου ειδών (κατάσταση ", " of the item file (status ") +
+                std::to_string(records::UfStatus()) + Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
         EntrySorter::Reader r = sorter.Read();
         const std::size_t k = index == 1 ? kKey1 : kKey2;
         for (const std::uint8_t* e = r.Next(); e != nullptr; e = r.Next()) loader.Add(e, GetBig32(e + k));
         if (const std::uint16_t e = loader.Finish(); e != 0)
             throw AdminError(Words("δεν γράφεται το ευρετήριο ", "cannot write index ") + std::to_string(index) +
-                             Words(" του αρχείου ειδών: ", " of the item file: ") + ErrorCause(e) + Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
+                             Words(" του αρχείου ειδών: ", " of the item file: ") + ErrorCause(e) +
+                             Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
     }
 }
 

@@ -89,9 +89,9 @@ private:
     Keys keys_;
     std::int64_t zerosFrom_;
     bool shared_;
-    std::vector<ItemRow> rows_;             // the rows of the batch
+    std::vector<ItemRow> rows_;                  // the rows of the batch
     std::vector<appfiles::ItemRecord> records_;  // their records, one after the other (the first rowOf_.size())
-    std::vector<std::size_t> rowOf_;        // the row of each record
+    std::vector<std::size_t> rowOf_;             // the row of each record
     const std::uint8_t* Record(std::size_t j) const { return records_[j].data(); }
     std::unique_ptr<EntrySorter> keys1_, keys2_;
     std::vector<RowProblem> problems_;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -25,13 +25,15 @@ constexpr double kMaxPrice = 999999999999.0;
 constexpr std::size_t kVersionValueAt = 2225;
 
 enum Column { kCode, kDescription, kCategory, kVat, kAltCode, kWholesale, kRetail, kColumnCount };
-const char* const kColumnNames[kColumnCount] = {"code", "description", "category", "vat", "alt_code", "wholesale", "retail"};
+const char* const kColumnNames[kColumnCount] = {"code",     "description", "category", "vat",
+                                                "alt_code", "wholesale",   "retail"};
 constexpr int kRequiredColumns = 4;
 
 // Where a problem lies: the line and the column (the field, from 1), and
 // the character of the line (from 1) when it is one inside the field.
 std::string At(std::size_t line, std::size_t field, std::size_t character = 0) {
-    std::string at = Words("γραμμή ", "line ") + std::to_string(line) + Words(", στήλη ", ", column ") + std::to_string(field);
+    std::string at =
+        Words("γραμμή ", "line ") + std::to_string(line) + Words(", στήλη ", ", column ") + std::to_string(field);
     if (character != 0) at += Words(", χαρακτήρας ", ", character ") + std::to_string(character);
     return at + ": ";
 }
@@ -45,7 +47,8 @@ std::vector<int> HeaderColumns(const CsvRecord& header, std::vector<RowProblem>&
         for (int c = 0; c < kColumnCount; ++c)
             if (name == kColumnNames[c]) found = c;
         if (found < 0 || where[static_cast<std::size_t>(found)] >= 0)
-            problems.push_back({header.line, At(header.line, i + 1) + Words("άγνωστη ή διπλή στήλη \"", "unknown or repeated column \"") +
+            problems.push_back({header.line, At(header.line, i + 1) +
+                                                 Words("άγνωστη ή διπλή στήλη \"", "unknown or repeated column \"") +
                                                  name + "\""});
         else
             where[static_cast<std::size_t>(found)] = static_cast<int>(i);
@@ -53,7 +56,8 @@ std::vector<int> HeaderColumns(const CsvRecord& header, std::vector<RowProblem>&
     for (int c = 0; c < kRequiredColumns; ++c)
         if (where[static_cast<std::size_t>(c)] < 0)
             problems.push_back({header.line, Words("γραμμή ", "line ") + std::to_string(header.line) +
-                                                 Words(": λείπει η στήλη ", ": the column is missing: ") + kColumnNames[c]});
+                                                 Words(": λείπει η στήλη ", ": the column is missing: ") +
+                                                 kColumnNames[c]});
     return where;
 }
 
@@ -170,9 +174,9 @@ std::size_t ItemRowChecker::AltCodeColumn(const CsvRecord&) const {
 
 bool ItemRowChecker::Row(const CsvRecord& rec, ItemRow& row, std::vector<RowProblem>& problems) const {
     if (rec.fields.size() != columns_) {
-        problems.push_back({rec.line, Words("γραμμή ", "line ") + std::to_string(rec.line) + ": " +
-                                          std::to_string(rec.fields.size()) + Words(" στήλες αντί για ", " columns instead of ") +
-                                          std::to_string(columns_)});
+        problems.push_back(
+            {rec.line, Words("γραμμή ", "line ") + std::to_string(rec.line) + ": " + std::to_string(rec.fields.size()) +
+                           Words(" στήλες αντί για ", " columns instead of ") + std::to_string(columns_)});
         return false;
     }
     RowReader in(rec, where_, problems);
@@ -214,7 +218,8 @@ struct CodeEntry {
     std::size_t Column() const { return GetU32(e, kColumnAt); }
     std::string Text() const { return std::string(reinterpret_cast<const char*>(e + kTextAt), e[kTextLenAt]); }
     std::string Named() const {
-        return (Alt() ? Words("ο εναλλακτικός κωδικός \"", "the alternative code \"") : Words("ο κωδικός \"", "the code \"")) +
+        return (Alt() ? Words("ο εναλλακτικός κωδικός \"", "the alternative code \"")
+                      : Words("ο κωδικός \"", "the code \"")) +
                Cp737ToUtf8(Text()) + "\"";
     }
 };
@@ -264,7 +269,8 @@ void ItemCodes::Repeats(std::vector<RowProblem>& problems) {
             any = true;
             continue;
         }
-        problems.push_back({c.Line(), At(c.Line(), c.Column()) + c.Named() + Words(" υπάρχει ήδη στη γραμμή ", " is there already on line ") +
+        problems.push_back({c.Line(), At(c.Line(), c.Column()) + c.Named() +
+                                          Words(" υπάρχει ήδη στη γραμμή ", " is there already on line ") +
                                           std::to_string(CodeEntry{first}.Line())});
         if (!c.Alt()) repeatedCodes.push_back(c.Line());
     }

@@ -31,8 +31,8 @@
 #include "platform/files.h"
 #include "platform/host_locale.h"
 #include "records/range.h"
-#include "records/uf_file.h"
 #include "records/records_state.h"
+#include "records/uf_file.h"
 #include "records/uf_index.h"
 #include "shell/company_data.h"
 #include "shell/shell_state.h"
@@ -158,13 +158,14 @@ void SyntaxError(const std::string& file, const CsvError& err) {
 
 [[noreturn]] void Unreadable(const std::string& file, int err) {
     throw AdminError(Words("δεν διαβάζεται το αρχείο ", "cannot read the file ") + file + ": " +
-                     ErrorCause(appfiles::ImportFileError(err)) + Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
+                     ErrorCause(appfiles::ImportFileError(err)) +
+                     Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
 }
 
 int ReportProblems(const std::vector<RowProblem>& problems, const std::string& file) {
     std::fprintf(stderr, "vatconv-admin: %s: %s%s\n", file.c_str(),
-                 Counted(static_cast<long long>(problems.size()), "λανθασμένη γραμμή", "λανθασμένες γραμμές", "bad line",
-                         "bad lines")
+                 Counted(static_cast<long long>(problems.size()), "λανθασμένη γραμμή", "λανθασμένες γραμμές",
+                         "bad line", "bad lines")
                      .c_str(),
                  Words(", δεν γράφτηκε τίποτα:", ", nothing was written:").c_str());
     for (const RowProblem& p : problems) std::fprintf(stderr, "  %s\n", p.what.c_str());
@@ -215,8 +216,7 @@ int CheckCsv(int fd, const std::string& file, CheckedCsv& out) {
 // or an error when the file changed in between.
 class CsvRows : public RowSource {
 public:
-    CsvRows(int fd, const std::string& file, const CheckedCsv& checked)
-        : reader_(fd), file_(file), checked_(checked) {}
+    CsvRows(int fd, const std::string& file, const CheckedCsv& checked) : reader_(fd), file_(file), checked_(checked) {}
     bool Next(ItemRow& row) override {
         CsvRecord rec;
         CsvError err;
@@ -283,11 +283,13 @@ struct ScopedItems {
 };
 
 bool AltCodeTaken(appfiles::AppFile& items, const std::string& alt) {
-    appfiles::KeyBuffer key = appfiles::ItemKeyFromText(appfiles::itemkey::kByCode, appfiles::itemkey::kAltCode, 0, alt);
+    appfiles::KeyBuffer key =
+        appfiles::ItemKeyFromText(appfiles::itemkey::kByCode, appfiles::itemkey::kAltCode, 0, alt);
     const appfiles::KeyBuffer want = key;
     bool found = false;
     std::int32_t rec = 0;
-    const records::UfResult s = records::UfFindKey(items.IndexH(appfiles::itemkey::kByCode), items.Index(appfiles::itemkey::kByCode), key.data(), found, rec);
+    const records::UfResult s = records::UfFindKey(items.IndexH(appfiles::itemkey::kByCode),
+                                                   items.Index(appfiles::itemkey::kByCode), key.data(), found, rec);
     return s.ok() && key == want;
 }
 
@@ -323,9 +325,10 @@ ImportPlan PlanImport(appfiles::AppFile& items, std::size_t rows) {
     const std::int32_t room = d.Capacity() - d.Count() + d.FreeCount();
     const std::int64_t adding = static_cast<std::int64_t>(rows) * plan.perItem;
     if (adding > room)
-        throw AdminError(Words("δεν χωρούν ", "") + Counted(static_cast<long long>(rows), "είδος", "είδη", "item", "items") +
-                         Words(" στο αρχείο ειδών (ελεύθερες εγγραφές: ", " do not fit in the item file (free records: ") +
-                         std::to_string(room) + Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
+        throw AdminError(
+            Words("δεν χωρούν ", "") + Counted(static_cast<long long>(rows), "είδος", "είδη", "item", "items") +
+            Words(" στο αρχείο ειδών (ελεύθερες εγγραφές: ", " do not fit in the item file (free records: ") +
+            std::to_string(room) + Words(")· δεν γράφτηκε τίποτα", "); nothing was written"));
     const std::int64_t live = static_cast<std::int64_t>(d.Count()) - d.FreeCount();
     if (d.mode == 0 && adding > 0 && live <= adding) {
         // Room for every key: two a record in index 1, three in index 2 at
@@ -359,11 +362,12 @@ int WriteRows(appfiles::AppFile& items, int company, RowSource& source, const Im
         return ReportProblems(problems, name);
     }
     const std::size_t written = load.Rows();
-    std::printf("%s %d: %s %s (%s) %s %s\n", Words("Εταιρία", "Company").c_str(), company,
-                written == 1 ? Words("εισήχθη", "imported").c_str() : Words("εισήχθησαν", "imported").c_str(),
-                Counted(static_cast<long long>(written), "είδος", "είδη", "item", "items").c_str(),
-                Counted(static_cast<long long>(written) * plan.perItem, "εγγραφή", "εγγραφές", "record", "records").c_str(),
-                Words("από", "from").c_str(), name.c_str());
+    std::printf(
+        "%s %d: %s %s (%s) %s %s\n", Words("Εταιρία", "Company").c_str(), company,
+        written == 1 ? Words("εισήχθη", "imported").c_str() : Words("εισήχθησαν", "imported").c_str(),
+        Counted(static_cast<long long>(written), "είδος", "είδη", "item", "items").c_str(),
+        Counted(static_cast<long long>(written) * plan.perItem, "εγγραφή", "εγγραφές", "record", "records").c_str(),
+        Words("από", "from").c_str(), name.c_str());
     return 0;
 }
 
@@ -374,12 +378,15 @@ bool CodesInFile(appfiles::AppFile& items, ItemCodes& codes, const std::string& 
     appfiles::KeyBuffer key{};
     bool found = false;
     std::int32_t rec = 0;
-    const records::UfResult s = records::UfFindKey(items.IndexH(appfiles::itemkey::kByCode), items.Index(appfiles::itemkey::kByCode), key.data(), found, rec);
+    const records::UfResult s = records::UfFindKey(items.IndexH(appfiles::itemkey::kByCode),
+                                                   items.Index(appfiles::itemkey::kByCode), key.data(), found, rec);
     bool more = s.ok() && rec != 0;
     bool first = true;
     codes.InFile(
         [&](std::uint8_t* out) {
-            if (!first) (void)records::UfNextKey(items.IndexH(appfiles::itemkey::kByCode), items.Index(appfiles::itemkey::kByCode), key.data(), more, rec);
+            if (!first)
+                (void)records::UfNextKey(items.IndexH(appfiles::itemkey::kByCode),
+                                         items.Index(appfiles::itemkey::kByCode), key.data(), more, rec);
             first = false;
             if (more) std::memcpy(out, key.data(), appfiles::ItemKeyLength(appfiles::itemkey::kByCode));
             return more;
@@ -433,8 +440,9 @@ int WriteItemRowsWhole(int company, CheckedCsv& checked, RowSource& rows, const 
             RequireRoomForCopies(parts, Words("του αρχείου ειδών", "of the item file"));
             std::int64_t zerosFrom = -1;
             if (const std::uint16_t e = appfiles::TakeImportCopies(base, &zerosFrom); e != 0)
-                throw AdminError(Words("δεν γράφεται αντίγραφο του αρχείου ειδών: ", "cannot write a copy of the item file: ") +
-                                 ErrorCause(e) + Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
+                throw AdminError(
+                    Words("δεν γράφεται αντίγραφο του αρχείου ειδών: ", "cannot write a copy of the item file: ") +
+                    ErrorCause(e) + Words("· δεν γράφτηκε τίποτα", "; nothing was written"));
             Noted(journal, journal.SetStage(appfiles::ImportStage::kWriting));
             writing = true;
             rc = WriteRows(items.f, company, rows, plan, &journal, zerosFrom, source);
@@ -532,13 +540,13 @@ void OpenItemFile(appfiles::AppFile& items, bool writing) {
     KeptWarnings warnings(true);
     const auto damaged = [&](const std::string& fault) {
         appfiles::CloseAppFile(items);
-        return DamagedItemFile(Words("το αρχείο ειδών ", "the item file ") + Utf8(ItemFilePath()) +
-                               Words(" είναι κατεστραμμένο (", " is damaged (") + Utf8(fault) +
-                               Words(")· τρέξτε vatconv-admin check για την εταιρία ",
-                                     "); run vatconv-admin check for company ") +
-                               std::to_string(console::Sys().CompanyNumber()) +
-                               (writing ? Words("· δεν γράφτηκε τίποτα", "; nothing was written")
-                                        : Words("· δεν εξήχθη τίποτα", "; nothing was exported")));
+        return DamagedItemFile(
+            Words("το αρχείο ειδών ", "the item file ") + Utf8(ItemFilePath()) +
+            Words(" είναι κατεστραμμένο (", " is damaged (") + Utf8(fault) +
+            Words(")· τρέξτε vatconv-admin check για την εταιρία ", "); run vatconv-admin check for company ") +
+            std::to_string(console::Sys().CompanyNumber()) +
+            (writing ? Words("· δεν γράφτηκε τίποτα", "; nothing was written")
+                     : Words("· δεν εξήχθη τίποτα", "; nothing was exported")));
     };
     // A reader takes the records by number from the data file alone: a
     // damaged index changes nothing of what it reads.
@@ -580,7 +588,8 @@ int ImportItems(const std::string& dir, int company, const std::string& file) {
     if (std::filesystem::is_directory(file, ec))
         throw AdminError(file + Words(": είναι κατάλογος, όχι αρχείο CSV", ": a directory, not a CSV file"));
     FileDescriptor csv{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (csv.fd < 0) throw AdminError(Words("δεν ανοίγει το αρχείο ", "cannot open the file ") + file + ": " + ErrnoCause(errno));
+    if (csv.fd < 0)
+        throw AdminError(Words("δεν ανοίγει το αρχείο ", "cannot open the file ") + file + ": " + ErrnoCause(errno));
     CheckedCsv checked;
     if (const int rc = CheckCsv(csv.fd, file, checked); rc != 0) return rc;
 

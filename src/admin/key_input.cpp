@@ -1,10 +1,10 @@
 #include "admin/key_input.h"
 
+#include <termios.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <termios.h>
-#include <unistd.h>
 
 #include "admin/session.h"
 #include "platform/host_locale.h"
@@ -37,11 +37,13 @@ std::string WithoutEol(std::string line) {
 
 std::string AskWithoutEcho(const char* prompt) {
     struct termios quiet;
-    if (::tcgetattr(STDIN_FILENO, &gSaved) != 0) throw AdminError(Words("δεν ρυθμίζεται το τερματικό για το κλειδί", "the terminal cannot be set for the key"));
+    if (::tcgetattr(STDIN_FILENO, &gSaved) != 0)
+        throw AdminError(Words("δεν ρυθμίζεται το τερματικό για το κλειδί", "the terminal cannot be set for the key"));
     quiet = gSaved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
-    struct sigaction on{}, oldInt{}, oldTerm{}, oldHup{};
+    struct sigaction on {
+    }, oldInt{}, oldTerm{}, oldHup{};
     on.sa_handler = RestoreAndStop;
     ::sigaction(SIGINT, &on, &oldInt);
     ::sigaction(SIGTERM, &on, &oldTerm);
@@ -71,23 +73,28 @@ std::string KeyFromOption(const std::optional<std::string>& option, std::string_
         return WithoutEol(line);
     }
     if (option) {
-        std::fputs(platform::LocaleText(Words("vatconv-admin: προσοχή: ένα κλειδί στη γραμμή εντολών το βλέπουν όλοι οι χρήστες του μηχανήματος "
-                         "(ps)· δώστε --key - για να διαβαστεί από την είσοδο, ή κανένα --key για να ερωτηθεί χωρίς ηχώ\n",
-                         "vatconv-admin: warning: a key on the command line is seen by every user of the machine (ps); "
-                         "give --key - to read it from standard input, or no --key to be asked without echo\n"))
-                       .c_str(),
-                   stderr);
+        std::fputs(
+            platform::LocaleText(
+                Words(
+                    "vatconv-admin: προσοχή: ένα κλειδί στη γραμμή εντολών το βλέπουν όλοι οι χρήστες του μηχανήματος "
+                    "(ps)· δώστε --key - για να διαβαστεί από την είσοδο, ή κανένα --key για να ερωτηθεί χωρίς ηχώ\n",
+                    "vatconv-admin: warning: a key on the command line is seen by every user of the machine (ps); "
+                    "give --key - to read it from standard input, or no --key to be asked without echo\n"))
+                .c_str(),
+            stderr);
         return *option;
     }
     if (!::isatty(STDIN_FILENO))
-        throw AdminError(Words("το " + std::string(command) +
-                                   " θέλει κλειδί: --key - (η πρώτη γραμμή της εισόδου) ή τερματικό, όπου ερωτάται χωρίς ηχώ",
-                               std::string(command) +
-                                   " needs a key: --key - (the first line of standard input) or a terminal, where it is "
-                                   "asked without echo"));
+        throw AdminError(
+            Words("το " + std::string(command) +
+                      " θέλει κλειδί: --key - (η πρώτη γραμμή της εισόδου) ή τερματικό, όπου ερωτάται χωρίς ηχώ",
+                  std::string(command) +
+                      " needs a key: --key - (the first line of standard input) or a terminal, where it is "
+                      "asked without echo"));
     const std::string key = AskWithoutEcho(Words("Κλειδί: ", "Key: ").c_str());
     if (confirm && AskWithoutEcho(Words("Ξανά το κλειδί: ", "The key again: ").c_str()) != key)
-        throw AdminError(Words("τα δύο κλειδιά διαφέρουν· τίποτα δεν άλλαξε", "the two keys differ; nothing was changed"));
+        throw AdminError(
+            Words("τα δύο κλειδιά διαφέρουν· τίποτα δεν άλλαξε", "the two keys differ; nothing was changed"));
     return key;
 }
 

@@ -41,17 +41,22 @@ int OperatorTyping(const std::string& key, const shell::InstallationRecord& rec)
 
 std::string ServiceKeyFileRefusal(platform::AdminFile verdict, unsigned owner) {
     switch (verdict) {
-        case platform::AdminFile::kLink: return Words("είναι σύνδεσμος σε άλλο αρχείο", "is a link to another file");
-        case platform::AdminFile::kNotPlainFile: return Words("δεν είναι απλό αρχείο", "is not a plain file");
+        case platform::AdminFile::kLink:
+            return Words("είναι σύνδεσμος σε άλλο αρχείο", "is a link to another file");
+        case platform::AdminFile::kNotPlainFile:
+            return Words("δεν είναι απλό αρχείο", "is not a plain file");
         case platform::AdminFile::kOtherOwner:
             return Words("ανήκει στον χρήστη ", "belongs to the user ") + std::to_string(owner) +
                    Words(", όχι στον root ή στον κάτοχο της εγκατάστασης", ", not to root or the installation's owner");
         case platform::AdminFile::kWritableByOthers:
             return Words("μπορούν να το γράψουν κι άλλοι χρήστες (η ομάδα του ή όλοι)",
                          "other users may write it (its group, or everybody)");
-        case platform::AdminFile::kUnreadable: return Words("δεν διαβάζεται", "cannot be read");
-        case platform::AdminFile::kTooLarge: return Words("είναι πολύ μεγάλο", "is too large");
-        default: return {};
+        case platform::AdminFile::kUnreadable:
+            return Words("δεν διαβάζεται", "cannot be read");
+        case platform::AdminFile::kTooLarge:
+            return Words("είναι πολύ μεγάλο", "is too large");
+        default:
+            return {};
     }
 }
 
@@ -86,9 +91,11 @@ void WriteKeyFile(const std::string& hostPath, const std::string& text, uid_t ow
 
 int ServiceKeyCommand(const std::string& dir, const ServiceKeyRequest& request) {
     if (request.remove && request.keyOption)
-        throw AdminError(Words("service-key: ή --key ή --remove, όχι και τα δύο", "service-key: --key or --remove, not both"));
+        throw AdminError(
+            Words("service-key: ή --key ή --remove, όχι και τα δύο", "service-key: --key or --remove, not both"));
     if (!request.key && (request.remove || request.keyOption || request.set))
-        throw AdminError(Words("service-key: ποιο κλειδί; δώστε τον αριθμό του (1-3)", "service-key: which key? give its number (1-3)"));
+        throw AdminError(Words("service-key: ποιο κλειδί; δώστε τον αριθμό του (1-3)",
+                               "service-key: which key? give its number (1-3)"));
     // The key is read before anything is looked at, so that a prompt comes first.
     std::string key;
     if (request.key && !request.remove) key = OperatorKeyText(KeyFromOption(request.keyOption, "service-key"));
@@ -96,7 +103,8 @@ int ServiceKeyCommand(const std::string& dir, const ServiceKeyRequest& request) 
 
     struct stat here;
     if (::stat(".", &here) != 0)
-        throw AdminError(Words("δεν διαβάζεται ο κατάλογος ", "cannot read the directory ") + dir + ": " + ErrnoCause(errno));
+        throw AdminError(Words("δεν διαβάζεται ο κατάλογος ", "cannot read the directory ") + dir + ": " +
+                         ErrnoCause(errno));
     const std::string suitePath = shell::ServiceKeyPath();
     const std::string hostPath = HostPathOf(suitePath);
     std::string text;
@@ -111,13 +119,15 @@ int ServiceKeyCommand(const std::string& dir, const ServiceKeyRequest& request) 
 
     if (!request.key) {
         if (verdict == platform::AdminFile::kMissing) {
-            std::printf("%s %s)\n", Words("Κλειδιά υπηρεσίας: κανένα (δεν υπάρχει το", "Service keys: none (there is no").c_str(),
+            std::printf("%s %s)\n",
+                        Words("Κλειδιά υπηρεσίας: κανένα (δεν υπάρχει το", "Service keys: none (there is no").c_str(),
                         hostPath.c_str());
             return 0;
         }
         if (!refused.empty()) {
-            std::fprintf(stderr, "vatconv-admin: %s %s: %s\n", Words("τα προγράμματα δεν δέχονται το", "the programs refuse").c_str(),
-                         hostPath.c_str(), refused.c_str());
+            std::fprintf(stderr, "vatconv-admin: %s %s: %s\n",
+                         Words("τα προγράμματα δεν δέχονται το", "the programs refuse").c_str(), hostPath.c_str(),
+                         refused.c_str());
             return 1;
         }
         std::printf("%s %s:\n", Words("Κλειδιά υπηρεσίας στο", "Service keys in").c_str(), hostPath.c_str());
@@ -142,8 +152,10 @@ int ServiceKeyCommand(const std::string& dir, const ServiceKeyRequest& request) 
         set = shell::ReadInstallationFile(rec) ? rec.ServiceKeySet() + 1 : 1;
     }
     if (!refused.empty() && verdict != platform::AdminFile::kMissing) {
-        std::fprintf(stderr, Words("vatconv-admin: το %s %s· τα κλειδιά του δεν κρατήθηκαν, γράφεται από την αρχή\n",
-                                   "vatconv-admin: %s %s; its keys were not kept, it is written afresh\n").c_str(),
+        std::fprintf(stderr,
+                     Words("vatconv-admin: το %s %s· τα κλειδιά του δεν κρατήθηκαν, γράφεται από την αρχή\n",
+                           "vatconv-admin: %s %s; its keys were not kept, it is written afresh\n")
+                         .c_str(),
                      hostPath.c_str(), refused.c_str());
         sets = shell::ServiceKeySets{};
     }
@@ -161,8 +173,7 @@ int ServiceKeyCommand(const std::string& dir, const ServiceKeyRequest& request) 
         // login, or give an operator who knows it the service operator's.
         for (std::size_t k = 0; k < keys.size(); ++k)
             if (k + 1 != static_cast<std::size_t>(*request.key) && shell::ServiceKeyMatches(key, keys[k]))
-                throw AdminError(Words("το κλειδί αυτό το έχει ήδη το κλειδί υπηρεσίας ",
-                                       "service key ") +
+                throw AdminError(Words("το κλειδί αυτό το έχει ήδη το κλειδί υπηρεσίας ", "service key ") +
                                  std::to_string(k + 1) + Words(" του συνόλου ", " of set ") + std::to_string(set) +
                                  Words("· δώστε άλλο κλειδί· τίποτα δεν άλλαξε",
                                        " has this key already; give another key; nothing was changed"));

@@ -12,8 +12,8 @@
 namespace vc::admin {
 
 struct ServiceKeyRequest {
-    std::optional<int> key;          // 1 to 3; none: list
-    std::optional<int> set;          // 1 or 2; none: the set the installation record chooses
+    std::optional<int> key;                // 1 to 3; none: list
+    std::optional<int> set;                // 1 or 2; none: the set the installation record chooses
     std::optional<std::string> keyOption;  // the --key value
     bool remove = false;
 };

@@ -18,10 +18,10 @@
 #include "platform/clock.h"
 #include "platform/file_modes.h"
 #include "platform/file_systems.h"
+#include "platform/files.h"
 #include "platform/headless_console.h"
 #include "platform/host_locale.h"
 #include "platform/host_path.h"
-#include "platform/files.h"
 #include "platform/key_script.h"
 #include "records/os_error_text.h"
 #include "records/records_state.h"
@@ -43,7 +43,8 @@ void PrintNotice(std::string_view text) {
 }
 
 void FreshState() {
-    platform::SetConsole(std::make_unique<platform::HeadlessConsole>(platform::ParseKeyScript(""), platform::DumpSink{}));
+    platform::SetConsole(
+        std::make_unique<platform::HeadlessConsole>(platform::ParseKeyScript(""), platform::DumpSink{}));
     console::ResetConsoleState();
     dialogs::ResetDialogsState();
     records::ResetRecords();
@@ -109,8 +110,8 @@ void MakeDirectory(std::string_view suitePath) {
         const std::string level = at == std::string::npos ? p : p.substr(0, at);
         const std::uint16_t err = platform::OsCreateDirectory(level);
         if (err != 0 && err != platform::kErrAlreadyExists)
-            throw AdminError(Words("δεν μπορώ να δημιουργήσω τον κατάλογο ", "cannot make the directory ") + level + ": " +
-                             ErrorCause(err));
+            throw AdminError(Words("δεν μπορώ να δημιουργήσω τον κατάλογο ", "cannot make the directory ") + level +
+                             ": " + ErrorCause(err));
         if (at == std::string::npos) break;
     }
 }
@@ -146,20 +147,33 @@ namespace {
 std::string EnglishCause(std::uint16_t error) {
     using namespace platform;
     switch (error) {
-        case kErrDiskFull: return "the disk is full";
-        case kErrWriteShort: return "less was written than should have been (is the disk full?)";
-        case kErrReadShort: return "the file is shorter than it should be";
-        case kErrFileNotFound: return "the file does not exist";
-        case kErrPathNotFound: return "the directory does not exist";
-        case kErrAccessDenied: return "access is not allowed";
-        case kErrSharingViolation: return "another program uses it";
-        case kErrLockViolation: return "another program has it locked";
-        case kErrWriteProtect: return "the disk is read-only";
+        case kErrDiskFull:
+            return "the disk is full";
+        case kErrWriteShort:
+            return "less was written than should have been (is the disk full?)";
+        case kErrReadShort:
+            return "the file is shorter than it should be";
+        case kErrFileNotFound:
+            return "the file does not exist";
+        case kErrPathNotFound:
+            return "the directory does not exist";
+        case kErrAccessDenied:
+            return "access is not allowed";
+        case kErrSharingViolation:
+            return "another program uses it";
+        case kErrLockViolation:
+            return "another program has it locked";
+        case kErrWriteProtect:
+            return "the disk is read-only";
         case kErrFileExists:
-        case kErrAlreadyExists: return "it exists already";
-        case kErrFilenameTooLong: return "the path is too long";
-        case kErrLinkRefused: return "it is a symbolic link, which is not followed";
-        case kErrTooManyOpenFiles: return "too many open files";
+        case kErrAlreadyExists:
+            return "it exists already";
+        case kErrFilenameTooLong:
+            return "the path is too long";
+        case kErrLinkRefused:
+            return "it is a symbolic link, which is not followed";
+        case kErrTooManyOpenFiles:
+            return "too many open files";
         default: {
             std::string t = "error ";
             t += std::to_string(error);

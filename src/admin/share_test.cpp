@@ -35,13 +35,13 @@ std::string W(std::string_view greek, std::string_view english) { return platfor
 // write widened to a block by some layer on the way shows as a lost write.
 constexpr std::int32_t kFileSize = 32768;
 constexpr int kMaxRuns = 64;
-constexpr std::int32_t kSlotSize = 64;        // roster slot i at i * 64
-constexpr std::int32_t kHolderAt = 8180;      // who holds the data lock
-constexpr std::int32_t kTurnAt = 8190;        // the turn record, across a block boundary
+constexpr std::int32_t kSlotSize = 64;    // roster slot i at i * 64
+constexpr std::int32_t kHolderAt = 8180;  // who holds the data lock
+constexpr std::int32_t kTurnAt = 8190;    // the turn record, across a block boundary
 constexpr std::int32_t kTurnSize = 16;
-constexpr std::int32_t kPayloadAt = 12288;    // what a turn writes lies in 12288..28587
+constexpr std::int32_t kPayloadAt = 12288;  // what a turn writes lies in 12288..28587
 constexpr std::int32_t kPayloadSpan = 16000;
-constexpr std::int32_t kOwnAt = 28672;        // 5 bytes of each run
+constexpr std::int32_t kOwnAt = 28672;  // 5 bytes of each run
 // Locks beyond the data, as the record files have them.
 constexpr std::int32_t kLockBase = 1000000;
 constexpr std::int32_t kRosterLock = kLockBase;
@@ -69,7 +69,9 @@ std::uint32_t TurnCheck(std::uint32_t counter, std::uint16_t writer, bool stop, 
     return (counter * 2654435761u) ^ (writer * 40503u) ^ (stop ? 0x5A5A5A5Au : 0u) ^ session ^ 0x9E3779B9u;
 }
 
-std::int32_t PayloadAt(std::uint32_t counter) { return kPayloadAt + static_cast<std::int32_t>((counter * 131u) % kPayloadSpan); }
+std::int32_t PayloadAt(std::uint32_t counter) {
+    return kPayloadAt + static_cast<std::int32_t>((counter * 131u) % kPayloadSpan);
+}
 std::uint16_t PayloadLength(std::uint32_t counter) { return static_cast<std::uint16_t>(1 + (counter * 37u) % 300u); }
 std::uint8_t PayloadByte(std::uint32_t counter, std::uint32_t session, std::size_t j) {
     return static_cast<std::uint8_t>(counter * 7u + j * 13u + session);
@@ -115,13 +117,16 @@ private:
             std::memset(static_cast<std::uint8_t*>(p) + done, 0, n - done);
             return false;
         }
-        if (e != 0) throw AdminError(W("ανάγνωση του ", "reading ") + path_ + W(" απέτυχε (σφάλμα ", " failed (error ") + std::to_string(e) + ")");
+        if (e != 0)
+            throw AdminError(W("ανάγνωση του ", "reading ") + path_ + W(" απέτυχε (σφάλμα ", " failed (error ") +
+                             std::to_string(e) + ")");
         return true;
     }
     void Write(std::int32_t at, const void* p, std::uint16_t n) {
         std::uint16_t done = 0;
         if (const std::uint16_t e = platform::OsWrite(h_, p, at, done, n))
-            throw AdminError(W("εγγραφή στο ", "writing ") + path_ + W(" απέτυχε (σφάλμα ", " failed (error ") + std::to_string(e) + ")");
+            throw AdminError(W("εγγραφή στο ", "writing ") + path_ + W(" απέτυχε (σφάλμα ", " failed (error ") +
+                             std::to_string(e) + ")");
     }
 
     void OpenFile();
@@ -169,20 +174,24 @@ void Run::OpenFile() {
                 std::uint16_t done = 0;
                 e = platform::OsWrite(c, zero.data(), 0, done, static_cast<std::uint16_t>(zero.size()));
                 platform::OsClose(c);
-                if (e != 0) throw AdminError(W("δεν γράφεται το ", "cannot write ") + path_ + W(" (σφάλμα ", " (error ") + std::to_string(e) + ")");
+                if (e != 0)
+                    throw AdminError(W("δεν γράφεται το ", "cannot write ") + path_ + W(" (σφάλμα ", " (error ") +
+                                     std::to_string(e) + ")");
                 continue;
             }
         }
         if (e == platform::kErrNotSupported) throw AdminError(Utf8(platform::LastShareProblem()));
         if (e != platform::kErrSharingViolation || Clock::now() > deadline)
-            throw AdminError(W("δεν ανοίγει το ", "cannot open ") + path_ + W(" (σφάλμα ", " (error ") + std::to_string(e) + ")");
+            throw AdminError(W("δεν ανοίγει το ", "cannot open ") + path_ + W(" (σφάλμα ", " (error ") +
+                             std::to_string(e) + ")");
         platform::SleepMs(10);
     }
 }
 
 void Run::Register() {
     if (!TakeBy(kRosterLock, Clock::now() + std::chrono::seconds(o_.waitSeconds)))
-        throw AdminError(W("το κλείδωμα του καταλόγου των δοκιμών δεν ελευθερώθηκε", "the lock of the runs' roster was never let go"));
+        throw AdminError(W("το κλείδωμα του καταλόγου των δοκιμών δεν ελευθερώθηκε",
+                           "the lock of the runs' roster was never let go"));
     // A run that looks whether a slot is held takes its lock for a moment:
     // only a slot that stays held for a while is taken.
     for (int tries = 0; tries < 50 && me_ < 0; ++tries) {
@@ -192,7 +201,8 @@ void Run::Register() {
     }
     if (me_ < 0) {
         Unlock(kRosterLock);
-        throw AdminError(W("τρέχουν ήδη ", "already ") + std::to_string(o_.hosts) + W(" δοκιμές σε αυτόν τον κατάλογο", " runs are testing this directory"));
+        throw AdminError(W("τρέχουν ήδη ", "already ") + std::to_string(o_.hosts) +
+                         W(" δοκιμές σε αυτόν τον κατάλογο", " runs are testing this directory"));
     }
     bool others = false;
     for (int j = 0; j < kMaxRuns && !others; ++j)
@@ -217,7 +227,8 @@ void Run::Register() {
     // Others looking at this run's turn locks hold them for a moment.
     if (!TakeBy(TurnLock(me_, 0), Clock::now() + std::chrono::seconds(o_.waitSeconds))) {
         Unlock(kRosterLock);
-        throw AdminError(W("το κλείδωμα σειράς της δοκιμής δεν ελευθερώθηκε", "the turn lock of the test was never let go"));
+        throw AdminError(
+            W("το κλείδωμα σειράς της δοκιμής δεν ελευθερώθηκε", "the turn lock of the test was never let go"));
     }
     parity_ = 0;
     WriteOwn();
@@ -327,8 +338,8 @@ void Run::OneTurn(int k) {
         ended_ = true;
         return;
     }
-    const std::uint32_t expected = static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(o_.hosts) +
-                                   static_cast<std::uint32_t>(me_);
+    const std::uint32_t expected =
+        static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(o_.hosts) + static_cast<std::uint32_t>(me_);
     const Turn t = ReadTurn();
     bool fresh = t.whole && t.session == session_ && t.counter == expected;
     if (fresh && expected > 0) {
@@ -347,8 +358,9 @@ void Run::OneTurn(int k) {
     if (!fresh) {
         ++stale_;
         if (firstStale_.empty())
-            firstStale_ = W("στη σειρά ", "turn ") + std::to_string(expected) + W(" διαβάστηκε η σειρά ", " read turn ") +
-                          std::to_string(t.counter) + (t.whole ? "" : W(" (με λάθος έλεγχο)", " (with a wrong check)"));
+            firstStale_ = W("στη σειρά ", "turn ") + std::to_string(expected) +
+                          W(" διαβάστηκε η σειρά ", " read turn ") + std::to_string(t.counter) +
+                          (t.whole ? "" : W(" (με λάθος έλεγχο)", " (with a wrong check)"));
     }
     // Who holds the data lock, from here to the end of the turn (written
     // after the reads: a write first would make some clients look again).
@@ -428,15 +440,17 @@ std::string Rate(double v) {
 // What to change, by the file system, when the locks or the data did not hold.
 std::string Advice(const platform::FileSystemInfo& fs, bool buffered, bool locksHeld) {
     if (buffered)
-        return W("έτσι δουλεύει η είσοδος/έξοδος των τοπικών δίσκων· στον κοινόχρηστο κατάλογο το πρόγραμμα "
-                 "χρησιμοποιεί τη δική του (δοκιμάστε χωρίς --buffered)",
-                 "this is the local disks' I/O; on a shared directory the program uses its own (try without "
-                 "--buffered)");
+        return W(
+            "έτσι δουλεύει η είσοδος/έξοδος των τοπικών δίσκων· στον κοινόχρηστο κατάλογο το πρόγραμμα "
+            "χρησιμοποιεί τη δική του (δοκιμάστε χωρίς --buffered)",
+            "this is the local disks' I/O; on a shared directory the program uses its own (try without "
+            "--buffered)");
     if (!fs.network)
-        return W("ο κατάλογος είναι σε τοπικό δίσκο: οι άλλοι υπολογιστές δεν τον βλέπουν· δώστε τον κατάλογο του "
-                 "κοινόχρηστου δίσκου",
-                 "the directory is on a local disk, which the other hosts do not see: give the directory of the "
-                 "share");
+        return W(
+            "ο κατάλογος είναι σε τοπικό δίσκο: οι άλλοι υπολογιστές δεν τον βλέπουν· δώστε τον κατάλογο του "
+            "κοινόχρηστου δίσκου",
+            "the directory is on a local disk, which the other hosts do not see: give the directory of the "
+            "share");
     const std::string guide = W(" (δείτε docs/network-shares.md)", " (see docs/network-shares.md)");
     if (fs.type == "fuse.glusterfs")
         return (locksHeld ? W("GlusterFS: μην προσαρτάτε με --kernel-writeback-cache=yes· αφήστε "
@@ -463,15 +477,19 @@ std::string Advice(const platform::FileSystemInfo& fs, bool buffered, bool locks
                  "locking = yes and posix locking = yes") +
                guide;
     if (fs.type.rfind("fuse", 0) == 0)
-        return W("το σύστημα αρχείων " + fs.name + " πρέπει να στέλνει τα κλειδώματα POSIX στον διακομιστή και "
-                 "να δέχεται O_DIRECT· αλλιώς χρησιμοποιήστε NFS, SMB/CIFS ή GlusterFS",
-                 "the file system " + fs.name + " must send POSIX locks to the server and take O_DIRECT; or use "
-                 "NFS, SMB/CIFS or GlusterFS") +
+        return W("το σύστημα αρχείων " + fs.name +
+                     " πρέπει να στέλνει τα κλειδώματα POSIX στον διακομιστή και "
+                     "να δέχεται O_DIRECT· αλλιώς χρησιμοποιήστε NFS, SMB/CIFS ή GlusterFS",
+                 "the file system " + fs.name +
+                     " must send POSIX locks to the server and take O_DIRECT; or use "
+                     "NFS, SMB/CIFS or GlusterFS") +
                guide;
-    return W(fs.name + ": τα κλειδώματα POSIX πρέπει να φτάνουν στον διακομιστή και η ανάγνωση με O_DIRECT να μην "
-             "περνά από τοπική προσωρινή μνήμη",
-             fs.name + ": POSIX locks must reach the server and reads with O_DIRECT must not be answered from a "
-             "local cache") +
+    return W(fs.name +
+                 ": τα κλειδώματα POSIX πρέπει να φτάνουν στον διακομιστή και η ανάγνωση με O_DIRECT να μην "
+                 "περνά από τοπική προσωρινή μνήμη",
+             fs.name +
+                 ": POSIX locks must reach the server and reads with O_DIRECT must not be answered from a "
+                 "local cache") +
            guide;
 }
 
@@ -481,10 +499,11 @@ int Run::Verdict() {
     const bool dataHeld = stale_ == 0 && lost_ == 0;
     const bool ok = complete && dataHeld;
     const std::string yes = W("ναι", "yes"), no = W("όχι", "no");
-    std::string out = "share-test: " + dir_ + " (" + (fs.network ? fs.name + ", " + fs.mountPoint : W("τοπικός δίσκος", "local disk")) +
-                      ")" + (o_.buffered ? W(", έλεγχος με την είσοδο/έξοδο των τοπικών δίσκων (--buffered)",
-                                              ", control run with the local disks' I/O (--buffered)")
-                                         : "") +
+    std::string out = "share-test: " + dir_ + " (" +
+                      (fs.network ? fs.name + ", " + fs.mountPoint : W("τοπικός δίσκος", "local disk")) + ")" +
+                      (o_.buffered ? W(", έλεγχος με την είσοδο/έξοδο των τοπικών δίσκων (--buffered)",
+                                       ", control run with the local disks' I/O (--buffered)")
+                                   : "") +
                       "\n";
     char host[64] = "";
     ::gethostname(host, sizeof host - 1);
@@ -492,15 +511,18 @@ int Run::Verdict() {
            host + ", pid " + std::to_string(::getpid()) + "\n";
     if (!foundAll_ && exclusive_)
         out += W("βρέθηκαν ", "found ") + std::to_string(lastAlive_) + W(" από ", " of ") + std::to_string(o_.hosts) +
-               W(" δοκιμές μέσα σε ", " runs within ") + std::to_string(o_.waitSeconds) + W(" δευτερόλεπτα", " seconds") +
-               "\n";
+               W(" δοκιμές μέσα σε ", " runs within ") + std::to_string(o_.waitSeconds) +
+               W(" δευτερόλεπτα", " seconds") + "\n";
     out += W("κλειδώματα αποκλειστικά μεταξύ σταθμών: ", "locks exclusive between stations: ") +
-           (!exclusive_ ? no : foundAll_ ? yes : W("άγνωστο (δεν βρέθηκαν όλες οι δοκιμές)", "unknown (not every run was found)")) +
+           (!exclusive_ ? no
+            : foundAll_ ? yes
+                        : W("άγνωστο (δεν βρέθηκαν όλες οι δοκιμές)", "unknown (not every run was found)")) +
            "\n";
     if (reads_ > 0) {
-        out += W("δεδομένα συνεπή κάτω από τα κλειδώματα: ", "data coherent under the locks: ") + (stale_ == 0 ? yes : no) +
-               W(" (παλιές αναγνώσεις: ", " (stale reads: ") + std::to_string(stale_) + W(" από ", " of ") +
-               std::to_string(reads_) + (firstStale_.empty() ? "" : W("· πρώτη: ", "; first: ") + firstStale_) + ")\n";
+        out += W("δεδομένα συνεπή κάτω από τα κλειδώματα: ", "data coherent under the locks: ") +
+               (stale_ == 0 ? yes : no) + W(" (παλιές αναγνώσεις: ", " (stale reads: ") + std::to_string(stale_) +
+               W(" από ", " of ") + std::to_string(reads_) +
+               (firstStale_.empty() ? "" : W("· πρώτη: ", "; first: ") + firstStale_) + ")\n";
         out += W("χαμένες εγγραφές: ", "lost writes: ") + std::to_string(lost_) + "\n";
         const double secs = turnSeconds_ > 0 ? turnSeconds_ : 1;
         out += W("κύκλοι κλειδώματος: ", "lock round trips: ") + Rate(static_cast<double>(turnLockCalls_) / secs) +
@@ -508,14 +530,18 @@ int Run::Verdict() {
                Rate(static_cast<double>(turns_) * o_.hosts / secs) + W(" ανά δευτερόλεπτο)", " per second)") + "\n";
     }
     if (cutShort_)
-        out += W("η δοκιμή δεν τελείωσε στον χρόνο της: κάποιος σταθμός κόλλησε", "the test did not end in time: a station hung") + "\n";
+        out += W("η δοκιμή δεν τελείωσε στον χρόνο της: κάποιος σταθμός κόλλησε",
+                 "the test did not end in time: a station hung") +
+               "\n";
     else if (predEnded_ && stale_ == 0)
         out += W("η δοκιμή δεν τελείωσε: ο προηγούμενος σταθμός σταμάτησε νωρίτερα",
-                 "the test did not end: the station before this one stopped early") + "\n";
+                 "the test did not end: the station before this one stopped early") +
+               "\n";
     if (ok) {
         out += W("αποτέλεσμα: ο κατάλογος μοιράζεται με ασφάλεια", "verdict: the directory is safe to share") + "\n";
     } else {
-        out += W("αποτέλεσμα: ο κατάλογος ΔΕΝ μοιράζεται με ασφάλεια", "verdict: the directory is NOT safe to share") + "\n";
+        out += W("αποτέλεσμα: ο κατάλογος ΔΕΝ μοιράζεται με ασφάλεια", "verdict: the directory is NOT safe to share") +
+               "\n";
         if (!fs.problem.empty()) out += Utf8(fs.problem) + "\n";
         if (!exclusive_ || !dataHeld || (!foundAll_ && fs.network))
             out += W("τι να αλλάξετε: ", "what to change: ") + Advice(fs, o_.buffered, exclusive_) + "\n";
@@ -530,7 +556,8 @@ int ShareTest(const std::string& dir, const ShareTestOptions& options) {
     std::string d = dir;
     while (d.size() > 1 && d.back() == '/') d.pop_back();
     struct stat st;
-    if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw AdminError(W("ο κατάλογος ", "the directory ") + dir + W(" δεν υπάρχει", " does not exist"));
+    if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw AdminError(W("ο κατάλογος ", "the directory ") + dir + W(" δεν υπάρχει", " does not exist"));
     // The test works as a workstation of multi-user mode, whatever TASK says.
     if (!MultiUser()) {
         Core().multiUser = true;

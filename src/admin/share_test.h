@@ -7,10 +7,10 @@
 namespace vc::admin {
 
 struct ShareTestOptions {
-    int hosts = 2;           // runs that take part, each on its own host (or mount)
-    int seconds = 10;        // how long they take turns
-    int waitSeconds = 120;   // how long a run waits for the others to come
-    bool buffered = false;   // the control run: the local disks' buffered I/O
+    int hosts = 2;          // runs that take part, each on its own host (or mount)
+    int seconds = 10;       // how long they take turns
+    int waitSeconds = 120;  // how long a run waits for the others to come
+    bool buffered = false;  // the control run: the local disks' buffered I/O
 };
 
 // Run at once on every host against the same directory. The runs find

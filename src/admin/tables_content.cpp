@@ -17,8 +17,8 @@ namespace {
 using records::TableRecord;
 
 // Data-area layout of the records written here (offsets in the data area).
-constexpr int kTitleLength = 30;            // group definitions: the group's title
-constexpr int kNameLength = 20;             // tables: the name, the main field of most groups
+constexpr int kTitleLength = 30;  // group definitions: the group's title
+constexpr int kNameLength = 20;   // tables: the name, the main field of most groups
 constexpr int kRateAt = 20, kRateLength = 6;
 constexpr int kVatValueAt = 26, kVatValueLength = 3;
 constexpr int kFormulaAt = 20, kFormulaLength = 30;
@@ -117,11 +117,12 @@ std::vector<TableRecord> TableRecords(const TablesContent& content) {
 void FillTablesFile(std::string_view path, const std::vector<TableRecord>& recs) {
     records::TablesFile t;
     if (const records::UfResult s = records::TabOpen(t, path, records::OpenMode::kExclusive); !s.ok())
-        throw AdminError("δεν ανοίγει το αρχείο πινάκων " + std::string(path) + " (" + std::to_string(s.status()) + ")");
+        throw AdminError("δεν ανοίγει το αρχείο πινάκων " + std::string(path) + " (" + std::to_string(s.status()) +
+                         ")");
     for (const TableRecord& r : recs) {
         std::int32_t n = 0;
-        if (const records::UfResult s =
-                records::UfAddKeyed(t.dataHandle, t.data, t.indexHandle, t.index, n, r.data(), r.size(), true, r.data());
+        if (const records::UfResult s = records::UfAddKeyed(t.dataHandle, t.data, t.indexHandle, t.index, n, r.data(),
+                                                            r.size(), true, r.data());
             !s.ok()) {
             const int why = s.status();
             records::TabClose(t);

@@ -14,9 +14,9 @@
 namespace vc::admin {
 
 struct TablesContent {
-    std::map<int, double> vatRates;            // category 1..9 -> rate in percent
-    std::map<int, std::string> categories;     // item category 1..99 -> name (code page 737)
-    int warehouses = 1;                        // tables 2301 .. 2300 + warehouses
+    std::map<int, double> vatRates;         // category 1..9 -> rate in percent
+    std::map<int, std::string> categories;  // item category 1..99 -> name (code page 737)
+    int warehouses = 1;                     // tables 2301 .. 2300 + warehouses
 };
 
 // The Greek rates 6.5, 13 and 23 for categories 1 to 3, item categories

@@ -52,8 +52,8 @@ double DecimalNumber(std::string_view text, double max, std::string_view what) {
     const double v = t.empty() ? -1 : std::strtod(t.c_str(), &end);
     if (t.empty() || end != t.c_str() + t.size() || !std::isfinite(v) || v < 0 || v > max)
         throw AdminError(std::string(what) + Words(": αναμένεται αριθμός από 0 έως ", ": a number from 0 to ") +
-                         std::to_string(static_cast<long long>(max)) +
-                         Words(" (δόθηκε \"", " is needed (given \"") + std::string(text) + "\")");
+                         std::to_string(static_cast<long long>(max)) + Words(" (δόθηκε \"", " is needed (given \"") +
+                         std::string(text) + "\")");
     return v;
 }
 

@@ -8,9 +8,9 @@
 #include "appfiles/state.h"
 #include "console/file_spec.h"
 #include "console/state.h"
+#include "core/cp737.h"
 #include "shell/company_data.h"
 #include "shell/shell_state.h"
-#include "core/cp737.h"
 
 namespace vc::appfiles {
 
@@ -191,19 +191,29 @@ std::string Outside(int n, const std::string& name, const std::string& p) {
 
 }  // namespace
 
-void BuildFileCatalogueFrom(FileCatalogue& cat, int year, const std::uint8_t* kvt000,
-                            const std::uint8_t* kvt001, std::string_view cashName) {
+void BuildFileCatalogueFrom(FileCatalogue& cat, int year, const std::uint8_t* kvt000, const std::uint8_t* kvt001,
+                            std::string_view cashName) {
     cat = FileCatalogue{};
     std::array<std::string, kCatalogueSize + 1> path, name;
     std::string outside, longest;  // the first name leading elsewhere, the longest path that does not fit
     for (int n = 1; n <= kCatalogueSize; ++n) {
         const EntrySpec& e = kEntries[n - 1];
         switch (e.source) {
-            case S::Kvt000: name[n] = DefinitionSlot(kvt000, e.slot); break;
-            case S::Kvt001: name[n] = DefinitionSlot(kvt001, e.slot); break;
-            case S::Fixed: name[n] = std::string(e.name); break;
-            case S::Cash: name[n] = std::string(cashName); break;
-            case S::AccountsM: case S::ItemsM: break;
+            case S::Kvt000:
+                name[n] = DefinitionSlot(kvt000, e.slot);
+                break;
+            case S::Kvt001:
+                name[n] = DefinitionSlot(kvt001, e.slot);
+                break;
+            case S::Fixed:
+                name[n] = std::string(e.name);
+                break;
+            case S::Cash:
+                name[n] = std::string(cashName);
+                break;
+            case S::AccountsM:
+            case S::ItemsM:
+                break;
         }
         path[n] = console::ResolveFileSpec(name[n]);
     }
@@ -291,8 +301,7 @@ void BuildFileCatalogue(FileCatalogue& cat, int year) {
     shell::OpenCompanyParameters("KVT001");
     const shell::CompanyRecord kvt001 = shell::Shell().parameters;
     shell::OpenCompanyParameters("KVT000");
-    BuildFileCatalogueFrom(cat, year, shell::Shell().parameters.data(), kvt001.data(),
-                           Settings().cashMovementsName);
+    BuildFileCatalogueFrom(cat, year, shell::Shell().parameters.data(), kvt001.data(), Settings().cashMovementsName);
 }
 
 }  // namespace vc::appfiles

@@ -64,8 +64,8 @@ int EntryKeyLength(int entry, int index);
 
 // Builds the catalogue from the two application definitions and the name of
 // the cash-movements file, paths resolved for the current company.
-void BuildFileCatalogueFrom(FileCatalogue& cat, int year, const std::uint8_t* kvt000,
-                            const std::uint8_t* kvt001, std::string_view cashName);
+void BuildFileCatalogueFrom(FileCatalogue& cat, int year, const std::uint8_t* kvt000, const std::uint8_t* kvt001,
+                            std::string_view cashName);
 
 // Builds the catalogue for the year from the loaded definitions (KVT001 is
 // loaded for entries 33 to 36 and KVT000 loaded again afterwards).

@@ -15,9 +15,9 @@
 namespace vc::appfiles {
 
 void FillDefaultSlots(shell::CompanyRecord& kvt000, shell::CompanyRecord& kvt001) {
-    static const char* names000[16] = {"",        "@FFPEL",  "@FFEID",   "@FFPOL",  "@FFKPEL", "@FFKEID",
+    static const char* names000[16] = {"",         "@FFPEL",  "@FFEID",  "@FFPOL",  "@FFKPEL", "@FFKEID",
                                        "@FFOLDAX", "@FFPARP", "@FFGRPP", "@FFPARA", "@FFGRPA", "@FFENPR",
-                                       "@FFPOSE", "@FFENTP", "@FFANYL",  "@FFPIN"};
+                                       "@FFPOSE",  "@FFENTP", "@FFANYL", "@FFPIN"};
     for (int n = 1; n <= 15; ++n) PutPStr(kvt000.data(), 128 + 18 * static_cast<std::size_t>(n), 17, names000[n]);
     static const char* names001[4] = {"@FFAXIO", "@FFKAXIO", "@FFOAXIO", "@FFPAXIO"};
     for (int n = 11; n <= 14; ++n) PutPStr(kvt001.data(), 128 + 18 * static_cast<std::size_t>(n), 17, names001[n - 11]);

@@ -144,8 +144,10 @@ struct SizingForm {
         Show(p);
         for (;;) {
             const std::uint8_t key = dialogs::RunForm(page[static_cast<std::size_t>(p - 1)], PageRec(p));
-            if (key == dialogs::keycode::kEditDone) CountChanged(p);
-            else if (key == dialogs::keycode::kEsc) return false;
+            if (key == dialogs::keycode::kEditDone)
+                CountChanged(p);
+            else if (key == dialogs::keycode::kEsc)
+                return false;
             else if (key == dialogs::keycode::kPgDn || key == dialogs::keycode::kPgUp) {
                 p = NextPage(p, key == dialogs::keycode::kPgDn ? 1 : -1);
                 Show(p);
@@ -189,8 +191,7 @@ void CreateApplicationFiles() {
     ProgressStart("Παρακαλώ περιμένετε..."_cp, 41);
     CreationPlan plan;
     const PlanOutcome outcome = ExaminePlan(cat, kvt001.data(), plan);
-    if (outcome == PlanOutcome::AllExist)
-        console::StatusLine(console::kStatusWait, "Ολα τα Αρχεία υπάρχουν"_cp, 0);
+    if (outcome == PlanOutcome::AllExist) console::StatusLine(console::kStatusWait, "Ολα τα Αρχεία υπάρχουν"_cp, 0);
     if (outcome != PlanOutcome::Ready) {
         console::RestoreArea(screen);
         console::FreeArea(screen);
@@ -201,8 +202,9 @@ void CreateApplicationFiles() {
     SizingForm form{cat, plan};
     if (dialogs::OpenFormsFile("FL00") && LoadSizingForms(form) && form.Run()) {
         StatusClear();
-        const bool made = CreatePlannedFiles(cat, plan, [](PeriodTable& t) { return EnterPeriods(t); },
-                                             [&form](int e, bool done) { form.ShowProgress(e, done); });
+        const bool made = CreatePlannedFiles(
+            cat, plan, [](PeriodTable& t) { return EnterPeriods(t); },
+            [&form](int e, bool done) { form.ShowProgress(e, done); });
         if (made) {
             console::AlarmSound();
             console::StatusLine(console::kStatusWait, "Η Δημιουργία των Αρχείων έγινε"_cp, 0);

@@ -37,7 +37,9 @@ records::FileDefinition ToRecordsDefinition(const FileDefinition& def) {
     return r;
 }
 
-bool EntryExists(const FileDefinition& def) { return OsExists(records::UfFileName(def.path.view(), records::kDataPart)); }
+bool EntryExists(const FileDefinition& def) {
+    return OsExists(records::UfFileName(def.path.view(), records::kDataPart));
+}
 
 std::array<std::uint8_t, 90> MemoHeader(int entry) {
     std::array<std::uint8_t, 90> h{};
@@ -107,7 +109,8 @@ void MakeChequeParameters() {
     if (OsExists(path)) {
         if (!dialogs::Confirm("Το αρχείο παραμέτρων αξιογράφων υπάρχει. Να δημιουργηθεί ξανά"_cp)) return;
         if (OsDelete(path) != 0) {
-            console::StatusLine(console::kStatusWait, "Το παλαιό αρχείο παραμέτρων αξ/φων δεν μπόρεσε να διαγραφεί"_cp, 0);
+            console::StatusLine(console::kStatusWait, "Το παλαιό αρχείο παραμέτρων αξ/φων δεν μπόρεσε να διαγραφεί"_cp,
+                                0);
             return;
         }
     }
@@ -151,11 +154,20 @@ void WriteFirstContents(const FileCatalogue& cat, int entry, const PeriodTable* 
         case 2:
             if (periods) InitialiseItemFile(cat[2], *periods);
             break;
-        case 3: AddSalespeople(cat[3]); break;
-        case 4: CopyMovementsHeader(cat[4]); break;
-        case 16: AddMemoryRecord(cat[16]); break;
-        case 33: MakeChequeParameters(); break;
-        default: break;
+        case 3:
+            AddSalespeople(cat[3]);
+            break;
+        case 4:
+            CopyMovementsHeader(cat[4]);
+            break;
+        case 16:
+            AddMemoryRecord(cat[16]);
+            break;
+        case 33:
+            MakeChequeParameters();
+            break;
+        default:
+            break;
     }
 }
 

@@ -9,8 +9,8 @@ namespace vc::appfiles {
 int CreationPage(int entry) { return entry <= 17 ? 1 : entry <= 33 ? 2 : 3; }
 
 bool CreationExamines(int entry) {
-    return entry >= 1 && entry <= kCatalogueSize && entry != 6 && entry != 15 && entry != 20 &&
-           entry != 21 && entry != 24;
+    return entry >= 1 && entry <= kCatalogueSize && entry != 6 && entry != 15 && entry != 20 && entry != 21 &&
+           entry != 24;
 }
 
 namespace {
@@ -22,14 +22,30 @@ bool SlotGiven(const std::uint8_t* kvt001, int slot) {
 
 bool CreationWants(int entry, const std::uint8_t* kvt001) {
     switch (entry) {
-        case 22: return Option(opt::kCash) && !Settings().cashMovementsName.empty();
-        case 28: case 29: return Option(opt::kLots);
-        case 30: case 31: case 44: case 45: return Option(opt::kSerials);
-        case 32: return Option(opt::kLots) || Option(opt::kSerials);
-        case 33: case 34: case 35: case 36: return SlotGiven(kvt001, entry - 22);
-        case 41: return Option(opt::kCostElements);
-        case 42: case 43: return Option(opt::kImportFolders);
-        default: return CreationExamines(entry);
+        case 22:
+            return Option(opt::kCash) && !Settings().cashMovementsName.empty();
+        case 28:
+        case 29:
+            return Option(opt::kLots);
+        case 30:
+        case 31:
+        case 44:
+        case 45:
+            return Option(opt::kSerials);
+        case 32:
+            return Option(opt::kLots) || Option(opt::kSerials);
+        case 33:
+        case 34:
+        case 35:
+        case 36:
+            return SlotGiven(kvt001, entry - 22);
+        case 41:
+            return Option(opt::kCostElements);
+        case 42:
+        case 43:
+            return Option(opt::kImportFolders);
+        default:
+            return CreationExamines(entry);
     }
 }
 
@@ -90,7 +106,6 @@ int IncompletePair(const CreationPlan& plan) {
 #include "records/uf_file.h"
 
 namespace vc::appfiles {
-
 
 double FileSpaceFor(const FileDefinition& def, long count) {
     if (count <= 0) return 0;

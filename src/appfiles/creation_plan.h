@@ -24,8 +24,8 @@ enum class LineState : std::uint8_t { NotWanted, Missing, Existing };
 
 struct CreationLine {
     LineState state = LineState::NotWanted;
-    long count = 0;       // records to create (missing) or held (existing)
-    double space = 0;     // bytes the file needs or takes
+    long count = 0;    // records to create (missing) or held (existing)
+    double space = 0;  // bytes the file needs or takes
 };
 
 struct CreationPlan {

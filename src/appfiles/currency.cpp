@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "dialogs/numbers.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
+#include "dialogs/numbers.h"
 
 namespace vc::appfiles {
 
@@ -45,8 +45,8 @@ std::string CheckCurrencyTable(const CurrencyTable& table) {
             return std::string("Λανθασμένα δεκαδικά στο νόμισμα με κωδικό "_cp) + code + ".|" +
                    std::string("(Επιτρεπτά δεκαδικά : 0-5)."_cp);
         if (r.InEmu() && r.EuroFactor() == 0)
-            return std::string("Δεν έχετε ορίσει τον Συντελεστή Μετατροπής ΕΥΡΩ|στο νόμισμα ONE με κωδικό "_cp) +
-                   code + ".";
+            return std::string("Δεν έχετε ορίσει τον Συντελεστή Μετατροπής ΕΥΡΩ|στο νόμισμα ONE με κωδικό "_cp) + code +
+                   ".";
         if (r.InEmu() && r.EmuDate() == 0)
             return std::string("Δεν έχετε ορίσει την Ημερομηνία ΟΝΕ|στο νόμισμα ONE με κωδικό "_cp) + code + ".";
     }
@@ -95,8 +95,10 @@ double ToSecondCurrency(double x, const CurrencyState& state, const EuroData& eu
     if (overLimit) *overLimit = false;
     if (euro.euroRate == 0) return 0;
     double v;
-    if (state.bookIsEuro) v = dialogs::RoundTo(x * euro.euroRate, state.secondDecimals);
-    else v = dialogs::RoundTo(x / euro.euroRate, euro.euroDecimals);
+    if (state.bookIsEuro)
+        v = dialogs::RoundTo(x * euro.euroRate, state.secondDecimals);
+    else
+        v = dialogs::RoundTo(x / euro.euroRate, euro.euroDecimals);
     if (overLimit && std::fabs(v) > 1e15) *overLimit = true;
     return v;
 }

@@ -12,13 +12,12 @@ namespace vc::appfiles {
 inline constexpr std::size_t kCurrencyRecordSize = 64;
 inline constexpr int kCurrencyCount = 99;
 inline constexpr std::size_t kCurrencyFileSize = kCurrencyRecordSize * kCurrencyCount;  // 6,336
-inline constexpr std::size_t kRoundingFileSize = 8 * kCurrencyCount;                   // 792
+inline constexpr std::size_t kRoundingFileSize = 8 * kCurrencyCount;                    // 792
 
 namespace cur {
-inline constexpr std::size_t kCode = 0, kName = 1, kNameLen = 12, kIsEuro = 13, kInEmu = 14,
-                             kEuroFactor = 15, kEmuDate = 23, kEmuWord = 25, kRate1 = 27,
-                             kRate2 = 35, kRate3 = 43, kDecimals = 51, kRateDate = 53,
-                             kEuroLock = 55, kIsNational = 56, kEmuLock = 57, kEuroLock2 = 58,
+inline constexpr std::size_t kCode = 0, kName = 1, kNameLen = 12, kIsEuro = 13, kInEmu = 14, kEuroFactor = 15,
+                             kEmuDate = 23, kEmuWord = 25, kRate1 = 27, kRate2 = 35, kRate3 = 43, kDecimals = 51,
+                             kRateDate = 53, kEuroLock = 55, kIsNational = 56, kEmuLock = 57, kEuroLock2 = 58,
                              kNationalLock = 59, kColumn14 = 60;
 }  // namespace cur
 
@@ -77,14 +76,12 @@ struct EuroData {
 
 // The amount in the second currency, rounded to its decimals; 0 without a
 // rate. overLimit is set when the rounded value exceeds 15 digits.
-double ToSecondCurrency(double amount, const CurrencyState& state, const EuroData& euro,
-                        bool* overLimit = nullptr);
+double ToSecondCurrency(double amount, const CurrencyState& state, const EuroData& euro, bool* overLimit = nullptr);
 
 // Year data of the accounts header (offsets in its application area).
 namespace yeardata {
-inline constexpr std::size_t kBookCurrency = 580, kPriceDecimals = 581, kValueDecimals = 583,
-                             kQtyADecimals = 585, kQtyBDecimals = 587, kSpecDecimals = 589,
-                             kIntermediate = 591, kDefined = 592;
+inline constexpr std::size_t kBookCurrency = 580, kPriceDecimals = 581, kValueDecimals = 583, kQtyADecimals = 585,
+                             kQtyBDecimals = 587, kSpecDecimals = 589, kIntermediate = 591, kDefined = 592;
 }  // namespace yeardata
 
 struct YearData {

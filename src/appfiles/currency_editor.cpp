@@ -17,12 +17,12 @@
 #include "console/status_line.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
-#include "platform/files.h"
 #include "dialogs/dates.h"
 #include "dialogs/forms.h"
 #include "dialogs/line_editor.h"
 #include "dialogs/numbers.h"
 #include "dialogs/text_pad.h"
+#include "platform/files.h"
 #include "records/records_state.h"
 #include "records/tables.h"
 #include "records/uf_index.h"
@@ -36,13 +36,24 @@ bool CurrencyColumnEditable(const CurrencyRecord& r, int off) {
     if (off == 0) return R[0] == 0;
     if (R[0] == 0) return false;
     switch (off) {
-        case 13: return R[14] == 0 && R[55] == 0 && R[56] == 0 && R[58] == 0;
-        case 14: return R[13] == 0 && R[57] == 0;
-        case 15: case 23: return R[14] != 0 && R[57] == 0;
-        case 25: return R[13] == 0 && R[14] == 0;
-        case 27: case 35: case 43: case 53: return R[14] == 0;
-        case 56: return R[13] == 0 && R[59] == 0;
-        default: return true;  // name, decimals, byte 60
+        case 13:
+            return R[14] == 0 && R[55] == 0 && R[56] == 0 && R[58] == 0;
+        case 14:
+            return R[13] == 0 && R[57] == 0;
+        case 15:
+        case 23:
+            return R[14] != 0 && R[57] == 0;
+        case 25:
+            return R[13] == 0 && R[14] == 0;
+        case 27:
+        case 35:
+        case 43:
+        case 53:
+            return R[14] == 0;
+        case 56:
+            return R[13] == 0 && R[59] == 0;
+        default:
+            return true;  // name, decimals, byte 60
     }
 }
 
@@ -73,8 +84,8 @@ bool FindTable(int number, records::TableRecord& rec, std::int32_t& at) {
     auto key = records::TabCodeKey(number);
     const auto want = key;
     bool found = false;
-    const records::UfResult s =
-        records::UfFindRead(t.dataHandle, t.data, t.indexHandle, t.index, key.data(), rec.data(), rec.size(), at, false, found);
+    const records::UfResult s = records::UfFindRead(t.dataHandle, t.data, t.indexHandle, t.index, key.data(),
+                                                    rec.data(), rec.size(), at, false, found);
     return found && s.ok() && key == want;
 }
 
@@ -133,8 +144,10 @@ private:
         const bool ok = OpenRoundingDifferences(records::OpenMode::kExclusive, h) &&
                         platform::OsWrite(h, diff_.data(), 0, done, static_cast<std::uint16_t>(diff_.size())) == 0;
         platform::OsCloseGuarded(h);
-        if (!ok) console::StatusLine(console::kStatusWait, "Διαφ. Στρογγυλοποίησης Νομισμάτων (W)"_cp, 16);
-        else Currency().rounding = diff_;
+        if (!ok)
+            console::StatusLine(console::kStatusWait, "Διαφ. Στρογγυλοποίησης Νομισμάτων (W)"_cp, 16);
+        else
+            Currency().rounding = diff_;
     }
 
     const CurrencyTable& names_;
@@ -261,8 +274,10 @@ private:
             const std::uint8_t key = dialogs::RunForm(form, PageRec());
             Store();
             if (key == kc::kEditDone) {
-                if (FieldLeft(form)) console::PushKeyCode(kc::kEnter);
-                else console::AlarmSound();
+                if (FieldLeft(form))
+                    console::PushKeyCode(kc::kEnter);
+                else
+                    console::AlarmSound();
             } else if (key == kc::kPgDn || key == kc::kPgUp) {
                 pageNo_ = (pageNo_ + (key == kc::kPgDn ? 1 : kPages - 1)) % kPages;
                 Show(form);

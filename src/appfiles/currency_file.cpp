@@ -8,8 +8,8 @@
 #include "console/file_spec.h"
 #include "console/status_line.h"
 #include "core/cp737.h"
-#include "dialogs/state.h"
 #include "core/environment.h"
+#include "dialogs/state.h"
 #include "shell/company_data.h"
 #include "shell/shell_state.h"
 
@@ -76,8 +76,10 @@ bool OpenCurrencies(records::OpenMode mode) {
 void CloseCurrencies() {
     CurrencyFiles& c = Currency();
     if (c.handle == 0) return;
-    if (c.mode == 0) OsCloseGuarded(c.handle);
-    else OsClose(c.handle);
+    if (c.mode == 0)
+        OsCloseGuarded(c.handle);
+    else
+        OsClose(c.handle);
 }
 
 bool ReadCurrency(CurrencyRecord& rec, int n, bool report) {
@@ -149,9 +151,11 @@ double ToSecondCurrency(double amount) {
     const double v = ToSecondCurrency(amount, Currency().state, CompanyEuroData(), &over);
     if (over) {
         char b[64];
-        std::snprintf(b, sizeof b, "%.*f", Currency().state.bookIsEuro ? Currency().state.secondDecimals
-                                                                        : CompanyEuroData().euroDecimals, v);
-        console::StatusLine(console::kStatusWait, std::string(b).substr(0, 29) + std::string(" Υπέρβαση ορίου 15 ψηφίων"_cp), 0);
+        std::snprintf(b, sizeof b, "%.*f",
+                      Currency().state.bookIsEuro ? Currency().state.secondDecimals : CompanyEuroData().euroDecimals,
+                      v);
+        console::StatusLine(console::kStatusWait,
+                            std::string(b).substr(0, 29) + std::string(" Υπέρβαση ορίου 15 ψηφίων"_cp), 0);
     }
     return v;
 }

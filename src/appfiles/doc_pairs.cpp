@@ -45,7 +45,8 @@ void StampPair(AppFile& docs, AppFile& lines) {
     AppHeader(lines, area.data(), area.size(), true);
 }
 
-bool OpenPair(AppFile& docs, int docIndexes, AppFile& lines, int lineIndexes, int slot, records::OpenMode mode, int entry) {
+bool OpenPair(AppFile& docs, int docIndexes, AppFile& lines, int lineIndexes, int slot, records::OpenMode mode,
+              int entry) {
     AppFileOpening opened = OpenAppFile(docs, mode, SlotPath(slot), docIndexes);
     if (opened.ok()) opened = OpenAppFile(lines, mode, SlotPath(slot + 1), lineIndexes);
     if (opened.ok()) return true;
@@ -68,8 +69,7 @@ bool OpenSingle(AppFile& f, records::OpenMode mode, const std::string& path, int
 bool OpenSalesDocuments(records::OpenMode mode) {
     AppFileSet& f = Files();
     if (!OpenPair(f.salesDocs, 1, f.salesLines, 0, 7, mode, 7)) return false;
-    CompareStamps(f.salesDocs, f.salesLines,
-                  "Προσοχή : Τα Αρχεία Παραστατικών Πωλήσεων δεν έκλεισαν ταυτόχρονα."_cp);
+    CompareStamps(f.salesDocs, f.salesLines, "Προσοχή : Τα Αρχεία Παραστατικών Πωλήσεων δεν έκλεισαν ταυτόχρονα."_cp);
     return OpenSingle(f.payments, mode, YearPath("@FFTDP"), 0, 39);
 }
 

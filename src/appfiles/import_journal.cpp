@@ -309,10 +309,14 @@ std::uint16_t ImportJournal::Create(std::string_view itemBase, int workstation, 
 ImportJournal::Claim ImportJournal::TakeOver(const std::string& path) {
     LetGo();
     switch (EntryKindOf(path)) {
-        case EntryKind::kNone: return Claim::kGone;
-        case EntryKind::kFile: break;
-        case EntryKind::kLink: return Claim::kLink;
-        default: return Claim::kNotAJournal;
+        case EntryKind::kNone:
+            return Claim::kGone;
+        case EntryKind::kFile:
+            break;
+        case EntryKind::kLink:
+            return Claim::kLink;
+        default:
+            return Claim::kNotAJournal;
     }
     const std::string host = ImportHostPath(path);
     const int fd = ::open(host.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | WriteThroughOn(host));
@@ -324,7 +328,8 @@ ImportJournal::Claim ImportJournal::TakeOver(const std::string& path) {
     }
     // Held now; a name that no longer leads to this file was removed by its
     // owner after it finished.
-    struct stat mine {}, named {};
+    struct stat mine {
+    }, named{};
     if (::fstat(fd, &mine) != 0 || ::lstat(host.c_str(), &named) != 0 || mine.st_ino != named.st_ino ||
         mine.st_dev != named.st_dev) {
         ::close(fd);
@@ -373,7 +378,8 @@ void ImportJournal::QueueAdding(std::int32_t record, const std::uint8_t* rec, st
 void ImportJournal::Queue(JournalEvent event, std::int32_t record, const std::uint8_t* rec,
                           const std::uint8_t* before) {
     const std::size_t at = queued_.size();
-    if (queued_.capacity() < at + kEntrySize) queued_.reserve(std::max<std::size_t>(64 * kEntrySize, 2 * (at + kEntrySize)));
+    if (queued_.capacity() < at + kEntrySize)
+        queued_.reserve(std::max<std::size_t>(64 * kEntrySize, 2 * (at + kEntrySize)));
     queued_.resize(at + kEntrySize);
     std::uint8_t* b = queued_.data() + at;
     std::memset(b, 0, kEntrySize);
@@ -484,20 +490,29 @@ std::uint16_t ReplaceName(std::string_view from, std::string_view to) {
 
 std::uint16_t ImportFileError(int err) {
     switch (err) {
-        case 0: return 0;
-        case ENOENT: return platform::kErrFileNotFound;
-        case ENOTDIR: return platform::kErrPathNotFound;
-        case EEXIST: return platform::kErrFileExists;
+        case 0:
+            return 0;
+        case ENOENT:
+            return platform::kErrFileNotFound;
+        case ENOTDIR:
+            return platform::kErrPathNotFound;
+        case EEXIST:
+            return platform::kErrFileExists;
         case ELOOP:
         case EACCES:
         case EPERM:
-        case EISDIR: return platform::kErrAccessDenied;
+        case EISDIR:
+            return platform::kErrAccessDenied;
         case ENOSPC:
         case EFBIG:
-        case EDQUOT: return platform::kErrDiskFull;
-        case EROFS: return platform::kErrWriteProtect;
-        case ENAMETOOLONG: return platform::kErrFilenameTooLong;
-        default: return platform::kErrGenFailure;
+        case EDQUOT:
+            return platform::kErrDiskFull;
+        case EROFS:
+            return platform::kErrWriteProtect;
+        case ENAMETOOLONG:
+            return platform::kErrFilenameTooLong;
+        default:
+            return platform::kErrGenFailure;
     }
 }
 

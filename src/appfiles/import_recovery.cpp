@@ -168,8 +168,8 @@ std::uint16_t CopyLeavingZeros(const std::string& from, const std::string& to, s
     if (size < 0) return fail(errno);
     if (::ftruncate(out.fd, static_cast<off_t>(size)) != 0) return fail(errno);
     constexpr std::int64_t kPerWorker = std::int64_t{16} << 20, kAlign = std::int64_t{1} << 16;
-    const auto workers = static_cast<int>(std::clamp<std::int64_t>(
-        std::min<std::int64_t>(size / kPerWorker, std::thread::hardware_concurrency()), 1, 4));
+    const auto workers = static_cast<int>(
+        std::clamp<std::int64_t>(std::min<std::int64_t>(size / kPerWorker, std::thread::hardware_concurrency()), 1, 4));
     std::vector<CopiedPart> parts(static_cast<std::size_t>(workers));
     std::vector<std::thread> threads;
     const std::int64_t share = (size / workers + kAlign - 1) / kAlign * kAlign;
@@ -222,7 +222,8 @@ std::string ChangedAfterTheImport(const std::string& data, const ImportJournal& 
     const auto records = static_cast<std::int32_t>(size / static_cast<std::int64_t>(r));
     std::int32_t count = 0;  // the live header's
     for (std::int32_t first = 0; first < records; first += static_cast<std::int32_t>(kRun)) {
-        const auto n = static_cast<std::size_t>(std::min<std::int32_t>(static_cast<std::int32_t>(kRun), records - first));
+        const auto n =
+            static_cast<std::size_t>(std::min<std::int32_t>(static_cast<std::int32_t>(kRun), records - first));
         const std::int64_t at = static_cast<std::int64_t>(first) * static_cast<std::int64_t>(r);
         if (!ReadFully(live.fd, a.data(), n * r, at) || !ReadFully(copy.fd, b.data(), n * r, at))
             return "δεν διαβάζεται το αρχείο ειδών"_cp.str();
@@ -242,7 +243,8 @@ std::string ChangedAfterTheImport(const std::string& data, const ImportJournal& 
             const bool ours = it != named.end() &&
                               (now[0] == 0 || rec > count ||
                                std::find(it->second.begin(), it->second.end(), journal.Check(now)) != it->second.end());
-            if (!ours) return "η εγγραφή "_cp.str() + Number(rec) + " του αρχείου ειδών άλλαξε μετά τη διακοπή"_cp.str();
+            if (!ours)
+                return "η εγγραφή "_cp.str() + Number(rec) + " του αρχείου ειδών άλλαξε μετά τη διακοπή"_cp.str();
         }
     }
     return {};
@@ -251,13 +253,15 @@ std::string ChangedAfterTheImport(const std::string& data, const ImportJournal& 
 // Puts the copies back as one step for every other workstation: the live
 // parts and the copies are held alone while the copies take their places.
 // "" when done; else why not (and nothing was changed).
-std::string PutBackCopies(std::string_view base, const ImportJournal& journal, const std::vector<JournalEntry>& entries) {
+std::string PutBackCopies(std::string_view base, const ImportJournal& journal,
+                          const std::vector<JournalEntry>& entries) {
     const std::string data = Part(base, 0);
     if (EntryKindOf(CopyOf(data)) != EntryKind::kFile) return "δεν βρέθηκε το αντίγραφο του αρχείου ειδών"_cp.str();
     std::vector<int> parts;
     for (int k = kItemIndexes; k >= 0; --k) {
         const EntryKind kind = EntryKindOf(CopyOf(Part(base, k)));
-        if (kind == EntryKind::kFile) parts.push_back(k);
+        if (kind == EntryKind::kFile)
+            parts.push_back(k);
         else if (kind != EntryKind::kNone)
             return "το "_cp.str() + console::FileNamePart(CopyOf(Part(base, k))) + " δεν είναι αντίγραφο"_cp.str();
     }
@@ -431,8 +435,9 @@ void TakeBackHeld(std::vector<ImportJournal>& held, std::string_view base, Impor
     }
     if (!opened.ok()) {
         CloseAppFile(items);
-        r.failure = opened.status().Is(kUfMissing) ? "το αρχείο ειδών δεν υπάρχει"_cp.str()
-                                      : "το αρχείο ειδών το χρησιμοποιεί άλλο πρόγραμμα αποκλειστικά"_cp.str();
+        r.failure = opened.status().Is(kUfMissing)
+                        ? "το αρχείο ειδών δεν υπάρχει"_cp.str()
+                        : "το αρχείο ειδών το χρησιμοποιεί άλλο πρόγραμμα αποκλειστικά"_cp.str();
         return;
     }
     if (items.Data().RecordSize() != kItemRecordSize) {
@@ -446,8 +451,8 @@ void TakeBackHeld(std::vector<ImportJournal>& held, std::string_view base, Impor
     if (rebuild) {
         UpdateLock lock(items);
         if (!RebuildItemIndexes(items))
-            r.failure = "τα ευρετήρια του αρχείου ειδών δεν ξαναφτιάχτηκαν (κατάσταση "_cp.str() +
-                        Number(UfStatus()) + ")";
+            r.failure =
+                "τα ευρετήρια του αρχείου ειδών δεν ξαναφτιάχτηκαν (κατάσταση "_cp.str() + Number(UfStatus()) + ")";
         else
             r.rebuilt = true;
     }
@@ -499,15 +504,21 @@ ImportRecovery RecoverInterruptedImports(std::string_view itemBase) {
     for (const std::string& path : journals) {
         ImportJournal j;
         switch (j.TakeOver(path)) {
-            case ImportJournal::Claim::kClaimed: held.push_back(std::move(j)); break;
-            case ImportJournal::Claim::kHeld: ++r.running; break;
-            case ImportJournal::Claim::kGone: break;
+            case ImportJournal::Claim::kClaimed:
+                held.push_back(std::move(j));
+                break;
+            case ImportJournal::Claim::kHeld:
+                ++r.running;
+                break;
+            case ImportJournal::Claim::kGone:
+                break;
             case ImportJournal::Claim::kLink:
                 r.failure = "το "_cp.str() + console::FileNamePart(path) + " "_cp.str() +
                             records::OsErrorCause(platform::kErrLinkRefused) + "· σβήστε το"_cp.str();
                 break;
             case ImportJournal::Claim::kNotAJournal:
-                r.failure = "το "_cp.str() + console::FileNamePart(path) + " δεν είναι ημερολόγιο εισαγωγής· σβήστε το"_cp.str();
+                r.failure = "το "_cp.str() + console::FileNamePart(path) +
+                            " δεν είναι ημερολόγιο εισαγωγής· σβήστε το"_cp.str();
                 break;
         }
     }
@@ -578,11 +589,14 @@ bool AwaitTakeBackOf(std::string_view itemBase, int workstation, ImportRecovery&
 std::vector<std::string> RecoveryLines(const ImportRecovery& r) {
     std::vector<std::string> lines;
     if (r.fromCopies > 0)
-        lines.push_back("μια εισαγωγή ειδών που διακόπηκε αναιρέθηκε: το αρχείο ειδών επανήλθε όπως ήταν πριν από αυτήν"_cp.str());
+        lines.push_back(
+            "μια εισαγωγή ειδών που διακόπηκε αναιρέθηκε: το αρχείο ειδών επανήλθε όπως ήταν πριν από αυτήν"_cp.str());
     if (!r.copiesUnused.empty())
-        lines.push_back("τα αντίγραφα μιας εισαγωγής ειδών που διακόπηκε δεν επανήλθαν, γιατί "_cp.str() + r.copiesUnused);
+        lines.push_back("τα αντίγραφα μιας εισαγωγής ειδών που διακόπηκε δεν επανήλθαν, γιατί "_cp.str() +
+                        r.copiesUnused);
     if (r.takenBack > r.fromCopies || r.freed > 0)
-        lines.push_back("αναιρέθηκαν "_cp.str() + Number(r.freed) + " εγγραφές μιας εισαγωγής ειδών που διακόπηκε"_cp.str() +
+        lines.push_back("αναιρέθηκαν "_cp.str() + Number(r.freed) +
+                        " εγγραφές μιας εισαγωγής ειδών που διακόπηκε"_cp.str() +
                         (r.rebuilt ? " και τα ευρετήρια του αρχείου ειδών ξαναφτιάχτηκαν"_cp.str() : std::string()));
     if (!r.stayed.empty()) {
         lines.push_back("έμειναν στο αρχείο ειδών "_cp.str() + Number(static_cast<std::int64_t>(r.stayed.size())) +
@@ -592,8 +606,7 @@ std::vector<std::string> RecoveryLines(const ImportRecovery& r) {
             lines.push_back("  εγγραφή "_cp.str() + Number(s.record) + ": αποθήκη "_cp.str() + s.item.substr(0, 2) +
                             ", κωδικός "_cp.str() + (s.item.size() > 2 ? s.item.substr(2) : std::string()));
     }
-    if (!r.failure.empty())
-        lines.push_back("μια εισαγωγή ειδών που διακόπηκε δεν αναιρέθηκε: "_cp.str() + r.failure);
+    if (!r.failure.empty()) lines.push_back("μια εισαγωγή ειδών που διακόπηκε δεν αναιρέθηκε: "_cp.str() + r.failure);
     return lines;
 }
 
@@ -601,7 +614,8 @@ namespace {
 
 const std::string& ImportUnderWayText() {
     static const std::string text =
-        "ΠΡΟΣΟΧΗ : Μια εισαγωγή ειδών είναι σε εξέλιξη στην εταιρία.|───────   Η εταιρία ανοίγει μόλις τελειώσει."_cp.str();
+        "ΠΡΟΣΟΧΗ : Μια εισαγωγή ειδών είναι σε εξέλιξη στην εταιρία.|───────   Η εταιρία ανοίγει μόλις τελειώσει."_cp
+            .str();
     return text;
 }
 

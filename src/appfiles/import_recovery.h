@@ -91,14 +91,14 @@ struct StayedRecord {
 
 // What a take-back did. Texts are code page 737.
 struct ImportRecovery {
-    int takenBack = 0;       // interrupted imports undone (their journals removed)
-    int fromCopies = 0;      // of these, put back from copies
-    int running = 0;         // imports under way (or being taken back elsewhere), left alone
-    std::int32_t freed = 0;  // records of interrupted imports freed
-    bool rebuilt = false;    // the item indexes were rebuilt
+    int takenBack = 0;         // interrupted imports undone (their journals removed)
+    int fromCopies = 0;        // of these, put back from copies
+    int running = 0;           // imports under way (or being taken back elsewhere), left alone
+    std::int32_t freed = 0;    // records of interrupted imports freed
+    bool rebuilt = false;      // the item indexes were rebuilt
     std::string copiesUnused;  // why copies were there and not put back
     std::vector<StayedRecord> stayed;
-    std::string failure;     // why an interrupted import is still there
+    std::string failure;  // why an interrupted import is still there
     bool Complete() const { return failure.empty() && stayed.empty(); }
 };
 

@@ -25,7 +25,8 @@ namespace vc::appfiles {
 void SyncEuroData(EuroSync direction) {
     const bool here = Currency().handle == 0;
     if (here && !OpenCurrencies(direction == EuroSync::FromCompany ? records::OpenMode::kExclusive
-                                                                         : records::OpenMode::kShared)) return;
+                                                                   : records::OpenMode::kShared))
+        return;
     const CurrencyState& st = Currency().state;
     CurrencyRecord nat, euro;
     const bool haveNat = ReadCurrency(nat, st.nationalCode, false);
@@ -118,7 +119,8 @@ bool UpdateItems() {
                 const std::string code(rec.Code());
                 for (int w = 0; w < warehouses && ok; ++w) {
                     ItemRecord store;
-                    const std::int32_t at = FindItem(items, code, Params().warehouseList[static_cast<std::size_t>(w)], store);
+                    const std::int32_t at =
+                        FindItem(items, code, Params().warehouseList[static_cast<std::size_t>(w)], store);
                     if (at == 0) {
                         RebuildIndexMessage(2);
                         ok = false;

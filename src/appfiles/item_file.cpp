@@ -25,11 +25,15 @@ std::int32_t AddItem(AppFile& items, const ItemRecord& rec) {
 }
 
 bool AddItemKeys(AppFile& items, std::int32_t n, const ItemRecord& rec) {
-    struct Done { int index; KeyBuffer key; };
+    struct Done {
+        int index;
+        KeyBuffer key;
+    };
     std::vector<Done> done;
     for (int index = 1; index <= 2; ++index) {
         for (const KeyBuffer& key : ItemKeysOf(rec.data(), index)) {
-            const UfResult s = UfInsertKey(items.IndexH(index), items.Index(index), key.data(), n, UniqueItemIndex(index));
+            const UfResult s =
+                UfInsertKey(items.IndexH(index), items.Index(index), key.data(), n, UniqueItemIndex(index));
             if (!s.ok()) {
                 for (const Done& d : done)
                     (void)UfDeleteKey(items.IndexH(d.index), items.Index(d.index), d.key.data(), n);
@@ -55,8 +59,9 @@ std::int32_t FindItem(AppFile& items, std::string_view code, int warehouse, Item
     const KeyBuffer want = key;
     bool found = false;
     std::int32_t n = 0;
-    const UfResult s = UfFindRead(items.DataH(), items.Data(), items.IndexH(itemkey::kByCode), items.Index(itemkey::kByCode), key.data(), rec.data(),
-                                  kItemRecordSize, n, false, found);
+    const UfResult s =
+        UfFindRead(items.DataH(), items.Data(), items.IndexH(itemkey::kByCode), items.Index(itemkey::kByCode),
+                   key.data(), rec.data(), kItemRecordSize, n, false, found);
     return found && s.ok() && key == want ? n : 0;
 }
 

@@ -41,9 +41,8 @@ bool RebuildItemIndexes(AppFile& items) {
             return a.key != b.key ? a.key < b.key : a.record < b.record;
         });
         if (UniqueItemIndex(i) &&
-            std::adjacent_find(list.begin(), list.end(), [](const IndexEntry& a, const IndexEntry& b) {
-                return a.key == b.key;
-            }) != list.end()) {
+            std::adjacent_find(list.begin(), list.end(),
+                               [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key; }) != list.end()) {
             UfSetStatus(UfResult(kUfDuplicate));
             return false;
         }

@@ -29,13 +29,9 @@ double ItemRecord::AltRetailPrice() const { return GetF64(bytes.data(), item::kA
 void ItemRecord::SetAltWholesalePrice(double v) { PutF64(bytes.data(), item::kAltWholesalePrice, v); }
 void ItemRecord::SetAltRetailPrice(double v) { PutF64(bytes.data(), item::kAltRetailPrice, v); }
 
-std::size_t ItemKeyLength(int index) {
-    return index == 1 ? 16 : index == 2 ? 24 : 0;
-}
+std::size_t ItemKeyLength(int index) { return index == 1 ? 16 : index == 2 ? 24 : 0; }
 
-int ItemKeyKinds(int index) {
-    return index == 1 ? 2 : index == 2 ? 3 : 0;
-}
+int ItemKeyKinds(int index) { return index == 1 ? 2 : index == 2 ? 3 : 0; }
 
 namespace {
 
@@ -47,16 +43,23 @@ struct KeySource {
 
 bool FindSource(int index, int kind, KeySource& src) {
     if (index == 1) {
-        if (kind == 1) src = {item::kCode, false};
-        else if (kind == 2) src = {item::kAltCode, true};
-        else return false;
+        if (kind == 1)
+            src = {item::kCode, false};
+        else if (kind == 2)
+            src = {item::kAltCode, true};
+        else
+            return false;
         return true;
     }
     if (index == 2) {
-        if (kind == 1) src = {item::kIndexText1, false};
-        else if (kind == 2) src = {item::kIndexText2, true};
-        else if (kind == 3) src = {item::kIndexText3, true};
-        else return false;
+        if (kind == 1)
+            src = {item::kIndexText1, false};
+        else if (kind == 2)
+            src = {item::kIndexText2, true};
+        else if (kind == 3)
+            src = {item::kIndexText3, true};
+        else
+            return false;
         return true;
     }
     return false;

@@ -64,7 +64,7 @@
 namespace vc::appfiles {
 
 inline constexpr std::size_t kItemRecordSize = 2240;
-inline constexpr std::size_t kItemHeaderSize = 1312;   // application part of the header area
+inline constexpr std::size_t kItemHeaderSize = 1312;  // application part of the header area
 inline constexpr std::size_t kKeyBufferSize = 40;
 
 // Field offsets and widths of the item record.
@@ -87,7 +87,7 @@ inline constexpr std::size_t kAltWholesalePrice = 2208;
 namespace itemhdr {
 inline constexpr std::size_t kLockedUntil = 0;
 inline constexpr std::size_t kWarehouseCount = 284;
-inline constexpr std::size_t kPeriods = 286;          // 210 bytes, count and kind included
+inline constexpr std::size_t kPeriods = 286;  // 210 bytes, count and kind included
 inline constexpr std::size_t kPeriodCount = 494;
 inline constexpr std::size_t kPeriodKind = 495;
 inline constexpr std::size_t kSet1 = 936;
@@ -136,8 +136,8 @@ static_assert(sizeof(ItemRecord) == kItemRecordSize);
 // The item file's indexes, and the kinds of key each holds: the digit
 // after the "0" at the start of every key.
 namespace itemkey {
-inline constexpr int kByCode = 1;  // index 1, keys of 16 bytes: unique
-inline constexpr int kByText = 2;  // index 2, keys of 24 bytes
+inline constexpr int kByCode = 1;   // index 1, keys of 16 bytes: unique
+inline constexpr int kByText = 2;   // index 2, keys of 24 bytes
 inline constexpr int kCode = 1;     // of index 1: the item code
 inline constexpr int kAltCode = 2;  // of index 1: the alternative code
 inline constexpr int kText1 = 1;    // of index 2: the three index texts
@@ -156,9 +156,7 @@ using KeyBuffer = std::array<std::uint8_t, kKeyBufferSize>;
 // A kind whose source field starts below 0x20 gives an all-zero key (the
 // record has no entry of that kind); an unknown index or kind as well.
 KeyBuffer BuildItemKey(const std::uint8_t* record, int index, int kind);
-inline KeyBuffer BuildItemKey(const ItemRecord& r, int index, int kind) {
-    return BuildItemKey(r.data(), index, kind);
-}
+inline KeyBuffer BuildItemKey(const ItemRecord& r, int index, int kind) { return BuildItemKey(r.data(), index, kind); }
 // The keys the record has in the index: one for each kind it has an entry
 // of, in kind order.
 std::vector<KeyBuffer> ItemKeysOf(const std::uint8_t* record, int index);

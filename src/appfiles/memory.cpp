@@ -25,8 +25,8 @@ void LogMemoryAccess(std::string_view text) {
     FileHandle h = 0;
     const auto mode = static_cast<std::uint16_t>(ExclusiveOpenMode() + kAccessReadWrite);
     if (OsOpen(h, path, mode, !OsExists(path)) != 0) return;
-    const std::string lines = MemoryLogLines(text, IsotRev(), Settings().networkMode, WorkstationNumber(),
-                                             console::Sys().WorkDate());
+    const std::string lines =
+        MemoryLogLines(text, IsotRev(), Settings().networkMode, WorkstationNumber(), console::Sys().WorkDate());
     std::uint32_t end = 0;
     OsSeek(h, 0, kSeekEnd, end);
     std::uint16_t done = 0;

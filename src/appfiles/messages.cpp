@@ -13,13 +13,23 @@ namespace vc::appfiles {
 
 int AppErrorMessageCode(int status) {
     switch (status) {
-        case 255: return 1;
-        case 254: return 3;
-        case 253: return 4;
-        case 251: case 252: return 5;
-        case 247: case 999: return 16;
-        case 245: case 250: return 24;
-        default: return 0;
+        case 255:
+            return 1;
+        case 254:
+            return 3;
+        case 253:
+            return 4;
+        case 251:
+        case 252:
+            return 5;
+        case 247:
+        case 999:
+            return 16;
+        case 245:
+        case 250:
+            return 24;
+        default:
+            return 0;
     }
 }
 

@@ -65,8 +65,7 @@ void CloseMainGroup() {
         CloseAppFile(*a);
     }
     if (Option(opt::kCostElements)) CloseAppFile(f.costElements);
-    for (AppFile* a : {&f.salespeople, &f.quantityDiscounts, &f.altSuppliers, &f.specifications,
-                       &f.replacementCodes}) {
+    for (AppFile* a : {&f.salespeople, &f.quantityDiscounts, &f.altSuppliers, &f.specifications, &f.replacementCodes}) {
         Spin();
         CloseAppFile(*a);
     }
@@ -86,8 +85,10 @@ void CloseMainGroup() {
     CloseLotGroup();
     CloseSerialGroup();
     SpinOff();
-    if (code == 32767) RebuildIndexMessage(1);
-    else if (code != 0) ReportAppError(code, status);
+    if (code == 32767)
+        RebuildIndexMessage(1);
+    else if (code != 0)
+        ReportAppError(code, status);
     RaiseLabel(kExitLabel);
 }
 
@@ -119,7 +120,8 @@ void CheckOpened(AppFile& f, int entry, int indexes) {
     if (!fault.empty()) FailDamaged(entry, fault);
 }
 
-void Open(AppFile& f, records::OpenMode mode, const std::string& path, int indexes, int code, KeyLengthOf keyLength = nullptr) {
+void Open(AppFile& f, records::OpenMode mode, const std::string& path, int indexes, int code,
+          KeyLengthOf keyLength = nullptr) {
     if (!OpenAppFile(f, mode, path, indexes, keyLength).ok()) Fail(code);
     CheckOpened(f, code, indexes);
     Spin();
@@ -127,7 +129,8 @@ void Open(AppFile& f, records::OpenMode mode, const std::string& path, int index
 
 void OpenMemory(records::OpenMode mode) {
     const std::string path = FixedPath("@FFMEM", true);
-    if (!platform::OsExists(records::UfFileName(path, records::kDataPart)) && App().yearNumber == 1) CreateApplicationFiles();
+    if (!platform::OsExists(records::UfFileName(path, records::kDataPart)) && App().yearNumber == 1)
+        CreateApplicationFiles();
     AppFile& m = Files().memory;
     if (const AppFileOpening opened = OpenAppFile(m, mode, path, 0); !opened.ok()) {
         const bool missing = opened.status().Is(records::kUfMissing);
@@ -254,7 +257,11 @@ void OpenCheques(records::OpenMode mode) {
     const std::string cheques = DefinitionSlot(shell::Shell().parameters.data(), 11);
     const std::string defs = DefinitionSlot(shell::Shell().parameters.data(), 13);
     shell::OpenCompanyParameters("KVT000");
-    struct Item { AppFile* file; std::string name; int entry; };
+    struct Item {
+        AppFile* file;
+        std::string name;
+        int entry;
+    };
     for (const Item& it : {Item{&Files().cheques, cheques, 33}, Item{&Files().chequeDefinitions, defs, 35}}) {
         if (it.name.find_first_not_of(' ') == std::string::npos) continue;
         const AppFileOpening opened = OpenAppFile(*it.file, mode, console::ResolveFileSpec(it.name), 1);

@@ -9,9 +9,9 @@
 #include "console/screen.h"
 #include "console/state.h"
 #include "console/status_line.h"
-#include "dialogs/fields.h"
 #include "core/cp737.h"
 #include "core/environment.h"
+#include "dialogs/fields.h"
 
 namespace vc::appfiles {
 
@@ -47,8 +47,7 @@ bool ReadReminderParameters(std::array<std::uint8_t, kReminderSize>& buf, bool m
     const std::uint16_t err = OsRead(h, buf.data(), 0, done, static_cast<std::uint16_t>(kReminderSize));
     OsCloseGuarded(h);
     if (err != 0) {
-        if (messages)
-            console::MessageBox("ΠΡΟΣΟΧΗ. Το αρχείο Παραμέτρων Υπενθυμίσεων είναι|───────  κατεστραμένο."_cp);
+        if (messages) console::MessageBox("ΠΡΟΣΟΧΗ. Το αρχείο Παραμέτρων Υπενθυμίσεων είναι|───────  κατεστραμένο."_cp);
         return false;
     }
     return true;
@@ -100,8 +99,10 @@ bool LoadRemarksFormat() {
     } else {
         std::uint16_t done = 0;
         const std::uint16_t err = ReadLocked(h, buf.data(), 0, static_cast<std::uint16_t>(kRemarksFormatSize), done);
-        if (err == 99) code = 99;
-        else if (err != 0) code = 2;
+        if (err == 99)
+            code = 99;
+        else if (err != 0)
+            code = 2;
     }
     if (code == 0) {
         OsClose(h);
@@ -147,8 +148,10 @@ bool ReadLinkParameters(FileHandle& h, std::uint8_t* buf, int n, bool closeAfter
         std::uint16_t done = 0;
         const std::uint16_t err = ReadLocked(h, buf, static_cast<std::int32_t>(n * kLinkRecordSize),
                                              static_cast<std::uint16_t>(kLinkRecordSize), done);
-        if (err == 99) code = 99;
-        else if (err != 0) code = 3;
+        if (err == 99)
+            code = 99;
+        else if (err != 0)
+            code = 3;
     }
     if (openedHere || closeAfter) OsClose(h);
     // The file's name cut so that the message and its "continue" fit the

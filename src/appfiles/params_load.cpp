@@ -112,7 +112,9 @@ void TakeHeaderValues() {
     if (PeekHeader(AppFilePath(DefinitionSlot(def, 1), App().yearNumber, true), h.data(), h.size())) {
         YearData y = ReadYearData(h.data());
         Currency().year = y.defined ? y : Currency().year;
-        for (int i = 0; i < 2; ++i) Settings().accountsBytes[static_cast<std::size_t>(i)] = h[1205 + static_cast<std::size_t>(i)] ? h[1205 + static_cast<std::size_t>(i)] : 3;
+        for (int i = 0; i < 2; ++i)
+            Settings().accountsBytes[static_cast<std::size_t>(i)] =
+                h[1205 + static_cast<std::size_t>(i)] ? h[1205 + static_cast<std::size_t>(i)] : 3;
         Settings().accountsWords = {GetU16(h.data(), 739), GetU16(h.data(), 741)};
     }
 }

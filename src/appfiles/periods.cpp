@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "dialogs/dates.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
+#include "dialogs/dates.h"
 
 namespace vc::appfiles {
 
@@ -31,10 +31,9 @@ void PeriodTable::SetDate(int k, std::uint16_t d) { PutU16(bytes.data(), 16 * st
 void PeriodTable::ClearEntry(int k) { std::memset(bytes.data() + 16 * static_cast<std::size_t>(k), 0, 16); }
 
 std::string PeriodMonthName(int month) {
-    static const std::string names[12] = {
-        "Ιανουάριος"_cp, "Φεβρουάριος"_cp, "Μάρτιος"_cp,   "Απρίλιος"_cp,
-        "Μάιος"_cp,      "Ιούνιος"_cp,     "Ιούλιος"_cp,   "Αύγουστος"_cp,
-        "Σεπτέμβριος"_cp, "Οκτώβριος"_cp,  "Νοέμβριος"_cp, "Δεκέμβριος"_cp};
+    static const std::string names[12] = {"Ιανουάριος"_cp,  "Φεβρουάριος"_cp, "Μάρτιος"_cp,   "Απρίλιος"_cp,
+                                          "Μάιος"_cp,       "Ιούνιος"_cp,     "Ιούλιος"_cp,   "Αύγουστος"_cp,
+                                          "Σεπτέμβριος"_cp, "Οκτώβριος"_cp,   "Νοέμβριος"_cp, "Δεκέμβριος"_cp};
     if (month < 1 || month > 12) return {};
     std::string s = names[month - 1];
     if (s.size() > 10) {
@@ -70,12 +69,10 @@ void FillMonthly(PeriodTable& t) {
 }
 
 void FillWeeks(PeriodTable& t) {
-    for (int p = 1; p <= 11; ++p)
-        t.SetDate(p, DateFromDayNumber(DayNumber(t.Date(p - 1)) + (p % 3 == 0 ? 35 : 28)));
+    for (int p = 1; p <= 11; ++p) t.SetDate(p, DateFromDayNumber(DayNumber(t.Date(p - 1)) + (p % 3 == 0 ? 35 : 28)));
     const std::uint16_t inv = t.Date(0);
     const int d = DateDay(inv), m = DateMonth(inv), y = DateYear(inv);
-    const int endDay = (m == 2 && d == DaysInMonth(2, y)) ? DaysInMonth(2, y + 1)
-                                                          : std::min(d, DaysInMonth(m, y + 1));
+    const int endDay = (m == 2 && d == DaysInMonth(2, y)) ? DaysInMonth(2, y + 1) : std::min(d, DaysInMonth(m, y + 1));
     t.SetDate(12, PackDate(endDay, m, y + 1));
     for (int p = 1; p <= 12; ++p) {
         char num[8];
@@ -87,9 +84,12 @@ void FillWeeks(PeriodTable& t) {
 }  // namespace
 
 void FillPeriods(PeriodKind kind, PeriodTable& table) {
-    if (kind == PeriodKind::Monthly) FillMonthly(table);
-    else if (kind == PeriodKind::Weeks445) FillWeeks(table);
-    else return;
+    if (kind == PeriodKind::Monthly)
+        FillMonthly(table);
+    else if (kind == PeriodKind::Weeks445)
+        FillWeeks(table);
+    else
+        return;
     table.SetCount(12);
 }
 

@@ -4,10 +4,10 @@
 #include "console/state.h"
 #include "console/status_line.h"
 #include "core/cp737.h"
-#include "dialogs/forms.h"
-#include "dialogs/pick_list.h"
 #include "core/heap.h"
+#include "dialogs/forms.h"
 #include "dialogs/line_editor.h"
+#include "dialogs/pick_list.h"
 
 namespace vc::appfiles {
 
@@ -69,8 +69,10 @@ bool EnterPeriods(PeriodTable& table) {
             const std::uint8_t key = dialogs::RunForm(form, rec);
             if (key == dialogs::keycode::kEditDone) {
                 const dialogs::FormField* f = form->Current();
-                if (f && f->number == kInventoryDate) InventoryDateLeft(form, work);
-                else console::PushKeyCode(dialogs::keycode::kEnter);
+                if (f && f->number == kInventoryDate)
+                    InventoryDateLeft(form, work);
+                else
+                    console::PushKeyCode(dialogs::keycode::kEnter);
             } else if (key == dialogs::keycode::kF10) {
                 const PeriodCheck check = ValidatePeriods(work);
                 if (check.ok) {

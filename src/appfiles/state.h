@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "appfiles/app_file.h"
-#include "records/tables.h"
-#include "records/uf_file.h"
 #include "appfiles/currency.h"
 #include "appfiles/item_record.h"
 #include "appfiles/upgrade_chain.h"
 #include "core/counted_text.h"
 #include "platform/files.h"
+#include "records/tables.h"
+#include "records/uf_file.h"
 #include "shell/shell_state.h"
 
 namespace vc::appfiles {
@@ -65,10 +65,10 @@ struct TableParameters {
 // The currency files while they are open and the loaded currency values.
 struct CurrencyFiles {
     platform::FileHandle handle = 0;
-    int mode = 1;                   // 1 shared, 0 guarded exclusive
-    bool quiet = false;             // messages suppressed while loading
+    int mode = 1;        // 1 shared, 0 guarded exclusive
+    bool quiet = false;  // messages suppressed while loading
     CurrencyState state;
-    YearData year;                  // the year data applied to the working state
+    YearData year;  // the year data applied to the working state
     bool roundingReserved = false;
     std::array<std::uint8_t, kRoundingFileSize> rounding{};
 };

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "dialogs/numbers.h"
-#include "dialogs/text_pad.h"
 #include "core/cp737.h"
 #include "core/greek.h"
+#include "dialogs/numbers.h"
+#include "dialogs/text_pad.h"
 
 namespace vc::appfiles {
 
@@ -44,8 +44,8 @@ bool IsInteger(const std::string& t) {
     return end && *end == '\0' && errno == 0 && v >= -32767 && v <= 32767;
 }
 
-bool CheckField(const std::uint8_t* def, const FieldDescriptor& f, std::string& line, std::size_t o,
-                std::size_t n, const std::string& raw) {
+bool CheckField(const std::uint8_t* def, const FieldDescriptor& f, std::string& line, std::size_t o, std::size_t n,
+                const std::string& raw) {
     std::string t = dialogs::Trim(raw);
     switch (f.type) {
         case 0: {
@@ -66,7 +66,8 @@ bool CheckField(const std::uint8_t* def, const FieldDescriptor& f, std::string& 
         }
         case 2: {
             const bool valid = t.empty() || kYesNoLetters.view().find(t) != std::string_view::npos;
-            line[o + n - 1] = (!t.empty() && kYesLetters.view().find(t) != std::string_view::npos) ? kYesLetter : kNoLetter;
+            line[o + n - 1] =
+                (!t.empty() && kYesLetters.view().find(t) != std::string_view::npos) ? kYesLetter : kNoLetter;
             return valid;
         }
         default:

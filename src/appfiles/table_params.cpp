@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "records/tables.h"
 #include "appfiles/state.h"
+#include "records/tables.h"
 
 namespace vc::appfiles {
 
@@ -20,9 +20,8 @@ bool KeepsTableCopy(int t) {
     auto in = [t](int a, int b) { return t >= a && t <= b; };
     if (t == 64) return Option(opt::kCash);
     if (t == 5 || in(85, 88)) return Option(opt::kSerials);
-    return in(1, 5) || in(10, 32) || t == 34 || in(40, 47) || t == 49 || in(51, 57) || in(61, 64) ||
-           t == 68 || t == 71 || t == 72 || t == 74 || t == 75 || t == 77 || t == 78 || in(81, 88) ||
-           in(91, 94);
+    return in(1, 5) || in(10, 32) || t == 34 || in(40, 47) || t == 49 || in(51, 57) || in(61, 64) || t == 68 ||
+           t == 71 || t == 72 || t == 74 || t == 75 || t == 77 || t == 78 || in(81, 88) || in(91, 94);
 }
 
 void LoadTableCopies(const TableWalk& walk, const std::function<void()>& step) {
@@ -104,8 +103,9 @@ TableWalk TablesFileWalk(records::TablesFile& t) {
         const char mask[4] = {'*', '*', '*', '*'};
         records::TableRecord rec{};
         std::int32_t n = 0;
-        records::UfScanKeyRange(t.dataHandle, t.indexHandle, t.data, t.index, rec.data(), rec.size(), a.data(),
-                                b.data(), mask, static_cast<int>(sizeof mask), [] { return false; }, [&] { visit(rec.data()); }, n);
+        records::UfScanKeyRange(
+            t.dataHandle, t.indexHandle, t.data, t.index, rec.data(), rec.size(), a.data(), b.data(), mask,
+            static_cast<int>(sizeof mask), [] { return false; }, [&] { visit(rec.data()); }, n);
     };
 }
 

@@ -129,11 +129,12 @@ private:
         std::memcpy(rec.data() + 4, buf_.data() + kInsLine, 60);
         records::TablesFile& t = Files().tables;
         std::int32_t n = 0;
-        const std::int16_t st =
-            records::UfAddKeyed(t.dataHandle, t.data, t.indexHandle, t.index, n, rec.data(), rec.size(), true, rec.data())
-                .status();
+        const std::int16_t st = records::UfAddKeyed(t.dataHandle, t.data, t.indexHandle, t.index, n, rec.data(),
+                                                    rec.size(), true, rec.data())
+                                    .status();
         if (st == 0) return Number();
-        if (st == records::kUfDuplicate) console::StatusLine(console::kStatusWait, std::to_string(Number()), 7);
+        if (st == records::kUfDuplicate)
+            console::StatusLine(console::kStatusWait, std::to_string(Number()), 7);
         else if (st == records::kUfIndexFull || st == records::kUfFileFull)
             console::StatusLine(console::kStatusWait, "Πινάκων"_cp, 5);
         else
@@ -210,9 +211,12 @@ dialogs::BrowseWalk TablesBrowseWalk(records::TablesFile& t, records::TableRecor
             return true;
         };
     };
-    w.seek = step([](auto& h, auto& d, void* k, bool& f, std::int32_t& n) { return records::UfFindKey(h, d, k, f, n); });
-    w.next = step([](auto& h, auto& d, void* k, bool& f, std::int32_t& n) { return records::UfNextKey(h, d, k, f, n); });
-    w.prev = step([](auto& h, auto& d, void* k, bool& f, std::int32_t& n) { return records::UfPrevKey(h, d, k, f, n); });
+    w.seek =
+        step([](auto& h, auto& d, void* k, bool& f, std::int32_t& n) { return records::UfFindKey(h, d, k, f, n); });
+    w.next =
+        step([](auto& h, auto& d, void* k, bool& f, std::int32_t& n) { return records::UfNextKey(h, d, k, f, n); });
+    w.prev =
+        step([](auto& h, auto& d, void* k, bool& f, std::int32_t& n) { return records::UfPrevKey(h, d, k, f, n); });
     w.read = [&t, &rec](std::int32_t n) {
         return records::UfReadRec(t.dataHandle, t.data, n, rec.data(), rec.size(), false).ok();
     };

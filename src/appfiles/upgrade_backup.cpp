@@ -13,15 +13,15 @@
 #include "appfiles/opening.h"
 #include "appfiles/params_load.h"
 #include "appfiles/state.h"
+#include "appfiles/upgrade_chain.h"
 #include "appfiles/upgrade_frame.h"
 #include "appfiles/upgrade_steps.h"
-#include "appfiles/upgrade_chain.h"
 #include "console/file_spec.h"
 #include "console/message_box.h"
 #include "console/status_line.h"
 #include "core/cp737.h"
-#include "platform/files.h"
 #include "platform/file_modes.h"
+#include "platform/files.h"
 #include "platform/host_path.h"
 #include "records/file_create.h"
 #include "records/records_state.h"
@@ -83,8 +83,10 @@ bool CopyWhole(const std::string& from, const std::string& to) {
         if (got <= 0) break;
         for (ssize_t put = 0; put < got && ok;) {
             const ssize_t n = ::write(out, buf.data() + put, static_cast<std::size_t>(got - put));
-            if (n <= 0) ok = false;
-            else put += n;
+            if (n <= 0)
+                ok = false;
+            else
+                put += n;
         }
         if (!ok) break;
     }
@@ -237,8 +239,10 @@ bool RestoreUpgradeBackup() {
     CloseCurrencies();
     bool ok = true;
     for (const UpgradeFile& f : files) {
-        if (f.existed) ok = CopyWhole(CopyName(f.path), f.path) && ok;
-        else if (platform::OsExists(f.path)) ok = platform::OsDelete(f.path) == 0 && ok;
+        if (f.existed)
+            ok = CopyWhole(CopyName(f.path), f.path) && ok;
+        else if (platform::OsExists(f.path))
+            ok = platform::OsDelete(f.path) == 0 && ok;
         const std::string ext = f.path.size() > 4 ? f.path.substr(f.path.size() - 4) : std::string();
         if (ext == ".DAT") {
             const std::string cnv = records::ConversionBackupName(f.path.substr(0, f.path.size() - 4));
@@ -251,7 +255,8 @@ bool RestoreUpgradeBackup() {
         Upgrade().ownManifest.clear();
         Upgrade().lastVersion.clear();
     } else {
-        console::MessageBox("ΠΡΟΣΟΧΗ : Τα αρχεία της εταιρίας δεν επανήλθαν όλα.|───────   Τα αντίγραφα (.UPG) έμειναν στον φάκελο|          της εταιρίας."_cp);
+        console::MessageBox(
+            "ΠΡΟΣΟΧΗ : Τα αρχεία της εταιρίας δεν επανήλθαν όλα.|───────   Τα αντίγραφα (.UPG) έμειναν στον φάκελο|          της εταιρίας."_cp);
     }
     if (tablesOpen) OpenCompanyTables(tablesMode);
     return ok;
@@ -308,7 +313,8 @@ bool GuardedVersionStep(std::string_view version, records::OpenMode mode) {
 
 void RegisterUpgradeSteps() {
     for (const UpgradeChainEntry& e : UpgradeChain())
-        RegisterVersionStep(e.version, [v = std::string(e.version)](records::OpenMode mode) { return GuardedVersionStep(v, mode); });
+        RegisterVersionStep(
+            e.version, [v = std::string(e.version)](records::OpenMode mode) { return GuardedVersionStep(v, mode); });
 }
 
 }  // namespace vc::appfiles

@@ -2,11 +2,11 @@
 
 #include "appfiles/memory.h"
 #include "appfiles/state.h"
-#include "dialogs/fields.h"
 #include "console/message_box.h"
 #include "console/state.h"
 #include "console/status_line.h"
 #include "core/cp737.h"
+#include "dialogs/fields.h"
 
 namespace vc::appfiles {
 
@@ -28,9 +28,18 @@ bool RunStep(std::string_view version, records::OpenMode mode) {
 
 const std::array<UpgradeChainEntry, 13>& UpgradeChain() {
     static const std::array<UpgradeChainEntry, 13> chain = {{
-        {"(V.9.00)", true}, {"(V.9.04)", true}, {"(V.9.08)", true}, {"(V.9.20)", true},
-        {"(V.9.30)", true}, {"(V.9.45)", true}, {"(V.9.59)", false}, {"(V.9.60)", false},
-        {"(V.9.65)", false}, {"(V.9.70)", true}, {"(V.9.71)", true}, {"(V.9.74)", false},
+        {"(V.9.00)", true},
+        {"(V.9.04)", true},
+        {"(V.9.08)", true},
+        {"(V.9.20)", true},
+        {"(V.9.30)", true},
+        {"(V.9.45)", true},
+        {"(V.9.59)", false},
+        {"(V.9.60)", false},
+        {"(V.9.65)", false},
+        {"(V.9.70)", true},
+        {"(V.9.71)", true},
+        {"(V.9.74)", false},
         {"(V.9.75)", true},
     }};
     return chain;

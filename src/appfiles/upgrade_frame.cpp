@@ -87,12 +87,13 @@ void UpgradeStep::BeforeWrite() {
 void UpgradeStep::HoldMemory(std::string_view failText) {
     if (!Shared()) return;
     AppFile& m = Files().memory;
-    if (!OpenParts(m, MemoryPath(), 0, records::OpenMode::kExclusive)) Fail(failText.empty() ? std::string_view("Τα αρχεία χρησιμοποιούνται"_cp) : failText);
+    if (!OpenParts(m, MemoryPath(), 0, records::OpenMode::kExclusive))
+        Fail(failText.empty() ? std::string_view("Τα αρχεία χρησιμοποιούνται"_cp) : failText);
     memoryHeld_ = true;
 }
 
-void UpgradeStep::Reopen(AppFile& f, const std::string& path, int lastPart, records::OpenMode mode, std::string_view failText,
-                         int failCode) {
+void UpgradeStep::Reopen(AppFile& f, const std::string& path, int lastPart, records::OpenMode mode,
+                         std::string_view failText, int failCode) {
     if (!OpenParts(f, path, lastPart, mode)) Fail(failText, failCode);
 }
 
@@ -135,16 +136,14 @@ bool UpgradeStep::TablesBelow(std::string_view tag, std::string_view message) {
     records::TablesFile& t = Files().tables;
     if (!t.data.open || !t.index.open) FailTables();
     if (CompareVersionTags(records::TabVersionTag(t), tag) >= 0) return false;
-    console::StatusLine(console::kStatusMessage, message.empty() ? std::string_view("Μετατροπή Πινάκων..."_cp) : message,
-                        18);
+    console::StatusLine(console::kStatusMessage,
+                        message.empty() ? std::string_view("Μετατροπή Πινάκων..."_cp) : message, 18);
     return true;
 }
 
 void UpgradeStep::FailTables() { Fail("Η μετατροπή πινάκων απέτυχε"_cp); }
 
-void UpgradeStep::FailConversion(int entry) {
-    Fail("Απέτυχε η μετατροπή του αρχείου "_cp.str() + FileTitle(entry));
-}
+void UpgradeStep::FailConversion(int entry) { Fail("Απέτυχε η μετατροπή του αρχείου "_cp.str() + FileTitle(entry)); }
 
 void UpgradeStep::OpenDocumentsAndMovements() {
     AtEnd([] {
@@ -152,8 +151,10 @@ void UpgradeStep::OpenDocumentsAndMovements() {
         CloseSalesDocuments();
         CloseMovements(1);
     });
-    if (!OpenPurchaseDocuments(records::OpenMode::kExclusive)) Fail("Το αρχείο Παραστατικών Αγορών δεν είναι διαθέσιμο"_cp);
-    if (!OpenSalesDocuments(records::OpenMode::kExclusive)) Fail("Το αρχείο Παραστατικών Πωλήσεων δεν είναι διαθέσιμο"_cp);
+    if (!OpenPurchaseDocuments(records::OpenMode::kExclusive))
+        Fail("Το αρχείο Παραστατικών Αγορών δεν είναι διαθέσιμο"_cp);
+    if (!OpenSalesDocuments(records::OpenMode::kExclusive))
+        Fail("Το αρχείο Παραστατικών Πωλήσεων δεν είναι διαθέσιμο"_cp);
     if (!OpenMovements(1, records::OpenMode::kExclusive)) Fail("Το αρχείο Κινήσεων Λογαριασμών δεν είναι διαθέσιμο"_cp);
 }
 
@@ -181,7 +182,8 @@ void UpgradeStep::EndStage() {
     if (!failed_ && !ReopenHeld()) failed_ = true;
     if (!failed_ || spec_.memoryAfterFailure) {
         if (!OpenParts(Files().memory, MemoryPath(), 0, mode_)) {
-            console::StatusLine(console::kStatusWait, "Το Αρχείο Αθροιστών Εικ.Επιχείρησης δεν μπορεί να ανοιχθεί"_cp, 0);
+            console::StatusLine(console::kStatusWait, "Το Αρχείο Αθροιστών Εικ.Επιχείρησης δεν μπορεί να ανοιχθεί"_cp,
+                                0);
             failed_ = true;
         }
     }

@@ -94,7 +94,8 @@ bool UpgradeStep904(records::OpenMode mode) {
         const std::string noBarcodes = "Το αρχείο Barcodes δεν είναι διαθέσιμο"_cp;
         const std::string noAlt = "Το αρχείο Εναλλακτ. Τιμών Πώλησης δεν είναι διαθέσιμο"_cp;
         CloseAppFile(f.barcodes);
-        if (!records::ConvertRecordSize(barcodes, s.Entry(38).title.view(), 48).ok()) s.Fail("Απέτυχε η μετατροπή του αρχείου Barcodes"_cp);
+        if (!records::ConvertRecordSize(barcodes, s.Entry(38).title.view(), 48).ok())
+            s.Fail("Απέτυχε η μετατροπή του αρχείου Barcodes"_cp);
         s.Reopen(f.barcodes, barcodes, 1, records::OpenMode::kExclusive, noBarcodes, 0);
         s.Track(f.barcodes, barcodes, 1, noBarcodes, 0);
         s.Hold(f.altPrices, alt, 1, noAlt, 0);

@@ -56,7 +56,8 @@ bool UpgradeStep945(records::OpenMode mode) {
         s.AtEnd([] { CloseMovements(2); });
         s.OnSuccess([] { ReloadDefinition(30); });
         CloseMovements(2);
-        if (!OpenMovements(2, records::OpenMode::kExclusive)) s.Fail("Το αρχείο Κινήσεων Αποθήκης δεν είναι διαθέσιμο"_cp);
+        if (!OpenMovements(2, records::OpenMode::kExclusive))
+            s.Fail("Το αρχείο Κινήσεων Αποθήκης δεν είναι διαθέσιμο"_cp);
         s.BeforeWrite();
         CopyWholeGroup(s, 30, "(V.9.45)");
         if (!s.RecordPass(f.items, "Μετατροπή πεδίων αρχείου Ειδών Αποθήκης"_cp, [](std::uint8_t* r) { r[2015] = 0; }))
@@ -104,7 +105,8 @@ bool UpgradeStep965(records::OpenMode mode) {
         });
         if (!accounts) s.FailQuiet();
         CloseData(f.items);
-        if (!records::ConvertRecordSize(s.EntryPath(2), FileTitle(2), 2240).ok()) s.Fail("Η μετατροπή του αρχείου Ειδών Αποθήκης απέτυχε"_cp);
+        if (!records::ConvertRecordSize(s.EntryPath(2), FileTitle(2), 2240).ok())
+            s.Fail("Η μετατροπή του αρχείου Ειδών Αποθήκης απέτυχε"_cp);
         s.Reopen(f.items, s.EntryPath(2), 0, s.Mode(), "Αποθήκης"_cp, 3);
         const bool items = s.RecordPass(f.items, "Μετατροπή πεδίων Ειδών Αποθήκης"_cp, [](std::uint8_t* r) {
             r[2224] = 0;
@@ -125,7 +127,8 @@ bool UpgradeStep970(records::OpenMode mode) {
         s.BeforeWrite();
         CopyWholeGroup(s, 40, "(V.9.70)");
         CloseData(Files().salesDocs);
-        if (!records::ConvertRecordSize(s.EntryPath(7), FileTitle(7), 1384).ok()) s.Fail("Η μετατροπή του αρχείου Παραστ.Πωλήσεων απέτυχε"_cp);
+        if (!records::ConvertRecordSize(s.EntryPath(7), FileTitle(7), 1384).ok())
+            s.Fail("Η μετατροπή του αρχείου Παραστ.Πωλήσεων απέτυχε"_cp);
     });
 }
 
@@ -138,8 +141,10 @@ void CheckTablesRoom(UpgradeStep& s) {
     records::UfRefreshHeader(t.dataHandle, t.data);
     const std::int32_t f = t.data.Capacity() + t.data.FreeCount() - t.data.Count() - 105;
     if (f > 1) return;
-    console::MessageBox("ΠΡΟΣΟΧΗ : Δεν υπάρχει χώρος στο αρχείο Πινάκων.|───────   Πρέπει να αυξήσετε το μέγεθός του|          κατά "_cp.str() +
-                        std::to_string(std::abs(f) + 2) + " εγγραφές."_cp.str());
+    console::MessageBox(
+        "ΠΡΟΣΟΧΗ : Δεν υπάρχει χώρος στο αρχείο Πινάκων.|───────   Πρέπει να αυξήσετε το μέγεθός του|          κατά "_cp
+            .str() +
+        std::to_string(std::abs(f) + 2) + " εγγραφές."_cp.str());
     s.FailTables();
 }
 
@@ -151,16 +156,16 @@ void AddGroup13Tables(UpgradeStep& s) {
         if (FindTable(t, 1300 + n, rec) != 0) continue;
         rec = NewGroup13Table(n);
         std::int32_t at = 0;
-        const std::int16_t status =
-            records::UfAddKeyed(t.dataHandle, t.data, t.indexHandle, t.index, at, rec.data(), rec.size(), true, rec.data())
-                .status();
+        const std::int16_t status = records::UfAddKeyed(t.dataHandle, t.data, t.indexHandle, t.index, at, rec.data(),
+                                                        rec.size(), true, rec.data())
+                                        .status();
         if (status == 0) continue;
         if (status == records::kUfIndexFull || status == records::kUfFileFull)
             console::StatusLine(console::kStatusWait, "Πινάκων"_cp, 5);
         else
-            console::StatusLine(console::kStatusWait,
-                                "Πρόβλημα "_cp.str() + std::to_string(status) + " κατά την ενημέρωση του αρχείου Πινάκων"_cp.str(),
-                                0);
+            console::StatusLine(
+                console::kStatusWait,
+                "Πρόβλημα "_cp.str() + std::to_string(status) + " κατά την ενημέρωση του αρχείου Πινάκων"_cp.str(), 0);
         s.FailTables();
     }
 }
@@ -217,7 +222,8 @@ bool UpgradeStep975(records::OpenMode mode) {
         s.HoldMemory();
         s.Hold(f.accounts, s.EntryPath(1), 0, FileTitle(1), 3);
         s.OpenDocumentsAndMovements();
-        s.RecordPass(f.accounts, "Ενημέρωση αρχείου Λογαριασμών"_cp, [](std::uint8_t* r) { std::memset(r + 226, 0, 4); });
+        s.RecordPass(f.accounts, "Ενημέρωση αρχείου Λογαριασμών"_cp,
+                     [](std::uint8_t* r) { std::memset(r + 226, 0, 4); });
         s.RecordPass(f.purchaseDocs, "Ενημέρωση Αγορών"_cp, [](std::uint8_t* r) { r[231] = 0; });
         s.RecordPass(f.salesDocs, "Ενημέρωση Πωλήσεων"_cp, [](std::uint8_t* r) { r[1377] = 0; });
         s.RecordPass(f.accountMoves, "Ενημέρωση Κινήσεων Λογαριασμών"_cp, [](std::uint8_t* r) { r[286] = 0; });

@@ -4,7 +4,10 @@
 
 #include "appfiles/catalogue.h"
 #include "appfiles/currency_editor.h"
+#include "appfiles/currency_file.h"
 #include "appfiles/indicative_prices.h"
+#include "appfiles/messages.h"
+#include "appfiles/state.h"
 #include "appfiles/table_params.h"
 #include "console/save_area.h"
 #include "console/screen.h"
@@ -15,9 +18,6 @@
 #include "dialogs/pick_list.h"
 #include "dialogs/state.h"
 #include "dialogs/text_pad.h"
-#include "appfiles/currency_file.h"
-#include "appfiles/messages.h"
-#include "appfiles/state.h"
 #include "records/records_state.h"
 #include "shell/euro_data.h"
 #include "shell/shell_state.h"
@@ -72,7 +72,11 @@ int ChooseBookCurrency(int current) {
 }
 
 void AskDecimals(YearData& y) {
-    struct Item { const char* prompt; int* value; int max, col, row; };
+    struct Item {
+        const char* prompt;
+        int* value;
+        int max, col, row;
+    };
     const std::string texts[5] = {"Δεκαδικά Ποσοτήτων Α  : "_cp, "Δεκαδικά Ποσοτήτων B  : "_cp,
                                   "Δεκαδικά Τιμών        : "_cp, "Δεκαδικά Αξιών        : "_cp,
                                   "Δεκαδικά Προδιαγραφών : "_cp};
@@ -108,7 +112,8 @@ bool StoreYearData(std::uint8_t* header) {
     AppFile& acc = Files().accounts;
     const bool here = !acc.IsOpen();
     if (here) {
-        const std::string path = AppFilePath(DefinitionSlot(shell::Shell().parameters.data(), 1), App().yearNumber, true);
+        const std::string path =
+            AppFilePath(DefinitionSlot(shell::Shell().parameters.data(), 1), App().yearNumber, true);
         if (const AppFileOpening opened = OpenAppFile(acc, records::OpenMode::kExclusive, path, 0); !opened.ok()) {
             ReportAppError(1, opened.status().status());
             return false;
@@ -156,7 +161,8 @@ void DrawCurrencyNotice(bool upgradeForm) {
     const int first = upgradeForm ? 10 : 9;
     for (int i = 0; i < 4; ++i) console::WriteText(how[i], 11, first + i, 2);
     const std::string opening[7] = {"ΠΡΟΣΟΧΗ : 1. Το νόμισμα βιβλίων τηρείται πλέον ανά χρήση"_cp,
-                                    "───────      και ορίζεται στις Γενικές Παραμέτρους!"_cp, "",
+                                    "───────      και ορίζεται στις Γενικές Παραμέτρους!"_cp,
+                                    "",
                                     "          2. Εφόσον το νόμισμα βιβλίων σας είναι εντός ΟΝΕ,"_cp,
                                     "             οι ισοτιμίες των εκτός ΟΝΕ νομισμάτων αφορούν"_cp,
                                     "             στη σχέση τους με το ΕΥΡΩ λόγω τριγωνικών"_cp,

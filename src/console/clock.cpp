@@ -13,8 +13,8 @@ namespace {
 void ClockLoop(ClockState* c) {
     for (;;) {
         std::unique_lock lock(c->mutex);
-        const bool stop = c->event.wait_for(lock, std::chrono::milliseconds(c->intervalMs),
-                                            [c] { return c->signalled; });
+        const bool stop =
+            c->event.wait_for(lock, std::chrono::milliseconds(c->intervalMs), [c] { return c->signalled; });
         if (stop) {
             c->signalled = false;  // auto-reset
             break;
@@ -58,7 +58,6 @@ void ClockStart() {
 ClockState::~ClockState() { StopThread(*this); }
 
 void ClockStop() { StopThread(Con().clock); }
-
 
 bool ClockRunning() { return Con().clock.running.load(); }
 void ClockEnable(bool on) { Con().clock.enabled.store(on); }

@@ -2,8 +2,8 @@
 
 #include "console/state.h"
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 #include <vector>
 
 #include "core/ascii_case.h"

@@ -2,10 +2,10 @@
 
 #include "platform/key_codes.h"
 
-#include "core/environment.h"
 #include "console/screen.h"
 #include "console/state.h"
 #include "console/status_line.h"
+#include "core/environment.h"
 
 namespace vc::console {
 
@@ -90,8 +90,7 @@ std::optional<std::uint16_t> KeyWordOfEvent(const KeyEvent& ev) {
     if (v == 0) v = ev.ch;
     if (v == 0) return std::nullopt;
     if (v < 256)
-        return static_cast<std::uint16_t>(((ev.scanCode & 0xFF) << 8) |
-                                          TranslateTyped(static_cast<std::uint8_t>(v)));
+        return static_cast<std::uint16_t>(((ev.scanCode & 0xFF) << 8) | TranslateTyped(static_cast<std::uint8_t>(v)));
     return static_cast<std::uint16_t>((v & 0xFF) << 8);
 }
 
@@ -235,8 +234,7 @@ std::uint32_t ShiftState() {
 bool IsAltKey(std::uint16_t keyWord) {
     if ((keyWord & 0xFF) != 0) return false;
     const int s = keyWord >> 8;
-    return (s >= 16 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50) ||
-           (s >= 120 && s <= 131);
+    return (s >= 16 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50) || (s >= 120 && s <= 131);
 }
 
 void EnterRawRead() {

@@ -84,9 +84,9 @@ void FatalError(std::string_view text, int code) {
     // The warning ends with one full stop, whether or not its text has one.
     std::string warning(text.substr(0, 80));
     if (warning.empty() || warning.back() != '.') warning += '.';
-    std::string box = "ΠΡΟΣΟΧΗ : "_cp.str() + warning + "|" +
-                      "───────   Σημείο/Τύπος (Fatal) σφάλματος : "_cp.str() + std::to_string(code) +
-                      ".|" + "          Παρακαλούμε να επικοινωνήσετε με την Vornekastilon"_cp.str();
+    std::string box = "ΠΡΟΣΟΧΗ : "_cp.str() + warning + "|" + "───────   Σημείο/Τύπος (Fatal) σφάλματος : "_cp.str() +
+                      std::to_string(code) + ".|" +
+                      "          Παρακαλούμε να επικοινωνήσετε με την Vornekastilon"_cp.str();
     if (box.size() > 255) box.resize(255);
     MessageBox(box);
     throw FatalErrorExit(std::string(text));

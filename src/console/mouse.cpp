@@ -20,13 +20,26 @@ constexpr std::uint16_t kPgUp = 0x4900, kPgDn = 0x5100;
 // The key of a click on an arrow glyph or a frame corner, or 0.
 std::uint16_t GlyphKey(std::uint8_t ch) {
     switch (ch) {
-        case 0x10: case 0x1A: return kRight;
-        case 0x11: case 0x1B: return kLeft;
-        case 0x18: return kUp;
-        case 0x19: return kDown;
-        case 0x1E: case 0xBF: case 0xDA: return kPgUp;
-        case 0x1F: case 0xC0: case 0xD9: return kPgDn;
-        default: return 0;
+        case 0x10:
+        case 0x1A:
+            return kRight;
+        case 0x11:
+        case 0x1B:
+            return kLeft;
+        case 0x18:
+            return kUp;
+        case 0x19:
+            return kDown;
+        case 0x1E:
+        case 0xBF:
+        case 0xDA:
+            return kPgUp;
+        case 0x1F:
+        case 0xC0:
+        case 0xD9:
+            return kPgDn;
+        default:
+            return 0;
     }
 }
 
@@ -82,13 +95,23 @@ bool HandleMouseEvent(const platform::MouseEvent& ev) {
             const std::int16_t held = m.held;
             m.held = 0;
             switch (held) {
-                case 1: key = kEnter; m.action = 1; break;
-                case 2: key = kEsc; m.action = 2; break;
-                case 4: key = kF7; m.action = 4; break;
+                case 1:
+                    key = kEnter;
+                    m.action = 1;
+                    break;
+                case 2:
+                    key = kEsc;
+                    m.action = 2;
+                    break;
+                case 4:
+                    key = kF7;
+                    m.action = 4;
+                    break;
                 case 3:
                     if (!m.padShown && ShowKeyPad()) return true;
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
     }

@@ -1,8 +1,8 @@
 #include "console/save_area.h"
 
-#include "core/heap.h"
 #include "console/screen.h"
 #include "console/state.h"
+#include "core/heap.h"
 
 #include <new>
 
@@ -20,18 +20,14 @@ SavedArea* Snapshot(int left, int right, int top, int bottom, std::int32_t mark)
     const std::size_t n = static_cast<std::size_t>(right - left + 1) * (bottom - top + 1);
     void* mem = vc::TrackedAlloc(static_cast<std::int32_t>(sizeof(SavedArea) + n * sizeof(platform::Cell)));
     auto* a = new (mem) SavedArea{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
-                                  static_cast<std::int16_t>(right), static_cast<std::int16_t>(bottom),
-                                  mark};
-    for (int r = top; r <= bottom; ++r)
-        Dev().ReadCells(left, r, a->Cells() + (r - top) * a->Width(), a->Width());
+                                  static_cast<std::int16_t>(right), static_cast<std::int16_t>(bottom), mark};
+    for (int r = top; r <= bottom; ++r) Dev().ReadCells(left, r, a->Cells() + (r - top) * a->Width(), a->Width());
     return a;
 }
 
 }  // namespace
 
-SavedArea* SaveArea(int left, int right, int top, int bottom) {
-    return Snapshot(left, right, top, bottom, 0);
-}
+SavedArea* SaveArea(int left, int right, int top, int bottom) { return Snapshot(left, right, top, bottom, 0); }
 
 void RestoreArea(const SavedArea* area) {
     if (area == nullptr) return;

@@ -122,8 +122,7 @@ void DrawFrame(int left, int right, int top, int bottom, int colour) {
 
 void FillBox(std::uint8_t ch, int left, int right, int top, int bottom, int colour) {
     if (bottom < top || right < left) return;
-    Dev().FillRect(ClampCol(left), ClampRow(top), ClampCol(right), ClampRow(bottom),
-                   Cell{ch, ColourAttr(colour)});
+    Dev().FillRect(ClampCol(left), ClampRow(top), ClampCol(right), ClampRow(bottom), Cell{ch, ColourAttr(colour)});
 }
 
 namespace {
@@ -195,9 +194,7 @@ void ResetIndicators() {
 }
 
 namespace {
-void Tone(std::size_t freqOff, std::size_t lenOff) {
-    Dev().Tone(Sys().U16(freqOff), Sys().U16(lenOff));
-}
+void Tone(std::size_t freqOff, std::size_t lenOff) { Dev().Tone(Sys().U16(freqOff), Sys().U16(lenOff)); }
 }  // namespace
 
 void AlarmSound() {

@@ -60,8 +60,7 @@ void SaveSystemRecord() {
     if (Con().saveSuppressed) return;
     platform::FileHandle h = 0;
     std::uint16_t err;
-    while ((err = platform::OsOpenGuarded(h, kSystemFile)) == platform::kErrSharingViolation)
-        platform::SleepMs(1);
+    while ((err = platform::OsOpenGuarded(h, kSystemFile)) == platform::kErrSharingViolation) platform::SleepMs(1);
     if (err != 0) return;
     std::uint16_t done = 0;
     platform::OsWrite(h, Sys().bytes.data(), 0, done, kSystemRecordSize);

@@ -7,13 +7,13 @@
 #include "platform/console_device.h"
 
 #include <array>
-#include <condition_variable>
-#include <mutex>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,7 +25,7 @@ struct SavedArea;
 
 // A menu bar registered by the menu code: its rectangle and its items.
 struct MenuBarItem {
-    int startCol = 0;      // within the bar
+    int startCol = 0;  // within the bar
     std::string text;
     bool enabled = true;
 };
@@ -49,7 +49,7 @@ struct KeyboardState {
 
 struct MouseState {
     std::int16_t col = -1, row = -1;
-    std::uint8_t action = 0;      // 0 keyboard, 1 left, 2 right, 4 middle, 8 movement
+    std::uint8_t action = 0;  // 0 keyboard, 1 left, 2 right, 4 middle, 8 movement
     std::int16_t held = 0;
     std::uint8_t mode = 0;
     bool padShown = false;
@@ -57,7 +57,7 @@ struct MouseState {
 };
 
 struct StatusState {
-    std::string firstText;        // set to the maker's name by ResetConsoleState
+    std::string firstText;  // set to the maker's name by ResetConsoleState
     std::string secondText;
     bool redrawAtNextKey = false;
     std::int32_t total = 0;
@@ -105,7 +105,7 @@ struct ConsoleState {
 
     // Indicator state.
     int rawReadDepth = 0;
-    int macroMode = 0;            // 0 none, 1 recording, 2 playing back
+    int macroMode = 0;  // 0 none, 1 recording, 2 playing back
     bool macroPause = false;
 
     std::string applicationTitle;  // the banner's title when it is given none

@@ -1,13 +1,13 @@
 #include "console/status_line.h"
 
 #include "console/clock.h"
-#include "core/environment.h"
 #include "console/file_spec.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/state.h"
 #include "convert/dates.h"
 #include "core/cp737.h"
+#include "core/environment.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -115,7 +115,8 @@ void DrawField(int mode, std::string_view text) {
             Put(ClockText(CurrentMinute()), 74);
             ClockEnable(true);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -126,14 +127,27 @@ void ShowMessage(int mode, std::string_view text, std::int32_t code) {
     msg = Trim(msg);
     if (msg.size() > kCols) msg.resize(kCols);
     const std::size_t margin = (kCols - msg.size()) / 2;
-    WriteText(PadTo(std::string(margin, ' ') + msg, kCols), 0, kStatusRow,
-              Sys().Byte(sysoff::kMessageColour));
+    WriteText(PadTo(std::string(margin, ' ') + msg, kCols), 0, kStatusRow, Sys().Byte(sysoff::kMessageColour));
     switch (code) {
-        case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 9: case 10:
-        case 15: case 16: case 19: case 20: case 23: case 24:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 9:
+        case 10:
+        case 15:
+        case 16:
+        case 19:
+        case 20:
+        case 23:
+        case 24:
             ResetIndicators();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -144,8 +158,7 @@ void DrawBar(int p) {
     int elapsed = CurrentMinute() - s.startMinute;
     if (elapsed < 0) elapsed += 1440;
     if (elapsed > 1 && s.counter != 0) {
-        const long long r =
-            static_cast<long long>(elapsed) * (s.total - s.counter) / s.counter + 1;
+        const long long r = static_cast<long long>(elapsed) * (s.total - s.counter) / s.counter + 1;
         if (r > 5 || s.estimateShown) {
             const std::string t = "Λήξη:"_cp.str() + DurationText(static_cast<int>(r), 5);
             const std::size_t n = std::min<std::size_t>(t.size(), 20);
@@ -196,8 +209,7 @@ void ProgressStart(std::string_view text, std::int32_t total) {
 void SpinnerCell(bool spin) {
     static constexpr char kSpin[4] = {'\xC4', '\\', '|', '/'};
     StatusState& s = Con().status;
-    const platform::Cell c{static_cast<std::uint8_t>(spin ? kSpin[s.spinner] : ' '),
-                           ReadAttribute(0, kStatusRow)};
+    const platform::Cell c{static_cast<std::uint8_t>(spin ? kSpin[s.spinner] : ' '), ReadAttribute(0, kStatusRow)};
     if (spin) s.spinner = (s.spinner + 1) % 4;
     Dev().WriteCells(0, kStatusRow, &c, 1);
 }
@@ -215,8 +227,7 @@ std::string MessageText(int code, std::string_view argument) {
     text.erase(at, 1);
     if (!argument.empty()) {
         std::string arg(argument);
-        if ((code == 1 || code == 3 || code == 16) && arg.find('\\') != std::string::npos)
-            arg = FileNamePart(arg);
+        if ((code == 1 || code == 3 || code == 16) && arg.find('\\') != std::string::npos) arg = FileNamePart(arg);
         text.insert(at, arg);
     } else {
         if (at < text.size() && text[at] == ' ') text.erase(at, 1);
@@ -233,8 +244,12 @@ std::uint8_t StatusLine(int mode, std::string_view text, std::int32_t code) {
             for (int m = kStatusFirstText; m <= kStatusClock; ++m) DrawField(m, "");
             ShowIndicator();
             break;
-        case kStatusFirstText: case kStatusSecondText: case kStatusCompany:
-        case kStatusWorkstation: case kStatusDate: case kStatusClock:
+        case kStatusFirstText:
+        case kStatusSecondText:
+        case kStatusCompany:
+        case kStatusWorkstation:
+        case kStatusDate:
+        case kStatusClock:
             DrawField(mode, text);
             break;
         case kStatusWait:
@@ -261,9 +276,14 @@ std::uint8_t StatusLine(int mode, std::string_view text, std::int32_t code) {
         case kStatusProgressStep:
             if (!ProgressStep(code)) return 0;
             break;
-        case kStatusSpinner: SpinnerCell(true); break;
-        case kStatusSpinnerOff: SpinnerCell(false); break;
-        default: break;
+        case kStatusSpinner:
+            SpinnerCell(true);
+            break;
+        case kStatusSpinnerOff:
+            SpinnerCell(false);
+            break;
+        default:
+            break;
     }
     GotoXY(79, kStatusRow);
     return result;

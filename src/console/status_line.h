@@ -36,8 +36,8 @@ std::string MessageText(int code, std::string_view argument);
 std::string_view ContinuePrompt();
 
 // Small text helpers of the status line.
-std::string DateText(std::uint16_t packedDate);   // dd/mm/yy
-std::string ClockText(int minuteOfDay);           // hh:nn
+std::string DateText(std::uint16_t packedDate);    // dd/mm/yy
+std::string ClockText(int minuteOfDay);            // hh:nn
 std::string DurationText(int minutes, int width);  // h:mm right-aligned
 int CurrentMinute();
 

@@ -19,7 +19,9 @@ SystemRecord SystemRecord::BuiltIn() {
     std::memcpy(&r.bytes[kPalette], palette, sizeof palette);
     const std::uint8_t roles[10] = {3, 2, 2, 2, 2, 0, 2, 1, 0, 1};
     std::memcpy(&r.bytes[kRoles], roles, sizeof roles);
-    const char scan[] = "GOIQHPMKRS;<?@CD\x08" "A";
+    const char scan[] =
+        "GOIQHPMKRS;<?@CD\x08"
+        "A";
     std::memcpy(&r.bytes[kScanTable], scan, sizeof scan - 1);
     const std::uint8_t codes[] = {0x1E, 0x1A, 0x0E, 0x02, 0x0B, 0x16, 0x0C, 0x08, 0x09,
                                   0x04, 0x17, 0x07, 0x05, 0x18, 0x10, 0x03, 0x7F, 0x13};
@@ -55,13 +57,9 @@ void SystemRecord::SetI16(std::size_t off, std::int16_t v) { PutI16(bytes.data()
 std::uint16_t SystemRecord::U16(std::size_t off) const { return GetU16(bytes.data(), off); }
 void SystemRecord::SetU16(std::size_t off, std::uint16_t v) { PutU16(bytes.data(), off, v); }
 
-std::string_view SystemRecord::Text(std::size_t off, std::size_t n) const {
-    return GetPStr(bytes.data(), off, n);
-}
+std::string_view SystemRecord::Text(std::size_t off, std::size_t n) const { return GetPStr(bytes.data(), off, n); }
 
-void SystemRecord::SetText(std::size_t off, std::size_t n, std::string_view s) {
-    PutPStr(bytes.data(), off, n, s);
-}
+void SystemRecord::SetText(std::size_t off, std::size_t n, std::string_view s) { PutPStr(bytes.data(), off, n, s); }
 
 namespace {
 

@@ -118,8 +118,17 @@ inline constexpr std::size_t kReserved1016 = 1016;
 
 // Frame characters, in the order of the record.
 enum FrameChar : int {
-    kTopLeft, kTopRight, kBottomLeft, kBottomRight, kHorizontal, kVertical,
-    kTeeDown, kTeeUp, kTeeRight, kTeeLeft, kCross,
+    kTopLeft,
+    kTopRight,
+    kBottomLeft,
+    kBottomRight,
+    kHorizontal,
+    kVertical,
+    kTeeDown,
+    kTeeUp,
+    kTeeRight,
+    kTeeLeft,
+    kCross,
 };
 
 struct SystemRecord {

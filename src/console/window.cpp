@@ -15,11 +15,16 @@ char FrameCh(FrameChar f) { return static_cast<char>(Sys().Frame(f)); }
 
 std::string FooterText(int kind, std::string_view text) {
     switch (kind) {
-        case 1: return "(\x11─┘,Esc,\x19\x18\x1B\x1A,PgUp,PgDn)"_cp;
-        case 2: return "Παρακαλώ περιμένετε..."_cp;
-        case 3: return "Δεν υπάρχουν εγγραφές \x11─┘"_cp;
-        case 4: return "(\x11─┘,Esc,Ins,\x19\x18\x1B\x1A,PgUp,PgDn)"_cp;
-        default: return std::string(text);
+        case 1:
+            return "(\x11─┘,Esc,\x19\x18\x1B\x1A,PgUp,PgDn)"_cp;
+        case 2:
+            return "Παρακαλώ περιμένετε..."_cp;
+        case 3:
+            return "Δεν υπάρχουν εγγραφές \x11─┘"_cp;
+        case 4:
+            return "(\x11─┘,Esc,Ins,\x19\x18\x1B\x1A,PgUp,PgDn)"_cp;
+        default:
+            return std::string(text);
     }
 }
 
@@ -78,8 +83,7 @@ void WindowScrollMarks(const WindowRecord& w, bool left, bool right, bool up, bo
     WriteText(down ? "\x1F" : v, w.right + 1, w.bottom, w.colour);
 }
 
-TitledBoxSize OpenTitledBox(std::string_view title, int left, int right, int top, int bottom,
-                            WindowRecord& w) {
+TitledBoxSize OpenTitledBox(std::string_view title, int left, int right, int top, int bottom, WindowRecord& w) {
     OpenWindow(left, right, top, bottom, w);
     const int width = right - left + 1;
     std::string t(1, ' ');

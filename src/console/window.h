@@ -30,8 +30,7 @@ struct TitledBoxSize {
     int width = 0;
     int bodyRows = 0;
 };
-TitledBoxSize OpenTitledBox(std::string_view title, int left, int right, int top, int bottom,
-                            WindowRecord& w);
+TitledBoxSize OpenTitledBox(std::string_view title, int left, int right, int top, int bottom, WindowRecord& w);
 // Footer kinds: 1 list keys, 2 wait, 3 no records, 4 list keys with Ins;
 // any other kind shows the text.
 void WindowFooter(const WindowRecord& w, int kind, std::string_view text);

@@ -389,8 +389,10 @@ std::uint16_t ChangeJournal::Close(const JournalEnd& end) {
         PutU16(b, 18, end.time);
         b[20] = end.seconds;
         Seal(b);
-        if (!WriteAt(fd_, b, sizeof b, end_)) e = ErrorNow();
-        else end_ += static_cast<std::int64_t>(sizeof b);
+        if (!WriteAt(fd_, b, sizeof b, end_))
+            e = ErrorNow();
+        else
+            end_ += static_cast<std::int64_t>(sizeof b);
     }
     if (e == 0 && ::ftruncate(fd_, static_cast<off_t>(end_)) != 0) e = ErrorNow();
     // The journal goes to the disk as the item file does, without the pass

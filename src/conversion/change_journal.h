@@ -168,7 +168,7 @@ private:
     std::int32_t number_ = 0;
     std::int32_t noted_ = 0;
     std::int32_t written_ = 0;
-    std::int64_t end_ = 0;    // where the next entry goes
+    std::int64_t end_ = 0;  // where the next entry goes
     std::vector<std::uint8_t> pending_;
     std::uint16_t failed_ = 0;
 };

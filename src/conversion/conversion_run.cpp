@@ -12,17 +12,17 @@
 #include "appfiles/item_record.h"
 #include "appfiles/state.h"
 #include "appfiles/table_params.h"
+#include "console/file_spec.h"
 #include "console/message_box.h"
 #include "console/state.h"
 #include "console/status_line.h"
 #include "core/cp737.h"
 #include "dialogs/numbers.h"
-#include "console/file_spec.h"
 #include "records/index_page.h"
 #include "records/os_error_text.h"
-#include "records/uf_file.h"
 #include "records/range.h"
 #include "records/records_state.h"
+#include "records/uf_file.h"
 #include "records/uf_index.h"
 #include "shell/event_log.h"
 #include "shell/shell_state.h"
@@ -219,8 +219,8 @@ PassOutcome ConvertWithJournal(ConversionState& c, appfiles::AppFile& items, Ite
     if (o.journalError != 0) o.changed = journal.Written();
     if (journal.IsOpen()) {
         const JournalOutcome outcome = o.journalError != 0 ? JournalOutcome::kFailed
-                                       : o.completed      ? JournalOutcome::kCompleted
-                                                          : JournalOutcome::kStopped;
+                                       : o.completed       ? JournalOutcome::kCompleted
+                                                           : JournalOutcome::kStopped;
         o.journal = journal.Number();
         o.journalPath = journal.Path();
         const std::uint16_t e = journal.Close(EndNow(outcome, o.changed, o.lastRecord, o.seen));
@@ -272,8 +272,7 @@ bool ItemCodesHaveLowerCase(appfiles::AppFile& items) {
 MappingWarnings WarningsOf(const ConversionState& c, bool lowerCaseCodes) {
     MappingWarnings w;
     for (const CategoryPair& p : PairsOf(c)) {
-        if (p.newCategory >= 1 && p.newCategory <= 9 &&
-            std::fabs(appfiles::Params().vatRate[p.newCategory]) < 0.005)
+        if (p.newCategory >= 1 && p.newCategory <= 9 && std::fabs(appfiles::Params().vatRate[p.newCategory]) < 0.005)
             w.categories.push_back("ΠΡΟΣΟΧΗ : ο νέος συντελεστής "_cp.str() + Number(p.newCategory) +
                                    " έχει ποσοστό "_cp.str() + dialogs::FormatNumber(0, 2, false));
         if (p.oldCategory == p.newCategory)
@@ -319,7 +318,8 @@ std::string FinalText(const PassOutcome& o) {
 std::string StoppedText(const ConversionState& mapping, const PassOutcome& o) {
     std::string t = "ΠΡΟΣΟΧΗ : Η μετατροπή σταμάτησε πριν από το τέλος του αρχείου.|───────   "_cp.str();
     t += o.changed == 1 ? "Άλλαξε 1 είδος"_cp.str() : "Άλλαξαν "_cp.str() + CountNumber(o.changed) + " είδη"_cp.str();
-    t += ", ως την εγγραφή "_cp.str() + Number(o.lastRecord) + " από "_cp.str() + Number(o.records) + ".|          "_cp.str();
+    t += ", ως την εγγραφή "_cp.str() + Number(o.lastRecord) + " από "_cp.str() + Number(o.records) +
+         ".|          "_cp.str();
     if (MappingIsChain(mapping))
         t += "Η ίδια μετατροπή δεν ξανατρέχει (αλυσίδα "_cp.str() + MappingText(mapping) +
              "): αναιρέστε την και τρέξτε την από την αρχή."_cp.str();
@@ -329,7 +329,8 @@ std::string StoppedText(const ConversionState& mapping, const PassOutcome& o) {
 }
 
 std::string JournalFailedText(const ConversionState& mapping, const PassOutcome& o) {
-    const std::string name = o.journalPath.empty() ? records::UfFileName(ItemFileBase(mapping), 0) + ".VCJ" : o.journalPath;
+    const std::string name =
+        o.journalPath.empty() ? records::UfFileName(ItemFileBase(mapping), 0) + ".VCJ" : o.journalPath;
     std::string t = "ΠΡΟΣΟΧΗ : Το ημερολόγιο "_cp.str() + console::FileNamePart(name) + " δεν γράφεται: "_cp.str() +
                     records::OsErrorCause(o.journalError) + ".|───────   "_cp.str();
     if (o.changed == 0) return t + "Η μετατροπή δεν έγινε· δεν άλλαξε κανένα είδος."_cp.str();
@@ -379,7 +380,8 @@ UndoOutcome UndoChanges(const ConversionState& mapping, appfiles::AppFile& items
                     u.left.push_back({ch, -2});
                 } else if (VatOf(rec) == ch.after && ch.after != ch.before) {
                     if (!journal.IsOpen())
-                        if (const std::uint16_t e = journal.Create(base, header, static_cast<std::int32_t>(chosen.size()));
+                        if (const std::uint16_t e =
+                                journal.Create(base, header, static_cast<std::int32_t>(chosen.size()));
                             e != 0) {
                             u.journalError = e;
                             records::UfLeavePass();
@@ -411,8 +413,8 @@ UndoOutcome UndoChanges(const ConversionState& mapping, appfiles::AppFile& items
               [](const LeftRecord& a, const LeftRecord& b) { return a.change.record < b.change.record; });
     if (journal.IsOpen()) {
         const JournalOutcome outcome = u.journalError != 0 ? JournalOutcome::kFailed
-                                       : u.completed      ? JournalOutcome::kCompleted
-                                                          : JournalOutcome::kStopped;
+                                       : u.completed       ? JournalOutcome::kCompleted
+                                                           : JournalOutcome::kStopped;
         u.journal = journal.Number();
         u.journalPath = journal.Path();
         const std::uint16_t e = journal.Close(EndNow(outcome, u.putBack, u.lastRecord, seen));

@@ -24,14 +24,14 @@ inline constexpr std::int16_t kConversionEventCode = 9750;
 
 // How a pass went.
 struct PassOutcome {
-    bool completed = false;       // it ran to the end
+    bool completed = false;          // it ran to the end
     std::uint16_t journalError = 0;  // the journal could not be made or written: the pass stopped there
-    std::int32_t changed = 0;     // records rewritten (counting: that would be)
-    std::int32_t matched = 0;     // selected records of an old category of the mapping
-    std::int32_t lastRecord = 0;  // the last record the pass dealt with
-    std::int32_t seen = 0;        // records handed to the pass
-    std::int32_t records = 0;     // records in use in the item file at the start
-    std::int32_t journal = 0;     // the journal written (0: none, nothing changed)
+    std::int32_t changed = 0;        // records rewritten (counting: that would be)
+    std::int32_t matched = 0;        // selected records of an old category of the mapping
+    std::int32_t lastRecord = 0;     // the last record the pass dealt with
+    std::int32_t seen = 0;           // records handed to the pass
+    std::int32_t records = 0;        // records in use in the item file at the start
+    std::int32_t journal = 0;        // the journal written (0: none, nothing changed)
     std::string journalPath;
 };
 
@@ -92,18 +92,18 @@ std::string CountNumber(std::int64_t n);
 
 // A record an undo left as it is.
 struct LeftRecord {
-    JournalChange change;     // what the journal says
-    int now = -1;             // its VAT category now; -1: freed, -2: another item
+    JournalChange change;  // what the journal says
+    int now = -1;          // its VAT category now; -1: freed, -2: another item
 };
 
 struct UndoOutcome {
     bool completed = false;
     std::uint16_t journalError = 0;
-    std::int32_t putBack = 0;     // records given back their category
-    std::int32_t already = 0;     // already holding it (never written, or put back before)
-    std::vector<LeftRecord> left; // changed since: left and listed
+    std::int32_t putBack = 0;      // records given back their category
+    std::int32_t already = 0;      // already holding it (never written, or put back before)
+    std::vector<LeftRecord> left;  // changed since: left and listed
     std::int32_t lastRecord = 0;
-    std::int32_t journal = 0;     // the undo's own journal (0: nothing put back)
+    std::int32_t journal = 0;  // the undo's own journal (0: nothing put back)
     std::string journalPath;
 };
 

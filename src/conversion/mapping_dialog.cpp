@@ -4,10 +4,10 @@
 #include <string>
 
 #include "appfiles/state.h"
+#include "appfiles/table_pick.h"
 #include "console/file_spec.h"
 #include "console/screen.h"
 #include "conversion/conversion_state.h"
-#include "appfiles/table_pick.h"
 #include "core/cp737.h"
 #include "dialogs/fields.h"
 #include "dialogs/numbers.h"
@@ -74,8 +74,8 @@ bool PairIsComplete(int pair) {
 bool AskMappingValue(int pair, bool oldSide) {
     auto& ds = dialogs::Dialogs();
     auto& c = Conversion();
-    std::uint8_t& side = oldSide ? c.oldCategory[static_cast<std::size_t>(pair)]
-                                 : c.newCategory[static_cast<std::size_t>(pair)];
+    std::uint8_t& side =
+        oldSide ? c.oldCategory[static_cast<std::size_t>(pair)] : c.newCategory[static_cast<std::size_t>(pair)];
     const int row = oldSide ? kOldRow : kNewRow;
     for (;;) {
         ds.escEndsInput = ds.listKeyEndsInput = true;

@@ -9,12 +9,12 @@
 #include "appfiles/state.h"
 #include "appfiles/table_params.h"
 #include "console/status_line.h"
+#include "conversion/conversion_run.h"
 #include "conversion/conversion_state.h"
 #include "core/cp737.h"
 #include "records/index_page.h"
 #include "records/range.h"
 #include "records/uf_file.h"
-#include "conversion/conversion_run.h"
 
 namespace vc::conversion {
 
@@ -44,13 +44,13 @@ std::optional<std::vector<std::int32_t>> RecordsOfTheCodeRange(const ConversionS
     const std::int32_t count = std::max(data.Count(), 0);
     // Beyond half of the slots the pass over every slot reads less.
     const std::size_t limit = forced ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(count / 2);
-    records::UfKeyRangeRecords got = records::UfCollectKeyRange(
-        items.IndexH(1), index, keys, c.itemCodeFrom.data(), c.itemCodeTo.data(), c.itemCodeMask.data(), limit);
+    records::UfKeyRangeRecords got = records::UfCollectKeyRange(items.IndexH(1), index, keys, c.itemCodeFrom.data(),
+                                                                c.itemCodeTo.data(), c.itemCodeMask.data(), limit);
     if (!got.complete) return std::nullopt;
     if (!forced) {
         const records::IndexHeaderView ih{index.header};
-        const std::int64_t indexBytes = got.entriesWalked * (ih.KeyLength() + 4) +
-                                        got.descents * ih.Height() * records::kPageSize;
+        const std::int64_t indexBytes =
+            got.entriesWalked * (ih.KeyLength() + 4) + got.descents * ih.Height() * records::kPageSize;
         const std::int64_t byKey = records::UfRecordPages(data, got.records) + indexBytes / kFilePage + 1;
         const std::int64_t everySlot = (static_cast<std::int64_t>(count) + 1) * data.RecordSize() / kFilePage + 1;
         if (byKey >= everySlot) return std::nullopt;
@@ -63,8 +63,8 @@ std::optional<std::vector<std::int32_t>> RecordsOfTheCodeRange(const ConversionS
 ConversionRule::ConversionRule(const ConversionState& mapping) : c_(mapping), everyCode_(true) {
     for (int i = 0; i < kCodeLength && everyCode_; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        everyCode_ = c_.itemCodeFrom[at] == 0x00 && c_.itemCodeTo[at] == 0xFF &&
-                     c_.itemCodeMask[at] == records::kMaskWildcard;
+        everyCode_ =
+            c_.itemCodeFrom[at] == 0x00 && c_.itemCodeTo[at] == 0xFF && c_.itemCodeMask[at] == records::kMaskWildcard;
     }
 }
 

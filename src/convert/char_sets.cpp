@@ -73,9 +73,7 @@ const CharSet& YesNoChars() {
 }
 
 std::string SetToText(const CharSet& set, bool asCharacters) {
-    auto item = [&](int v) {
-        return asCharacters ? std::string(1, static_cast<char>(v)) : std::to_string(v);
-    };
+    auto item = [&](int v) { return asCharacters ? std::string(1, static_cast<char>(v)) : std::to_string(v); };
     std::string out;
     for (int v = 0; v <= 255;) {
         if (!set.Has(static_cast<std::uint8_t>(v))) {

@@ -26,10 +26,23 @@ bool IsLeapYear(int year) {
 
 int DaysInMonth(int month, int year) {
     switch (month) {
-        case 2: return IsLeapYear(year) ? 29 : 28;
-        case 4: case 6: case 9: case 11: return 30;
-        case 1: case 3: case 5: case 7: case 8: case 10: case 12: return 31;
-        default: return 0;
+        case 2:
+            return IsLeapYear(year) ? 29 : 28;
+        case 4:
+        case 6:
+        case 9:
+        case 11:
+            return 30;
+        case 1:
+        case 3:
+        case 5:
+        case 7:
+        case 8:
+        case 10:
+        case 12:
+            return 31;
+        default:
+            return 0;
     }
 }
 
@@ -50,9 +63,7 @@ std::int32_t DayNumberOf(int d, int m, int y) {
     return (y / 100) * 146097 / 4 + (y % 100) * 1461 / 4 + (153 * m + 2) / 5 + d - 109514;
 }
 
-std::int32_t DayNumber(PackedDate d) {
-    return DayNumberOf(DateDay(d), DateMonth(d), DateYear(d) + 1900);
-}
+std::int32_t DayNumber(PackedDate d) { return DayNumberOf(DateDay(d), DateMonth(d), DateYear(d) + 1900); }
 
 CivilDate CivilFromDayNumber(std::int32_t n) {
     if (n <= 0) return {};
@@ -159,9 +170,7 @@ bool TextToDate(std::string_view text, PackedDate& date) {
     return true;
 }
 
-std::string TimeToText(int minutes) {
-    return IntToTextZero(minutes / 60, 2) + ":" + IntToTextZero(minutes % 60, 2);
-}
+std::string TimeToText(int minutes) { return IntToTextZero(minutes / 60, 2) + ":" + IntToTextZero(minutes % 60, 2); }
 
 std::string DurationToText(int minutes, int width) {
     char b[32];

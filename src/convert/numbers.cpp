@@ -26,9 +26,12 @@ bool IsDecimalNumber(std::string_view s) {
     bool digits = false, point = false;
     for (; i < s.size(); ++i) {
         const char c = s[i];
-        if (c >= '0' && c <= '9') digits = true;
-        else if (c == '.' && !point) point = true;
-        else break;
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            break;
     }
     if (!digits) return false;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
@@ -97,8 +100,10 @@ std::string FormatNumberWith(double x, int decimals, bool thousands, char thousa
     // A value that rounds to zero is written without its sign.
     if (x < 0 && text.find_first_not_of("0.") != std::string::npos) text.insert(0, 1, '-');
     auto point = text.find('.');
-    if (point != std::string::npos) text[point] = decimalSep;
-    else point = text.size();
+    if (point != std::string::npos)
+        text[point] = decimalSep;
+    else
+        point = text.size();
     if (thousands) {
         const std::size_t first = (text[0] == '-') ? 1 : 0;
         for (std::size_t at = point; at > first + 3;) {

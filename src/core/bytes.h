@@ -8,24 +8,18 @@
 
 namespace vc {
 
-inline std::uint8_t GetU8(const void* p, std::size_t off) {
-    return static_cast<const std::uint8_t*>(p)[off];
-}
+inline std::uint8_t GetU8(const void* p, std::size_t off) { return static_cast<const std::uint8_t*>(p)[off]; }
 inline std::uint16_t GetU16(const void* p, std::size_t off) {
     const auto* b = static_cast<const std::uint8_t*>(p) + off;
     return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
 }
-inline std::int16_t GetI16(const void* p, std::size_t off) {
-    return static_cast<std::int16_t>(GetU16(p, off));
-}
+inline std::int16_t GetI16(const void* p, std::size_t off) { return static_cast<std::int16_t>(GetU16(p, off)); }
 inline std::uint32_t GetU32(const void* p, std::size_t off) {
     const auto* b = static_cast<const std::uint8_t*>(p) + off;
     return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
-inline std::int32_t GetI32(const void* p, std::size_t off) {
-    return static_cast<std::int32_t>(GetU32(p, off));
-}
+inline std::int32_t GetI32(const void* p, std::size_t off) { return static_cast<std::int32_t>(GetU32(p, off)); }
 inline double GetF64(const void* p, std::size_t off) {
     double d;
     std::memcpy(&d, static_cast<const std::uint8_t*>(p) + off, 8);

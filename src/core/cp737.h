@@ -19,21 +19,21 @@ namespace vc {
 // space.
 namespace detail {
 inline constexpr char16_t kCp737Glyphs[] =
-    u" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼"  // 00
-    u"►◄↕‼¶§▬↨↑↓→←∟↔▲▼"  // 10
-    u" !\"#$%&'()*+,-./"  // 20
-    u"0123456789:;<=>?"  // 30
-    u"@ABCDEFGHIJKLMNO"  // 40
-    u"PQRSTUVWXYZ[\\]^_"  // 50
-    u"`abcdefghijklmno"  // 60
-    u"pqrstuvwxyz{|}~⌂"  // 70
-    u"ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠ"  // 80
-    u"ΡΣΤΥΦΧΨΩαβγδεζηθ"  // 90
-    u"ικλμνξοπρσςτυφχψ"  // A0
-    u"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"  // B0
-    u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"  // C0
-    u"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"  // D0
-    u"ωάέήϊίόύϋώΆΈΉΊΌΎ"  // E0
+    u" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼"        // 00
+    u"►◄↕‼¶§▬↨↑↓→←∟↔▲▼"        // 10
+    u" !\"#$%&'()*+,-./"       // 20
+    u"0123456789:;<=>?"        // 30
+    u"@ABCDEFGHIJKLMNO"        // 40
+    u"PQRSTUVWXYZ[\\]^_"       // 50
+    u"`abcdefghijklmno"        // 60
+    u"pqrstuvwxyz{|}~⌂"        // 70
+    u"ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠ"        // 80
+    u"ΡΣΤΥΦΧΨΩαβγδεζηθ"        // 90
+    u"ικλμνξοπρσςτυφχψ"        // A0
+    u"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"        // B0
+    u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"        // C0
+    u"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"        // D0
+    u"ωάέήϊίόύϋώΆΈΉΊΌΎ"        // E0
     u"Ώ±≥≤ΪΫ÷≈°∙·√ⁿ²■\u00A0";  // F0
 static_assert(std::size(kCp737Glyphs) == 257, "one character for each byte");
 
@@ -65,15 +65,33 @@ constexpr char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     int extra = 0;
     char32_t u = 0;
-    if (b0 < 0x80) { ++i; return b0; }
-    if ((b0 & 0xE0) == 0xC0) { extra = 1; u = b0 & 0x1F; }
-    else if ((b0 & 0xF0) == 0xE0) { extra = 2; u = b0 & 0x0F; }
-    else if ((b0 & 0xF8) == 0xF0) { extra = 3; u = b0 & 0x07; }
-    else { ++i; return 0xFFFFFFFF; }
-    if (i + extra >= s.size()) { ++i; return 0xFFFFFFFF; }
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    if ((b0 & 0xE0) == 0xC0) {
+        extra = 1;
+        u = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2;
+        u = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3;
+        u = b0 & 0x07;
+    } else {
+        ++i;
+        return 0xFFFFFFFF;
+    }
+    if (i + extra >= s.size()) {
+        ++i;
+        return 0xFFFFFFFF;
+    }
     for (int k = 1; k <= extra; ++k) {
         const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) { ++i; return 0xFFFFFFFF; }
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFFFFFF;
+        }
         u = (u << 6) | (b & 0x3F);
     }
     i += extra + 1;
@@ -114,7 +132,7 @@ struct CpLiteral {
 
 namespace detail {
 inline void CharacterOutsideCodePage737() {}  // not constexpr: calling it fails the build
-}
+}  // namespace detail
 
 template <Utf8Literal L>
 consteval auto operator""_cp() {

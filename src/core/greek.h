@@ -33,9 +33,7 @@ inline constexpr std::array<unsigned char, 256> kUpperTable = UpperTable();
 
 // The capital of a byte: a to z become A to Z, the small Greek letters their
 // capitals as above; every other byte is itself.
-constexpr char UpperCp737(char c) {
-    return static_cast<char>(detail::kUpperTable[static_cast<unsigned char>(c)]);
-}
+constexpr char UpperCp737(char c) { return static_cast<char>(detail::kUpperTable[static_cast<unsigned char>(c)]); }
 inline std::string UpperCp737(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = UpperCp737(c);

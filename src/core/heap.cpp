@@ -65,8 +65,7 @@ void ReleaseHeap(std::int32_t& mark) {
     const auto n = static_cast<std::int64_t>(s.marks.size());
     if (i < 0 || i >= n) {
         char text[64];
-        std::snprintf(text, sizeof text, "bad release %lld/%lld", static_cast<long long>(i),
-                      static_cast<long long>(n));
+        std::snprintf(text, sizeof text, "bad release %lld/%lld", static_cast<long long>(i), static_cast<long long>(n));
         throw HeapError(text);
     }
     if (i != n - 1) DebugOutput("release out of sequence " + std::to_string(mark));

@@ -6,12 +6,12 @@
 #include "console/state.h"
 #include "console/system_record.h"
 #include "console/window.h"
+#include "convert/numbers.h"
+#include "convert/text_pad.h"
 #include "core/cp737.h"
 #include "core/heap.h"
 #include "dialogs/line_editor.h"
-#include "convert/numbers.h"
 #include "dialogs/pick_list.h"
-#include "convert/text_pad.h"
 
 #include <algorithm>
 #include <deque>
@@ -118,8 +118,10 @@ private:
         if (!PositionAt(from)) return out;
         Line l;
         while (static_cast<int>(out.size()) < n && !Alt() && (forward ? NextShown(l) : PrevShown(l))) {
-            if (forward) out.push_back(l);
-            else out.push_front(l);
+            if (forward)
+                out.push_back(l);
+            else
+                out.push_front(l);
             if (!PositionAt(l)) break;
         }
         return out;
@@ -215,8 +217,9 @@ private:
 
     void Draw() {
         for (int r = 0; r < body_; ++r)
-            console::WindowWrite(r < static_cast<int>(page_.size()) ? RowText(page_[static_cast<std::size_t>(r)])
-                                                                     : std::string(static_cast<std::size_t>(width_), ' '),
+            console::WindowWrite(r < static_cast<int>(page_.size())
+                                     ? RowText(page_[static_cast<std::size_t>(r)])
+                                     : std::string(static_cast<std::size_t>(width_), ' '),
                                  w_, 0, 2 + r);
         DrawRules();
         console::WindowScrollMarks(w_, col0_ > 0, col0_ + width_ < LineWidth(), MoreBefore(), MoreAfter());
@@ -235,9 +238,7 @@ private:
         }
     }
 
-    int LineWidth() const {
-        return std::max(opt_.lineWidth, width_) + (opt_.recordNumbers ? 6 : 0);
-    }
+    int LineWidth() const { return std::max(opt_.lineWidth, width_) + (opt_.recordNumbers ? 6 : 0); }
 
     // Type-to-find over the lines of the page; the index chosen, or -1.
     int Find(std::uint8_t ch) {
@@ -299,36 +300,58 @@ private:
             search_.clear();
             if (k.code == kEnter || opt_.exitKeys.Has(k.code)) return Choose(k.code);
             switch (k.code) {
-                case kEsc: return {};
+                case kEsc:
+                    return {};
                 case kUp:
-                    if (cur_ > 0) --cur_;
-                    else Scroll(false);
+                    if (cur_ > 0)
+                        --cur_;
+                    else
+                        Scroll(false);
                     break;
                 case kDown:
-                    if (cur_ + 1 < static_cast<int>(page_.size())) ++cur_;
-                    else Scroll(true);
+                    if (cur_ + 1 < static_cast<int>(page_.size()))
+                        ++cur_;
+                    else
+                        Scroll(true);
                     break;
                 case kPgUp:
-                    if (cur_ > 0) cur_ = 0;
-                    else TurnPage(false);
+                    if (cur_ > 0)
+                        cur_ = 0;
+                    else
+                        TurnPage(false);
                     break;
                 case kPgDn:
-                    if (cur_ + 1 < static_cast<int>(page_.size())) cur_ = static_cast<int>(page_.size()) - 1;
-                    else TurnPage(true);
+                    if (cur_ + 1 < static_cast<int>(page_.size()))
+                        cur_ = static_cast<int>(page_.size()) - 1;
+                    else
+                        TurnPage(true);
                     break;
-                case kCtrlEnd: ReadToEnd(); break;
-                case kCtrlHome: LoadFirst(); break;
+                case kCtrlEnd:
+                    ReadToEnd();
+                    break;
+                case kCtrlHome:
+                    LoadFirst();
+                    break;
                 case kLeft:
-                    if (col0_ > 0) --col0_;
-                    else console::RefusalSound();
+                    if (col0_ > 0)
+                        --col0_;
+                    else
+                        console::RefusalSound();
                     break;
                 case kRight:
-                    if (col0_ + width_ < LineWidth()) ++col0_;
-                    else console::RefusalSound();
+                    if (col0_ + width_ < LineWidth())
+                        ++col0_;
+                    else
+                        console::RefusalSound();
                     break;
-                case kHome: col0_ = 0; break;
-                case kEnd: col0_ = std::max(0, LineWidth() - width_); break;
-                default: break;
+                case kHome:
+                    col0_ = 0;
+                    break;
+                case kEnd:
+                    col0_ = std::max(0, LineWidth() - width_);
+                    break;
+                default:
+                    break;
             }
             // Esc typed while lines were read ends the browser as Esc.
             if (stop_) return {};

@@ -28,24 +28,24 @@ struct BrowseWalk {
 };
 
 struct BrowseOptions {
-    std::string keyFrom, keyTo;       // the range, compared as bytes
-    std::string keyMask;              // "*" matches any character; other positions must agree
+    std::string keyFrom, keyTo;  // the range, compared as bytes
+    std::string keyMask;         // "*" matches any character; other positions must agree
     // The line of the record just read, and whether it is shown.
     std::function<bool(std::string& line)> lineOf;
-    CharSet exitKeys;                 // key codes that choose the line and end with their code
+    CharSet exitKeys;  // key codes that choose the line and end with their code
     int left = 2, right = 77, top = 3, bottom = 21;
     std::string title;
-    int lineWidth = 0;                // for scrolling sideways; 0: the box width
+    int lineWidth = 0;  // for scrolling sideways; 0: the box width
     // Column rules: every non-blank position of the header (from the box's
     // left column) draws "│" down the lines, "┬" in the rule above them and
     // "┴" in the rule below.
     std::string header;
-    bool recordNumbers = false;       // "nnnn: " before each line
-    bool altKeysLeave = false;        // an Alt-letter is pushed back and ends with 29
+    bool recordNumbers = false;  // "nnnn: " before each line
+    bool altKeysLeave = false;   // an Alt-letter is pushed back and ends with 29
 };
 
 struct BrowseResult {
-    std::uint8_t key = 27;            // Enter, an exit key, 27 (Esc) or 29 (Alt key)
+    std::uint8_t key = 27;  // Enter, an exit key, 27 (Esc) or 29 (Alt key)
     std::string line;
     std::int32_t record = 0;
 };

@@ -7,15 +7,15 @@
 namespace vc::dialogs {
 
 using convert::CharSet;
-using convert::PrintableChars;
+using convert::DateChars;
 using convert::DigitChars;
 using convert::NumberChars;
-using convert::DateChars;
-using convert::TimeChars;
+using convert::PrintableChars;
 using convert::SetFieldChars;
-using convert::YesNoChars;
-using convert::SetToText;
 using convert::SetParse;
+using convert::SetToText;
 using convert::TextToSet;
+using convert::TimeChars;
+using convert::YesNoChars;
 
 }  // namespace vc::dialogs

@@ -6,27 +6,27 @@
 
 namespace vc::dialogs {
 
-using convert::PackedDate;
-using convert::PackDate;
-using convert::DateDay;
-using convert::DateMonth;
-using convert::DateYear;
-using convert::IsLeapYear;
-using convert::DaysInMonth;
-using convert::IsValidDate;
-using convert::DayNumber;
-using convert::DayNumberOf;
-using convert::DateFromDayNumber;
 using convert::CivilDate;
 using convert::CivilFromDayNumber;
-using convert::WeekdayName;
-using convert::DateToText;
-using convert::TextToDate;
-using convert::TimeToText;
-using convert::DurationToText;
-using convert::TextToTime;
+using convert::DateDay;
+using convert::DateFromDayNumber;
+using convert::DateMonth;
 using convert::DateTimeNow;
-using convert::Today;
+using convert::DateToText;
+using convert::DateYear;
+using convert::DayNumber;
+using convert::DayNumberOf;
+using convert::DaysInMonth;
+using convert::DurationToText;
+using convert::IsLeapYear;
+using convert::IsValidDate;
 using convert::MinutesBetween;
+using convert::PackDate;
+using convert::PackedDate;
+using convert::TextToDate;
+using convert::TextToTime;
+using convert::TimeToText;
+using convert::Today;
+using convert::WeekdayName;
 
 }  // namespace vc::dialogs

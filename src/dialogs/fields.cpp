@@ -2,12 +2,12 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "convert/numbers.h"
 #include "convert/system_link.h"
+#include "convert/text_pad.h"
 #include "core/greek.h"
 #include "dialogs/line_editor.h"
-#include "convert/numbers.h"
 #include "dialogs/state.h"
-#include "convert/text_pad.h"
 
 #include <cmath>
 #include <cstring>
@@ -60,10 +60,11 @@ void ScrollingTextField(std::string_view prompt, void* field, int col, int row, 
     length = std::clamp(length, 1, 255);
     const bool k = keep && static_cast<const std::uint8_t*>(field)[0] >= 32;
     std::string text = k ? FieldString(field, length) : std::string();
-    EditScrollingLine(prompt, text, col, row, visible, length, digitsOnly ? convert::DigitChars() : allowed, exitKeys, k,
-                      resume);
+    EditScrollingLine(prompt, text, col, row, visible, length, digitsOnly ? convert::DigitChars() : allowed, exitKeys,
+                      k, resume);
     const std::string v = StoreFieldText(text, field, length, digitsOnly);
-    if (!v.empty()) ShowFinal(v.substr(0, static_cast<std::size_t>(std::max(visible, 0))), col + PromptWidth(prompt), row);
+    if (!v.empty())
+        ShowFinal(v.substr(0, static_cast<std::size_t>(std::max(visible, 0))), col + PromptWidth(prompt), row);
 }
 
 std::string FitNumber(double x, int decimals, bool thousands, int width) {
@@ -108,8 +109,8 @@ void NumberField(std::string_view prompt, double& number, int col, int row, int 
     PopupFieldWindow(col, row, 0, false);
 }
 
-void SmallIntField(std::string_view prompt, std::int16_t& value, int col, int row, int width, int minimum,
-                   int maximum, bool keep) {
+void SmallIntField(std::string_view prompt, std::int16_t& value, int col, int row, int width, int minimum, int maximum,
+                   bool keep) {
     double x = value;
     NumberField(prompt, x, col, row, width, 0, minimum, maximum, false, keep);
     value = static_cast<std::int16_t>(std::lround(x));
@@ -173,8 +174,8 @@ void DateField(std::string_view prompt, convert::PackedDate& date, int col, int 
         // after them (311214 over 31/12/14 reads 31121414): they belong to
         // the old date, not to the year typed.
         const std::size_t typed = static_cast<std::size_t>(Dialogs().lastTypedTo);
-        if (keep && typed > 0 && typed < t.size() && t.find('/') == std::string::npos &&
-            start.size() >= t.size() && t.compare(typed, std::string::npos, start, typed, t.size() - typed) == 0)
+        if (keep && typed > 0 && typed < t.size() && t.find('/') == std::string::npos && start.size() >= t.size() &&
+            t.compare(typed, std::string::npos, start, typed, t.size() - typed) == 0)
             t.resize(typed);
         convert::PackedDate d = 0;
         if (convert::TextToDate(t, d)) {

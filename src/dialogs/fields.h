@@ -22,8 +22,8 @@ void ScrollingTextField(std::string_view prompt, void* field, int col, int row, 
 
 void NumberField(std::string_view prompt, double& number, int col, int row, int width, int decimals, double minimum,
                  double maximum, bool thousands, bool keep);
-void SmallIntField(std::string_view prompt, std::int16_t& value, int col, int row, int width, int minimum,
-                   int maximum, bool keep);
+void SmallIntField(std::string_view prompt, std::int16_t& value, int col, int row, int width, int minimum, int maximum,
+                   bool keep);
 void LongIntField(std::string_view prompt, std::int32_t& value, int col, int row, int width, std::int32_t minimum,
                   std::int32_t maximum, bool keep);
 

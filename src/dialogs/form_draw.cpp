@@ -4,12 +4,12 @@
 #include "console/screen.h"
 #include "console/state.h"
 #include "console/status_line.h"
-#include "core/bytes.h"
 #include "convert/dates.h"
-#include "dialogs/fields.h"
 #include "convert/numbers.h"
-#include "dialogs/state.h"
 #include "convert/text_pad.h"
+#include "core/bytes.h"
+#include "dialogs/fields.h"
+#include "dialogs/state.h"
 
 #include <cstring>
 
@@ -46,19 +46,25 @@ std::string ValueText(const FormField& f) {
     const std::uint8_t* v = Dialogs().valueBuffer.data();
     const int w = f.width;
     switch (f.type) {
-        case kFieldInt16: return RightAligned(convert::IntToText(GetI16(v, 0)), w);
-        case kFieldDate: return convert::DateToText(GetU16(v, 0), f.Has(kOptTypeFlag));
+        case kFieldInt16:
+            return RightAligned(convert::IntToText(GetI16(v, 0)), w);
+        case kFieldDate:
+            return convert::DateToText(GetU16(v, 0), f.Has(kOptTypeFlag));
         case kFieldText: {
             std::string t(reinterpret_cast<const char*>(v), f.size);
             for (char& c : t)
                 if (c == '\0') c = ' ';
             return convert::PadRight(t, ' ', w);
         }
-        case kFieldCounted: return convert::PadRight(GetPStr(v, 0, f.size > 0 ? f.size - 1u : 0u), ' ', w);
-        case kFieldInt32: return RightAligned(convert::IntToText(GetI32(v, 0)), w);
+        case kFieldCounted:
+            return convert::PadRight(GetPStr(v, 0, f.size > 0 ? f.size - 1u : 0u), ' ', w);
+        case kFieldInt32:
+            return RightAligned(convert::IntToText(GetI32(v, 0)), w);
         case kFieldBits:
-        case kFieldByte: return RightAligned(convert::IntToText(GetU16(v, 0)), w);
-        case kFieldYesNo: return GetU16(v, 0) ? "N" : "O";
+        case kFieldByte:
+            return RightAligned(convert::IntToText(GetU16(v, 0)), w);
+        case kFieldYesNo:
+            return GetU16(v, 0) ? "N" : "O";
         case kFieldNumber:
         case kFieldAmount: {
             double x = GetF64(v, 0);
@@ -67,8 +73,10 @@ std::string ValueText(const FormField& f) {
             const std::string t = FitNumber(x, dec, f.Has(kOptThousands), w);
             return t.empty() ? std::string(static_cast<std::size_t>(w), '*') : convert::PadLeft(t, ' ', w);
         }
-        case kFieldTime: return convert::TimeToText(GetU16(v, 0));
-        default: return {};
+        case kFieldTime:
+            return convert::TimeToText(GetU16(v, 0));
+        default:
+            return {};
     }
 }
 
@@ -109,11 +117,22 @@ bool FieldNumber(const FormField& f, Record record, double& value) {
     ReadFieldValue(f, record);
     const std::uint8_t* v = Dialogs().valueBuffer.data();
     switch (f.type) {
-        case kFieldInt16: value = GetI16(v, 0); return true;
-        case kFieldBits: case kFieldByte: value = GetU16(v, 0); return true;
-        case kFieldInt32: value = GetI32(v, 0); return true;
-        case kFieldNumber: case kFieldAmount: value = GetF64(v, 0); return true;
-        default: return false;
+        case kFieldInt16:
+            value = GetI16(v, 0);
+            return true;
+        case kFieldBits:
+        case kFieldByte:
+            value = GetU16(v, 0);
+            return true;
+        case kFieldInt32:
+            value = GetI32(v, 0);
+            return true;
+        case kFieldNumber:
+        case kFieldAmount:
+            value = GetF64(v, 0);
+            return true;
+        default:
+            return false;
     }
 }
 

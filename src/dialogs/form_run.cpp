@@ -4,11 +4,11 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "convert/text_pad.h"
 #include "core/bytes.h"
 #include "dialogs/fields.h"
 #include "dialogs/line_editor.h"
 #include "dialogs/state.h"
-#include "convert/text_pad.h"
 
 #include <cmath>
 #include <cstring>
@@ -43,8 +43,8 @@ void RunFieldEditor(const FormField& f) {
             break;
         case kFieldCounted: {
             std::string t(GetPStr(v, 0, f.size - 1u));
-            EditScrollingLine("", t, col, row, w, f.size - 1, convert::PrintableChars(), convert::CharSet{}, opt0 && !t.empty(),
-                              f.Has(kOptResume));
+            EditScrollingLine("", t, col, row, w, f.size - 1, convert::PrintableChars(), convert::CharSet{},
+                              opt0 && !t.empty(), f.Has(kOptResume));
             if (opt6) t = convert::PadRight(t, ' ', std::max<int>(w, static_cast<int>(t.size())));
             PutPStr(v, 0, f.size - 1u, t);
             break;
@@ -82,7 +82,8 @@ void RunFieldEditor(const FormField& f) {
             PutU16(v, 0, static_cast<std::uint16_t>(m));
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -105,11 +106,21 @@ void Move(Form* form, std::uint8_t code) {
     FormField* f = form->Current();
     if (!f) return;
     switch (code) {
-        case kLeft: case kBackspace: form->SetCurrent(Step(form, f, 1, false)); break;
-        case kRight: form->SetCurrent(Step(form, f, 1, true)); break;
-        case kUp: form->SetCurrent(Step(form, f, f->UpCount(), false)); break;
-        case kDown: form->SetCurrent(Step(form, f, f->DownCount(), true)); break;
-        default: break;
+        case kLeft:
+        case kBackspace:
+            form->SetCurrent(Step(form, f, 1, false));
+            break;
+        case kRight:
+            form->SetCurrent(Step(form, f, 1, true));
+            break;
+        case kUp:
+            form->SetCurrent(Step(form, f, f->UpCount(), false));
+            break;
+        case kDown:
+            form->SetCurrent(Step(form, f, f->DownCount(), true));
+            break;
+        default:
+            break;
     }
 }
 
@@ -136,8 +147,10 @@ void ClickField(Form* form) {
         FormField* f = form->Fields() + i;
         if (f->row > mr) break;
         if (f->row == mr && mc >= f->col - 1 && mc <= f->col + f->width) {
-            if (Passes(f)) console::RefusalSound();
-            else form->SetCurrent(f);
+            if (Passes(f))
+                console::RefusalSound();
+            else
+                form->SetCurrent(f);
             return;
         }
     }

@@ -75,7 +75,8 @@ void PrintForm(Form* form, Record record) {
     auto put = [&](std::string_view text, int col, int row) {
         if (row < 0 || row > 24 || col > 79) return;
         for (std::size_t i = 0; i < text.size() && col + static_cast<int>(i) < 80; ++i)
-            if (col + static_cast<int>(i) >= 0) lines[static_cast<std::size_t>(row)][static_cast<std::size_t>(col) + i] = text[i];
+            if (col + static_cast<int>(i) >= 0)
+                lines[static_cast<std::size_t>(row)][static_cast<std::size_t>(col) + i] = text[i];
     };
     if (h.frameOn) {
         const auto& sys = console::Sys();
@@ -93,7 +94,8 @@ void PrintForm(Form* form, Record record) {
         put(std::string(1, static_cast<char>(sys.Frame(console::kBottomLeft))), l, b);
         put(std::string(1, static_cast<char>(sys.Frame(console::kBottomRight))), r, b);
     }
-    for (int i = 0; i < form->TextCount(); ++i) put(form->Texts()[i].text.view(), form->Texts()[i].col, form->Texts()[i].row);
+    for (int i = 0; i < form->TextCount(); ++i)
+        put(form->Texts()[i].text.view(), form->Texts()[i].col, form->Texts()[i].row);
     for (int i = 0; i < form->LabelCount(); ++i)
         put(form->Labels()[i].text.view(), form->Labels()[i].col, form->Labels()[i].row);
     for (int i = 0; i < form->FieldCount(); ++i) {
@@ -120,7 +122,9 @@ void PrintForm(Form* form, Record record) {
 
 void RunFieldService(std::uint8_t code, Form* form, FormField* field, Record record) {
     switch (code) {
-        case kF1: ShowHelpPages(form, field); break;
+        case kF1:
+            ShowHelpPages(form, field);
+            break;
         case kF2: {
             const auto& calc = Dialogs().hooks.runCalculator;
             if (!calc) {
@@ -130,8 +134,11 @@ void RunFieldService(std::uint8_t code, Form* form, FormField* field, Record rec
             calc(field ? field->col : 0, field ? field->row : 0, form, record);
             break;
         }
-        case kF9: PrintForm(form, record); break;
-        default: break;
+        case kF9:
+            PrintForm(form, record);
+            break;
+        default:
+            break;
     }
 }
 

@@ -26,22 +26,39 @@ constexpr const char* kTypeNames[kFieldTypeCount] = {"int16", "date", "text",   
 // (0: the source must give it).
 int DefaultSize(int type) {
     switch (type) {
-        case kFieldInt16: case kFieldDate: case kFieldTime: return 2;
-        case kFieldInt32: return 4;
-        case kFieldYesNo: case kFieldByte: return 1;
-        case kFieldNumber: case kFieldAmount: return 8;
-        default: return 0;
+        case kFieldInt16:
+        case kFieldDate:
+        case kFieldTime:
+            return 2;
+        case kFieldInt32:
+            return 4;
+        case kFieldYesNo:
+        case kFieldByte:
+            return 1;
+        case kFieldNumber:
+        case kFieldAmount:
+            return 8;
+        default:
+            return 0;
     }
 }
 
 // The name of option bit 6 for a type ("" when the type gives it none).
 std::string_view TypeFlagName(int type) {
     switch (type) {
-        case kFieldInt16: case kFieldInt32: case kFieldNumber: case kFieldAmount: return "signed";
-        case kFieldDate: return "weekday";
-        case kFieldText: return "digits";
-        case kFieldCounted: return "pad";
-        default: return "";
+        case kFieldInt16:
+        case kFieldInt32:
+        case kFieldNumber:
+        case kFieldAmount:
+            return "signed";
+        case kFieldDate:
+            return "weekday";
+        case kFieldText:
+            return "digits";
+        case kFieldCounted:
+            return "pad";
+        default:
+            return "";
     }
 }
 
@@ -50,8 +67,9 @@ struct NamedOption {
     std::uint16_t bit;
 };
 constexpr NamedOption kOptionNames[] = {
-    {"keep", kOptKeep},           {"ends", kOptEnds},         {"no-clear", kOptNoClear},
-    {"never-clear", kOptNeverClear}, {"thousands", kOptThousands}, {"no-brackets", kOptNoBrackets},
+    {"keep", kOptKeep},           {"ends", kOptEnds},
+    {"no-clear", kOptNoClear},    {"never-clear", kOptNeverClear},
+    {"thousands", kOptThousands}, {"no-brackets", kOptNoBrackets},
     {"resume", kOptResume},
 };
 constexpr const char* kEnterNames[4] = {"next", "previous", "down", "up"};
@@ -69,7 +87,10 @@ bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error
     std::size_t i = 0;
     while (i < line.size()) {
         const char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
         if (c == '#') break;
         if (c == '"') {
             std::string utf8;
@@ -89,10 +110,18 @@ bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error
             };
             while (i < line.size()) {
                 const char d = line[i];
-                if (d == '"') { closed = true; ++i; break; }
+                if (d == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                }
                 if (d == '\\' && i + 1 < line.size()) {
                     const char e = line[i + 1];
-                    if (e == '"' || e == '\\') { utf8 += e; i += 2; continue; }
+                    if (e == '"' || e == '\\') {
+                        utf8 += e;
+                        i += 2;
+                        continue;
+                    }
                     if (e == 'x' && i + 3 < line.size()) {
                         unsigned v = 0;
                         const auto r = std::from_chars(line.data() + i + 2, line.data() + i + 4, v, 16);
@@ -129,9 +158,15 @@ bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error
 
 bool ParseInt(std::string_view s, long& v) {
     bool neg = false;
-    if (!s.empty() && s[0] == '-') { neg = true; s.remove_prefix(1); }
+    if (!s.empty() && s[0] == '-') {
+        neg = true;
+        s.remove_prefix(1);
+    }
     int base = 10;
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) { base = 16; s.remove_prefix(2); }
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
     if (s.empty()) return false;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v, base);
     if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
@@ -145,9 +180,13 @@ std::string Quote(std::string_view cp) {
     std::string out = "\"";
     for (char ch : cp) {
         const auto b = static_cast<unsigned char>(ch);
-        if (b == '"' || b == '\\') { out += '\\'; out += ch; }
-        else if (b == 0) out += "\\x00";
-        else out += Cp737CharToUtf8(b);
+        if (b == '"' || b == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (b == 0)
+            out += "\\x00";
+        else
+            out += Cp737CharToUtf8(b);
     }
     return out + "\"";
 }
@@ -175,8 +214,10 @@ public:
         if (t.empty()) return;
         if (t[0].quoted) return Error("a line starts with a keyword, not a text");
         const std::string& kw = t[0].text;
-        if (kw == "colour" || kw == "color") return HeaderInt(t, "colour", -32768, 32767, out_.def.header.colour, seenColour_);
-        if (kw == "help" || kw == "next") return HeaderInt(t, "help", -32768, 32767, out_.def.header.helpForm, seenHelp_);
+        if (kw == "colour" || kw == "color")
+            return HeaderInt(t, "colour", -32768, 32767, out_.def.header.colour, seenColour_);
+        if (kw == "help" || kw == "next")
+            return HeaderInt(t, "help", -32768, 32767, out_.def.header.helpForm, seenHelp_);
         if (kw == "frame") return Box(t, true);
         if (kw == "window") return Box(t, false);
         if (kw == "text") return Text(t);
@@ -194,7 +235,8 @@ private:
             return false;
         }
         if (v < lo || v > hi) {
-            Error(std::string(what) + " " + std::to_string(v) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi));
+            Error(std::string(what) + " " + std::to_string(v) + " is outside " + std::to_string(lo) + " to " +
+                  std::to_string(hi));
             return false;
         }
         return true;
@@ -213,15 +255,15 @@ private:
         bool& seen = frame ? seenFrame_ : seenWindow_;
         if (seen) return Error(std::string(what) + " is given twice");
         seen = true;
-        if (t.size() != 5 && t.size() != 6)
-            return Error(std::string(what) + " takes left right top bottom [switch=N]");
+        if (t.size() != 5 && t.size() != 6) return Error(std::string(what) + " takes left right top bottom [switch=N]");
         long v[4];
         const char* names[4] = {"left", "right", "top", "bottom"};
         for (int i = 0; i < 4; ++i)
             if (!Int(t[1 + static_cast<std::size_t>(i)], names[i], 0, 255, v[i])) return;
         long sw = 1;
         if (t.size() == 6) {
-            if (t[5].text.rfind("switch=", 0) != 0) return Error(std::string(what) + ": expected switch=N after the four numbers");
+            if (t[5].text.rfind("switch=", 0) != 0)
+                return Error(std::string(what) + ": expected switch=N after the four numbers");
             if (!Int({t[5].text.substr(7), false}, "switch", 0, 255, sw)) return;
         }
         FormHeader& h = out_.def.header;
@@ -234,7 +276,8 @@ private:
         if (t.size() != 4 || !t[3].quoted) return Error("text takes a column, a row and a quoted text");
         long c = 0, r = 0;
         if (!Int(t[1], "column", 0, 255, c) || !Int(t[2], "row", 0, 255, r)) return;
-        if (t[3].text.size() > 27) return Error("a text holds at most 27 characters, this one " + std::to_string(t[3].text.size()));
+        if (t[3].text.size() > 27)
+            return Error("a text holds at most 27 characters, this one " + std::to_string(t[3].text.size()));
         FormText x{};
         x.col = static_cast<std::uint8_t>(c);
         x.row = static_cast<std::uint8_t>(r);
@@ -247,7 +290,8 @@ private:
             return Error("label takes a column, a row, a quoted text and optionally reserved=HEX");
         long c = 0, r = 0;
         if (!Int(t[1], "column", 0, 255, c) || !Int(t[2], "row", 0, 255, r)) return;
-        if (t[3].text.size() > 33) return Error("a label holds at most 33 characters, this one " + std::to_string(t[3].text.size()));
+        if (t[3].text.size() > 33)
+            return Error("a label holds at most 33 characters, this one " + std::to_string(t[3].text.size()));
         FormLabel x{};
         x.col = static_cast<std::uint8_t>(c);
         x.row = static_cast<std::uint8_t>(r);
@@ -283,16 +327,28 @@ private:
         int enter = 0;
         bool haveSize = DefaultSize(type) != 0, haveWidth = false, haveOffset = false;
         std::uint16_t options = 0;
-        struct Key { const char* name; long lo, hi; long* v; bool* seen; };
+        struct Key {
+            const char* name;
+            long lo, hi;
+            long* v;
+            bool* seen;
+        };
         bool seenSize = false, seenDummy = false;
         const Key keys[] = {
-            {"col", 0, 255, &col, &seenDummy},      {"row", 0, 255, &row, &seenDummy},
-            {"offset", 0, 65535, &offset, &haveOffset}, {"size", 0, 255, &size, &seenSize},
-            {"width", 0, 255, &width, &haveWidth},  {"decimals", 0, 15, &decimals, &seenDummy},
-            {"help", 0, 255, &help, &seenDummy},    {"colour", 0, 15, &colour, &seenDummy},
-            {"bit", 0, 15, &bit, &seenDummy},       {"up", 0, 15, &up, &seenDummy},
-            {"down", 0, 15, &down, &seenDummy},     {"access", 0, 7, &access, &seenDummy},
-            {"skip", 0, 255, &skip, &seenDummy},    {"shown", 0, 255, &shown, &seenDummy},
+            {"col", 0, 255, &col, &seenDummy},
+            {"row", 0, 255, &row, &seenDummy},
+            {"offset", 0, 65535, &offset, &haveOffset},
+            {"size", 0, 255, &size, &seenSize},
+            {"width", 0, 255, &width, &haveWidth},
+            {"decimals", 0, 15, &decimals, &seenDummy},
+            {"help", 0, 255, &help, &seenDummy},
+            {"colour", 0, 15, &colour, &seenDummy},
+            {"bit", 0, 15, &bit, &seenDummy},
+            {"up", 0, 15, &up, &seenDummy},
+            {"down", 0, 15, &down, &seenDummy},
+            {"access", 0, 7, &access, &seenDummy},
+            {"skip", 0, 255, &skip, &seenDummy},
+            {"shown", 0, 255, &shown, &seenDummy},
             {"raw", 0, kUnnamedOptions, &raw, &seenDummy},
         };
         for (std::size_t i = 3; i < t.size(); ++i) {
@@ -316,16 +372,23 @@ private:
                 *key->seen = true;
                 continue;
             }
-            if (w == "skip") { skip = 1; continue; }
+            if (w == "skip") {
+                skip = 1;
+                continue;
+            }
             if (w == "type-flag" || (!TypeFlagName(type).empty() && w == TypeFlagName(type))) {
                 options |= kOptTypeFlag;
                 continue;
             }
             if (w == "signed" || w == "weekday" || w == "digits" || w == "pad")
-                return Error("\"" + w + "\" does not apply to a " + kTypeNames[type < kFieldTypeCount ? type : 10] + " field");
+                return Error("\"" + w + "\" does not apply to a " + kTypeNames[type < kFieldTypeCount ? type : 10] +
+                             " field");
             bool known = false;
             for (const NamedOption& o : kOptionNames)
-                if (w == o.name) { options |= o.bit; known = true; }
+                if (w == o.name) {
+                    options |= o.bit;
+                    known = true;
+                }
             if (!known) return Error("unknown field option \"" + w + "\"");
         }
         if (seenSize) haveSize = true;
@@ -333,9 +396,11 @@ private:
         if (type != kFieldNone) {
             if (!haveOffset) return Error("field " + std::to_string(number) + " needs offset=");
             if (!haveSize) return Error("a " + std::string(kTypeNames[type]) + " field needs size=");
-            if (!haveWidth || width < 1) return Error("field " + std::to_string(number) + " needs a width of at least 1");
+            if (!haveWidth || width < 1)
+                return Error("field " + std::to_string(number) + " needs a width of at least 1");
         }
-        if (type == kFieldCounted && size < 2) return Error("a counted text needs a size of at least 2 (length byte and one character)");
+        if (type == kFieldCounted && size < 2)
+            return Error("a counted text needs a size of at least 2 (length byte and one character)");
         if (type == kFieldText && size < 1) return Error("a text field needs a size of at least 1");
         options = static_cast<std::uint16_t>(options | (enter << 4) | (access << 9) | raw);
         f.col = static_cast<std::uint8_t>(col);
@@ -389,8 +454,10 @@ std::vector<std::string> CheckFormLayout(const FormDefinition& def) {
             errs.push_back(what + " at column " + std::to_string(col) + ", row " + std::to_string(row) + ", " +
                            std::to_string(width) + " wide, does not fit the 80x25 screen");
     };
-    for (const FormText& t : def.texts) inScreen("the text " + Quote(t.text.view()), t.col, t.row, static_cast<int>(t.text.size()));
-    for (const FormLabel& l : def.labels) inScreen("the label " + Quote(l.text.view()), l.col, l.row, static_cast<int>(l.text.size()));
+    for (const FormText& t : def.texts)
+        inScreen("the text " + Quote(t.text.view()), t.col, t.row, static_cast<int>(t.text.size()));
+    for (const FormLabel& l : def.labels)
+        inScreen("the label " + Quote(l.text.view()), l.col, l.row, static_cast<int>(l.text.size()));
     const FormHeader& h = def.header;
     auto box = [&](const char* what, int l, int r, int t, int b, bool on) {
         if (!on && l == 0 && r == 0 && t == 0 && b == 0) return;
@@ -400,7 +467,9 @@ std::vector<std::string> CheckFormLayout(const FormDefinition& def) {
     };
     box("frame", h.frameLeft, h.frameRight, h.frameTop, h.frameBottom, h.frameOn != 0);
     box("window", h.windowLeft, h.windowRight, h.windowTop, h.windowBottom, h.windowOn != 0);
-    struct Span { int number, row, from, to; };
+    struct Span {
+        int number, row, from, to;
+    };
     std::vector<Span> spans;
     for (const FormField& f : def.fields) {
         if (f.type == kFieldNone) continue;
@@ -470,7 +539,8 @@ std::string FormSource(const FormDefinition& def) {
     box("frame", h.frameLeft, h.frameRight, h.frameTop, h.frameBottom, h.frameOn);
     box("window", h.windowLeft, h.windowRight, h.windowTop, h.windowBottom, h.windowOn);
     if (!def.texts.empty()) o << "\n";
-    for (const FormText& t : def.texts) o << "text " << int(t.col) << " " << int(t.row) << " " << Quote(t.text.view()) << "\n";
+    for (const FormText& t : def.texts)
+        o << "text " << int(t.col) << " " << int(t.row) << " " << Quote(t.text.view()) << "\n";
     if (!def.labels.empty()) o << "\n";
     for (const FormLabel& l : def.labels) {
         o << "label " << int(l.col) << " " << int(l.row) << " " << Quote(l.text.view());
@@ -481,8 +551,10 @@ std::string FormSource(const FormDefinition& def) {
     if (!def.fields.empty()) o << "\n";
     for (const FormField& f : def.fields) {
         o << "field " << int(f.number) << " ";
-        if (f.type < kFieldTypeCount) o << kTypeNames[f.type];
-        else o << "type=" << int(f.type);
+        if (f.type < kFieldTypeCount)
+            o << kTypeNames[f.type];
+        else
+            o << "type=" << int(f.type);
         o << " col=" << int(f.col) << " row=" << int(f.row);
         if (f.type != kFieldNone || f.offset) o << " offset=" << f.offset;
         if (f.size != DefaultSize(f.type) || (f.type == kFieldNone && f.size)) o << " size=" << int(f.size);
@@ -498,8 +570,10 @@ std::string FormSource(const FormDefinition& def) {
         opt("down", f.DownCount());
         opt("access", f.AccessLevel());
         if (f.EnterMove()) o << " enter=" << kEnterNames[f.EnterMove()];
-        if (f.skip == 1) o << " skip";
-        else opt("skip", f.skip);
+        if (f.skip == 1)
+            o << " skip";
+        else
+            opt("skip", f.skip);
         opt("shown", f.shown);
         for (const NamedOption& n : kOptionNames)
             if (f.options & n.bit) o << " " << n.name;
@@ -525,8 +599,9 @@ CompiledForms CompileFormSources(const std::vector<std::pair<std::string, std::s
         }
         const auto key = std::make_pair(int(p.def.form), int(p.def.item));
         if (seen.count(key)) {
-            out.errors.push_back({file, 0, "form " + std::to_string(key.first) + "-" + std::to_string(key.second) +
-                                               " is also given by " + seen[key]});
+            out.errors.push_back({file, 0,
+                                  "form " + std::to_string(key.first) + "-" + std::to_string(key.second) +
+                                      " is also given by " + seen[key]});
             continue;
         }
         seen[key] = file;
@@ -537,8 +612,10 @@ CompiledForms CompileFormSources(const std::vector<std::pair<std::string, std::s
         return std::make_pair(a.form, a.item) < std::make_pair(b.form, b.item);
     });
     FrmBytes b = WriteFormsFile(defs);
-    if (!b.error.empty()) out.errors.push_back({"", 0, b.error});
-    else out.bytes = std::move(b.bytes);
+    if (!b.error.empty())
+        out.errors.push_back({"", 0, b.error});
+    else
+        out.bytes = std::move(b.bytes);
     return out;
 }
 

@@ -33,9 +33,15 @@ struct Form {
     int TextCount() const { return header.textCount; }
     int FieldCount() const { return header.fieldCount; }
     FormLabel* Labels() { return reinterpret_cast<FormLabel*>(reinterpret_cast<std::uint8_t*>(this) + kFrmHeaderSize); }
-    FormText* Texts() { return reinterpret_cast<FormText*>(reinterpret_cast<std::uint8_t*>(Labels()) + kFrmLabelSize * LabelCount()); }
-    FormField* Fields() { return reinterpret_cast<FormField*>(reinterpret_cast<std::uint8_t*>(Texts()) + kFrmTextSize * TextCount()); }
-    FormField* Field(int i) { return FieldCount() > 0 ? Fields() + ((i % FieldCount()) + FieldCount()) % FieldCount() : nullptr; }
+    FormText* Texts() {
+        return reinterpret_cast<FormText*>(reinterpret_cast<std::uint8_t*>(Labels()) + kFrmLabelSize * LabelCount());
+    }
+    FormField* Fields() {
+        return reinterpret_cast<FormField*>(reinterpret_cast<std::uint8_t*>(Texts()) + kFrmTextSize * TextCount());
+    }
+    FormField* Field(int i) {
+        return FieldCount() > 0 ? Fields() + ((i % FieldCount()) + FieldCount()) % FieldCount() : nullptr;
+    }
     int IndexOf(const FormField* f) { return static_cast<int>(f - Fields()); }
     // The current field, or none for a form without fields.
     FormField* Current();

@@ -142,9 +142,8 @@ bool LoadForm(int form, int item, Form*& out) {
     GetBlock(block, static_cast<std::uint16_t>(kFrmHeaderSize + static_cast<std::size_t>(records)));
     auto* f = static_cast<Form*>(block);
     std::memcpy(&f->header, &header, kFrmHeaderSize);
-    if (records > 0 &&
-        platform::OsRead(h, reinterpret_cast<std::uint8_t*>(block) + kFrmHeaderSize, -1, done,
-                         static_cast<std::uint16_t>(records)) != 0) {
+    if (records > 0 && platform::OsRead(h, reinterpret_cast<std::uint8_t*>(block) + kFrmHeaderSize, -1, done,
+                                        static_cast<std::uint16_t>(records)) != 0) {
         TrackedFree(block);
         Damaged(path);
         return false;
@@ -157,7 +156,8 @@ bool LoadForm(int form, int item, Form*& out) {
             return false;
         }
         if (fd.Colour() == 0)
-            fd.look = static_cast<std::uint16_t>((fd.look & ~15u) | (console::Sys().Byte(console::sysoff::kFormFieldColour) & 15));
+            fd.look = static_cast<std::uint16_t>((fd.look & ~15u) |
+                                                 (console::Sys().Byte(console::sysoff::kFormFieldColour) & 15));
         fd.prev = static_cast<std::uint32_t>((i + f->FieldCount() - 1) % f->FieldCount() + 1);
         fd.next = static_cast<std::uint32_t>((i + 1) % f->FieldCount() + 1);
     }

@@ -32,7 +32,8 @@ std::int64_t FormRecordBytes(const FormHeader& h) {
 }
 
 std::string CheckFieldRecord(const FormField& f) {
-    if (f.type >= kFieldTypeCount) return "field " + std::to_string(f.number) + " has the unknown type " + std::to_string(f.type);
+    if (f.type >= kFieldTypeCount)
+        return "field " + std::to_string(f.number) + " has the unknown type " + std::to_string(f.type);
     if (f.type == kFieldBits || f.type == kFieldYesNo) {
         const int bits = f.type == kFieldYesNo ? 1 : f.size;
         if (bits < 1 || f.FirstBit() + bits > 16)
@@ -76,8 +77,14 @@ FrmContents ReadFormsFile(std::span<const std::uint8_t> bytes) {
         def.labels.resize(static_cast<std::size_t>(def.header.labelCount));
         def.texts.resize(static_cast<std::size_t>(def.header.textCount));
         def.fields.resize(static_cast<std::size_t>(def.header.fieldCount));
-        for (auto& l : def.labels) { std::memcpy(&l, p, kFrmLabelSize); p += kFrmLabelSize; }
-        for (auto& t : def.texts) { std::memcpy(&t, p, kFrmTextSize); p += kFrmTextSize; }
+        for (auto& l : def.labels) {
+            std::memcpy(&l, p, kFrmLabelSize);
+            p += kFrmLabelSize;
+        }
+        for (auto& t : def.texts) {
+            std::memcpy(&t, p, kFrmTextSize);
+            p += kFrmTextSize;
+        }
         for (auto& f : def.fields) {
             std::memcpy(&f, p, kFrmFieldSize);
             p += kFrmFieldSize;

@@ -31,16 +31,16 @@ inline constexpr std::size_t kFrmMaxRecordBytes = 65520 - kFrmHeaderSize;
 enum FieldType : std::uint8_t {
     kFieldInt16 = 0,
     kFieldDate = 1,
-    kFieldText = 2,       // fixed text of size bytes
-    kFieldCounted = 3,    // length-prefixed text of size bytes
+    kFieldText = 2,     // fixed text of size bytes
+    kFieldCounted = 3,  // length-prefixed text of size bytes
     kFieldInt32 = 4,
-    kFieldBits = 5,       // size bits of a 16-bit word
-    kFieldYesNo = 6,      // one bit of a 16-bit word
+    kFieldBits = 5,   // size bits of a 16-bit word
+    kFieldYesNo = 6,  // one bit of a 16-bit word
     kFieldByte = 7,
-    kFieldNumber = 8,     // double
-    kFieldTime = 9,       // 16-bit minutes
+    kFieldNumber = 8,  // double
+    kFieldTime = 9,    // 16-bit minutes
     kFieldNone = 10,
-    kFieldAmount = 11,    // double, a book-currency amount
+    kFieldAmount = 11,  // double, a book-currency amount
 };
 inline constexpr int kFieldTypeCount = 12;
 
@@ -50,8 +50,8 @@ enum FieldOption : std::uint16_t {
     kOptEnds = 1u << 1,
     kOptNoClear = 1u << 2,
     kOptNeverClear = 1u << 3,
-    kOptEnterMask = 3u << 4,   // 0 next, 1 previous, 2 as Down, 3 as Up
-    kOptTypeFlag = 1u << 6,    // signed / weekday / digits only / pad with blanks
+    kOptEnterMask = 3u << 4,  // 0 next, 1 previous, 2 as Down, 3 as Up
+    kOptTypeFlag = 1u << 6,   // signed / weekday / digits only / pad with blanks
     kOptThousands = 1u << 7,
     kOptNoBrackets = 1u << 8,
     kOptAccessMask = 7u << 9,
@@ -70,7 +70,7 @@ struct FormHeader {
     std::uint8_t windowLeft, windowRight, windowTop, windowBottom;
     std::uint8_t frameOn;
     std::uint8_t windowOn;
-    std::int16_t helpForm;   // help pages of this form; in a help page, the next page
+    std::int16_t helpForm;  // help pages of this form; in a help page, the next page
     std::int16_t colour;
 };
 
@@ -94,12 +94,12 @@ struct FormField {
     std::uint8_t decimals;
     std::uint8_t skip;
     std::uint8_t shown;
-    std::uint8_t size;      // bytes, or bits for types 5 and 6
+    std::uint8_t size;  // bytes, or bits for types 5 and 6
     std::uint8_t width;
     std::uint8_t type;
     std::uint16_t offset;
     std::uint16_t options;
-    std::uint16_t look;     // colour 0-3, first bit 4-7, Up count 8-11, Down count 12-15
+    std::uint16_t look;  // colour 0-3, first bit 4-7, Up count 8-11, Down count 12-15
     std::uint32_t prev, next;
 
     int Colour() const { return look & 15; }

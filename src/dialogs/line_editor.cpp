@@ -161,10 +161,15 @@ enum class Act { Done, Refused, Ends, Ignored };
 
 Act SharedControl(Line& l, std::uint8_t code, bool& literal) {
     switch (code) {
-        case kEnter: return Act::Ends;
-        case kEsc: return Dialogs().escEndsInput ? Act::Ends : Act::Ignored;
-        case kF7: return Dialogs().listKeyEndsInput ? Act::Ends : Act::Ignored;
-        case kLiteralNext: literal = true; return Act::Done;
+        case kEnter:
+            return Act::Ends;
+        case kEsc:
+            return Dialogs().escEndsInput ? Act::Ends : Act::Ignored;
+        case kF7:
+            return Dialogs().listKeyEndsInput ? Act::Ends : Act::Ignored;
+        case kLiteralNext:
+            literal = true;
+            return Act::Done;
         case kDel:
             if (l.p > l.len) return Act::Refused;
             l.DeleteAt(l.p);
@@ -177,16 +182,25 @@ Act SharedControl(Line& l, std::uint8_t code, bool& literal) {
             if (l.p > l.len) return Act::Refused;
             ++l.p;
             return Act::Done;
-        case kUp: l.p = l.len + 1; return Act::Done;
-        case kDown: l.p = 1; return Act::Done;
-        case kEnd: l.Clear(); return Act::Done;
-        case kHome: l.Restore(); return Act::Done;
+        case kUp:
+            l.p = l.len + 1;
+            return Act::Done;
+        case kDown:
+            l.p = 1;
+            return Act::Done;
+        case kEnd:
+            l.Clear();
+            return Act::Done;
+        case kHome:
+            l.Restore();
+            return Act::Done;
         case kBackspace:
             if (l.p <= 1) return Act::Refused;
             --l.p;
             l.DeleteAt(l.p);
             return Act::Done;
-        default: return Act::Ignored;
+        default:
+            return Act::Ignored;
     }
 }
 
@@ -197,8 +211,8 @@ void EndInput(std::uint8_t code) {
 
 }  // namespace
 
-void EditLine(std::string_view prompt, std::string& text, int col, int row, int maximum, const convert::CharSet& allowed,
-              bool keep) {
+void EditLine(std::string_view prompt, std::string& text, int col, int row, int maximum,
+              const convert::CharSet& allowed, bool keep) {
     const std::string pr = CutPrompt(prompt);
     Line l;
     l.Init(text, maximum, keep);
@@ -308,8 +322,10 @@ void EditScrollingLine(std::string_view prompt, std::string& text, int col, int 
         console::Key k = console::ReadKey();
         if (console::MouseAction() == 1 && k.control && k.code == kEnter) {
             const int mr = console::MouseRow(), mc = console::MouseCol();
-            if (mr < row) k.code = kUp;
-            else if (mr > row) k.code = kDown;
+            if (mr < row)
+                k.code = kUp;
+            else if (mr > row)
+                k.code = kDown;
             else if (mc >= win && mc < win + vis) {
                 l.p = std::min(first + (mc - win), l.len + 1);
                 continue;
@@ -330,8 +346,10 @@ void EditScrollingLine(std::string_view prompt, std::string& text, int col, int 
                 console::RefusalSound();
                 continue;
             }
-            if (insert && l.p <= l.len) l.InsertAt(l.p, static_cast<char>(code));
-            else l.buf[static_cast<std::size_t>(l.p - 1)] = static_cast<char>(code);
+            if (insert && l.p <= l.len)
+                l.InsertAt(l.p, static_cast<char>(code));
+            else
+                l.buf[static_cast<std::size_t>(l.p - 1)] = static_cast<char>(code);
             l.len = std::max(l.len, l.p);
             ++l.p;
             follow();

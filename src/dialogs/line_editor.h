@@ -13,7 +13,7 @@ namespace vc::dialogs {
 
 // Internal key codes the editors act on.
 namespace keycode {
-inline constexpr std::uint8_t kLiteralNext = 1;   // Ctrl-A
+inline constexpr std::uint8_t kLiteralNext = 1;  // Ctrl-A
 inline constexpr std::uint8_t kPgDn = 2;
 inline constexpr std::uint8_t kF10 = 3;
 inline constexpr std::uint8_t kDel = 4;
@@ -33,7 +33,7 @@ inline constexpr std::uint8_t kF6 = 24;
 inline constexpr std::uint8_t kEnd = 26;
 inline constexpr std::uint8_t kEsc = 27;
 inline constexpr std::uint8_t kHome = 30;
-inline constexpr std::uint8_t kEditDone = 31;     // a form field was completed
+inline constexpr std::uint8_t kEditDone = 31;  // a form field was completed
 inline constexpr std::uint8_t kBackspace = 127;
 inline constexpr std::uint8_t kCtrlEnd = 117;
 inline constexpr std::uint8_t kCtrlHome = 119;

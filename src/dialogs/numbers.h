@@ -8,16 +8,16 @@
 
 namespace vc::dialogs {
 
-using convert::RoundTo;
 using convert::FormatNumber;
 using convert::FormatNumberWith;
-using convert::ParsedNumber;
-using convert::ParseNumber;
 using convert::IntToText;
 using convert::IntToTextZero;
+using convert::kAmountLimit;
+using convert::ParsedNumber;
+using convert::ParseNumber;
+using convert::RoundTo;
 using convert::TextToInt;
 using convert::TextToIntOrMinus;
-using convert::kAmountLimit;
 
 // Rounds x to the decimals (when >= 0) and tells whether |x| <= 10^15;
 // beyond it, shows the number with " Υπέρβαση ορίου 15 ψηφίων" on the

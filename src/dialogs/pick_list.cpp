@@ -3,12 +3,12 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/window.h"
+#include "convert/numbers.h"
+#include "convert/text_pad.h"
 #include "core/cp737.h"
 #include "core/heap.h"
 #include "dialogs/line_editor.h"
-#include "convert/numbers.h"
 #include "dialogs/state.h"
-#include "convert/text_pad.h"
 
 #include <algorithm>
 #include <new>
@@ -36,8 +36,10 @@ void ListAdd(List* list, std::string_view text, std::int32_t value) {
     it->text.assign(t);
     it->value = value;
     it->prev = list->last;
-    if (list->last) list->last->next = it;
-    else list->first = it;
+    if (list->last)
+        list->last->next = it;
+    else
+        list->first = it;
     list->last = it;
     ++list->count;
 }
@@ -222,24 +224,50 @@ private:
             }
             search_.clear();
             switch (k.code) {
-                case kUp: case kLeft: MoveTo(cur_ - 1); break;
-                case kDown: case kRight: MoveTo(cur_ + 1); break;
+                case kUp:
+                case kLeft:
+                    MoveTo(cur_ - 1);
+                    break;
+                case kDown:
+                case kRight:
+                    MoveTo(cur_ + 1);
+                    break;
                 case kPgUp:
-                    if (cur_ != first_) cur_ = first_;
-                    else if (cur_ == 0) console::RefusalSound();
-                    else { cur_ = std::max(cur_ - body_, 0); first_ = std::max(first_ - body_, 0); }
+                    if (cur_ != first_)
+                        cur_ = first_;
+                    else if (cur_ == 0)
+                        console::RefusalSound();
+                    else {
+                        cur_ = std::max(cur_ - body_, 0);
+                        first_ = std::max(first_ - body_, 0);
+                    }
                     break;
                 case kPgDn: {
                     const int last = std::min(first_ + body_, Count()) - 1;
-                    if (cur_ != last) cur_ = last;
-                    else if (cur_ == Count() - 1) console::RefusalSound();
-                    else { cur_ = std::min(cur_ + body_, Count() - 1); first_ += body_; }
+                    if (cur_ != last)
+                        cur_ = last;
+                    else if (cur_ == Count() - 1)
+                        console::RefusalSound();
+                    else {
+                        cur_ = std::min(cur_ + body_, Count() - 1);
+                        first_ += body_;
+                    }
                     break;
                 }
-                case kHome: case kCtrlHome: cur_ = 0; break;
-                case kEnd: case kCtrlEnd: cur_ = Count() - 1; break;
-                case kEnter: case kF10: return Choose(chosen);
-                case kEsc: chosen.clear(); return -1;
+                case kHome:
+                case kCtrlHome:
+                    cur_ = 0;
+                    break;
+                case kEnd:
+                case kCtrlEnd:
+                    cur_ = Count() - 1;
+                    break;
+                case kEnter:
+                case kF10:
+                    return Choose(chosen);
+                case kEsc:
+                    chosen.clear();
+                    return -1;
                 case kIns:
                     if (multi_) {
                         Toggle(items_[static_cast<std::size_t>(cur_)]);
@@ -254,7 +282,8 @@ private:
                         return Choose(chosen);
                     }
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
     }

@@ -15,8 +15,8 @@
 namespace vc::dialogs {
 
 struct ListItem {
-    PString<255> text;    // the line shown, prefixed by ListAdd
-    std::int32_t value;   // the caller's value; in multiple choice the mark order (0 none)
+    PString<255> text;   // the line shown, prefixed by ListAdd
+    std::int32_t value;  // the caller's value; in multiple choice the mark order (0 none)
     ListItem* next;
     ListItem* prev;
 };

@@ -57,11 +57,11 @@ struct DialogsState {
     ResumeState resume;
 
     // Pick lists.
-    std::uint8_t listAction = 0;     // 0 choice, 4 delete asked, 9 add asked
+    std::uint8_t listAction = 0;  // 0 choice, 4 delete asked, 9 add asked
     bool allowEditRequests = false;
 
     // Screen forms.
-    std::string formsName;           // open forms file, upper case, at most 15
+    std::string formsName;  // open forms file, upper case, at most 15
     std::int32_t formsHandle = 0;
     std::array<std::uint8_t, 512> formsDirectory{};
     std::uint32_t formsFileSize = 0;

@@ -7,11 +7,11 @@
 
 namespace vc::dialogs {
 
-using convert::PadRight;
-using convert::PadLeft;
 using convert::Centre;
-using convert::Trim;
-using convert::ToFixedBytes;
 using convert::FromFixedBytes;
+using convert::PadLeft;
+using convert::PadRight;
+using convert::ToFixedBytes;
+using convert::Trim;
 
 }  // namespace vc::dialogs

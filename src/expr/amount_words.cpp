@@ -57,13 +57,18 @@ std::string Ending(const Style& s, int g, bool feminine) {
 std::string GroupWord(const Style& s, int g) {
     switch (g) {
         case 1:
-            if (s.money) return s.euro ? std::string("ΕΥΡΩ"_cp) : (s.pound ? std::string("ΛΙΡ"_cp) : std::string("ΔΡΑΧΜ"_cp));
+            if (s.money)
+                return s.euro ? std::string("ΕΥΡΩ"_cp) : (s.pound ? std::string("ΛΙΡ"_cp) : std::string("ΔΡΑΧΜ"_cp));
             if (s.cents) return s.pound ? std::string("ΣΕΝΤΣ"_cp) : std::string("ΛΕΠΤΑ"_cp);
             return "ΤΕΜΑΧΙ"_cp;
-        case 2: return "ΧΙΛΙΑΔ"_cp;
-        case 3: return "ΕΚΑΤΟΜΜΥΡΙ"_cp;
-        case 4: return "ΔΙΣΕΚΑΤΟΜΜΥΡΙ"_cp;
-        default: return "ΤΡΙΣΕΚΑΤΟΜΜΥΡΙ"_cp;
+        case 2:
+            return "ΧΙΛΙΑΔ"_cp;
+        case 3:
+            return "ΕΚΑΤΟΜΜΥΡΙ"_cp;
+        case 4:
+            return "ΔΙΣΕΚΑΤΟΜΜΥΡΙ"_cp;
+        default:
+            return "ΤΡΙΣΕΚΑΤΟΜΜΥΡΙ"_cp;
     }
 }
 
@@ -78,18 +83,24 @@ std::string GroupWords(const Style& s, const std::string& ddd, int g) {
     const std::string ending = Ending(s, g, feminine);
     std::string out;
     const int h = ddd[0] - '0', t = ddd[1] - '0', u = ddd[2] - '0';
-    if (h == 1) out += std::string("ΕΚΑΤΟ"_cp) + (ddd > "100" ? std::string("Ν"_cp) : std::string()) + " ";
-    else if (h > 1) out += std::string(Digit(h).hundredsStem) + std::string(ending) + " ";
-    if (t == 1 && u == 1) out += std::string("ΕΝΔΕΚΑ"_cp) + " ";
-    else if (t == 1 && u == 2) out += std::string("ΔΩΔΕΚΑ"_cp) + " ";
+    if (h == 1)
+        out += std::string("ΕΚΑΤΟ"_cp) + (ddd > "100" ? std::string("Ν"_cp) : std::string()) + " ";
+    else if (h > 1)
+        out += std::string(Digit(h).hundredsStem) + std::string(ending) + " ";
+    if (t == 1 && u == 1)
+        out += std::string("ΕΝΔΕΚΑ"_cp) + " ";
+    else if (t == 1 && u == 2)
+        out += std::string("ΔΩΔΕΚΑ"_cp) + " ";
     else {
         if (t > 0) out += std::string(Digit(t).tens) + " ";
         if (u > 0) out += std::string(UnitsWord(u, feminine, s.nominative)) + " ";
     }
     out += GroupWord(s, g);
     if (s.cents || (g == 1 && s.money && s.euro)) return out;
-    if (ddd == "001" && g > 2) out += s.nominative ? std::string("Ο"_cp) : std::string("ΟΥ"_cp);
-    else out += ending;
+    if (ddd == "001" && g > 2)
+        out += s.nominative ? std::string("Ο"_cp) : std::string("ΟΥ"_cp);
+    else
+        out += ending;
     return out;
 }
 
@@ -131,20 +142,25 @@ std::string AmountInWords(double x, bool money, bool nominative) {
         x = whole;
     }
     std::string words = NumberWords(x, money, nominative, false);
-    if (std::fabs(cents) > 1e-10)
-        words += std::string(" ΚΑΙ "_cp) + NumberWords(cents, false, nominative, true);
+    if (std::fabs(cents) > 1e-10) words += std::string(" ΚΑΙ "_cp) + NumberWords(cents, false, nominative, true);
     if (words.size() > 255) words.resize(255);
     return words;
 }
 
 std::string MonthName(int month, bool nominative) {
     static const std::string names[12][2] = {
-        {"Ιανουάριος"_cp, "Ιανουαρίου"_cp},   {"Φεβρουάριος"_cp, "Φεβρουαρίου"_cp},
-        {"Μάρτιος"_cp, "Μαρτίου"_cp},         {"Απρίλιος"_cp, "Απριλίου"_cp},
-        {"Μάιος"_cp, "Μαίου"_cp},             {"Ιούνιος"_cp, "Ιουνίου"_cp},
-        {"Ιούλιος"_cp, "Ιουλίου"_cp},         {"Αύγουστος"_cp, "Αυγούστου"_cp},
-        {"Σεπτέμβριος"_cp, "Σεπτεμβρίου"_cp}, {"Οκτώβριος"_cp, "Οκτωβρίου"_cp},
-        {"Νοέμβριος"_cp, "Νοεμβρίου"_cp},     {"Δεκέμβριος"_cp, "Δεκεμβρίου"_cp},
+        {"Ιανουάριος"_cp, "Ιανουαρίου"_cp},
+        {"Φεβρουάριος"_cp, "Φεβρουαρίου"_cp},
+        {"Μάρτιος"_cp, "Μαρτίου"_cp},
+        {"Απρίλιος"_cp, "Απριλίου"_cp},
+        {"Μάιος"_cp, "Μαίου"_cp},
+        {"Ιούνιος"_cp, "Ιουνίου"_cp},
+        {"Ιούλιος"_cp, "Ιουλίου"_cp},
+        {"Αύγουστος"_cp, "Αυγούστου"_cp},
+        {"Σεπτέμβριος"_cp, "Σεπτεμβρίου"_cp},
+        {"Οκτώβριος"_cp, "Οκτωβρίου"_cp},
+        {"Νοέμβριος"_cp, "Νοεμβρίου"_cp},
+        {"Δεκέμβριος"_cp, "Δεκεμβρίου"_cp},
     };
     if (month < 1 || month > 12) return {};
     return names[month - 1][nominative ? 0 : 1];

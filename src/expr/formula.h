@@ -24,8 +24,7 @@ int CompileFormula(std::string_view text, int kind, Formula& formula);
 
 // Evaluates a compiled formula; the result is rounded to the given decimals.
 // Gives 0 or the number of an evaluation error (EvaluationErrorText).
-int EvaluateFormula(const Formula& formula, int decimals, double& result,
-                    const Resolver& resolver);
+int EvaluateFormula(const Formula& formula, int decimals, double& result, const Resolver& resolver);
 
 void FreeFormula(Formula& formula);
 

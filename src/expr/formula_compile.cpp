@@ -31,15 +31,29 @@ struct Operator {
 
 Operator OperatorOf(char c) {
     switch (c) {
-        case '^': return {c, VType::OpLogical, 1};
-        case '&': return {c, VType::OpLogical, 2};
-        case '\\': case '=': case '<': case '>': case '!': case '$':
+        case '^':
+            return {c, VType::OpLogical, 1};
+        case '&':
+            return {c, VType::OpLogical, 2};
+        case '\\':
+        case '=':
+        case '<':
+        case '>':
+        case '!':
+        case '$':
             return {c, VType::OpCompare, 3};
-        case '+': case '-': return {c, VType::OpArithmetic, 4};
-        case '*': case '/': return {c, VType::OpArithmetic, 5};
-        case '%': return {c, VType::OpUnary, 6};
-        case '~': return {c, VType::OpUnary, 7};
-        default: return {c, VType::OpUnary, 0};  // ( ) [ ] and the separators
+        case '+':
+        case '-':
+            return {c, VType::OpArithmetic, 4};
+        case '*':
+        case '/':
+            return {c, VType::OpArithmetic, 5};
+        case '%':
+            return {c, VType::OpUnary, 6};
+        case '~':
+            return {c, VType::OpUnary, 7};
+        default:
+            return {c, VType::OpUnary, 0};  // ( ) [ ] and the separators
     }
 }
 
@@ -201,11 +215,16 @@ private:
             if (IsQuote(c)) {
                 literal = !literal;
             } else if (!literal) {
-                if (c == open) ++depth;
-                else if (c == close && --depth == 0) break;
-                else if (c == otherOpen) ++otherDepth;
-                else if (c == otherClose) --otherDepth;
-                else if (IsSeparator(c) && depth == 1 && otherDepth == 0) ++separators;
+                if (c == open)
+                    ++depth;
+                else if (c == close && --depth == 0)
+                    break;
+                else if (c == otherOpen)
+                    ++otherDepth;
+                else if (c == otherClose)
+                    --otherDepth;
+                else if (IsSeparator(c) && depth == 1 && otherDepth == 0)
+                    ++separators;
             }
         }
         if (p >= text_.size() || otherDepth != 0) throw CompileFailure{10};

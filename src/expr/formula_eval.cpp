@@ -3,10 +3,10 @@
 #include <new>
 #include <vector>
 
-#include "expr/expr_state.h"
 #include "console/file_spec.h"
 #include "convert/dates.h"
 #include "convert/numbers.h"
+#include "expr/expr_state.h"
 #include "expr/formula.h"
 #include "expr/functions.h"
 
@@ -52,13 +52,20 @@ std::string SelectByMask(const std::string& s, const std::string& mask) {
 
 bool Compare(char op, int c) {
     switch (op) {
-        case '\\': return c != 0;
-        case '=': return c == 0;
-        case '<': return c < 0;
-        case '>': return c > 0;
-        case '!': return c <= 0;
-        case '$': return c >= 0;
-        default: throw EvalFailure{3};
+        case '\\':
+            return c != 0;
+        case '=':
+            return c == 0;
+        case '<':
+            return c < 0;
+        case '>':
+            return c > 0;
+        case '!':
+            return c <= 0;
+        case '$':
+            return c >= 0;
+        default:
+            throw EvalFailure{3};
     }
 }
 
@@ -67,36 +74,54 @@ int Sign(double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
 double Unary(char op, const Value& x) {
     if (x.type != VType::Number) throw EvalFailure{3};
     switch (op) {
-        case '%': return x.number / 100;
-        case '-': return -x.number;
-        case '~': return Truth(x.number) ? 0 : 1;
-        default: throw EvalFailure{3};
+        case '%':
+            return x.number / 100;
+        case '-':
+            return -x.number;
+        case '~':
+            return Truth(x.number) ? 0 : 1;
+        default:
+            throw EvalFailure{3};
     }
 }
 
 double StringBinary(char op, const Value& l, const Value& r, Value& out) {
     switch (op) {
-        case '&': return MatchesMask(l.text, r.text) ? 1 : 0;
-        case '+': out = Value::Str(l.text + r.text); return 0;
-        case '*': out = Value::Str(SelectByMask(l.text, r.text)); return 0;
-        case '^': case '-': case '/': throw EvalFailure{3};
-        default: return Compare(op, console::CompareCollated(l.text, r.text)) ? 1 : 0;
+        case '&':
+            return MatchesMask(l.text, r.text) ? 1 : 0;
+        case '+':
+            out = Value::Str(l.text + r.text);
+            return 0;
+        case '*':
+            out = Value::Str(SelectByMask(l.text, r.text));
+            return 0;
+        case '^':
+        case '-':
+        case '/':
+            throw EvalFailure{3};
+        default:
+            return Compare(op, console::CompareCollated(l.text, r.text)) ? 1 : 0;
     }
 }
 
 double NumberBinary(char op, double l, double r) {
     switch (op) {
-        case '^': return (Truth(l) || Truth(r)) ? 1 : 0;
-        case '&': return (Truth(l) && Truth(r)) ? 1 : 0;
-        case '+': return Finite(l + r);
-        case '-': return Finite(l - r);
+        case '^':
+            return (Truth(l) || Truth(r)) ? 1 : 0;
+        case '&':
+            return (Truth(l) && Truth(r)) ? 1 : 0;
+        case '+':
+            return Finite(l + r);
+        case '-':
+            return Finite(l - r);
         case '*':
             if (!(std::fabs(l) < 1e100 && std::fabs(r) < 1e100)) throw EvalFailure{4};
             return l * r;
         case '/':
             if (!(std::fabs(r) > 1e-10)) throw EvalFailure{4};
             return Finite(l / r);
-        default: return Compare(op, Sign(l - r)) ? 1 : 0;
+        default:
+            return Compare(op, Sign(l - r)) ? 1 : 0;
     }
 }
 
@@ -126,8 +151,7 @@ void CallFunction(const Value& token) {
     routine(result);
     if (Error() != 0) throw EvalFailure{Error()};
     if (result.type == VType::Number) Finite(result.number);
-    if (result.type == VType::String && result.text.size() > kMaxValueText)
-        result.text.resize(kMaxValueText);
+    if (result.type == VType::String && result.text.size() > kMaxValueText) result.text.resize(kMaxValueText);
     PushValue(std::move(result));
 }
 
@@ -139,8 +163,7 @@ void ResolveName(const Value& token, const Resolver& resolver) {
     if (!known) throw EvalFailure{5};
     if (Error() != 0) throw EvalFailure{Error()};
     if (answer.type == VType::Number) Finite(answer.number);
-    if (answer.type == VType::String && answer.text.size() > kMaxValueText)
-        answer.text.resize(kMaxValueText);
+    if (answer.type == VType::String && answer.text.size() > kMaxValueText) answer.text.resize(kMaxValueText);
     if (answer.type == VType::Date) {
         const double packed = std::fabs(answer.number) < 65536 ? answer.number : 0;
         answer = Value::Num(static_cast<double>(
@@ -155,15 +178,28 @@ double Run(const Formula& formula, const Resolver& resolver, std::vector<Value>&
             case VType::OpLogical:
             case VType::OpCompare:
             case VType::OpArithmetic:
-            case VType::OpUnary: ApplyOperator(token); break;
-            case VType::Number: Finite(token.number); PushValue(token); break;
+            case VType::OpUnary:
+                ApplyOperator(token);
+                break;
+            case VType::Number:
+                Finite(token.number);
+                PushValue(token);
+                break;
             case VType::String:
-            case VType::ArgCount: PushValue(token); break;
-            case VType::Marker: break;
-            case VType::Call: CallFunction(token); break;
+            case VType::ArgCount:
+                PushValue(token);
+                break;
+            case VType::Marker:
+                break;
+            case VType::Call:
+                CallFunction(token);
+                break;
             case VType::Name:
-            case VType::BracketCall: ResolveName(token, resolver); break;
-            default: throw EvalFailure{10};
+            case VType::BracketCall:
+                ResolveName(token, resolver);
+                break;
+            default:
+                throw EvalFailure{10};
         }
     }
     if (stack.empty()) throw EvalFailure{1};

@@ -80,8 +80,13 @@ void FnStd(Value& r) {
 }  // namespace
 
 void AddAggregateFunctions(std::vector<LibraryFunction>& list) {
-    list.insert(list.end(), {{"AVG", FnAvg}, {"SUM", FnSum}, {"COUNT", FnCount}, {"MAX", FnMax},
-                             {"MIN", FnMin}, {"VAR", FnVar}, {"STD", FnStd}});
+    list.insert(list.end(), {{"AVG", FnAvg},
+                             {"SUM", FnSum},
+                             {"COUNT", FnCount},
+                             {"MAX", FnMax},
+                             {"MIN", FnMin},
+                             {"VAR", FnVar},
+                             {"STD", FnStd}});
 }
 
 }  // namespace vc::expr

@@ -86,13 +86,11 @@ void FnCurTime(Value& r) {
 void FnDate(Value& r) {
     int n;
     double day, month, year;
-    if (!args::Count(3, 3, n) || !args::Whole(year, 127) || !args::Whole(month, 12) ||
-        !args::Whole(day, 31))
-        return;
+    if (!args::Count(3, 3, n) || !args::Whole(year, 127) || !args::Whole(month, 12) || !args::Whole(day, 31)) return;
     // A negative part names no date (packing it would set other fields' bits).
     if (day < 1 || month < 1 || year < 0) return (void)args::Fail(12);
-    const long number = convert::DayNumber(
-        convert::PackDate(static_cast<int>(day), static_cast<int>(month), static_cast<int>(year)));
+    const long number =
+        convert::DayNumber(convert::PackDate(static_cast<int>(day), static_cast<int>(month), static_cast<int>(year)));
     if (number == 0) return (void)args::Fail(12);
     SetNumber(r, static_cast<double>(number));
 }
@@ -127,11 +125,16 @@ void FnDateStr(Value& r) {
     if (n == 2 && !args::Whole(format, kMinuteLimit)) return;
     if (!TakeDate(day, date)) return;
     switch (static_cast<int>(format)) {
-        case 0: return SetString(r, convert::DateToText(date, false));
-        case 1: return SetString(r, convert::DateToText(date, true));
-        case 2: return SetString(r, LongDate(date));
-        case 3: return SetString(r, DayName(day) + " " + LongDate(date));
-        default: return (void)args::Fail(12);
+        case 0:
+            return SetString(r, convert::DateToText(date, false));
+        case 1:
+            return SetString(r, convert::DateToText(date, true));
+        case 2:
+            return SetString(r, LongDate(date));
+        case 3:
+            return SetString(r, DayName(day) + " " + LongDate(date));
+        default:
+            return (void)args::Fail(12);
     }
 }
 
@@ -163,13 +166,20 @@ void FnTimeStr(Value& r) {
 }  // namespace
 
 void AddDateFunctions(std::vector<LibraryFunction>& list) {
-    list.insert(list.end(),
-                {{"TODAY", FnToday}, {"CURDATE", FnCurDate}, {"CURTIME", FnCurTime},
-                 {"DATE", FnDate}, {"TIME", FnTime}, {"DAY", DateFunction<DayOf>},
-                 {"MONTH", DateFunction<MonthOf>}, {"YEAR", DateFunction<YearOf>},
-                 {"HOUR", MinuteFunction<HourOf>}, {"MINUTE", MinuteFunction<MinuteOf>},
-                 {"WEEK", DateFunction<WeekOf>}, {"DAYS", DateFunction<DayOfYear>},
-                 {"DATESTR", FnDateStr}, {"TIMESTR", FnTimeStr}});
+    list.insert(list.end(), {{"TODAY", FnToday},
+                             {"CURDATE", FnCurDate},
+                             {"CURTIME", FnCurTime},
+                             {"DATE", FnDate},
+                             {"TIME", FnTime},
+                             {"DAY", DateFunction<DayOf>},
+                             {"MONTH", DateFunction<MonthOf>},
+                             {"YEAR", DateFunction<YearOf>},
+                             {"HOUR", MinuteFunction<HourOf>},
+                             {"MINUTE", MinuteFunction<MinuteOf>},
+                             {"WEEK", DateFunction<WeekOf>},
+                             {"DAYS", DateFunction<DayOfYear>},
+                             {"DATESTR", FnDateStr},
+                             {"TIMESTR", FnTimeStr}});
 }
 
 }  // namespace vc::expr

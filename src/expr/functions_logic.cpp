@@ -17,9 +17,12 @@ void FnIf(Value& r) {
     if (n == 3 && !args::Any(otherwise)) return;
     if (!args::Any(then) || !args::Any(condition)) return;
     bool holds;
-    if (condition.type == VType::Number) holds = condition.number != 0;
-    else if (condition.type == VType::String) holds = !condition.text.empty();
-    else return (void)args::Fail(2);
+    if (condition.type == VType::Number)
+        holds = condition.number != 0;
+    else if (condition.type == VType::String)
+        holds = !condition.text.empty();
+    else
+        return (void)args::Fail(2);
     r = holds ? then : otherwise;
 }
 
@@ -84,8 +87,12 @@ void FnInSet(Value& r) {
 }  // namespace
 
 void AddLogicFunctions(std::vector<LibraryFunction>& list) {
-    list.insert(list.end(), {{"IF", FnIf}, {"ISALPHA", FnIsAlpha}, {"ISNUM", FnIsNum},
-                             {"NEG", FnNeg}, {"CASE", FnCase}, {"INSET", FnInSet}});
+    list.insert(list.end(), {{"IF", FnIf},
+                             {"ISALPHA", FnIsAlpha},
+                             {"ISNUM", FnIsNum},
+                             {"NEG", FnNeg},
+                             {"CASE", FnCase},
+                             {"INSET", FnInSet}});
 }
 
 }  // namespace vc::expr

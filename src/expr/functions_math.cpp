@@ -125,16 +125,29 @@ void FnPmt(Value& r) {
 }  // namespace
 
 void AddMathFunctions(std::vector<LibraryFunction>& list) {
-    list.insert(list.end(),
-                {{"SQRT", Unary<Sqrt, NotNegative>}, {"LN", Unary<Ln, Positive>},
-                 {"LOG", Unary<Log10, Positive>}, {"EXP", Unary<Exp, Always>},
-                 {"SIN", Unary<Sin, Always>}, {"COS", Unary<Cos, Always>},
-                 {"TAN", Unary<Tan, CosineNotZero>}, {"ASIN", Unary<Asin, WithinOne>},
-                 {"ACOS", Unary<Acos, WithinOne>}, {"ATAN", Unary<Atan, Always>},
-                 {"PI", FnPi}, {"ABS", Unary<Abs, Always>}, {"SIGN", Unary<SignOf, Always>},
-                 {"INT", Unary<IntOf, Always>}, {"ROUND", Rounding<5001>},
-                 {"TRUNC", Rounding<0>}, {"CEIL", Rounding<9000>}, {"POWER", FnPower},
-                 {"MOD", FnMod}, {"DIVZ", FnDivz}, {"PV", FnPv}, {"FV", FnFv}, {"PMT", FnPmt}});
+    list.insert(list.end(), {{"SQRT", Unary<Sqrt, NotNegative>},
+                             {"LN", Unary<Ln, Positive>},
+                             {"LOG", Unary<Log10, Positive>},
+                             {"EXP", Unary<Exp, Always>},
+                             {"SIN", Unary<Sin, Always>},
+                             {"COS", Unary<Cos, Always>},
+                             {"TAN", Unary<Tan, CosineNotZero>},
+                             {"ASIN", Unary<Asin, WithinOne>},
+                             {"ACOS", Unary<Acos, WithinOne>},
+                             {"ATAN", Unary<Atan, Always>},
+                             {"PI", FnPi},
+                             {"ABS", Unary<Abs, Always>},
+                             {"SIGN", Unary<SignOf, Always>},
+                             {"INT", Unary<IntOf, Always>},
+                             {"ROUND", Rounding<5001>},
+                             {"TRUNC", Rounding<0>},
+                             {"CEIL", Rounding<9000>},
+                             {"POWER", FnPower},
+                             {"MOD", FnMod},
+                             {"DIVZ", FnDivz},
+                             {"PV", FnPv},
+                             {"FV", FnFv},
+                             {"PMT", FnPmt}});
 }
 
 }  // namespace vc::expr

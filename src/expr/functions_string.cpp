@@ -84,8 +84,7 @@ void FnChr(Value& r) {
 void FnAsc(Value& r) {
     int n;
     std::string s;
-    if (args::Count(1, 1, n) && args::String(s))
-        SetNumber(r, s.empty() ? 0 : static_cast<unsigned char>(s[0]));
+    if (args::Count(1, 1, n) && args::String(s)) SetNumber(r, s.empty() ? 0 : static_cast<unsigned char>(s[0]));
 }
 
 // TRIM(s [, character [, leading [, trailing]]]).
@@ -116,9 +115,15 @@ void FnOlografos(Value& r) {
 }  // namespace
 
 void AddStringFunctions(std::vector<LibraryFunction>& list) {
-    list.insert(list.end(), {{"LEN", FnLen}, {"SUBSTR", FnSubstr}, {"VALUE", FnValue},
-                             {"REPT", FnRept}, {"STRING", FnString}, {"CHR", FnChr},
-                             {"ASC", FnAsc}, {"TRIM", FnTrim}, {"OLOGRAFOS", FnOlografos}});
+    list.insert(list.end(), {{"LEN", FnLen},
+                             {"SUBSTR", FnSubstr},
+                             {"VALUE", FnValue},
+                             {"REPT", FnRept},
+                             {"STRING", FnString},
+                             {"CHR", FnChr},
+                             {"ASC", FnAsc},
+                             {"TRIM", FnTrim},
+                             {"OLOGRAFOS", FnOlografos}});
 }
 
 }  // namespace vc::expr

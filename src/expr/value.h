@@ -18,7 +18,7 @@ enum class VType : std::uint8_t {
     OpUnary = 3,       // % ~ unary minus (and the grouping characters on the compiler's stack)
     Number = 4,
     String = 5,
-    Date = 6,          // packed date; only as a resolver's answer
+    Date = 6,  // packed date; only as a resolver's answer
     Name = 7,
     Call = 8,          // function call written with "("
     Marker = 9,        // first token of a list that starts with a function call
@@ -31,10 +31,10 @@ inline constexpr std::size_t kMaxValueText = 39;  // strings and names
 
 struct Value {
     VType type = VType::Number;
-    double number = 0;         // number, packed date, argument count, error number
-    char op = 0;               // operator character (types 0 to 3)
-    std::uint8_t priority = 0; // operator priority (types 0 to 3)
-    std::string text;          // string, name or call name, at most 39 characters
+    double number = 0;          // number, packed date, argument count, error number
+    char op = 0;                // operator character (types 0 to 3)
+    std::uint8_t priority = 0;  // operator priority (types 0 to 3)
+    std::string text;           // string, name or call name, at most 39 characters
     // Five bytes a caller may attach to a name token (the field a formula of
     // an accumulator refers to); the language itself never reads them.
     std::array<std::uint8_t, 5> field{};

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <string>
 #include <ctime>
+#include <string>
 #include <thread>
 
 #include "platform/platform_state.h"
@@ -24,8 +24,8 @@ bool ParseClockSetting(std::string_view text, LocalDateTime& out) {
     const std::string v(text);
     LocalDateTime t;
     int used = 0;
-    int n = std::sscanf(v.c_str(), "%4d-%2d-%2d%n %2d:%2d%n:%2d%n", &t.year, &t.month, &t.day, &used, &t.hour, &t.minute,
-                        &used, &t.second, &used);
+    int n = std::sscanf(v.c_str(), "%4d-%2d-%2d%n %2d:%2d%n:%2d%n", &t.year, &t.month, &t.day, &used, &t.hour,
+                        &t.minute, &used, &t.second, &used);
     if (n < 3 || static_cast<std::size_t>(used) != v.size()) return false;
     if (n == 4) return false;
     if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.second > 59 ||
@@ -49,8 +49,8 @@ LocalDateTime LocalNow() {
     t.hour = tm.tm_hour;
     t.minute = tm.tm_min;
     t.second = tm.tm_sec;
-    t.millisecond = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    t.millisecond =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
     t.dayOfWeek = tm.tm_wday;
     return t;
 }
@@ -66,9 +66,9 @@ void SetClockOverride(const LocalDateTime* fixed) {
 }
 
 std::uint32_t TickCount() {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     return static_cast<std::uint32_t>(ms);
 }
 

@@ -40,26 +40,26 @@ enum MouseBits : std::uint32_t {
     kLeftButton = 0x0001,
     kRightButton = 0x0002,
     kMiddleButton = 0x0004,
-    kMouseMoved = 0x0001,     // event flag
-    kDoubleClick = 0x0002,    // event flag
-    kMouseWheeled = 0x0004,   // event flag
+    kMouseMoved = 0x0001,    // event flag
+    kDoubleClick = 0x0002,   // event flag
+    kMouseWheeled = 0x0004,  // event flag
 };
 
 struct KeyEvent {
     bool keyDown = true;
     std::uint16_t repeatCount = 1;
-    std::uint16_t virtualKey = 0;   // Windows virtual-key code (VK_*)
-    std::uint16_t scanCode = 0;     // PC keyboard scan code
-    std::uint8_t ch = 0;            // character in code page 737, 0 for none
-    std::uint32_t controlState = 0; // ControlKeyState bits
+    std::uint16_t virtualKey = 0;    // Windows virtual-key code (VK_*)
+    std::uint16_t scanCode = 0;      // PC keyboard scan code
+    std::uint8_t ch = 0;             // character in code page 737, 0 for none
+    std::uint32_t controlState = 0;  // ControlKeyState bits
 };
 
 struct MouseEvent {
     std::int16_t col = 0;
     std::int16_t row = 0;
-    std::uint32_t buttons = 0;      // MouseBits buttons held
+    std::uint32_t buttons = 0;  // MouseBits buttons held
     std::uint32_t controlState = 0;
-    std::uint32_t flags = 0;        // MouseBits event flags (0 = press or release)
+    std::uint32_t flags = 0;  // MouseBits event flags (0 = press or release)
 };
 
 struct InputEvent {

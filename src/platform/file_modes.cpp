@@ -1,9 +1,9 @@
 #include "platform/file_modes.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/files_internal.h"
 #include "platform/host_path.h"

@@ -45,11 +45,11 @@ std::uint16_t OsCreatePrivate(FileHandle& h, std::string_view path, std::uint16_
 enum class AdminFile {
     kAccepted,
     kMissing,
-    kLink,             // a symbolic link
-    kNotPlainFile,     // a directory, device, pipe
-    kOtherOwner,       // owned by another user
-    kWritableByOthers, // its group or everybody may write it
-    kUnreadable,       // this user may not read it, or reading failed
+    kLink,              // a symbolic link
+    kNotPlainFile,      // a directory, device, pipe
+    kOtherOwner,        // owned by another user
+    kWritableByOthers,  // its group or everybody may write it
+    kUnreadable,        // this user may not read it, or reading failed
     kTooLarge,
 };
 // Reads such a file (suite path) whole when it is accepted; owner gets the

@@ -1,17 +1,17 @@
 // File system detection and the I/O policy of a handle.
 #include "platform/file_systems.h"
 
-#include <cctype>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 #include "core/cp737.h"
 #include "platform/platform_state.h"
@@ -28,20 +28,11 @@ struct KnownSystem {
 // File systems on which other hosts may have the same files open. Anything
 // else is taken as a local disk.
 constexpr KnownSystem kNetworkSystems[] = {
-    {0x65735546u, "FUSE"},          // GlusterFS, virtiofs, sshfs, ... (the mount table names the kind)
-    {0x00006969u, "NFS"},
-    {0xFF534D42u, "SMB/CIFS"},
-    {0xFE534D42u, "SMB/CIFS"},      // SMB2 and later
-    {0x0000517Bu, "SMB"},
-    {0x00C36400u, "CephFS"},
-    {0x01021997u, "9p"},
-    {0x5346414Fu, "AFS"},
-    {0x6B414653u, "AFS"},
-    {0x47504653u, "GPFS"},
-    {0x0BD00BD0u, "Lustre"},
-    {0x7461636Fu, "OCFS2"},
-    {0x01161970u, "GFS2"},
-    {0x73757245u, "Coda"},
+    {0x65735546u, "FUSE"},  // GlusterFS, virtiofs, sshfs, ... (the mount table names the kind)
+    {0x00006969u, "NFS"},  {0xFF534D42u, "SMB/CIFS"}, {0xFE534D42u, "SMB/CIFS"},  // SMB2 and later
+    {0x0000517Bu, "SMB"},  {0x00C36400u, "CephFS"},   {0x01021997u, "9p"},       {0x5346414Fu, "AFS"},
+    {0x6B414653u, "AFS"},  {0x47504653u, "GPFS"},     {0x0BD00BD0u, "Lustre"},   {0x7461636Fu, "OCFS2"},
+    {0x01161970u, "GFS2"}, {0x73757245u, "Coda"},
 };
 
 bool HasOption(const std::string& options, std::string_view opt) {
@@ -138,9 +129,10 @@ std::int64_t VolfileSize(const std::string& text) {
     const double v = std::strtod(text.c_str(), &end);
     std::string unit(end);
     for (char& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const double m = unit.rfind("G", 0) == 0 ? 1024.0 * 1024 * 1024 : unit.rfind("M", 0) == 0 ? 1024.0 * 1024
-                     : unit.rfind("K", 0) == 0                        ? 1024.0
-                                                                      : 1.0;
+    const double m = unit.rfind("G", 0) == 0   ? 1024.0 * 1024 * 1024
+                     : unit.rfind("M", 0) == 0 ? 1024.0 * 1024
+                     : unit.rfind("K", 0) == 0 ? 1024.0
+                                               : 1.0;
     return static_cast<std::int64_t>(v * m);
 }
 
@@ -228,7 +220,8 @@ void ForgetHostCopy(int fd, const std::string& hostPath) {
     ::fsync(fd);  // a GlusterFS client takes the server's size on a sync
     struct statx sx;
     const bool sized = ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &sx) == 0;
-    if (fs.wholeFileLimit > 0 && sized && sx.stx_size > 0 && static_cast<std::int64_t>(sx.stx_size) <= fs.wholeFileLimit) {
+    if (fs.wholeFileLimit > 0 && sized && sx.stx_size > 0 &&
+        static_cast<std::int64_t>(sx.stx_size) <= fs.wholeFileLimit) {
         // The client drops its copy on an fallocate of its own, which wants
         // a descriptor open for writing.
         char self[64];

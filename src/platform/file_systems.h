@@ -10,13 +10,13 @@
 namespace vc::platform {
 
 struct FileSystemInfo {
-    bool known = false;        // statfs answered
-    bool network = false;      // other hosts may have the same files open
-    std::uint32_t magic = 0;   // statfs f_type
-    std::string type;          // as the mount table names it ("nfs4", "fuse.glusterfs", "ext4")
-    std::string name;          // for people: "GlusterFS", "NFS v3", "SMB/CIFS", ...
-    std::string mountPoint;    // host path of the mount, "" when not found
-    std::string options;       // mount and super-block options, comma-separated
+    bool known = false;       // statfs answered
+    bool network = false;     // other hosts may have the same files open
+    std::uint32_t magic = 0;  // statfs f_type
+    std::string type;         // as the mount table names it ("nfs4", "fuse.glusterfs", "ext4")
+    std::string name;         // for people: "GlusterFS", "NFS v3", "SMB/CIFS", ...
+    std::string mountPoint;   // host path of the mount, "" when not found
+    std::string options;      // mount and super-block options, comma-separated
     // The largest file the client keeps whole and answers reads from, even
     // reads with O_DIRECT, until its own write or fallocate drops it
     // (GlusterFS's quick-read, on by default, files up to 64 KB); 0: none.
@@ -40,15 +40,15 @@ std::string ShareProblemOf(const FileSystemInfo& fs);
 
 // How a handle's data moves. Chosen once, at open, by ChooseIoPolicy.
 struct IoPolicy {
-    bool writeThrough = false;     // O_DSYNC: a write is on the file's storage when it returns
-    bool directReads = false;      // reads through a second O_DIRECT descriptor, in aligned blocks
-    bool dropBeforeRead = false;   // where O_DIRECT is refused: the pages of each read dropped first
-    bool syncAtRelease = false;    // what was written is synced before a lock is let go and at close
-    bool syncOnFlush = false;      // what was written is synced by OsFlush (the caller's end of a change) and at close
+    bool writeThrough = false;    // O_DSYNC: a write is on the file's storage when it returns
+    bool directReads = false;     // reads through a second O_DIRECT descriptor, in aligned blocks
+    bool dropBeforeRead = false;  // where O_DIRECT is refused: the pages of each read dropped first
+    bool syncAtRelease = false;   // what was written is synced before a lock is let go and at close
+    bool syncOnFlush = false;     // what was written is synced by OsFlush (the caller's end of a change) and at close
     std::int64_t clientCopyLimit = 0;  // FileSystemInfo::wholeFileLimit: files up to it get their copy dropped
-    bool dropCacheAtOpen = false;  // pages another host may have changed are dropped at open
+    bool dropCacheAtOpen = false;      // pages another host may have changed are dropped at open
     bool releaseLocksAtClose = false;  // every lock let go, and answered, before the close
-    bool freshSize = false;        // the size asked of the file system, not of this host's cache
+    bool freshSize = false;            // the size asked of the file system, not of this host's cache
 };
 
 // Local disks: write-through exactly when asked (the shared opens of

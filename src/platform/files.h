@@ -16,7 +16,7 @@ using FileHandle = std::int32_t;
 
 // Error numbers, as the Windows file services give them, and the layer's own.
 inline constexpr std::uint16_t kErrNone = 0;
-inline constexpr std::uint16_t kErrInvalidFunction = 1;   // byte-range locks not supported
+inline constexpr std::uint16_t kErrInvalidFunction = 1;  // byte-range locks not supported
 inline constexpr std::uint16_t kErrFileNotFound = 2;
 inline constexpr std::uint16_t kErrPathNotFound = 3;
 inline constexpr std::uint16_t kErrTooManyOpenFiles = 4;
@@ -38,8 +38,8 @@ inline constexpr std::uint16_t kErrFilenameTooLong = 206;
 // A symbolic link where the layer does not follow one (the Windows number
 // for a name that cannot be resolved).
 inline constexpr std::uint16_t kErrLinkRefused = 1921;
-inline constexpr std::uint16_t kErrReadShort = 100;       // a read gave fewer bytes than asked
-inline constexpr std::uint16_t kErrWriteShort = 101;      // a write wrote fewer bytes than asked
+inline constexpr std::uint16_t kErrReadShort = 100;   // a read gave fewer bytes than asked
+inline constexpr std::uint16_t kErrWriteShort = 101;  // a write wrote fewer bytes than asked
 
 // Open-mode word: bits 0-1 access, bits 4-7 share class.
 inline constexpr std::uint16_t kAccessRead = 0;

@@ -1,9 +1,9 @@
 // Shared by the file layer's sources; not for use outside the platform.
 #pragma once
 
-#include <cstdint>
 #include <fcntl.h>
 #include <sys/types.h>
+#include <cstdint>
 
 #include "platform/file_systems.h"
 #include "platform/platform_state.h"

@@ -2,14 +2,14 @@
 // pointer is the layer's own (OpenFile::position): a transfer is one
 // pread/pwrite at the offset asked or at the pointer, and leaves the pointer
 // just past the bytes transferred, as the Windows file services do.
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
@@ -133,12 +133,16 @@ std::uint16_t OsSeek(FileHandle& h, FileOffset distance, int method, FileOffset&
     if (!f) return kErrInvalidHandle;
     off_t base = 0;
     switch (method) {
-        case kSeekStart: break;
-        case kSeekCurrent: base = f->position; break;
+        case kSeekStart:
+            break;
+        case kSeekCurrent:
+            base = f->position;
+            break;
         case kSeekEnd:
             if (const std::uint16_t err = FileSize(*f, base)) return err;
             break;
-        default: return kErrInvalidParameter;
+        default:
+            return kErrInvalidParameter;
     }
     const off_t pos = base + distance;
     if (pos < 0) return kErrNegativeSeek;
@@ -205,8 +209,7 @@ std::uint16_t OsRead(FileHandle& h, void* buf, FileOffset offset, std::uint16_t&
                     [&file](char* p, std::size_t n, off_t at) { return ReadOnce(file, p, n, at); });
 }
 
-std::uint16_t OsWrite(FileHandle& h, const void* buf, FileOffset offset, std::uint16_t& done,
-                      std::uint16_t count) {
+std::uint16_t OsWrite(FileHandle& h, const void* buf, FileOffset offset, std::uint16_t& done, std::uint16_t count) {
     done = 0;
     OpenFile* f = FindFile(h);
     if (!f) return kErrInvalidHandle;

@@ -1,8 +1,8 @@
 // Byte-range locks as LockFile gives them (exclusive, never waiting) and
 // the guarded files built on them.
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 #include <vector>
 
 #include "core/environment.h"
@@ -54,7 +54,7 @@ std::uint16_t LockRange(OpenFile& f, off_t start, off_t length) {
     }
     struct flock fl = Range(writable ? F_WRLCK : F_RDLCK, start, length);
     if (Fcntl(f.fd, F_OFD_SETLK, fl) != 0)
-        return (errno == EAGAIN || errno == EACCES) ? kErrLockViolation
+        return (errno == EAGAIN || errno == EACCES)                          ? kErrLockViolation
                : (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) ? kErrInvalidFunction
                                                                              : WinError(errno);
     f.locks.push_back({start, length});

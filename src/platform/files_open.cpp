@@ -1,9 +1,9 @@
 // Opening, closing, creating, deleting and renaming files.
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 #include "core/environment.h"
 #include "platform/clock.h"
@@ -17,31 +17,49 @@ namespace detail {
 
 std::uint16_t WinError(int err) {
     switch (err) {
-        case 0: return 0;
-        case ENOENT: return kErrFileNotFound;
-        case ENOTDIR: return kErrPathNotFound;
+        case 0:
+            return 0;
+        case ENOENT:
+            return kErrFileNotFound;
+        case ENOTDIR:
+            return kErrPathNotFound;
         case EMFILE:
-        case ENFILE: return kErrTooManyOpenFiles;
+        case ENFILE:
+            return kErrTooManyOpenFiles;
         case EACCES:
         case EPERM:
-        case EISDIR: return kErrAccessDenied;
-        case EBADF: return kErrInvalidHandle;
-        case EXDEV: return kErrNotSameDevice;
-        case EROFS: return kErrWriteProtect;
+        case EISDIR:
+            return kErrAccessDenied;
+        case EBADF:
+            return kErrInvalidHandle;
+        case EXDEV:
+            return kErrNotSameDevice;
+        case EROFS:
+            return kErrWriteProtect;
         case EBUSY:
-        case ETXTBSY: return kErrSharingViolation;
-        case EAGAIN: return kErrLockViolation;
-        case EEXIST: return kErrFileExists;
-        case EINVAL: return kErrInvalidParameter;
+        case ETXTBSY:
+            return kErrSharingViolation;
+        case EAGAIN:
+            return kErrLockViolation;
+        case EEXIST:
+            return kErrFileExists;
+        case EINVAL:
+            return kErrInvalidParameter;
         case ENOSPC:
         case EFBIG:
-        case EDQUOT: return kErrDiskFull;
-        case ENOTEMPTY: return kErrDirNotEmpty;
-        case ENAMETOOLONG: return kErrFilenameTooLong;
+        case EDQUOT:
+            return kErrDiskFull;
+        case ENOTEMPTY:
+            return kErrDirNotEmpty;
+        case ENAMETOOLONG:
+            return kErrFilenameTooLong;
         case ENOLCK:
-        case EOPNOTSUPP: return kErrInvalidFunction;
-        case ELOOP: return kErrLinkRefused;
-        default: return kErrGenFailure;
+        case EOPNOTSUPP:
+            return kErrInvalidFunction;
+        case ELOOP:
+            return kErrLinkRefused;
+        default:
+            return kErrGenFailure;
     }
 }
 
@@ -92,21 +110,31 @@ int OpenHandleCount() { return static_cast<int>(Platform().files.size()); }
 
 std::uint32_t DesiredAccessOf(std::uint16_t mode) {
     switch (mode & 3) {
-        case 0: return kGenericRead;
-        case 1: return kGenericWrite;
-        case 2: return kGenericRead | kGenericWrite;
-        default: return 0;
+        case 0:
+            return kGenericRead;
+        case 1:
+            return kGenericWrite;
+        case 2:
+            return kGenericRead | kGenericWrite;
+        default:
+            return 0;
     }
 }
 
 std::uint32_t ShareModeOf(std::uint16_t mode) {
     switch ((mode >> 4) & 0x0F) {
-        case 0: return kFileShareRead | kFileShareWrite;
-        case 1: return 0;
-        case 2: return kFileShareRead;
-        case 3: return kFileShareWrite;
-        case 4: return kFileShareRead | kFileShareWrite;
-        default: return 0xFFFFFFFFu;
+        case 0:
+            return kFileShareRead | kFileShareWrite;
+        case 1:
+            return 0;
+        case 2:
+            return kFileShareRead;
+        case 3:
+            return kFileShareWrite;
+        case 4:
+            return kFileShareRead | kFileShareWrite;
+        default:
+            return 0xFFFFFFFFu;
     }
 }
 
@@ -123,8 +151,7 @@ bool WriteThroughFor(std::uint16_t mode) {
 }
 
 // Tests, under the guard, that no handle holds the file, then runs act.
-std::uint16_t WhileNobodyHolds(const std::string& hostPath, int (*act)(const char*, const char*),
-                               const char* other) {
+std::uint16_t WhileNobodyHolds(const std::string& hostPath, int (*act)(const char*, const char*), const char* other) {
     int fd = ::open(hostPath.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return WinError(errno);

@@ -1,9 +1,9 @@
 // Copying files, walking directories and the free space of a drive.
-#include <algorithm>
-#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "core/ascii_case.h"

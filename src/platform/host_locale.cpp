@@ -1,12 +1,12 @@
 #include "platform/host_locale.h"
 
-#include <cerrno>
-#include <string>
-#include <clocale>
-#include <cstdlib>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <string>
 
 namespace vc::platform {
 
@@ -73,23 +73,39 @@ std::string ErrnoWords(int err) {
     switch (err) {
         case ENOSPC:
         case EDQUOT:
-        case EFBIG: return Words("ο δίσκος γέμισε", "the disk is full");
-        case ENOENT: return Words("δεν υπάρχει", "it does not exist");
-        case ENOTDIR: return Words("ένα μέρος της διαδρομής δεν είναι κατάλογος", "a part of the path is not a directory");
+        case EFBIG:
+            return Words("ο δίσκος γέμισε", "the disk is full");
+        case ENOENT:
+            return Words("δεν υπάρχει", "it does not exist");
+        case ENOTDIR:
+            return Words("ένα μέρος της διαδρομής δεν είναι κατάλογος", "a part of the path is not a directory");
         case EACCES:
-        case EPERM: return Words("δεν επιτρέπεται η πρόσβαση", "access is not allowed");
-        case EROFS: return Words("ο δίσκος δέχεται μόνο ανάγνωση", "the disk is read-only");
-        case EEXIST: return Words("υπάρχει ήδη", "it exists already");
-        case ENAMETOOLONG: return Words("η διαδρομή είναι πολύ μεγάλη", "the path is too long");
-        case ELOOP: return Words("είναι σύνδεσμος (symbolic link), που δεν ακολουθείται", "it is a symbolic link, which is not followed");
+        case EPERM:
+            return Words("δεν επιτρέπεται η πρόσβαση", "access is not allowed");
+        case EROFS:
+            return Words("ο δίσκος δέχεται μόνο ανάγνωση", "the disk is read-only");
+        case EEXIST:
+            return Words("υπάρχει ήδη", "it exists already");
+        case ENAMETOOLONG:
+            return Words("η διαδρομή είναι πολύ μεγάλη", "the path is too long");
+        case ELOOP:
+            return Words("είναι σύνδεσμος (symbolic link), που δεν ακολουθείται",
+                         "it is a symbolic link, which is not followed");
         case EMFILE:
-        case ENFILE: return Words("πάρα πολλά ανοικτά αρχεία", "too many open files");
-        case EISDIR: return Words("είναι κατάλογος", "it is a directory");
-        case ENOTEMPTY: return Words("ο κατάλογος δεν είναι άδειος", "the directory is not empty");
-        case EXDEV: return Words("είναι σε άλλο δίσκο", "it is on another disk");
-        case EBUSY: return Words("το χρησιμοποιεί άλλο πρόγραμμα", "another program uses it");
-        case EIO: return Words("σφάλμα ανάγνωσης ή εγγραφής του δίσκου", "a read or write error of the disk");
-        default: return Words("σφάλμα συστήματος ", "system error ") + std::to_string(err);
+        case ENFILE:
+            return Words("πάρα πολλά ανοικτά αρχεία", "too many open files");
+        case EISDIR:
+            return Words("είναι κατάλογος", "it is a directory");
+        case ENOTEMPTY:
+            return Words("ο κατάλογος δεν είναι άδειος", "the directory is not empty");
+        case EXDEV:
+            return Words("είναι σε άλλο δίσκο", "it is on another disk");
+        case EBUSY:
+            return Words("το χρησιμοποιεί άλλο πρόγραμμα", "another program uses it");
+        case EIO:
+            return Words("σφάλμα ανάγνωσης ή εγγραφής του δίσκου", "a read or write error of the disk");
+        default:
+            return Words("σφάλμα συστήματος ", "system error ") + std::to_string(err);
     }
 }
 
@@ -114,7 +130,8 @@ std::string LocaleCodeset() {
     const std::string name = Setting({"LC_ALL", "LC_CTYPE", "LANG"});
     const auto dot = name.find('.');
     if (dot == std::string::npos) return {};
-    return name.substr(dot + 1, name.find('@', dot) == std::string::npos ? std::string::npos : name.find('@', dot) - dot - 1);
+    return name.substr(dot + 1,
+                       name.find('@', dot) == std::string::npos ? std::string::npos : name.find('@', dot) - dot - 1);
 }
 
 }  // namespace vc::platform

@@ -1,8 +1,8 @@
 #include "platform/host_path.h"
 
-#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <cstdlib>
 #include <vector>
 
 #include "core/ascii_case.h"
@@ -144,8 +144,7 @@ bool MatchDosPattern(std::string_view pattern, std::string_view name) {
     };
     if (match(pattern, name)) return true;
     // "NAME.*" also matches a name without an extension.
-    if (name.find('.') == std::string_view::npos && pattern.size() >= 2 &&
-        pattern.substr(pattern.size() - 2) == ".*")
+    if (name.find('.') == std::string_view::npos && pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*")
         return match(pattern, std::string(name) + ".");
     return false;
 }

@@ -38,7 +38,7 @@ enum VirtualKey : std::uint16_t {
     kVkSubtract = 0x6D,
     kVkDecimal = 0x6E,
     kVkDivide = 0x6F,
-    kVkF1 = 0x70,  // F1..F12 0x70..0x7B
+    kVkF1 = 0x70,         // F1..F12 0x70..0x7B
     kVkOem1 = 0xBA,       // ; :
     kVkOemPlus = 0xBB,    // = +
     kVkOemComma = 0xBC,   // , <
@@ -55,9 +55,33 @@ enum VirtualKey : std::uint16_t {
 
 // The keys that have names (key scripts, escape sequences).
 enum class NamedKey {
-    Enter, Esc, Tab, Backspace, Space,
-    Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Enter,
+    Esc,
+    Tab,
+    Backspace,
+    Space,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PgUp,
+    PgDn,
+    Ins,
+    Del,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
 };
 
 inline constexpr std::uint32_t kShiftMods = kShiftPressed;

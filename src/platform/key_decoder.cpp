@@ -42,17 +42,28 @@ std::uint32_t ModsFromParam(int p) {
 
 std::optional<NamedKey> CursorKeyOfFinal(char f) {
     switch (f) {
-        case 'A': return NamedKey::Up;
-        case 'B': return NamedKey::Down;
-        case 'C': return NamedKey::Right;
-        case 'D': return NamedKey::Left;
-        case 'H': return NamedKey::Home;
-        case 'F': return NamedKey::End;
-        case 'P': return NamedKey::F1;
-        case 'Q': return NamedKey::F2;
-        case 'R': return NamedKey::F3;
-        case 'S': return NamedKey::F4;
-        default: return std::nullopt;
+        case 'A':
+            return NamedKey::Up;
+        case 'B':
+            return NamedKey::Down;
+        case 'C':
+            return NamedKey::Right;
+        case 'D':
+            return NamedKey::Left;
+        case 'H':
+            return NamedKey::Home;
+        case 'F':
+            return NamedKey::End;
+        case 'P':
+            return NamedKey::F1;
+        case 'Q':
+            return NamedKey::F2;
+        case 'R':
+            return NamedKey::F3;
+        case 'S':
+            return NamedKey::F4;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -62,15 +73,26 @@ NamedKey FKey(int n) { return static_cast<NamedKey>(static_cast<int>(NamedKey::F
 // function keys as F13..F20) and the Shift it implies.
 std::optional<NamedKey> TildeKey(int n, std::uint32_t& mods) {
     switch (n) {
-        case 1: case 7: return NamedKey::Home;
-        case 2: return NamedKey::Ins;
-        case 3: return NamedKey::Del;
-        case 4: case 8: return NamedKey::End;
-        case 5: return NamedKey::PgUp;
-        case 6: return NamedKey::PgDn;
-        case 23: return NamedKey::F11;
-        case 24: return NamedKey::F12;
-        default: break;
+        case 1:
+        case 7:
+            return NamedKey::Home;
+        case 2:
+            return NamedKey::Ins;
+        case 3:
+            return NamedKey::Del;
+        case 4:
+        case 8:
+            return NamedKey::End;
+        case 5:
+            return NamedKey::PgUp;
+        case 6:
+            return NamedKey::PgDn;
+        case 23:
+            return NamedKey::F11;
+        case 24:
+            return NamedKey::F12;
+        default:
+            break;
     }
     if (n >= 11 && n <= 15) return FKey(n - 10);
     if (n >= 17 && n <= 21) return FKey(n - 11);
@@ -88,11 +110,17 @@ std::optional<NamedKey> TildeKey(int n, std::uint32_t& mods) {
 // "CSI 27;mods;code ~" give it.
 std::optional<KeyEvent> CodeWithMods(int code, std::uint32_t mods) {
     switch (code) {
-        case 13: return NamedKeyEvent(NamedKey::Enter, mods);
-        case 9: return NamedKeyEvent(NamedKey::Tab, mods);
-        case 27: return NamedKeyEvent(NamedKey::Esc, mods);
-        case 8: case 127: return NamedKeyEvent(NamedKey::Backspace, mods);
-        default: break;
+        case 13:
+            return NamedKeyEvent(NamedKey::Enter, mods);
+        case 9:
+            return NamedKeyEvent(NamedKey::Tab, mods);
+        case 27:
+            return NamedKeyEvent(NamedKey::Esc, mods);
+        case 8:
+        case 127:
+            return NamedKeyEvent(NamedKey::Backspace, mods);
+        default:
+            break;
     }
     const int b = code > 0 ? UnicodeToCp737(static_cast<char32_t>(code)) : -1;
     if (b < 0 || (code >= 0x80 && !TypableChar(b))) return std::nullopt;
@@ -124,8 +152,7 @@ int Param(const Sequence& s, std::size_t i, int dflt) {
 // a malformed sequence gets final 0 and the length up to the bad byte.
 bool ScanSequence(std::string_view buf, std::size_t start, Sequence& s) {
     std::size_t i = start;
-    if (i < buf.size() && (buf[i] == '<' || buf[i] == '?' || buf[i] == '>' || buf[i] == '='))
-        s.prefix = buf[i++];
+    if (i < buf.size() && (buf[i] == '<' || buf[i] == '?' || buf[i] == '>' || buf[i] == '=')) s.prefix = buf[i++];
     int cur = -1;
     for (; i < buf.size(); ++i) {
         const char c = buf[i];
@@ -161,15 +188,23 @@ std::optional<InputEvent> CsiEvent(const Sequence& s, MouseTracker& mouse, std::
     std::uint32_t mods = ModsFromParam(Param(s, 1, 1));
     if (auto k = CursorKeyOfFinal(s.final)) return AsKey(NamedKeyEvent(*k, mods));
     switch (s.final) {
-        case 'Z': return AsKey(NamedKeyEvent(NamedKey::Tab, mods | kShiftMods));
-        case 'a': return AsKey(NamedKeyEvent(NamedKey::Up, kShiftMods));  // rxvt Shift-arrows
-        case 'b': return AsKey(NamedKeyEvent(NamedKey::Down, kShiftMods));
-        case 'c': return AsKey(NamedKeyEvent(NamedKey::Right, kShiftMods));
-        case 'd': return AsKey(NamedKeyEvent(NamedKey::Left, kShiftMods));
+        case 'Z':
+            return AsKey(NamedKeyEvent(NamedKey::Tab, mods | kShiftMods));
+        case 'a':
+            return AsKey(NamedKeyEvent(NamedKey::Up, kShiftMods));  // rxvt Shift-arrows
+        case 'b':
+            return AsKey(NamedKeyEvent(NamedKey::Down, kShiftMods));
+        case 'c':
+            return AsKey(NamedKeyEvent(NamedKey::Right, kShiftMods));
+        case 'd':
+            return AsKey(NamedKeyEvent(NamedKey::Left, kShiftMods));
         case 'u':
             if (auto k = CodeWithMods(Param(s, 0, 0), mods)) return AsKey(*k);
             return std::nullopt;
-        case '~': case '$': case '^': case '@': {
+        case '~':
+        case '$':
+        case '^':
+        case '@': {
             const int n = Param(s, 0, 0);
             if (n == 27 && s.final == '~') {
                 if (auto k = CodeWithMods(Param(s, 2, 0), mods)) return AsKey(*k);
@@ -181,7 +216,8 @@ std::optional<InputEvent> CsiEvent(const Sequence& s, MouseTracker& mouse, std::
             if (auto k = TildeKey(n, mods)) return AsKey(NamedKeyEvent(*k, mods));
             return std::nullopt;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -191,16 +227,21 @@ std::optional<InputEvent> Ss3Event(const Sequence& s) {
     const std::uint32_t mods = s.params.empty() ? 0 : ModsFromParam(s.params.back());
     if (auto k = CursorKeyOfFinal(s.final)) return AsKey(NamedKeyEvent(*k, mods));
     switch (s.final) {
-        case 'a': return AsKey(NamedKeyEvent(NamedKey::Up, kCtrlMods));
-        case 'b': return AsKey(NamedKeyEvent(NamedKey::Down, kCtrlMods));
-        case 'c': return AsKey(NamedKeyEvent(NamedKey::Right, kCtrlMods));
-        case 'd': return AsKey(NamedKeyEvent(NamedKey::Left, kCtrlMods));
-        case 'M': return AsKey(NamedKeyEvent(NamedKey::Enter, mods));
-        default: break;
+        case 'a':
+            return AsKey(NamedKeyEvent(NamedKey::Up, kCtrlMods));
+        case 'b':
+            return AsKey(NamedKeyEvent(NamedKey::Down, kCtrlMods));
+        case 'c':
+            return AsKey(NamedKeyEvent(NamedKey::Right, kCtrlMods));
+        case 'd':
+            return AsKey(NamedKeyEvent(NamedKey::Left, kCtrlMods));
+        case 'M':
+            return AsKey(NamedKeyEvent(NamedKey::Enter, mods));
+        default:
+            break;
     }
     constexpr std::string_view kPad = "*+,-./0123456789";  // SS3 j .. y
-    if (s.final >= 'j' && s.final <= 'y')
-        return AsKey(CharKeyEvent(static_cast<std::uint8_t>(kPad[s.final - 'j'])));
+    if (s.final >= 'j' && s.final <= 'y') return AsKey(CharKeyEvent(static_cast<std::uint8_t>(kPad[s.final - 'j'])));
     return std::nullopt;
 }
 
@@ -228,8 +269,7 @@ void AddAlt(InputEvent& ev) {
 
 }  // namespace
 
-KeyDecoder::Step KeyDecoder::DecodeOne(std::int64_t nowMs, std::deque<InputEvent>& out,
-                                       std::size_t& used) {
+KeyDecoder::Step KeyDecoder::DecodeOne(std::int64_t nowMs, std::deque<InputEvent>& out, std::size_t& used) {
     if (pasting_) return DecodePasted(out, used);
     const std::string_view buf = pending_;
     const auto b0 = static_cast<unsigned char>(buf[0]);
@@ -242,8 +282,7 @@ KeyDecoder::Step KeyDecoder::DecodeOne(std::int64_t nowMs, std::deque<InputEvent
     return DecodeTyped(0, false, out, used);
 }
 
-KeyDecoder::Step KeyDecoder::DecodeTyped(std::size_t at, bool alt, std::deque<InputEvent>& out,
-                                         std::size_t& used) {
+KeyDecoder::Step KeyDecoder::DecodeTyped(std::size_t at, bool alt, std::deque<InputEvent>& out, std::size_t& used) {
     int b = -1;
     if (charset_ && !charset_->utf8()) {
         used = at + 1;
@@ -284,8 +323,7 @@ KeyDecoder::Step KeyDecoder::DecodePasted(std::deque<InputEvent>& out, std::size
     return DecodeTyped(0, false, out, used);
 }
 
-KeyDecoder::Step KeyDecoder::DecodeEscape(std::int64_t nowMs, std::deque<InputEvent>& out,
-                                          std::size_t& used) {
+KeyDecoder::Step KeyDecoder::DecodeEscape(std::int64_t nowMs, std::deque<InputEvent>& out, std::size_t& used) {
     const std::string_view buf = pending_;
     if (buf.size() < 2) return Step::NeedMore;
     if (buf[1] == kEsc) {
@@ -308,8 +346,8 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::int64_t nowMs, std::deque<InputEv
     return DecodeTyped(1, true, out, used);
 }
 
-KeyDecoder::Step KeyDecoder::DecodeSequence(std::size_t at, bool alt, std::int64_t nowMs,
-                                            std::deque<InputEvent>& out, std::size_t& used) {
+KeyDecoder::Step KeyDecoder::DecodeSequence(std::size_t at, bool alt, std::int64_t nowMs, std::deque<InputEvent>& out,
+                                            std::size_t& used) {
     const std::string_view buf = pending_;
     const char intro = buf[at + 1];
     if (buf.size() < at + 3) return Step::NeedMore;

@@ -52,8 +52,7 @@ private:
     Step DecodeOne(std::int64_t nowMs, std::deque<InputEvent>& out, std::size_t& used);
     Step DecodeEscape(std::int64_t nowMs, std::deque<InputEvent>& out, std::size_t& used);
     // The CSI or SS3 sequence whose Esc is at pending_[at].
-    Step DecodeSequence(std::size_t at, bool alt, std::int64_t nowMs, std::deque<InputEvent>& out,
-                        std::size_t& used);
+    Step DecodeSequence(std::size_t at, bool alt, std::int64_t nowMs, std::deque<InputEvent>& out, std::size_t& used);
     // The UTF-8 character at pending_[at], with Alt when alt.
     Step DecodeTyped(std::size_t at, bool alt, std::deque<InputEvent>& out, std::size_t& used);
     // What starts the pending bytes inside a paste.

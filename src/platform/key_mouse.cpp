@@ -9,10 +9,14 @@ namespace {
 // The report's button number (low two bits) as a Windows button bit.
 std::uint32_t ButtonBit(int code) {
     switch (code & 3) {
-        case 0: return kLeftButton;
-        case 1: return kMiddleButton;
-        case 2: return kRightButton;
-        default: return 0;
+        case 0:
+            return kLeftButton;
+        case 1:
+            return kMiddleButton;
+        case 2:
+            return kRightButton;
+        default:
+            return 0;
     }
 }
 
@@ -24,14 +28,11 @@ std::uint32_t ReportModifiers(int code) {
     return m;
 }
 
-std::int16_t CellIndex(int v, int limit) {
-    return static_cast<std::int16_t>(std::clamp(v - 1, 0, limit - 1));
-}
+std::int16_t CellIndex(int v, int limit) { return static_cast<std::int16_t>(std::clamp(v - 1, 0, limit - 1)); }
 
 }  // namespace
 
-std::optional<MouseEvent> MouseTracker::Report(int code, int col, int row, bool press,
-                                               std::int64_t nowMs) {
+std::optional<MouseEvent> MouseTracker::Report(int code, int col, int row, bool press, std::int64_t nowMs) {
     MouseEvent ev;
     col -= originCol_;
     row -= originRow_;
@@ -60,9 +61,8 @@ std::optional<MouseEvent> MouseTracker::Report(int code, int col, int row, bool 
     }
     held_ |= bit;
     ev.buttons = held_;
-    const bool again = bit == lastPressButton_ && lastPressMs_ >= 0 &&
-                       nowMs - lastPressMs_ <= kDoubleClickMs && ev.col == lastPressCol_ &&
-                       ev.row == lastPressRow_;
+    const bool again = bit == lastPressButton_ && lastPressMs_ >= 0 && nowMs - lastPressMs_ <= kDoubleClickMs &&
+                       ev.col == lastPressCol_ && ev.row == lastPressRow_;
     if (again) {
         ev.flags = kDoubleClick;
         lastPressMs_ = -1;  // a third press starts a new pair

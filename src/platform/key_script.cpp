@@ -126,19 +126,24 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view s) {
         }
         if (c == '{') {
             const std::size_t close = s.find_first_of("}\n", i + 1);
-            if (close == std::string_view::npos || s[close] != '}') Fail(Words("άκλειστο άγκιστρο {", "a brace { that does not close"), line, column);
+            if (close == std::string_view::npos || s[close] != '}')
+                Fail(Words("άκλειστο άγκιστρο {", "a brace { that does not close"), line, column);
             const std::string_view name = s.substr(i + 1, close - i - 1);
             ScriptItem it;
             if (StartsCaseBlind(name, "Dump") && name.size() == 4) {
                 it.kind = ScriptItem::Kind::Dump;
             } else if (StartsCaseBlind(name, "Pause")) {
                 const auto ms = PauseLength(name);
-                if (!ms) Fail(Words("λάθος διάρκεια στο {", "a wrong length in {") + std::string(QuoteName(name)) + "}", line, column);
+                if (!ms)
+                    Fail(Words("λάθος διάρκεια στο {", "a wrong length in {") + std::string(QuoteName(name)) + "}",
+                         line, column);
                 it.kind = ScriptItem::Kind::Pause;
                 it.pauseMs = *ms;
             } else {
                 const auto key = ModifiedKey(name);
-                if (!key) Fail(Words("άγνωστο πλήκτρο {", "an unknown key {") + std::string(QuoteName(name)) + "}", line, column);
+                if (!key)
+                    Fail(Words("άγνωστο πλήκτρο {", "an unknown key {") + std::string(QuoteName(name)) + "}", line,
+                         column);
                 it = KeyItem(*key);
             }
             items.push_back(it);
@@ -153,7 +158,9 @@ std::vector<ScriptItem> ParseKeyScript(std::string_view s) {
         std::size_t k = i;
         const char32_t u = DecodeUtf8(s, k);
         const int b = u == 0xFFFFFFFF ? -1 : UnicodeToCp737(u);
-        if (b < 0) Fail(Words("χαρακτήρας που δεν υπάρχει στην κωδικοσελίδα 737", "a character that is not in code page 737"), line, column);
+        if (b < 0)
+            Fail(Words("χαρακτήρας που δεν υπάρχει στην κωδικοσελίδα 737", "a character that is not in code page 737"),
+                 line, column);
         items.push_back(KeyItem(CharKeyEvent(static_cast<std::uint8_t>(b))));
         i = k;
         ++column;
@@ -169,16 +176,17 @@ std::vector<ScriptItem> LoadKeyScript(const std::string& path) {
                              0, 0);
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw KeyScriptError(Words("δεν ανοίγει το αρχείο πλήκτρων ", "cannot open the key script ") + path + ": " +
-                                 ErrnoWords(errno),
-                             0, 0);
+        throw KeyScriptError(
+            Words("δεν ανοίγει το αρχείο πλήκτρων ", "cannot open the key script ") + path + ": " + ErrnoWords(errno),
+            0, 0);
     std::string text;
     try {
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } catch (const std::exception&) {
         in.setstate(std::ios::badbit);  // the library's own words are not the operator's
     }
-    if (in.bad()) throw KeyScriptError(Words("δεν διαβάζεται το αρχείο πλήκτρων ", "cannot read the key script ") + path, 0, 0);
+    if (in.bad())
+        throw KeyScriptError(Words("δεν διαβάζεται το αρχείο πλήκτρων ", "cannot read the key script ") + path, 0, 0);
     try {
         return ParseKeyScript(text);
     } catch (const KeyScriptError& e) {
@@ -186,8 +194,7 @@ std::vector<ScriptItem> LoadKeyScript(const std::string& path) {
     }
 }
 
-KeyScriptPlayer::KeyScriptPlayer(std::vector<ScriptItem> items, std::int64_t startMs)
-    : items_(std::move(items)) {
+KeyScriptPlayer::KeyScriptPlayer(std::vector<ScriptItem> items, std::int64_t startMs) : items_(std::move(items)) {
     SkipToKey(startMs);
 }
 

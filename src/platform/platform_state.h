@@ -1,11 +1,11 @@
 // The platform's program-wide values, with the reset tests call.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "platform/clock.h"
@@ -20,14 +20,14 @@ struct LockedRange {
 
 struct OpenFile {
     int fd = -1;
-    std::uint32_t access = 0;   // kGenericRead / kGenericWrite bits
-    std::uint32_t share = 0;    // kFileShareRead / kFileShareWrite bits
+    std::uint32_t access = 0;  // kGenericRead / kGenericWrite bits
+    std::uint32_t share = 0;   // kFileShareRead / kFileShareWrite bits
     bool writeThrough = false;
-    IoPolicy policy;      // how its data moves (file_systems.h)
-    int directFd = -1;    // O_DIRECT descriptor of the same file that reads go through, or -1
-    bool written = false; // written since the last sync (IoPolicy::syncAtRelease)
-    bool small = false;   // small enough at open for a client's whole-file copy (IoPolicy::dropClientCopy)
-    int readWrite = -1;   // whether the descriptor was opened read-write (asked once, for the locks); -1 not yet
+    IoPolicy policy;       // how its data moves (file_systems.h)
+    int directFd = -1;     // O_DIRECT descriptor of the same file that reads go through, or -1
+    bool written = false;  // written since the last sync (IoPolicy::syncAtRelease)
+    bool small = false;    // small enough at open for a client's whole-file copy (IoPolicy::dropClientCopy)
+    int readWrite = -1;    // whether the descriptor was opened read-write (asked once, for the locks); -1 not yet
     // The handle's file pointer. The layer keeps it itself and reads and
     // writes with pread/pwrite, so the descriptor's own offset is never used.
     off_t position = 0;

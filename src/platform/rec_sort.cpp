@@ -77,9 +77,8 @@ void RecSort(void* records, std::int32_t count, std::int32_t recSize, std::span<
 bool RecSearch(const void* records, std::int32_t count, std::int32_t recSize, std::span<const SortField> fields,
                const void* sought, bool firstMatch, std::int32_t& pos) {
     bool found = false;
-    pos = OrderedSearch(count, firstMatch, found, [&](std::int32_t i) {
-        return RecCompare(fields, sought, At(records, i - 1, recSize));
-    });
+    pos = OrderedSearch(count, firstMatch, found,
+                        [&](std::int32_t i) { return RecCompare(fields, sought, At(records, i - 1, recSize)); });
     return found;
 }
 

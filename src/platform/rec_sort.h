@@ -9,9 +9,9 @@ namespace vc::platform {
 
 #pragma pack(push, 1)
 struct SortField {
-    std::int16_t offset;       // byte offset of the field in the record
-    std::int16_t type;         // see RecCompare
-    std::uint8_t descending;   // non-zero reverses this field's order
+    std::int16_t offset;      // byte offset of the field in the record
+    std::int16_t type;        // see RecCompare
+    std::uint8_t descending;  // non-zero reverses this field's order
 };
 #pragma pack(pop)
 static_assert(sizeof(SortField) == 5);

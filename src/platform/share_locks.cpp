@@ -66,12 +66,12 @@
 // lets them go first (releaseLocksAtClose, CloseDescriptors), so that the
 // next host finds them free.
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "core/cp737.h"
 #include "core/environment.h"
@@ -131,9 +131,11 @@ bool LocksUnsupported(int err) { return err == ENOLCK || err == EOPNOTSUPP || er
 
 std::string NoLocksProblem(const FileSystemInfo& fs) {
     return "ΠΡΟΣΟΧΗ : Τα αρχεία του "_cp.str() + fs.name + " στο " + (fs.mountPoint.empty() ? "?" : fs.mountPoint) +
-           " δεν μοιράζονται με ασφάλεια.|"_cp.str() + "───────   Το σύστημα αρχείων δεν δέχεται κλειδώματα περιοχών."_cp.str() +
-           "|" + (fs.type.rfind("nfs", 0) == 0 ? "Ξεκινήστε τον διαχειριστή κλειδωμάτων (rpc-statd, lockd) του NFS."_cp.str()
-                                               : "Ενεργοποιήστε τα κλειδώματα POSIX στον διακομιστή και στην προσάρτηση."_cp.str());
+           " δεν μοιράζονται με ασφάλεια.|"_cp.str() +
+           "───────   Το σύστημα αρχείων δεν δέχεται κλειδώματα περιοχών."_cp.str() + "|" +
+           (fs.type.rfind("nfs", 0) == 0
+                ? "Ξεκινήστε τον διαχειριστή κλειδωμάτων (rpc-statd, lockd) του NFS."_cp.str()
+                : "Ενεργοποιήστε τα κλειδώματα POSIX στον διακομιστή και στην προσάρτηση."_cp.str());
 }
 
 // The O_DIRECT descriptor of the file fd holds: reopened through /proc, so

@@ -1,7 +1,7 @@
 #include "platform/term_options.h"
 
-#include <cstdlib>
 #include <unistd.h>
+#include <cstdlib>
 
 #include "core/run_main.h"
 
@@ -62,30 +62,39 @@ std::unique_ptr<ConsoleDevice> MakeTerminalConsole(std::vector<ScriptItem> scrip
     TerminalProblem problem = TerminalProblem::None;
     const auto caps = QueryTerminalCaps(term, problem);
     switch (problem) {
-        case TerminalProblem::None: break;
+        case TerminalProblem::None:
+            break;
         case TerminalProblem::NoTermSetting:
-            throw std::runtime_error(Words("η ρύθμιση TERM δεν έχει τιμή· χρειάζεται τερματικό οθόνης (π.χ. TERM=xterm) "
-                                           "ή --headless",
-                                           "TERM is not set; a screen terminal is needed (e.g. TERM=xterm), or "
-                                           "--headless"));
+            throw std::runtime_error(
+                Words("η ρύθμιση TERM δεν έχει τιμή· χρειάζεται τερματικό οθόνης (π.χ. TERM=xterm) "
+                      "ή --headless",
+                      "TERM is not set; a screen terminal is needed (e.g. TERM=xterm), or "
+                      "--headless"));
         case TerminalProblem::UnknownTerm:
-            throw std::runtime_error(Words("το τερματικό TERM=" + term + " δεν είναι γνωστό στο terminfo (δώστε π.χ. "
-                                           "TERM=xterm ή εγκαταστήστε το ncurses-term)",
-                                           "the terminal TERM=" + term + " is not known to terminfo (set e.g. "
-                                           "TERM=xterm or install ncurses-term)"));
+            throw std::runtime_error(Words("το τερματικό TERM=" + term +
+                                               " δεν είναι γνωστό στο terminfo (δώστε π.χ. "
+                                               "TERM=xterm ή εγκαταστήστε το ncurses-term)",
+                                           "the terminal TERM=" + term +
+                                               " is not known to terminfo (set e.g. "
+                                               "TERM=xterm or install ncurses-term)"));
         case TerminalProblem::CannotPlaceCursor:
-            throw std::runtime_error(Words("το τερματικό TERM=" + term + " δεν δείχνει οθόνες (δεν μετακινεί τον "
-                                           "δρομέα)· χρειάζεται τερματικό οθόνης (π.χ. TERM=xterm) ή --headless",
-                                           "the terminal TERM=" + term + " cannot show screens (it cannot move the "
-                                           "cursor); a screen terminal is needed (e.g. TERM=xterm), or --headless"));
+            throw std::runtime_error(
+                Words("το τερματικό TERM=" + term +
+                          " δεν δείχνει οθόνες (δεν μετακινεί τον "
+                          "δρομέα)· χρειάζεται τερματικό οθόνης (π.χ. TERM=xterm) ή --headless",
+                      "the terminal TERM=" + term +
+                          " cannot show screens (it cannot move the "
+                          "cursor); a screen terminal is needed (e.g. TERM=xterm), or --headless"));
     }
     const std::string codeset = LocaleCodeset();
     auto charset = TerminalCharset::ForCodeset(codeset, caps->acsPairs);
     if (!charset)
-        throw std::runtime_error(Words("η κωδικοποίηση " + codeset + " της τοπικής ρύθμισης (LANG, LC_ALL) δεν είναι "
-                                       "γνωστή στο iconv",
-                                       "the encoding " + codeset + " of the locale (LANG, LC_ALL) is not known to "
-                                       "iconv"));
+        throw std::runtime_error(Words("η κωδικοποίηση " + codeset +
+                                           " της τοπικής ρύθμισης (LANG, LC_ALL) δεν είναι "
+                                           "γνωστή στο iconv",
+                                       "the encoding " + codeset +
+                                           " of the locale (LANG, LC_ALL) is not known to "
+                                           "iconv"));
     DumpSink dumps = dumpPath.empty() ? DumpSink{} : DumpSink::ToFile(dumpPath);
     return std::make_unique<TerminalConsole>(STDIN_FILENO, STDOUT_FILENO, std::move(script), std::move(dumps), *caps,
                                              std::make_shared<const TerminalCharset>(std::move(*charset)));

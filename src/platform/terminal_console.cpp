@@ -2,14 +2,14 @@
 
 #include "platform/host_locale.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdexcept>
 #include <sys/ioctl.h>
-#include <thread>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+#include <thread>
 
 #include "core/cp737.h"
 #include "platform/key_codes.h"
@@ -49,8 +49,8 @@ std::string SmallTerminalNotice(int cols, int rows, const TerminalCharset& chars
 
 }  // namespace
 
-TerminalConsole::TerminalConsole(int inFd, int outFd, std::vector<ScriptItem> script, DumpSink dumps,
-                                 TerminalCaps caps, std::shared_ptr<const TerminalCharset> charset)
+TerminalConsole::TerminalConsole(int inFd, int outFd, std::vector<ScriptItem> script, DumpSink dumps, TerminalCaps caps,
+                                 std::shared_ptr<const TerminalCharset> charset)
     : in_(inFd),
       out_(outFd),
       caps_(std::move(caps)),
@@ -60,9 +60,12 @@ TerminalConsole::TerminalConsole(int inFd, int outFd, std::vector<ScriptItem> sc
     decoder_.SetCharset(charset_);
     if (!isatty(in_) || !isatty(out_))
         throw std::runtime_error(Words("δεν υπάρχει τερματικό (για εκτέλεση χωρίς τερματικό: --headless)",
-                                                               "there is no terminal (to run without one: --headless)"));
-    if (tcgetattr(in_, &saved_) != 0) throw std::runtime_error(Words("δεν διαβάζονται οι ρυθμίσεις του τερματικού", "the terminal's settings cannot be read"));
-    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error(Words("δεν δημιουργείται σωλήνας", "a pipe cannot be made"));
+                                       "there is no terminal (to run without one: --headless)"));
+    if (tcgetattr(in_, &saved_) != 0)
+        throw std::runtime_error(
+            Words("δεν διαβάζονται οι ρυθμίσεις του τερματικού", "the terminal's settings cannot be read"));
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error(Words("δεν δημιουργείται σωλήνας", "a pipe cannot be made"));
     if (!script.empty()) script_.emplace(std::move(script), NowMs());
     EnterRawMode();
 }
@@ -266,7 +269,8 @@ bool TerminalConsole::Pump(int waitMs) {
     if (r <= 0) return false;
     if (fds[1].revents & POLLIN) {
         char drain[64];
-        while (read(wake_[0], drain, sizeof drain) > 0) {}
+        while (read(wake_[0], drain, sizeof drain) > 0) {
+        }
         HandleSignals();
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -288,7 +292,8 @@ void TerminalConsole::WaitForScript(std::int64_t untilMs) {
         pollfd pfd{wake_[0], POLLIN, 0};
         if (poll(&pfd, 1, static_cast<int>(left)) > 0) {
             char drain[64];
-            while (read(wake_[0], drain, sizeof drain) > 0) {}
+            while (read(wake_[0], drain, sizeof drain) > 0) {
+            }
             HandleSignals();
             ThrowIfClosed();
         }

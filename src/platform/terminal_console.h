@@ -7,13 +7,13 @@
 // instead and keys typed meanwhile wait until the screen is back.
 #pragma once
 
+#include <termios.h>
 #include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <termios.h>
 #include <vector>
 
 #include "platform/console_device.h"

@@ -26,13 +26,9 @@ const TerminalCharset& DefaultCharset() {
 
 }  // namespace
 
-int AnsiForeground(std::uint8_t attr) {
-    return ((attr & 0x08) ? 90 : 30) + AnsiColour(attr & 7);
-}
+int AnsiForeground(std::uint8_t attr) { return ((attr & 0x08) ? 90 : 30) + AnsiColour(attr & 7); }
 
-int AnsiBackground(std::uint8_t attr) {
-    return ((attr & 0x80) ? 100 : 40) + AnsiColour((attr >> 4) & 7);
-}
+int AnsiBackground(std::uint8_t attr) { return ((attr & 0x80) ? 100 : 40) + AnsiColour((attr >> 4) & 7); }
 
 EightColours EightColourAttr(std::uint8_t attr) {
     return {30 + AnsiColour(attr & 7), 40 + AnsiColour((attr >> 4) & 7), (attr & 0x08) != 0};
@@ -144,8 +140,7 @@ void TerminalRenderer::MoveTo(int col, int row, std::string& out) {
     row_ = row;
 }
 
-void TerminalRenderer::Row(int col, int row, const Cell* was, const Cell* now, int n, bool all,
-                           std::string& out) {
+void TerminalRenderer::Row(int col, int row, const Cell* was, const Cell* now, int n, bool all, std::string& out) {
     for (int i = 0; i < n; ++i) {
         if (!all && was[i] == now[i]) continue;
         const int target = col + i;

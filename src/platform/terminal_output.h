@@ -46,7 +46,7 @@ struct RenderStyle {
     ColourDepth colours = ColourDepth::Sixteen;
     // Shared: renderers are copied to weigh one way of output against another.
     std::shared_ptr<const TerminalCharset> charset;  // none: UTF-8
-    std::string enterAcs, leaveAcs;  // the terminal's line drawing set
+    std::string enterAcs, leaveAcs;                  // the terminal's line drawing set
 };
 
 class TerminalRenderer {

@@ -41,13 +41,11 @@ void ScreenImage::ReadCells(int col, int row, Cell* out, int n) const {
 
 ScreenImage::Span ScreenImage::FillRect(int left, int top, int right, int bottom, Cell fill) {
     if (!ClipRect(left, top, right, bottom)) return {};
-    for (int r = top; r <= bottom; ++r)
-        std::fill(&At(left, r), &At(left, r) + (right - left + 1), fill);
+    for (int r = top; r <= bottom; ++r) std::fill(&At(left, r), &At(left, r) + (right - left + 1), fill);
     return {left, top, right, bottom};
 }
 
-ScreenImage::Span ScreenImage::ScrollRect(int left, int top, int right, int bottom, int lines,
-                                          Cell fill) {
+ScreenImage::Span ScreenImage::ScrollRect(int left, int top, int right, int bottom, int lines, Cell fill) {
     if (!ClipRect(left, top, right, bottom)) return {};
     const int height = bottom - top + 1;
     const int width = right - left + 1;

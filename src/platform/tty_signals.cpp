@@ -1,11 +1,11 @@
 #include "platform/tty_signals.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
-#include <unistd.h>
 
 namespace vc::platform {
 
@@ -21,8 +21,8 @@ int g_outFd = -1;
 int g_wakeFd = -1;
 termios g_saved{};
 
-constexpr int kAllSignals[] = {SIGWINCH, SIGCONT, SIGHUP, SIGTERM, SIGINT,
-                               SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kAllSignals[] = {SIGWINCH, SIGCONT, SIGHUP, SIGTERM, SIGINT, SIGQUIT,
+                               SIGSEGV,  SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
 struct sigaction g_previous[sizeof(kAllSignals) / sizeof(kAllSignals[0])];
 bool g_hooksInstalled = false;
 std::terminate_handler g_previousTerminate = nullptr;
@@ -108,9 +108,12 @@ void ArmTerminalSignals(int inFd, int outFd, const termios& saved, int wakeFd) {
     std::size_t i = 0;
     for (int sig : kAllSignals) {
         void (*handler)(int) = OnFatal;
-        if (sig == SIGWINCH || sig == SIGCONT) handler = OnRedraw;
-        else if (sig == SIGHUP || sig == SIGTERM) handler = OnClose;
-        else if (sig == SIGINT) handler = OnInterrupt;
+        if (sig == SIGWINCH || sig == SIGCONT)
+            handler = OnRedraw;
+        else if (sig == SIGHUP || sig == SIGTERM)
+            handler = OnClose;
+        else if (sig == SIGINT)
+            handler = OnInterrupt;
         Install(sig, handler, &g_previous[i++]);
     }
     if (!g_hooksInstalled) {

@@ -12,22 +12,22 @@ namespace vc::program {
 // The operations one turn of the loop calls, in the loop's order. The
 // program uses CompanyStepsOfProgram(); tests put their own in.
 struct CompanySteps {
-    std::function<bool()> selectCompany;        // SelectApplicationCompany("KVT", true)
+    std::function<bool()> selectCompany;  // SelectApplicationCompany("KVT", true)
     // Every path of the company's files fits and lies inside the
     // installation (says why not); empty: not checked.
     std::function<bool()> companyPathsUsable;
     std::function<void()> paintDesktop;
-    std::function<void()> drawBanner;           // the program title
+    std::function<void()> drawBanner;  // the program title
     std::function<void()> setUpFileVariables;
     std::function<bool()> loadDefinedFields;
     std::function<bool()> reserveOptionalBlocks;
     std::function<void()> loadSettings;
-    std::function<void()> recoverUpgrade;       // files of an upgrade that did not end put back
-    std::function<bool()> openTables;           // the tables file, shared; true for UfStatus 0
+    std::function<void()> recoverUpgrade;  // files of an upgrade that did not end put back
+    std::function<bool()> openTables;      // the tables file, shared; true for UfStatus 0
     std::function<void()> loadTableParameters;
-    std::function<bool()> openApplicationFiles; // exclusive
+    std::function<bool()> openApplicationFiles;  // exclusive
     std::function<bool()> askCategoryMapping;
-    std::function<bool()> confirm;              // the confirmation question
+    std::function<bool()> confirm;  // the confirmation question
     std::function<void()> updateItems;
     std::function<void()> closeApplicationFiles;
 };

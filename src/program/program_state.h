@@ -20,12 +20,12 @@ inline constexpr int kCompanyNotConvertedExit = 3;
 inline constexpr int kLoginRefusedExit = 4;
 
 struct ProgramState {
-    std::string programVersion;       // ProgramVersion, set at start-up
-    bool stepOk = false;              // StepOk of the current company
-    bool companyNotConverted = false; // a turn's company could not be worked on
-    std::int32_t companyHeapMark = 0; // CompanyHeapMark
-    bool taxBookRules = false;        // TaxBookRules
-    bool taxBookOptions = false;      // TaxBookOptions
+    std::string programVersion;        // ProgramVersion, set at start-up
+    bool stepOk = false;               // StepOk of the current company
+    bool companyNotConverted = false;  // a turn's company could not be worked on
+    std::int32_t companyHeapMark = 0;  // CompanyHeapMark
+    bool taxBookRules = false;         // TaxBookRules
+    bool taxBookOptions = false;       // TaxBookOptions
 };
 
 ProgramState& Program();

@@ -35,9 +35,7 @@ dialogs::BrowseWalk RecordBrowseWalk(UfHandle& dh, UfDescriptor& dd, UfHandle& i
     w.seek = Stepper(ih, id, UfFindKey);
     w.next = Stepper(ih, id, UfNextKey);
     w.prev = Stepper(ih, id, UfPrevKey);
-    w.read = [&dh, &dd, record, size](std::int32_t rec) {
-        return UfReadRec(dh, dd, rec, record, size, false).ok();
-    };
+    w.read = [&dh, &dd, record, size](std::int32_t rec) { return UfReadRec(dh, dd, rec, record, size, false).ok(); };
     return w;
 }
 

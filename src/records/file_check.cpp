@@ -71,8 +71,8 @@ struct IndexWalk {
 
     bool Load(std::int32_t n, int level, IndexPage& p) {
         if (n < 1 || n > inUse) {
-            faults.Add(W("δείκτης στη σελίδα %1, έξω από τις σελίδες 1 έως %2"_cp, "pointer to page %1 outside pages 1 to %2",
-                         {N(n), N(inUse)}));
+            faults.Add(W("δείκτης στη σελίδα %1, έξω από τις σελίδες 1 έως %2"_cp,
+                         "pointer to page %1 outside pages 1 to %2", {N(n), N(inUse)}));
             return false;
         }
         if (seen[static_cast<std::size_t>(n)]) {
@@ -86,7 +86,8 @@ struct IndexWalk {
         }
         bool ok = true;
         if (p.Own() != n)
-            faults.Add(W("η σελίδα %1 γράφει ότι είναι η σελίδα %2"_cp, "page %1 says it is page %2", {N(n), N(p.Own())})),
+            faults.Add(
+                W("η σελίδα %1 γράφει ότι είναι η σελίδα %2"_cp, "page %1 says it is page %2", {N(n), N(p.Own())})),
                 ok = false;
         if (p.Level() != level)
             faults.Add(W("η σελίδα %1 είναι στο επίπεδο %2, αναμένεται %3"_cp, "page %1 has level %2, expected %3",
@@ -106,7 +107,9 @@ struct IndexWalk {
                              "page %1 entry %2 is dead but not the last entry", {N(n), N(i)}));
             return;
         }
-        if (live) live->push_back({std::string(reinterpret_cast<const char*>(p.Key(i, k)), static_cast<std::size_t>(k)), rec});
+        if (live)
+            live->push_back(
+                {std::string(reinterpret_cast<const char*>(p.Key(i, k)), static_cast<std::size_t>(k)), rec});
         if (!data || !data->readable) return;
         if (rec < 1 || rec > data->count) {
             faults.Add(W("η καταχώριση %2 της σελίδας %1 δείχνει την εγγραφή %3, πέρα από όσες χρησιμοποιούνται"_cp,
@@ -133,8 +136,9 @@ struct IndexWalk {
         if (level == height) {
             for (int i = 1; i <= count; ++i) {
                 if (haveLast && CompareKeys(lastKey.data(), p.Key(i, k), k) > 0)
-                    faults.Add(W("η καταχώριση %2 της σελίδας %1 είναι μικρότερη από τα κλειδιά του προηγούμενου φύλλου"_cp,
-                                 "page %1 entry %2 is below the previous leaf's keys", {N(n), N(i)}));
+                    faults.Add(
+                        W("η καταχώριση %2 της σελίδας %1 είναι μικρότερη από τα κλειδιά του προηγούμενου φύλλου"_cp,
+                          "page %1 entry %2 is below the previous leaf's keys", {N(n), N(i)}));
                 lastKey.assign(p.Key(i, k), p.Key(i, k) + k);
                 haveLast = true;
                 CheckLeafEntry(p, n, i);
@@ -151,10 +155,11 @@ struct IndexWalk {
             static const std::uint8_t zero[255] = {};
             const std::uint8_t* highest = emptyLeaf ? zero : c.Key(c.Count(), k);
             if (CompareKeys(p.Key(i, k), highest, k) != 0)
-                faults.Add(W("το διαχωριστικό %3 της καταχώρισης %2 της σελίδας %1 διαφέρει από το μεγαλύτερο κλειδί %4 "
-                             "της σελίδας %5"_cp,
-                             "page %1 entry %2 separator %3 differs from the highest key %4 of page %5",
-                             {N(n), N(i), Hex(p.Key(i, k), k), Hex(highest, k), N(child)}));
+                faults.Add(
+                    W("το διαχωριστικό %3 της καταχώρισης %2 της σελίδας %1 διαφέρει από το μεγαλύτερο κλειδί %4 "
+                      "της σελίδας %5"_cp,
+                      "page %1 entry %2 separator %3 differs from the highest key %4 of page %5",
+                      {N(n), N(i), Hex(p.Key(i, k), k), Hex(highest, k), N(child)}));
         }
         return true;
     }
@@ -182,7 +187,8 @@ struct IndexWalk {
 
 }  // namespace
 
-CheckedFile::CheckedFile(std::string_view base, int index, CheckHold hold) : name_(UfFileName(base, index)), hold_(hold) {
+CheckedFile::CheckedFile(std::string_view base, int index, CheckHold hold)
+    : name_(UfFileName(base, index)), hold_(hold) {
     const std::uint16_t share = hold == CheckHold::Exclusive ? platform::kShareExclusive : platform::kShareDenyNone;
     error_ = platform::OsOpen(h_, name_, static_cast<std::uint16_t>(share | platform::kAccessRead), false);
     if (error_ == 0) error_ = platform::OsSize(h_, size_);
@@ -195,7 +201,8 @@ CheckedFile::~CheckedFile() {
 }
 
 bool CheckedFile::Read(void* buf, std::int64_t offset, std::size_t n) {
-    return error_ == 0 && offset >= 0 && offset + static_cast<std::int64_t>(n) <= size_ && IoRead(h_, buf, offset, n) == 0;
+    return error_ == 0 && offset >= 0 && offset + static_cast<std::int64_t>(n) <= size_ &&
+           IoRead(h_, buf, offset, n) == 0;
 }
 
 // The update byte of the file's lock area, as every workstation computes it
@@ -257,8 +264,8 @@ std::vector<std::string> CheckDataFile(CheckedFile& f, DataFileFacts* facts, std
         faults.Add(W("έχει %1 bytes, αναμένονται %2"_cp, "is %1 bytes, expected %2", {N(f.Size()), N(expect)}));
     if (facts) *facts = {true, count, capacity, r};
     // Records the file holds: a header may claim far more than are there.
-    const std::int32_t held =
-        static_cast<std::int32_t>(std::min<std::int64_t>(capacity, std::max<std::int64_t>(0, static_cast<std::int64_t>(f.Size()) / r - 1)));
+    const std::int32_t held = static_cast<std::int32_t>(
+        std::min<std::int64_t>(capacity, std::max<std::int64_t>(0, static_cast<std::int64_t>(f.Size()) / r - 1)));
     std::vector<bool> chained(static_cast<std::size_t>(held) + 1, false);
     std::int32_t at = head, steps = 0;
     while (at != 0) {
@@ -272,8 +279,8 @@ std::vector<std::string> CheckDataFile(CheckedFile& f, DataFileFacts* facts, std
             break;
         }
         if (chained[static_cast<std::size_t>(at)]) {
-            faults.Add(W("η αλυσίδα ελεύθερων εγγραφών ξαναγυρίζει στην εγγραφή %1"_cp, "free chain returns to record %1",
-                         {N(at)}));
+            faults.Add(W("η αλυσίδα ελεύθερων εγγραφών ξαναγυρίζει στην εγγραφή %1"_cp,
+                         "free chain returns to record %1", {N(at)}));
             break;
         }
         chained[static_cast<std::size_t>(at)] = true;

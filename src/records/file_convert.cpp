@@ -12,8 +12,8 @@
 #include "console/file_spec.h"
 #include "core/cp737.h"
 #include "core/labels.h"
-#include "records/index_sizing.h"
 #include "records/file_create.h"
+#include "records/index_sizing.h"
 #include "records/uf_file.h"
 
 namespace vc::records {
@@ -118,7 +118,8 @@ struct Conversion {
         if (static_cast<std::int64_t>(capacity) * newSize > kMaxDataBytes) Exit(252);
         if (platform::OsSize(h, oldLength) != 0) Exit(23);
         std::vector<std::uint8_t> buf(std::max(newSize, r), 0);
-        const std::string text = "Μετατροπή Αρχείου: "_cp.str() + console::FileNamePart(dataName) + " " + std::to_string(newSize);
+        const std::string text =
+            "Μετατροπή Αρχείου: "_cp.str() + console::FileNamePart(dataName) + " " + std::to_string(newSize);
         Records().ui.logEvent(text, 9998, 11);
         MakeBackup();
         Records().ui.progressStart(text, capacity + 1);
@@ -176,7 +177,8 @@ std::string ConversionBackupName(std::string_view path) { return std::string(pat
 std::string ConversionCopyName(std::string_view path) { return std::string(path) + ".CN$"; }
 
 UfResult ConvertRecordSize(std::string_view path, std::string_view title, std::uint16_t newSize) {
-    Conversion c{std::string(path), std::string(title), UfFileName(path, kDataPart), ConversionBackupName(path), newSize};
+    Conversion c{std::string(path), std::string(title), UfFileName(path, kDataPart), ConversionBackupName(path),
+                 newSize};
     try {
         c.Run();
     } catch (...) {

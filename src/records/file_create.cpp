@@ -24,7 +24,8 @@ double FreeBytes(std::string_view path) {
     const double free = platform::OsDiskFree(path);
     if (free >= 0) return free;
     const auto at = path.find_last_of("\\/");
-    const platform::HostPath dir = platform::ResolveHostPath(at == std::string_view::npos ? "." : path.substr(0, at + 1));
+    const platform::HostPath dir =
+        platform::ResolveHostPath(at == std::string_view::npos ? "." : path.substr(0, at + 1));
     std::error_code ec;
     const auto space = std::filesystem::space(dir.path.empty() ? "." : dir.path, ec);
     return ec ? -1 : static_cast<double>(space.available);
@@ -118,7 +119,8 @@ UfResult CreateDataFile(std::string_view path, std::uint16_t recordSize, std::in
     ui.logEvent(text, 9998, 1);
     if (!FitsOnDisk(name, static_cast<double>(count) + 1, recordSize)) return UfResult(kUfFileFull);
     UfHandle h = 0;
-    if (const std::uint16_t e = platform::OsOpen(h, name, static_cast<std::uint16_t>((SharedOpenMode() + 2) | platform::kOpenNoFollow), true)) {
+    if (const std::uint16_t e = platform::OsOpen(
+            h, name, static_cast<std::uint16_t>((SharedOpenMode() + 2) | platform::kOpenNoFollow), true)) {
         FailedIo("δεν δημιουργείται το αρχείο "_cp.str(), name, e);
         return UfResult(kUfFileFull);
     }
@@ -156,7 +158,8 @@ UfResult CreateIndexFile(std::string_view path, int index, int keyLength, int ke
     ui.logEvent(text, 9998, 2);
     if (!FitsOnDisk(name, static_cast<double>(s.pages) + 1, kPageSize)) return UfResult(kUfIndexFull);
     UfHandle h = 0;
-    if (const std::uint16_t e = platform::OsOpen(h, name, static_cast<std::uint16_t>((SharedOpenMode() + 2) | platform::kOpenNoFollow), true)) {
+    if (const std::uint16_t e = platform::OsOpen(
+            h, name, static_cast<std::uint16_t>((SharedOpenMode() + 2) | platform::kOpenNoFollow), true)) {
         FailedIo("δεν δημιουργείται το αρχείο "_cp.str(), name, e);
         return UfResult(kUfIndexFull);
     }
@@ -200,8 +203,7 @@ bool CreateFileSet(const FileDefinition& def, std::int32_t& count) {
         } while (count != 0 && free >= 0 && space >= free);
     }
     bool result = false;
-    if (count > 0 &&
-        (!ask || ui.confirm("Δημιουργία Αρχείου ("_cp.str() + def.title + ") - Επιβεβαίωση"_cp.str()))) {
+    if (count > 0 && (!ask || ui.confirm("Δημιουργία Αρχείου ("_cp.str() + def.title + ") - Επιβεβαίωση"_cp.str()))) {
         ui.progressStart("Δημιουργία Αρχείου"_cp, 0);
         UfResult made = CreateDataFile(def.path, def.recordSize, count);
         if (def.indexCount > 0 && made.ok()) ui.progressStart("Δημιουργία Index..."_cp, 0);
@@ -231,16 +233,13 @@ bool DeleteFileSet(const FileDefinition& def, bool noConfirmation) {
         return false;
     }
     UfClose(h, d);
-    if (!noConfirmation &&
-        !ui.confirm("Διαγραφή Αρχείου ("_cp.str() + def.title + ") - Επιβεβαίωση"_cp.str()))
+    if (!noConfirmation && !ui.confirm("Διαγραφή Αρχείου ("_cp.str() + def.title + ") - Επιβεβαίωση"_cp.str()))
         return false;
     ui.logEvent("Διαγραφή Αρχείου : "_cp.str() + console::FileNamePart(def.path), 9998, 10);
     for (int i = 0; i <= def.indexCount; ++i) DeleteFilePart(def.path, i);
     return true;
 }
 
-std::uint16_t DeleteFilePart(std::string_view path, int index) {
-    return platform::OsDelete(UfFileName(path, index));
-}
+std::uint16_t DeleteFilePart(std::string_view path, int index) { return platform::OsDelete(UfFileName(path, index)); }
 
 }  // namespace vc::records

@@ -50,11 +50,11 @@ public:
 
 private:
     struct Level {
-        std::int32_t pages = 0;      // pages of the level
-        std::int32_t firstExtra = 0; // number of its second page
-        std::size_t things = 0;      // entries it holds in all
-        std::int32_t at = 0;         // page being filled
-        std::size_t filled = 0;      // entries in it so far
+        std::int32_t pages = 0;       // pages of the level
+        std::int32_t firstExtra = 0;  // number of its second page
+        std::size_t things = 0;       // entries it holds in all
+        std::int32_t at = 0;          // page being filled
+        std::size_t filled = 0;       // entries in it so far
         IndexPage page;
     };
     std::int32_t Number(const Level& l, int level, std::int32_t i) const {

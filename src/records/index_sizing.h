@@ -7,9 +7,9 @@
 namespace vc::records {
 
 struct IndexSize {
-    std::int32_t pages = 0;   // page capacity P
-    int height = 0;           // H
-    int maxEntries = 0;       // M
+    std::int32_t pages = 0;  // page capacity P
+    int height = 0;          // H
+    int maxEntries = 0;      // M
 };
 
 // A key length that leaves no room for two entries on a page gives all

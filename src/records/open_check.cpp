@@ -65,11 +65,13 @@ struct IndexCheck {
     std::string Page(std::int32_t n, int level, IndexPage& p) {
         if (!ReadBlock(h, p.b, static_cast<std::int64_t>(n) * kPageSize, kPageSize))
             return W("η σελίδα %1 δεν διαβάζεται"_cp, "page %1 cannot be read", {N(n)});
-        if (p.Own() != n) return W("η σελίδα %1 γράφει ότι είναι η σελίδα %2"_cp, "page %1 says it is page %2", {N(n), N(p.Own())});
+        if (p.Own() != n)
+            return W("η σελίδα %1 γράφει ότι είναι η σελίδα %2"_cp, "page %1 says it is page %2", {N(n), N(p.Own())});
         if (p.Level() != level)
             return W("η σελίδα %1 είναι στο επίπεδο %2, αναμένεται %3"_cp, "page %1 has level %2, expected %3",
                      {N(n), N(p.Level()), N(level)});
-        if (p.Count() > m + 1) return W("η σελίδα %1 έχει %2 καταχωρίσεις"_cp, "page %1 holds %2 entries", {N(n), N(p.Count())});
+        if (p.Count() > m + 1)
+            return W("η σελίδα %1 έχει %2 καταχωρίσεις"_cp, "page %1 holds %2 entries", {N(n), N(p.Count())});
         for (int i = 2; i <= p.Count(); ++i)
             if (CompareKeys(p.Key(i - 1, k), p.Key(i, k), k) > 0)
                 return W("οι καταχωρίσεις %2 και %3 της σελίδας %1 δεν είναι στη σειρά"_cp,
@@ -119,8 +121,8 @@ struct IndexCheck {
                          "page %1 next is %2, outside the pages 1 to %3", {N(prev), N(n), N(inUse)});
             if (std::string f = Page(n, level, p); !f.empty()) return f;
             if (p.Prev() != prev)
-                return W("η σελίδα %1 έχει προηγούμενη τη σελίδα %2, αναμένεται %3"_cp, "page %1 previous is %2, expected %3",
-                         {N(n), N(p.Prev()), N(prev)});
+                return W("η σελίδα %1 έχει προηγούμενη τη σελίδα %2, αναμένεται %3"_cp,
+                         "page %1 previous is %2, expected %3", {N(n), N(p.Prev()), N(prev)});
             if (level == height) {
                 if (!last.empty() && p.Count() > 0 && CompareKeys(last.data(), p.Key(1, k), k) > 0)
                     return W("η καταχώριση 1 της σελίδας %1 είναι μικρότερη από τα κλειδιά του προηγούμενου φύλλου"_cp,
@@ -130,16 +132,19 @@ struct IndexCheck {
                 for (int i = 1; i <= p.Count(); ++i) {
                     const std::int32_t child = p.Ptr(i, k);
                     if (child < 1 || child > inUse || levelOf[static_cast<std::size_t>(child)] != level + 1)
-                        return W("η καταχώριση %2 της σελίδας %1 δείχνει τη σελίδα %3, που δεν είναι στο από κάτω επίπεδο"_cp,
-                                 "page %1 entry %2 points at page %3, which is not on the level below",
-                                 {N(n), N(i), N(child)});
-                    const std::uint8_t* want = highest.data() + static_cast<std::size_t>(child) * static_cast<std::size_t>(k);
+                        return W(
+                            "η καταχώριση %2 της σελίδας %1 δείχνει τη σελίδα %3, που δεν είναι στο από κάτω επίπεδο"_cp,
+                            "page %1 entry %2 points at page %3, which is not on the level below",
+                            {N(n), N(i), N(child)});
+                    const std::uint8_t* want =
+                        highest.data() + static_cast<std::size_t>(child) * static_cast<std::size_t>(k);
                     if (CompareKeys(p.Key(i, k), want, k) != 0)
-                        return W("το διαχωριστικό %3 της καταχώρισης %2 της σελίδας %1 διαφέρει από το μεγαλύτερο "
-                                 "κλειδί %4 της σελίδας %5"_cp,
-                                 "page %1 entry %2 separator %3 differs from the highest key %4 of page %5",
-                                 {N(n), N(i), HexText(p.Key(i, k), static_cast<std::size_t>(k)),
-                                  HexText(want, static_cast<std::size_t>(k)), N(child)});
+                        return W(
+                            "το διαχωριστικό %3 της καταχώρισης %2 της σελίδας %1 διαφέρει από το μεγαλύτερο "
+                            "κλειδί %4 της σελίδας %5"_cp,
+                            "page %1 entry %2 separator %3 differs from the highest key %4 of page %5",
+                            {N(n), N(i), HexText(p.Key(i, k), static_cast<std::size_t>(k)),
+                             HexText(want, static_cast<std::size_t>(k)), N(child)});
                 }
             }
             NoteHighest(n, level, p);

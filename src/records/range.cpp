@@ -13,8 +13,8 @@ namespace {
 constexpr int kMaxKey = 255;
 }
 
-bool UfRangeTest(const void* keyArg, const void* maskArg, const void* fromArg, const void* toArg, int k,
-                 int offset, bool& mayContinue) {
+bool UfRangeTest(const void* keyArg, const void* maskArg, const void* fromArg, const void* toArg, int k, int offset,
+                 bool& mayContinue) {
     const auto* key = static_cast<const std::uint8_t*>(keyArg) + offset;
     const auto* mask = static_cast<const std::uint8_t*>(maskArg) + offset;
     const auto* from = static_cast<const std::uint8_t*>(fromArg) + offset;
@@ -227,16 +227,16 @@ std::int64_t UfRecordPages(const UfDescriptor& d, const std::vector<std::int32_t
     return pages;
 }
 
-bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& id, void* buffer,
-                    std::size_t size, const void* from, const void* to, const void* mask,
-                    const StopCallback& stop, const RecordCallback& perRecord, std::int32_t& rec) {
-    return UfScanKeyRange(dh, ih, dd, id, buffer, size, from, to, mask, IndexHeaderView{id.header}.KeyLength(),
-                          stop, perRecord, rec);
+bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& id, void* buffer, std::size_t size,
+                    const void* from, const void* to, const void* mask, const StopCallback& stop,
+                    const RecordCallback& perRecord, std::int32_t& rec) {
+    return UfScanKeyRange(dh, ih, dd, id, buffer, size, from, to, mask, IndexHeaderView{id.header}.KeyLength(), stop,
+                          perRecord, rec);
 }
 
-bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& id, void* buffer,
-                    std::size_t size, const void* from, const void* to, const void* mask, int keyLength,
-                    const StopCallback& stop, const RecordCallback& perRecord, std::int32_t& rec) {
+bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& id, void* buffer, std::size_t size,
+                    const void* from, const void* to, const void* mask, int keyLength, const StopCallback& stop,
+                    const RecordCallback& perRecord, std::int32_t& rec) {
     const int k = IndexHeaderView{id.header}.KeyLength();
     if (k != keyLength || k < 1 || k > kMaxKey) {
         UfRebuildWarning(id.fileName);

@@ -86,15 +86,15 @@ UfKeyRangeRecords UfCollectKeyRange(UfHandle& ih, UfDescriptor& id, const UfRang
 std::int64_t UfRecordPages(const UfDescriptor& d, const std::vector<std::int32_t>& records);
 
 // The records whose keys lie in the range and match the mask, in key order.
-bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& id, void* buffer,
-                    std::size_t size, const void* from, const void* to, const void* mask,
-                    const StopCallback& stop, const RecordCallback& perRecord, std::int32_t& rec);
+bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& id, void* buffer, std::size_t size,
+                    const void* from, const void* to, const void* mask, const StopCallback& stop,
+                    const RecordCallback& perRecord, std::int32_t& rec);
 // The same for a caller whose from, to and mask hold keyLength bytes: an
 // index whose header gives another key length is damaged; it gets the
 // rebuild warning, status kUfUnavailable and false, and no key byte beyond
 // keyLength is read.
-bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& id, void* buffer,
-                    std::size_t size, const void* from, const void* to, const void* mask, int keyLength,
-                    const StopCallback& stop, const RecordCallback& perRecord, std::int32_t& rec);
+bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& id, void* buffer, std::size_t size,
+                    const void* from, const void* to, const void* mask, int keyLength, const StopCallback& stop,
+                    const RecordCallback& perRecord, std::int32_t& rec);
 
 }  // namespace vc::records

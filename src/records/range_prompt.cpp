@@ -28,8 +28,7 @@ bool UfPromptRange(void* from, void* to, void* mask, const RangeConversion& conv
     std::vector<std::uint8_t> lo(n, ' '), hi(n, ' '), pattern(n, '*');
     const std::string pad(label.size() > 2 ? label.size() - 2 : 0, ' ');
     const std::string prompts[3] = {"Από "_cp.str() + std::string(label) + " : ",
-                                    "Εως "_cp.str() + std::string(label) + " : ",
-                                    "Μάσκα "_cp.str() + pad + " : "};
+                                    "Εως "_cp.str() + std::string(label) + " : ", "Μάσκα "_cp.str() + pad + " : "};
     std::vector<std::uint8_t>* fields[3] = {&lo, &hi, &pattern};
     dialogs::DialogsState& ds = dialogs::Dialogs();
     // Esc ends each field while the range is asked for, and no longer,

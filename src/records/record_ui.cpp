@@ -105,9 +105,7 @@ RecordUi RecordUiDefaults() {
     ui.confirm = [](std::string_view question) { return dialogs::Confirm(question); };
     ui.createWindowOpen = OpenCreateWindow;
     ui.askRecordCount = AskRecordCount;
-    ui.showSpaceNeeded = [](double bytes) {
-        console::WindowWrite(RightAligned(bytes, 15), Ui().createWindow, 22, 4);
-    };
+    ui.showSpaceNeeded = [](double bytes) { console::WindowWrite(RightAligned(bytes, 15), Ui().createWindow, 22, 4); };
     ui.createWindowClose = [] { console::CloseWindow(Ui().createWindow); };
     ui.logEvent = [](std::string_view, int, std::int32_t) {};
     return ui;

@@ -43,8 +43,7 @@ double ParseTableNumber(std::string_view s) {
         const char c = s[i];
         if (c >= '0' && c <= '9') {
             ++digits;
-            if (point == std::string_view::npos || i < point)
-                value = value * 10 + (c - '0');
+            if (point == std::string_view::npos || i < point) value = value * 10 + (c - '0');
         } else if (c != ',' && c != '.') {
             return 0;
         }
@@ -155,22 +154,20 @@ void TabCopyGroup(TablesFile& company, TablesFile& master, bool definitionsOnly,
     }
     if (definitionsOnly) return;
     const auto first = TabCodeKey(group * 100 + 1);
-    const auto inGroup = [&](const void* key) {
-        return std::memcmp(key, first.data(), 2) == 0;
-    };
+    const auto inGroup = [&](const void* key) { return std::memcmp(key, first.data(), 2) == 0; };
     auto key = first;
     bool found = false;
     for (;;) {
         key = first;
-        const UfResult s = UfFindRead(company.dataHandle, company.data, company.indexHandle, company.index,
-                                      key.data(), rec.data(), rec.size(), at, false, found);
+        const UfResult s = UfFindRead(company.dataHandle, company.data, company.indexHandle, company.index, key.data(),
+                                      rec.data(), rec.size(), at, false, found);
         if (!s.ok() || !inGroup(key.data())) break;
         if (!removeAt(key.data(), at)) break;
         Records().ui.spinner();
     }
     key = first;
-    UfResult s = UfFindRead(master.dataHandle, master.data, master.indexHandle, master.index, key.data(),
-                            rec.data(), rec.size(), at, false, found);
+    UfResult s = UfFindRead(master.dataHandle, master.data, master.indexHandle, master.index, key.data(), rec.data(),
+                            rec.size(), at, false, found);
     while (s.ok() && inGroup(key.data())) {
         add(key.data());
         Records().ui.spinner();

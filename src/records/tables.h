@@ -42,7 +42,7 @@ std::int16_t TabKeyCode(const void* key);
 bool TabLookup(TablesFile& t, TableRecord& rec, int number);
 
 struct TabFieldDescriptor {
-    std::uint8_t type = 0;  // 0 integer, 1 real, 2 yes/no, 3 text
+    std::uint8_t type = 0;    // 0 integer, 1 real, 2 yes/no, 3 text
     std::uint8_t offset = 0;  // within the data area
     std::uint8_t length = 0;  // 0: no field
     std::uint8_t decimals = 0;

@@ -4,8 +4,8 @@
 
 #include "records/file_create.h"
 #include "records/index_page.h"
-#include "records/os_error_text.h"
 #include "records/index_sizing.h"
+#include "records/os_error_text.h"
 
 #include <exception>
 #include <string>
@@ -202,8 +202,7 @@ UfHold::~UfHold() {
         // Left by an exception: what the pages kept hold goes to the file as
         // far as it can, without a stop of its own, before others may read
         // the index (what is on the file may be half a change otherwise).
-        if (d_.cache && d_.cache->WriteBack(h_) == 0 && d_.headerPending &&
-            IoWrite(h_, d_.header, 0, kHeaderSize) == 0)
+        if (d_.cache && d_.cache->WriteBack(h_) == 0 && d_.headerPending && IoWrite(h_, d_.header, 0, kHeaderSize) == 0)
             d_.headerPending = false;
         d_.cache.reset();
         d_.held = false;
@@ -252,8 +251,8 @@ void UfProblem(const UfDescriptor& d, UfProblemNo problem) {
     ui.resetIndicators();
     ui.alarmSound();
     ui.alarmSound();
-    ui.warning("ΠΡΟΣΟΧΗ : Πολύ σοβαρό πρόβλημα : "_cp.str() + std::to_string(static_cast<int>(problem)) + " στο αρχείο :|"_cp.str() +
-               "───────   "_cp.str() + d.fileName + ".|" +
+    ui.warning("ΠΡΟΣΟΧΗ : Πολύ σοβαρό πρόβλημα : "_cp.str() + std::to_string(static_cast<int>(problem)) +
+               " στο αρχείο :|"_cp.str() + "───────   "_cp.str() + d.fileName + ".|" +
                "          Παρακαλούμε να επικοινωνήσετε με την Vornekastilon."_cp.str());
 }
 

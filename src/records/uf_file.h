@@ -67,7 +67,7 @@ struct UfDescriptor {
     // Header copy, as on disk. Data file: count, capacity, flags, record
     // size, free head, free count. Index file: see IndexHeaderView.
     std::uint8_t header[kHeaderSize] = {};
-    std::string fileName;  // without directory, at most 13 characters
+    std::string fileName;   // without directory, at most 13 characters
     std::uint8_t mode = 0;  // OpenMode: 1 shared, 0 exclusive
     bool open = false;
     bool isIndex = false;
@@ -123,8 +123,7 @@ void UfClose(UfHandle& h, UfDescriptor& d);
 // 0, 245, 250 or 253.
 UfResult UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, void* buffer, std::size_t size, bool lock);
 // 0 or 245.
-UfResult UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size,
-                    bool release);
+UfResult UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size, bool release);
 // 0 or 252; n receives the new record's number.
 UfResult UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const void* buffer, std::size_t size);
 // count records of the file's record size, one after the other in buffer,

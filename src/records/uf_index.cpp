@@ -10,8 +10,8 @@ namespace {
 constexpr int kMaxKey = 255;
 
 struct Geometry {
-    int k = 0;             // key length
-    int m = 0;             // split limit
+    int k = 0;  // key length
+    int m = 0;  // split limit
     int height = 0;
     std::int32_t pages = 0;  // page capacity
 };

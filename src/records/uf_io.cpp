@@ -16,8 +16,7 @@ constexpr std::size_t kChunk = 0xFE00;  // the file layer moves at most 65 535 b
 // n) transfers one chunk and gives 0 or the file layer's error. outOfRange is
 // the error for a negative offset.
 template <typename Byte, typename Move>
-std::uint16_t MoveInChunks(Byte* p, std::int64_t offset, std::size_t count,
-                           std::uint16_t outOfRange, Move move) {
+std::uint16_t MoveInChunks(Byte* p, std::int64_t offset, std::size_t count, std::uint16_t outOfRange, Move move) {
     while (count > 0) {
         if (offset < 0) return outOfRange;
         const std::size_t n = std::min(count, kChunk);
@@ -49,7 +48,8 @@ bool Overlaps(const ReadAhead& ra, std::int64_t offset, std::size_t count) {
 }
 
 bool Inside(const ReadAhead& ra, std::int64_t offset, std::size_t count) {
-    return offset >= ra.offset && offset + static_cast<std::int64_t>(count) <= ra.offset + static_cast<std::int64_t>(ra.size);
+    return offset >= ra.offset &&
+           offset + static_cast<std::int64_t>(count) <= ra.offset + static_cast<std::int64_t>(ra.size);
 }
 
 // The held ranges put in file order and joined where they meet or where
@@ -118,8 +118,8 @@ bool TakeIntoReadAhead(UfHandle h, const void* buffer, std::int64_t offset, std:
     if (ra == nullptr || ra->size == 0) return true;
     if (ra->handle != h) return false;
     const std::int64_t from = std::max(offset, ra->offset);
-    const std::int64_t to = std::min(offset + static_cast<std::int64_t>(count),
-                                     ra->offset + static_cast<std::int64_t>(ra->size));
+    const std::int64_t to =
+        std::min(offset + static_cast<std::int64_t>(count), ra->offset + static_cast<std::int64_t>(ra->size));
     if (from < to)
         std::memmove(ra->data + (from - ra->offset), static_cast<const std::uint8_t*>(buffer) + (from - offset),
                      static_cast<std::size_t>(to - from));

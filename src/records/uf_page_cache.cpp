@@ -13,7 +13,7 @@ namespace {
 // large (2 GiB of pages) is not held by number.
 constexpr std::int32_t kMaxCachedPage = 1 << 22;
 constexpr std::size_t kRunPages = 0xFE00 / kPageSize;  // pages the file layer moves in one call
-constexpr std::int32_t kReadAheadPages = 8;               // 4 KiB
+constexpr std::int32_t kReadAheadPages = 8;            // 4 KiB
 
 std::vector<UfPageCache*>& Caches() {
     static std::vector<UfPageCache*> caches;

@@ -6,24 +6,24 @@
 namespace vc::records {
 
 enum class UfPoint : int {
-    kNone = 0,               // a stop that is not a read or write (deadlock, open twice)
+    kNone = 0,  // a stop that is not a read or write (deadlock, open twice)
     kReadHeader = 1,
     kWriteHeader = 2,
-    kReadFirstLeaf = 5,      // the open of an index
+    kReadFirstLeaf = 5,  // the open of an index
     kReadRecord = 10,
-    kWriteRecord = 11,       // a rewrite, and the writes a pass held back
-    kAddRecord = 12,         // the free chain's marker and the new record
-    kFreeRecord = 13,        // the freed record's marker
+    kWriteRecord = 11,  // a rewrite, and the writes a pass held back
+    kAddRecord = 12,    // the free chain's marker and the new record
+    kFreeRecord = 13,   // the freed record's marker
     kFindKeyPage = 15,
     kNextKeyPage = 16,
     kPrevKeyPage = 17,
     kWriteUserArea = 18,
     kReadUserArea = 19,
     kInsertChildPage = 20,
-    kInsertSplitPage = 21,   // the page split and the page it gives
-    kInsertNextPage = 22,    // the page after a split, read ...
+    kInsertSplitPage = 21,     // the page split and the page it gives
+    kInsertNextPage = 22,      // the page after a split, read ...
     kInsertNextPageLink = 23,  // ... and written with its new link
-    kWritePage = 24,         // a page an insertion changed, and pages written back
+    kWritePage = 24,           // a page an insertion changed, and pages written back
     kInsertRootPage = 25,
     kDeleteKeyPage = 30,
 };

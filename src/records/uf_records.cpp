@@ -37,9 +37,7 @@ std::int64_t RecordLockOffset(const UfDescriptor& d, std::int32_t n) {
     return d.LockBaseOffset() + static_cast<std::int64_t>(n) * d.RecordSize();
 }
 
-bool RecordLocksApply(const UfDescriptor& d, std::int32_t n) {
-    return d.lockingAvailable && n != 0 && d.mode == 1;
-}
+bool RecordLocksApply(const UfDescriptor& d, std::int32_t n) { return d.lockingAvailable && n != 0 && d.mode == 1; }
 
 bool TryRecordLock(UfHandle& h, UfDescriptor& d, std::int32_t n) {
     if (!RecordLocksApply(d, n)) return true;
@@ -51,8 +49,7 @@ bool TryRecordLock(UfHandle& h, UfDescriptor& d, std::int32_t n) {
 
 // The caller's buffer may be shorter than the record size of the header
 // (a damaged header): only what fits is copied, and a write pads with zeros.
-void ReadRecord(UfHandle& h, const UfDescriptor& d, std::int32_t n, void* buffer, std::size_t size,
-                UfPoint point) {
+void ReadRecord(UfHandle& h, const UfDescriptor& d, std::int32_t n, void* buffer, std::size_t size, UfPoint point) {
     const std::size_t r = d.RecordSize();
     if (size >= r) {
         UfReadAt(h, buffer, RecordOffset(d, n), r, point);
@@ -63,8 +60,8 @@ void ReadRecord(UfHandle& h, const UfDescriptor& d, std::int32_t n, void* buffer
     std::memcpy(buffer, whole.data(), size);
 }
 
-void WriteRecord(UfHandle& h, const UfDescriptor& d, std::int32_t n, const void* buffer,
-                 std::size_t size, UfPoint point) {
+void WriteRecord(UfHandle& h, const UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size,
+                 UfPoint point) {
     const std::size_t r = d.RecordSize();
     if (size >= r) {
         UfWriteAt(h, buffer, RecordOffset(d, n), r, point);
@@ -84,8 +81,7 @@ namespace {
 
 // The status of a record just read into buffer, and the usage counters.
 UfResult ReadStatus(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size, bool lock) {
-    const bool firstByteZero =
-        size == 0 || d.RecordSize() == 0 || static_cast<const std::uint8_t*>(buffer)[0] == 0;
+    const bool firstByteZero = size == 0 || d.RecordSize() == 0 || static_cast<const std::uint8_t*>(buffer)[0] == 0;
     if (n > d.Count()) return UfResult(kUfRange);
     if (firstByteZero) return UfResult(kUfFree);
     if (lock && !TryRecordLock(h, d, n)) return UfResult(kUfLocked);
@@ -177,8 +173,7 @@ UfResult UfPassReader::WriteAfresh(std::int32_t n, const std::uint8_t* record) {
     return UfWriteRec(h_, d_, n, record, d_.RecordSize(), false);
 }
 
-UfResult UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size,
-                    bool release) {
+UfResult UfWriteRec(UfHandle& h, UfDescriptor& d, std::int32_t n, const void* buffer, std::size_t size, bool release) {
     if (n <= 0 || n > d.Capacity()) {
         UfProblem(d, UfProblemNo::kWriteOutOfFile);
         return UfPublish(UfResult(kUfRange));

@@ -6,18 +6,30 @@ namespace vc::records {
 
 const char* UfStatusName(std::int16_t status) {
     switch (status) {
-        case kUfOk: return "ok";
-        case kUfRange: return "record out of range";
-        case kUfNoKey: return "no such key";
-        case kUfEnd: return "no further key";
-        case kUfDuplicate: return "duplicate key";
-        case kUfFree: return "record free";
-        case kUfIndexFull: return "index full";
-        case kUfFileFull: return "file full";
-        case kUfLocked: return "record locked";
-        case kUfUnavailable: return "file unavailable";
-        case kUfMissing: return "file missing";
-    default: return "";
+        case kUfOk:
+            return "ok";
+        case kUfRange:
+            return "record out of range";
+        case kUfNoKey:
+            return "no such key";
+        case kUfEnd:
+            return "no further key";
+        case kUfDuplicate:
+            return "duplicate key";
+        case kUfFree:
+            return "record free";
+        case kUfIndexFull:
+            return "index full";
+        case kUfFileFull:
+            return "file full";
+        case kUfLocked:
+            return "record locked";
+        case kUfUnavailable:
+            return "file unavailable";
+        case kUfMissing:
+            return "file missing";
+        default:
+            return "";
     }
 }
 

@@ -17,15 +17,14 @@ inline constexpr std::int16_t kUfDuplicate = 249;  // key exists in a unique ind
 inline constexpr std::int16_t kUfFree = 250;       // the record is free
 inline constexpr std::int16_t kUfIndexFull = 251;
 inline constexpr std::int16_t kUfFileFull = 252;
-inline constexpr std::int16_t kUfLocked = 253;     // record locked by another workstation
+inline constexpr std::int16_t kUfLocked = 253;  // record locked by another workstation
 inline constexpr std::int16_t kUfUnavailable = 254;
 inline constexpr std::int16_t kUfMissing = 255;
 
 class [[nodiscard]] UfResult {
 public:
     constexpr UfResult() = default;
-    constexpr explicit UfResult(std::int16_t status, std::uint16_t osError = 0)
-        : status_(status), osError_(osError) {}
+    constexpr explicit UfResult(std::int16_t status, std::uint16_t osError = 0) : status_(status), osError_(osError) {}
     static constexpr UfResult Ok() { return UfResult(); }
 
     constexpr bool ok() const { return status_ == kUfOk; }

@@ -23,13 +23,13 @@ using userfields::ReadResult;
 
 // The rebuild of one file: where the entries come from and how they read.
 struct Rebuild {
-    const char* file;          // FNAMES.DAT, FADDER.DAT
-    const char* defaults;      // DEFNAMES.DAT, DEFADDER.DAT
-    std::string title;         // for the "damaged file" message
-    std::string failure;       // the failure text
+    const char* file;      // FNAMES.DAT, FADDER.DAT
+    const char* defaults;  // DEFNAMES.DAT, DEFADDER.DAT
+    std::string title;     // for the "damaged file" message
+    std::string failure;   // the failure text
     std::string progress;
-    std::size_t entries;       // of the new file
-    std::size_t oldEntries;    // taken from the old file
+    std::size_t entries;     // of the new file
+    std::size_t oldEntries;  // taken from the old file
     std::size_t entrySize;
     // Reads old entry i (0-based) into entry; false when the read failed.
     std::function<ReadResult(FileHandle& old, std::size_t i, std::uint8_t* entry)> readOld;
@@ -52,11 +52,10 @@ bool CopyEntries(const Rebuild& r, FileHandle& old, FileHandle& defaults, FileHa
     std::vector<std::uint8_t> entry(r.entrySize);
     for (std::size_t i = 0; i < r.entries; ++i) {
         std::fill(entry.begin(), entry.end(), 0);
-        const ReadResult got =
-            i < r.oldEntries
-                ? r.readOld(old, i, entry.data())
-                : userfields::GuardedRead(defaults, entry.data(), static_cast<std::int32_t>(i * r.entrySize),
-                                          static_cast<std::uint16_t>(r.entrySize));
+        const ReadResult got = i < r.oldEntries ? r.readOld(old, i, entry.data())
+                                                : userfields::GuardedRead(defaults, entry.data(),
+                                                                          static_cast<std::int32_t>(i * r.entrySize),
+                                                                          static_cast<std::uint16_t>(r.entrySize));
         if (got != ReadResult::Ok) {
             Message(16, r.title);
             return false;
@@ -86,8 +85,7 @@ bool RunRebuild(const Rebuild& r, FileHandle& h) {
     }
     CloseAll({&h, &out, &defaults});
     if (ok) {
-        ok = userfields::ReplaceFile(newPath, path) == 0 &&
-             platform::OsOpen(h, path, SharedOpenMode(), false) == 0;
+        ok = userfields::ReplaceFile(newPath, path) == 0 && platform::OsOpen(h, path, SharedOpenMode(), false) == 0;
         if (!ok) Message(0, r.failure);
     }
     if (!newPath.empty() && platform::OsExists(newPath)) platform::OsDelete(newPath);
@@ -116,9 +114,14 @@ ReadResult ReadOldAccumulator(FileHandle& old, std::size_t i, std::uint8_t* entr
 }  // namespace
 
 bool ConvertFieldNames(FileHandle& h) {
-    Rebuild r{"FNAMES.DAT", "DEFNAMES.DAT", "Ονομάτων Πεδίων"_cp,
-              "Ανεπιτυχής μετατροπή Αρχείου Ονομάτων Πεδίων"_cp, "Μετ.Αρχ. Ονομάτων Πεδίων..."_cp,
-              kFieldNameCount, kOldFieldNameCount, kFieldNameSize,
+    Rebuild r{"FNAMES.DAT",
+              "DEFNAMES.DAT",
+              "Ονομάτων Πεδίων"_cp,
+              "Ανεπιτυχής μετατροπή Αρχείου Ονομάτων Πεδίων"_cp,
+              "Μετ.Αρχ. Ονομάτων Πεδίων..."_cp,
+              kFieldNameCount,
+              kOldFieldNameCount,
+              kFieldNameSize,
               [](FileHandle& old, std::size_t i, std::uint8_t* e) { return ReadWhole(old, i, e, kFieldNameSize); }};
     return RunRebuild(r, h);
 }
@@ -129,13 +132,21 @@ bool ConvertAccumulators(FileHandle& h) {
         Message(0, "Ανεπιτυχής μετατροπή Αρχείου Στοιχείων Πεδίων"_cp);
         return false;
     }
-    Rebuild r{"FADDER.DAT", "DEFADDER.DAT", "Στοιχείων Πεδίων"_cp,
-              "Ανεπιτυχής μετατροπή Αρχείου Στοιχείων Πεδίων"_cp, "Μετ.Αρχ. Στοιχείων Πεδίων..."_cp,
-              kAccumulatorCount, kOldAccumulatorCount, kAccumulatorSize, nullptr};
+    Rebuild r{"FADDER.DAT",
+              "DEFADDER.DAT",
+              "Στοιχείων Πεδίων"_cp,
+              "Ανεπιτυχής μετατροπή Αρχείου Στοιχείων Πεδίων"_cp,
+              "Μετ.Αρχ. Στοιχείων Πεδίων..."_cp,
+              kAccumulatorCount,
+              kOldAccumulatorCount,
+              kAccumulatorSize,
+              nullptr};
     if (size == kOldAccumulatorsFileSize)
         r.readOld = ReadOldAccumulator;
     else
-        r.readOld = [](FileHandle& old, std::size_t i, std::uint8_t* e) { return ReadWhole(old, i, e, kAccumulatorSize); };
+        r.readOld = [](FileHandle& old, std::size_t i, std::uint8_t* e) {
+            return ReadWhole(old, i, e, kAccumulatorSize);
+        };
     return RunRebuild(r, h);
 }
 

@@ -34,19 +34,19 @@ inline constexpr std::size_t kMaxFieldList = 600;
 struct FieldListEntry {
     std::string name;  // at most 15 characters
     std::uint8_t type = 0;
-    std::int16_t value = 0;   // bytes 24-25 of the item
+    std::int16_t value = 0;  // bytes 24-25 of the item
     std::uint8_t byte26 = 0, byte27 = 0;
     // The five bytes a field reference of a formula receives.
     std::array<std::uint8_t, 5> Bytes() const;
 };
 
 struct Accumulator {
-    std::array<std::uint8_t, 16> name{};  // as stored
-    std::uint8_t fileType = 0;            // 1 to 6: the movement file
-    std::uint8_t option = 0;              // passed to the formula compiler
-    std::bitset<100> set1, set2;          // numbers 0 to 99
-    std::optional<expr::Formula> formula; // none when empty, wrong or not checkable
-    std::string Name() const;             // the counted text of the name
+    std::array<std::uint8_t, 16> name{};   // as stored
+    std::uint8_t fileType = 0;             // 1 to 6: the movement file
+    std::uint8_t option = 0;               // passed to the formula compiler
+    std::bitset<100> set1, set2;           // numbers 0 to 99
+    std::optional<expr::Formula> formula;  // none when empty, wrong or not checkable
+    std::string Name() const;              // the counted text of the name
 };
 
 // What the field files need of the libraries above the record files.

@@ -101,9 +101,8 @@ std::bitset<100> NumberSet(std::string_view text) {
 bool AttachFields(expr::Formula& f, const std::vector<FieldListEntry>& list) {
     for (expr::Value& token : f.tokens) {
         if (token.type != expr::VType::Name) continue;
-        const auto it = std::find_if(list.begin(), list.end(), [&](const FieldListEntry& e) {
-            return expr::UpperName(e.name) == token.text;
-        });
+        const auto it = std::find_if(list.begin(), list.end(),
+                                     [&](const FieldListEntry& e) { return expr::UpperName(e.name) == token.text; });
         if (it == list.end()) return false;
         token.field = it->Bytes();
     }

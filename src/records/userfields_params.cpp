@@ -76,8 +76,7 @@ struct GivenNames {
 // Reads the names of one definition file into names (stride bytes apart,
 // as many as fit); a missing file leaves them empty.
 bool ReadGivenNames(std::string_view file, std::string_view title, std::string* names, std::size_t count,
-                    std::size_t stride, std::uint32_t expectedSize, std::size_t oldStride,
-                    std::uint32_t oldSize) {
+                    std::size_t stride, std::uint32_t expectedSize, std::size_t oldStride, std::uint32_t oldSize) {
     FileHandle h = 0;
     const std::uint16_t err = platform::OsOpen(h, userfields::DefinitionPath(file), SharedOpenMode(), false);
     if (err == platform::kErrFileNotFound) return true;
@@ -90,8 +89,8 @@ bool ReadGivenNames(std::string_view file, std::string_view title, std::string* 
     if (size == oldSize && size != expectedSize) stride = oldStride;
     const std::uint32_t want = std::min<std::uint32_t>(size, static_cast<std::uint32_t>(count * stride));
     std::vector<std::uint8_t> buffer(want);
-    const ReadResult r = want == 0 ? ReadResult::Ok
-                                   : userfields::GuardedRead(h, buffer.data(), 0, static_cast<std::uint16_t>(want));
+    const ReadResult r =
+        want == 0 ? ReadResult::Ok : userfields::GuardedRead(h, buffer.data(), 0, static_cast<std::uint16_t>(want));
     platform::OsClose(h);
     if (r == ReadResult::WaitFailed) return false;
     if (r == ReadResult::Ok)
@@ -122,8 +121,10 @@ std::string GivenNameOf(const Item& item, const GivenNames& given) {
         }
     } else if (g != 6 && s >= 51 && s <= 66) {
         const int k = s - 50;
-        if (g <= 4) name = given.accumulators[static_cast<std::size_t>((g - 1) * 16 + k - 1)];
-        else name = given.accumulators[static_cast<std::size_t>(96 + k - 1)];
+        if (g <= 4)
+            name = given.accumulators[static_cast<std::size_t>((g - 1) * 16 + k - 1)];
+        else
+            name = given.accumulators[static_cast<std::size_t>(96 + k - 1)];
     } else if (g == 6 && s >= 1 && s <= 32) {
         name = given.accumulators[static_cast<std::size_t>(64 + s - 1)];
     }
@@ -180,8 +181,8 @@ bool UpdateFieldParamNames() {
     RecordUi& ui = Records().ui;
     ui.message(18, "- Φόρτωμα ονομάτων μεταβλητών πεδίων..."_cp, false);
     GivenNames given;
-    if (!ReadGivenNames("FNAMES.DAT", "Ονομάτων Πεδίων"_cp, given.fields.data(), kFieldNameCount,
-                        kFieldNameSize, kFieldNamesFileSize, kFieldNameSize, 0) ||
+    if (!ReadGivenNames("FNAMES.DAT", "Ονομάτων Πεδίων"_cp, given.fields.data(), kFieldNameCount, kFieldNameSize,
+                        kFieldNamesFileSize, kFieldNameSize, 0) ||
         !ReadGivenNames("FADDER.DAT", "Στοιχείων Πεδίων"_cp, given.accumulators.data(), kAccumulatorCount,
                         kAccumulatorSize, kAccumulatorsFileSize, kOldAccumulatorSize, kOldAccumulatorsFileSize))
         return false;
@@ -192,8 +193,10 @@ bool UpdateFieldParamNames() {
             ui.message(3, std::string("Παραμέτρων Πεδίων "_cp) + file.name, false);
             continue;
         }
-        ui.message(18, std::string("- Ενημέρωση "_cp) + file.name + " (" +
-                           UserFields().hooks.catalogueTitle(file.catalogueEntry) + ")", false);
+        ui.message(18,
+                   std::string("- Ενημέρωση "_cp) + file.name + " (" +
+                       UserFields().hooks.catalogueTitle(file.catalogueEntry) + ")",
+                   false);
         const bool ok = RenameItems(h, given);
         platform::OsCloseGuarded(h);
         if (!ok) return false;

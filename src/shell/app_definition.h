@@ -23,10 +23,10 @@ AppParameter SplitAppParameter(std::string_view parameter);
 long ReadNumber(std::string& line);
 
 struct AppDefinition {
-    std::string title;           // line 1, blanks trimmed
-    std::string definitionName;  // line 3, at most 15 characters
-    bool multiCompany = false;   // line 4 starts with 1
-    int fileListLines = 0;       // line 4, second number, when multi-company
+    std::string title;                  // line 1, blanks trimmed
+    std::string definitionName;         // line 3, at most 15 characters
+    bool multiCompany = false;          // line 4 starts with 1
+    int fileListLines = 0;              // line 4, second number, when multi-company
     std::vector<std::string> fileList;  // lines 5 on (company creation only)
 };
 

@@ -17,10 +17,10 @@ inline constexpr std::uint8_t kCompanyDataCheck = 0xA7;
 
 // Fields of the company data (name unscrambled, as held in memory).
 namespace company {
-inline constexpr std::size_t kName = 0;            // string[31]
+inline constexpr std::size_t kName = 0;  // string[31]
 inline constexpr std::size_t kBookRegime = 62;
 inline constexpr std::size_t kWarehouseBookMode = 63;
-inline constexpr std::size_t kTaxOffice = 64;      // 20 characters
+inline constexpr std::size_t kTaxOffice = 64;  // 20 characters
 inline constexpr std::size_t kLastWorkDate = 250;
 inline constexpr std::size_t kSecondDate = 252;
 inline constexpr std::size_t kRegimeSetting = 254;
@@ -28,8 +28,8 @@ inline constexpr std::size_t kBalance = 255;
 inline constexpr std::size_t kNumber = 288;
 inline constexpr std::size_t kCreatedDate = 290;
 inline constexpr std::size_t kCreatedTime = 292;
-inline constexpr std::size_t kWarning = 361;       // string[80]
-inline constexpr std::size_t kTaxNumber = 432;     // 12 characters
+inline constexpr std::size_t kWarning = 361;    // string[80]
+inline constexpr std::size_t kTaxNumber = 432;  // 12 characters
 inline constexpr std::size_t kEuroRate = 444;
 inline constexpr std::size_t kEuroDate = 452;
 inline constexpr std::size_t kEuroDecimals = 454;
@@ -44,8 +44,8 @@ inline constexpr std::size_t kParameterName = 0;
 
 std::string CompanyName(const CompanyRecord& data);
 void SetCompanyName(CompanyRecord& data, std::string_view name);
-std::string CompanyTaxNumber(const CompanyRecord& data);   // 12 characters
-std::string CompanyTaxOffice(const CompanyRecord& data);   // 20 characters
+std::string CompanyTaxNumber(const CompanyRecord& data);  // 12 characters
+std::string CompanyTaxOffice(const CompanyRecord& data);  // 20 characters
 void SetFixedField(CompanyRecord& data, std::size_t off, std::size_t width, std::string_view text);
 std::string CompanyWarning(const CompanyRecord& data);
 void SetCompanyWarning(CompanyRecord& data, std::string_view text);

@@ -8,13 +8,13 @@
 #include "core/bytes.h"
 #include "core/cp737.h"
 #include "core/environment.h"
+#include "dialogs/dates.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "shell/company_data.h"
 #include "shell/event_log.h"
 #include "shell/shell_files.h"
 #include "shell/shell_state.h"
-#include "dialogs/dates.h"
 
 namespace vc::shell {
 
@@ -103,7 +103,8 @@ void WriteCompanyData() {
     }
     KeepLaterDates(d, stored);
     const dialogs::PackedDate created = GetU16(d.data(), company::kCreatedDate);
-    if (!dialogs::IsValidDate(dialogs::DateDay(created), dialogs::DateMonth(created), dialogs::DateYear(created) + 1900))
+    if (!dialogs::IsValidDate(dialogs::DateDay(created), dialogs::DateMonth(created),
+                              dialogs::DateYear(created) + 1900))
         PutU16(d.data(), company::kCreatedDate, dialogs::Today().date);
     if (CompanyNumberOf(d) == 0) PutI16(d.data(), company::kNumber, console::Sys().CompanyNumber());
     WriteRecordAndCut(h, CompanyDataToDisk(d));

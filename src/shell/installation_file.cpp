@@ -36,8 +36,8 @@ bool ReadInstallationRecord(InstallationRecord& out) {
     bool ok = false;
     const std::uint16_t err = ReadRaw(out, ok);
     if (err != 0)
-        console::FatalError("Το Αρχείο Εγκατάστασης "_cp.str() + Shell().installationName + ".SYS δεν ανοίγει : "_cp.str() +
-                                std::to_string(err),
+        console::FatalError("Το Αρχείο Εγκατάστασης "_cp.str() + Shell().installationName +
+                                ".SYS δεν ανοίγει : "_cp.str() + std::to_string(err),
                             err);
     return ok;
 }

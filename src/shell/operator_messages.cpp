@@ -149,7 +149,6 @@ std::vector<DueMessage> TakeDueMessages(records::UfHandle& h, records::UfDescrip
     return due;
 }
 
-
 std::string MessagesBase() { return WithSeparator(console::Sys().BaseDirectory()) + std::string(kMessagesFile); }
 }  // namespace
 
@@ -175,7 +174,10 @@ int WriteMessageRecord(int n, const std::uint8_t* record) {
     records::UfHandle h = 0;
     records::UfDescriptor d;
     records::UfReset(h, d);
-    if (const records::UfResult s = records::UfOpen(h, d, records::OpenMode::kShared, MessagesBase(), records::kDataPart); !s.ok()) return s.status();
+    if (const records::UfResult s =
+            records::UfOpen(h, d, records::OpenMode::kShared, MessagesBase(), records::kDataPart);
+        !s.ok())
+        return s.status();
     const records::UfResult s = records::UfWriteRec(h, d, n, record, kMessageRecordSize, false);
     records::UfClose(h, d);
     return s.status();

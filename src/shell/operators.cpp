@@ -1,9 +1,9 @@
 #include "shell/operators.h"
 
-#include "shell/installation_file.h"
-#include "shell/service_keys.h"
 #include "console/file_spec.h"
 #include "core/greek.h"
+#include "shell/installation_file.h"
+#include "shell/service_keys.h"
 
 namespace vc::shell {
 

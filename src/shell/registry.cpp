@@ -22,9 +22,9 @@
 #include "shell/login.h"
 #include "shell/login_forms.h"
 #include "shell/operator_messages.h"
+#include "shell/service_keys.h"
 #include "shell/shell_files.h"
 #include "shell/shell_settings.h"
-#include "shell/service_keys.h"
 #include "shell/shell_state.h"
 #include "shell/workstation_marker.h"
 
@@ -94,9 +94,7 @@ void ReportInterruptedRun(LoginScreens& screens) {
              9999, 43);
 }
 
-std::string ParameterPathOf(int company) {
-    return CompanyDirectory(company) + Shell().definitionName + ".PGF";
-}
+std::string ParameterPathOf(int company) { return CompanyDirectory(company) + Shell().definitionName + ".PGF"; }
 
 void AcceptCompany() {
     auto& s = Shell();
@@ -161,8 +159,8 @@ bool SelectApplicationCompany(std::string_view appParameter, bool /*skipMenu*/) 
 bool ChooseCompany() {
     auto& s = Shell();
     auto& sys = console::Sys();
-    const std::string prompt = "Α/Α "_cp.str() + s.nounGenitive + " (Esc για Εξοδο)"_cp.str() +
-                               " (F7 για Ανεύρεση)"_cp.str() + " : ";
+    const std::string prompt =
+        "Α/Α "_cp.str() + s.nounGenitive + " (Esc για Εξοδο)"_cp.str() + " (F7 για Ανεύρεση)"_cp.str() + " : ";
     const auto clearPrompt = [&sys] {
         console::FillBox(sys.Byte(console::sysoff::kDesktopChar), 0, 79, 22, 22,
                          sys.Byte(console::sysoff::kDesktopColour));

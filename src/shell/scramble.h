@@ -11,8 +11,8 @@
 
 namespace vc::shell {
 
-inline constexpr std::array<std::uint8_t, 11> kScrambleTable = {
-    0x5C, 0xA3, 0x17, 0xE8, 0x3B, 0x91, 0x6D, 0xC4, 0x28, 0xF7, 0x4E};
+inline constexpr std::array<std::uint8_t, 11> kScrambleTable = {0x5C, 0xA3, 0x17, 0xE8, 0x3B, 0x91,
+                                                                0x6D, 0xC4, 0x28, 0xF7, 0x4E};
 
 // Byte i of the block is combined with entry (first + i) mod 11.
 void ScrambleBytes(std::uint8_t* data, std::size_t n, std::size_t first = 0);

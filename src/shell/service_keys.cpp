@@ -49,16 +49,21 @@ bool PlausibleHash(const std::string& h) {
 
 std::string Reason(platform::AdminFile verdict, unsigned owner) {
     switch (verdict) {
-        case platform::AdminFile::kLink: return "είναι σύνδεσμος σε άλλο αρχείο"_cp;
-        case platform::AdminFile::kNotPlainFile: return "δεν είναι απλό αρχείο"_cp;
+        case platform::AdminFile::kLink:
+            return "είναι σύνδεσμος σε άλλο αρχείο"_cp;
+        case platform::AdminFile::kNotPlainFile:
+            return "δεν είναι απλό αρχείο"_cp;
         case platform::AdminFile::kOtherOwner:
             return "ανήκει σε άλλον χρήστη (uid "_cp.str() + std::to_string(owner) +
                    "),|όχι στον root ή στον κάτοχο της εγκατάστασης"_cp.str();
         case platform::AdminFile::kWritableByOthers:
             return "μπορούν να το γράψουν κι άλλοι χρήστες|(η ομάδα του ή όλοι)"_cp;
-        case platform::AdminFile::kUnreadable: return "δεν διαβάζεται από αυτόν τον χρήστη"_cp;
-        case platform::AdminFile::kTooLarge: return "είναι πολύ μεγάλο"_cp;
-        default: return {};
+        case platform::AdminFile::kUnreadable:
+            return "δεν διαβάζεται από αυτόν τον χρήστη"_cp;
+        case platform::AdminFile::kTooLarge:
+            return "είναι πολύ μεγάλο"_cp;
+        default:
+            return {};
     }
 }
 
@@ -77,8 +82,8 @@ void LoadServiceKeys(ShellState& s) {
         why = "έχει στη γραμμή "_cp.str() + std::to_string(bad) + " κάτι άλλο από κλειδί"_cp.str();
     }
     if (!why.empty())
-        s.serviceKeyRefusal = "ΠΡΟΣΟΧΗ : Τα κλειδιά υπηρεσίας δεν διαβάστηκαν.|───────   Το "_cp.str() + path + " " + why +
-                              "."_cp.str();
+        s.serviceKeyRefusal =
+            "ΠΡΟΣΟΧΗ : Τα κλειδιά υπηρεσίας δεν διαβάστηκαν.|───────   Το "_cp.str() + path + " " + why + "."_cp.str();
 }
 
 }  // namespace

@@ -22,8 +22,6 @@ ShellState& Instance() {
 
 ShellState& Shell() { return Instance(); }
 
-void ResetShell() {
-    Instance() = Fresh();
-}
+void ResetShell() { Instance() = Fresh(); }
 
 }  // namespace vc::shell

@@ -27,7 +27,7 @@ struct ShellState {
     std::string appCode;           // at most 8 characters
     std::string installationName;  // name of the installation record file
     std::string appTitle;
-    std::string definitionName;    // line 3: the parameter file is @<name>.PGF
+    std::string definitionName;  // line 3: the parameter file is @<name>.PGF
     bool multiCompany = false;
     int fileListLines = 0;
 

@@ -42,15 +42,17 @@ void DrawPage(ui::LoadedForm* form, const std::vector<WorkstationMarker>& list, 
         if (at >= list.size()) break;
         const WorkstationMarker& m = list[at];
         int colour = 1;
-        if (m.workstation == own) colour = 2;
-        else if (m.company == company) colour = console::Sys().Byte(console::sysoff::kFormFieldColour);
+        if (m.workstation == own)
+            colour = 2;
+        else if (m.company == company)
+            colour = console::Sys().Byte(console::sysoff::kFormFieldColour);
         console::WriteText(WorkstationLine(m), spot.col, spot.row + i, colour);
     }
 }
 }  // namespace
 
 std::string WorkstationLine(const WorkstationMarker& m) {
-    const std::string name = m.accessLevel < 0 ? std::string(kMakerShortName)
+    const std::string name = m.accessLevel < 0                ? std::string(kMakerShortName)
                              : m.accessLevel < kOperatorCount ? Shell().operatorNames[m.accessLevel]
                                                               : std::string();
     char head[40];
@@ -86,7 +88,8 @@ void ListActiveWorkstations(bool onlyThisCompany, int wait) {
     } else {
         const ui::FieldSpot spot = ui::SpotOf(form, 1);
         for (;;) {
-            console::WriteText("(PgUp, PgDn για Προηγ., Επόμ. Σελίδα)"_cp, spot.col, spot.row + kWorkstationsPerPage, 2);
+            console::WriteText("(PgUp, PgDn για Προηγ., Επόμ. Σελίδα)"_cp, spot.col, spot.row + kWorkstationsPerPage,
+                               2);
             const console::Key k = console::ReadKey();
             if (k.control && (k.code == ui::kEnter || k.code == ui::kEsc)) break;
             if (k.control && k.code == ui::kPgDn) page = (page + 1) % pages;

@@ -6,12 +6,12 @@
 #include "console/state.h"
 #include "core/bytes.h"
 #include "core/environment.h"
+#include "dialogs/dates.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "shell/shell_files.h"
 #include "shell/shell_settings.h"
 #include "shell/shell_state.h"
-#include "dialogs/dates.h"
 
 namespace vc::shell {
 

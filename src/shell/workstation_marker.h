@@ -17,7 +17,7 @@ struct WorkstationMarker {
     std::uint16_t date = 0;  // packed
     std::uint16_t time = 0;  // minutes since midnight
     std::int16_t company = 0;
-    std::string text;        // application title, blank, version
+    std::string text;  // application title, blank, version
     std::uint8_t workstation = 0;
     std::int16_t accessLevel = 0;
 };

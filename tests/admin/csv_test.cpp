@@ -50,7 +50,11 @@ TEST(Csv, WritingAndReadingGiveTheSameFields) {
 // a field longer than a block, a line end and a quote doubled across the
 // edge of a block, a byte order mark; the check value is of the bytes.
 TEST(Csv, AFileReadInBlocksGivesTheRecordsOfTheWholeText) {
-    const std::string head = "\xEF\xBB\xBF" "code,description\r\n" "A1,\"" + std::string(70000, 'x') + "\nsecond line\"\r\n";
+    const std::string head =
+        "\xEF\xBB\xBF"
+        "code,description\r\n"
+        "A1,\"" +
+        std::string(70000, 'x') + "\nsecond line\"\r\n";
     const std::string quoted = "C,\"say \"\"hi\"\"\"\r\n";  // the first doubled quote 7 bytes in
     std::string tail;
     for (int i = 0; tail.size() < 80000; ++i) {

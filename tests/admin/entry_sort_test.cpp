@@ -30,8 +30,9 @@ TEST(EntrySort, RunsOnTheDiskMergeIntoTheOrderOfAllInMemory) {
                 all.push_back(e);
                 sorter.Add(reinterpret_cast<const std::uint8_t*>(e.data()));
             }
-            std::sort(all.begin(), all.end(),
-                      [](const std::string& a, const std::string& b) { return a.compare(0, kCompare, b, 0, kCompare) < 0; });
+            std::sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
+                return a.compare(0, kCompare, b, 0, kCompare) < 0;
+            });
             EXPECT_EQ(sorter.Size(), all.size());
             for (int pass = 0; pass < 2; ++pass) {
                 EntrySorter::Reader r = sorter.Read();

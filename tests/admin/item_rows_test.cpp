@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
+#include "appfiles/import_journal.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
-#include "appfiles/import_journal.h"
 
 namespace vc::admin {
 namespace {

@@ -14,13 +14,13 @@
 #include "console/file_spec.h"
 #include "console/state.h"
 #include "core/core_state.h"
-#include "dialogs/state.h"
-#include "records/records_state.h"
-#include "records/userfields_files.h"
 #include "core/cp737.h"
+#include "dialogs/state.h"
 #include "platform/headless_console.h"
 #include "platform/key_script.h"
 #include "platform/platform_state.h"
+#include "records/records_state.h"
+#include "records/userfields_files.h"
 #include "shell/shell_state.h"
 
 namespace vc::appfiles::test {
@@ -113,7 +113,8 @@ std::string Utf8(std::string_view cp) {
     std::string out;
     for (unsigned char c : cp) {
         const char32_t u = kCp737ToUnicode[c];
-        if (u < 0x80) out += static_cast<char>(u);
+        if (u < 0x80)
+            out += static_cast<char>(u);
         else if (u < 0x800) {
             out += static_cast<char>(0xC0 | (u >> 6));
             out += static_cast<char>(0x80 | (u & 0x3F));

@@ -16,7 +16,10 @@ class AppHooksTest : public test::AppFixture {};
 TEST_F(AppHooksTest, FieldFilesSeeTheSerialOptionAndTheCatalogueTitles) {
     InstallAppFilesHooks();
     const records::UserFieldsHooks& h = records::UserFields().hooks;
-    struct Case { std::uint16_t options; bool serials; };
+    struct Case {
+        std::uint16_t options;
+        bool serials;
+    };
     for (const Case& c : {Case{0x0000, false}, Case{0x0200, true}, Case{0x0100, false}, Case{0xFFFF, true}}) {
         shell::Shell().appOptions = c.options;
         EXPECT_EQ(h.keepsSerialNumbers(), c.serials) << c.options;

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "app_fixture.h"
-#include "shell/company_data.h"
 #include "appfiles/state.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
+#include "shell/company_data.h"
 
 namespace vc::appfiles {
 namespace {
@@ -21,9 +21,9 @@ protected:
         company_ = 7;
         AppFixture::SetUp();
         std::array<std::uint8_t, 512> kvt000{}, kvt001{};
-        const char* names[] = {"", "@FFACC", "@FFSTOCK", "@FFSALE", "@FFTACC", "@FFTSTK", "@FFOLDCH",
-                               "@FFSDOC", "@FFSLIN", "@FFPDOC", "@FFPLIN", "@FFALTS", "@FFQDSC",
-                               "@FFPROD", "@FFCONS", "@FFTABLES"};
+        const char* names[] = {"",         "@FFACC",  "@FFSTOCK", "@FFSALE",  "@FFTACC", "@FFTSTK",
+                               "@FFOLDCH", "@FFSDOC", "@FFSLIN",  "@FFPDOC",  "@FFPLIN", "@FFALTS",
+                               "@FFQDSC",  "@FFPROD", "@FFCONS",  "@FFTABLES"};
         for (int n = 1; n <= 15; ++n) PutSlot(kvt000.data(), n, names[n]);
         PutSlot(kvt001.data(), 11, "@FFCHQ");
         PutSlot(kvt001.data(), 12, "@FFTCHQ");
@@ -41,20 +41,17 @@ TEST_F(CatalogueTest, PathsOfBothYears) {
     FileCatalogue one, two;
     BuildFileCatalogue(one, 1);
     BuildFileCatalogue(two, 2);
-    struct Case { int entry; std::string year1, year2; };
+    struct Case {
+        int entry;
+        std::string year1, year2;
+    };
     const Case cases[] = {
-        {1, Path("@FFACC1"), Path("@FFACC2")},
-        {6, Path("@FFOLDCH"), Path("@FFOLDCH")},
-        {15, Path("@FFTABLES"), Path("@FFTABLES")},
-        {16, Path("@FFMEM1"), Path("@FFMEM2")},
-        {18, Path("@FFSYNT"), Path("@FFSYNT")},
-        {19, Path("@FFMEM11"), Path("@FFMEM12")},
-        {20, Path("@FFACCM1"), Path("@FFACCM2")},
-        {21, Path("@FFSTOCKM1"), Path("@FFSTOCKM2")},
-        {22, Path("@FFCASH"), Path("@FFCASH")},
-        {33, Path("@FFCHQ"), Path("@FFCHQ")},
-        {36, Path("@FFPCHQ"), Path("@FFPCHQ")},
-        {39, Path("@FFTDP1"), Path("@FFTDP2")},
+        {1, Path("@FFACC1"), Path("@FFACC2")},      {6, Path("@FFOLDCH"), Path("@FFOLDCH")},
+        {15, Path("@FFTABLES"), Path("@FFTABLES")}, {16, Path("@FFMEM1"), Path("@FFMEM2")},
+        {18, Path("@FFSYNT"), Path("@FFSYNT")},     {19, Path("@FFMEM11"), Path("@FFMEM12")},
+        {20, Path("@FFACCM1"), Path("@FFACCM2")},   {21, Path("@FFSTOCKM1"), Path("@FFSTOCKM2")},
+        {22, Path("@FFCASH"), Path("@FFCASH")},     {33, Path("@FFCHQ"), Path("@FFCHQ")},
+        {36, Path("@FFPCHQ"), Path("@FFPCHQ")},     {39, Path("@FFTDP1"), Path("@FFTDP2")},
         {45, Path("@FFCJOB"), Path("@FFCJOB")},
     };
     for (const Case& c : cases) {

@@ -24,7 +24,11 @@ TEST_F(CreationPlanTest, PagesAndWantedEntries) {
     std::array<std::uint8_t, 512> kvt001{};
     PutPStr(kvt001.data(), 128 + 18 * 11, 17, "@FFCHQ");
     PutPStr(kvt001.data(), 128 + 18 * 12, 17, "   ");
-    struct Case { std::uint16_t options; std::string cash; std::string wanted; };
+    struct Case {
+        std::uint16_t options;
+        std::string cash;
+        std::string wanted;
+    };
     const Case cases[] = {
         {0, "", "1 2 3 4 5 7 8 9 10 11 12 13 14 16 17 18 19 23 25 26 27 33 37 38 39 40 "},
         {opt::kLots, "", "28 29 32 "},

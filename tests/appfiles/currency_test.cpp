@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "dialogs/dates.h"
 #include "core/cp737.h"
+#include "dialogs/dates.h"
 
 namespace vc::appfiles {
 namespace {
@@ -29,7 +29,10 @@ CurrencyTable ValidTable() {
 
 TEST(CurrencyTest, EveryRuleWithItsMessage) {
     EXPECT_EQ(CheckCurrencyTable(ValidTable()), "");
-    struct Case { std::function<void(CurrencyTable&)> spoil; std::string message; };
+    struct Case {
+        std::function<void(CurrencyTable&)> spoil;
+        std::string message;
+    };
     const Case cases[] = {
         {[](CurrencyTable& t) { At(t, 2).SetDecimals(6); },
          std::string("Λανθασμένα δεκαδικά στο νόμισμα με κωδικό 2.|(Επιτρεπτά δεκαδικά : 0-5)."_cp)},
@@ -37,18 +40,32 @@ TEST(CurrencyTest, EveryRuleWithItsMessage) {
          std::string("Δεν έχετε ορίσει τον Συντελεστή Μετατροπής ΕΥΡΩ|στο νόμισμα ONE με κωδικό 2."_cp)},
         {[](CurrencyTable& t) { At(t, 2).SetEmuDate(0); },
          std::string("Δεν έχετε ορίσει την Ημερομηνία ΟΝΕ|στο νόμισμα ONE με κωδικό 2."_cp)},
-        {[](CurrencyTable& t) { At(t, 1).bytes[cur::kIsEuro] = 0; }, std::string("Δεν έχετε ορίσει το νόμισμα ΕΥΡΩ"_cp)},
+        {[](CurrencyTable& t) { At(t, 1).bytes[cur::kIsEuro] = 0; },
+         std::string("Δεν έχετε ορίσει το νόμισμα ΕΥΡΩ"_cp)},
         {[](CurrencyTable& t) { At(t, 2).bytes[cur::kIsNational] = 0; },
          std::string("Δεν έχετε ορίσει το ΕΘΝΙΚΟ νόμισμα."_cp)},
-        {[](CurrencyTable& t) { At(t, 5) = At(t, 1); At(t, 5).SetCode(5); },
+        {[](CurrencyTable& t) {
+             At(t, 5) = At(t, 1);
+             At(t, 5).SetCode(5);
+         },
          std::string("Εχετε ορίσει ως ΕΥΡΩ περισσότερα από ένα Νομίσματα."_cp)},
-        {[](CurrencyTable& t) { At(t, 6) = At(t, 2); At(t, 6).SetCode(6); },
+        {[](CurrencyTable& t) {
+             At(t, 6) = At(t, 2);
+             At(t, 6).SetCode(6);
+         },
          std::string("Εχετε ορίσει ως ΕΘΝΙΚΟ περισσότερα από ένα Νομίσματα."_cp)},
         {[](CurrencyTable& t) { At(t, 2).SetName(""); },
          std::string("Δεν έχετε ορίσει την περιγραφή του ΕΘΝΙΚΟΥ νομίσματος."_cp)},
-        {[](CurrencyTable& t) { At(t, 1).SetName(""); At(t, 1).SetDecimals(9); },
+        {[](CurrencyTable& t) {
+             At(t, 1).SetName("");
+             At(t, 1).SetDecimals(9);
+         },
          std::string("Δεν έχετε ορίσει την περιγραφή του νομίσματος ΕΥΡΩ."_cp)},
-        {[](CurrencyTable& t) { At(t, 1).SetName(""); At(t, 2).SetName(""); At(t, 2).SetEuroFactor(0); },
+        {[](CurrencyTable& t) {
+             At(t, 1).SetName("");
+             At(t, 2).SetName("");
+             At(t, 2).SetEuroFactor(0);
+         },
          std::string("Δεν έχετε ορίσει την περιγραφή του ΕΘΝΙΚΟΥ νομίσματος."_cp)},
     };
     for (const Case& c : cases) {

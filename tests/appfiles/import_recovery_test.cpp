@@ -147,13 +147,19 @@ TEST_F(ImportRecoveryTest, ByTheJournalEachRecordAsItWasLeft) {
              t.ImportOne(j, Item("NEW-1"), JournalEvent::kKeyed);
              t.ImportOne(j, Item("NEW-2"), JournalEvent::kKeyed);
          },
-         2, {}, kOld, false},
+         2,
+         {},
+         kOld,
+         false},
         {"stopped between its keys",
          [](ImportRecoveryTest& t, ImportJournal& j) {
              t.ImportOne(j, Item("NEW-1"), JournalEvent::kKeyed);
              t.ImportOne(j, Item("NEW-2"), JournalEvent::kAdded);
          },
-         2, {}, kOld, true},
+         2,
+         {},
+         kOld,
+         true},
         {"changed afterwards by another program",
          [](ImportRecoveryTest& t, ImportJournal& j) {
              t.ImportOne(j, Item("NEW-1"), JournalEvent::kKeyed);
@@ -162,7 +168,10 @@ TEST_F(ImportRecoveryTest, ByTheJournalEachRecordAsItWasLeft) {
              converted.SetVatCategory(2);
              t.WriteRecord(n, converted);
          },
-         1, {"00NEW-2"}, {{1, "OLD-1"}, {2, "OLD-2"}, {3, "OLD-3"}, {4, "OLD-4"}, {6, "NEW-2"}}, false},
+         1,
+         {"00NEW-2"},
+         {{1, "OLD-1"}, {2, "OLD-2"}, {3, "OLD-3"}, {4, "OLD-4"}, {6, "NEW-2"}},
+         false},
         {"added without its keys, then changed by another program",
          [](ImportRecoveryTest& t, ImportJournal& j) {
              t.ImportOne(j, Item("NEW-1"), JournalEvent::kKeyed);
@@ -178,21 +187,30 @@ TEST_F(ImportRecoveryTest, ByTheJournalEachRecordAsItWasLeft) {
              converted.SetVatCategory(2);
              t.WriteRecord(n, converted);
          },
-         1, {"00NEW-2"}, {{1, "OLD-1"}, {2, "OLD-2"}, {3, "OLD-3"}, {4, "OLD-4"}, {6, "NEW-2"}}, true},
+         1,
+         {"00NEW-2"},
+         {{1, "OLD-1"}, {2, "OLD-2"}, {3, "OLD-3"}, {4, "OLD-4"}, {6, "NEW-2"}},
+         true},
         {"removed afterwards and its slot given to another item",
          [](ImportRecoveryTest& t, ImportJournal& j) {
              const std::int32_t n = t.ImportOne(j, Item("NEW-1"), JournalEvent::kKeyed);
              RemoveItem(t.items_, n, Item("NEW-1"));
              EXPECT_EQ(AddItem(t.items_, Item("OTHER")), n);
          },
-         0, {}, {{1, "OLD-1"}, {2, "OLD-2"}, {3, "OLD-3"}, {4, "OLD-4"}, {5, "OTHER"}}, false},
+         0,
+         {},
+         {{1, "OLD-1"}, {2, "OLD-2"}, {3, "OLD-3"}, {4, "OLD-4"}, {5, "OTHER"}},
+         false},
         {"noted, never written",
          [](ImportRecoveryTest& t, ImportJournal& j) {
              t.ImportOne(j, Item("NEW-1"), JournalEvent::kKeyed);
              std::uint8_t before[8];
              j.Note(JournalEvent::kAdding, t.Next(before), nullptr, before);
          },
-         1, {}, kOld, false},
+         1,
+         {},
+         kOld,
+         false},
         {"written, the header not yet",
          [](ImportRecoveryTest& t, ImportJournal& j) {
              std::uint8_t before[8];
@@ -202,7 +220,10 @@ TEST_F(ImportRecoveryTest, ByTheJournalEachRecordAsItWasLeft) {
              appfiles::CloseAppFile(t.items_);
              t.WriteRecord(n, rec);
          },
-         1, {}, kOld, false},
+         1,
+         {},
+         kOld,
+         false},
         {"written in part, the header not yet (the stop came inside the write)",
          [](ImportRecoveryTest& t, ImportJournal& j) {
              std::uint8_t before[8];
@@ -212,7 +233,10 @@ TEST_F(ImportRecoveryTest, ByTheJournalEachRecordAsItWasLeft) {
              appfiles::CloseAppFile(t.items_);
              t.WriteRecordPart(n, rec, 1000);
          },
-         1, {}, kOld, false},
+         1,
+         {},
+         kOld,
+         false},
         {"written at the head of the free chain, the header not yet",
          [](ImportRecoveryTest& t, ImportJournal& j) {
              RemoveItem(t.items_, 2, Item("OLD-2"));
@@ -224,10 +248,16 @@ TEST_F(ImportRecoveryTest, ByTheJournalEachRecordAsItWasLeft) {
              appfiles::CloseAppFile(t.items_);
              t.WriteRecord(n, rec);
          },
-         1, {}, {{1, "OLD-1"}, {3, "OLD-3"}, {4, "OLD-4"}}, false},
+         1,
+         {},
+         {{1, "OLD-1"}, {3, "OLD-3"}, {4, "OLD-4"}},
+         false},
         {"taken back by the import itself",
          [](ImportRecoveryTest& t, ImportJournal& j) { t.ImportOne(j, Item("NEW-1"), JournalEvent::kRemoved); },
-         0, {}, kOld, false},
+         0,
+         {},
+         kOld,
+         false},
     };
     const std::string pristine = hostDir_ + "pristine";
     CloseAppFile(items_);
@@ -428,7 +458,8 @@ TEST_F(ImportRecoveryTest, CopiesLeaveTheZerosOfTheFileToTheFileSystem) {
     ASSERT_GE(zerosFrom, 4096);
     EXPECT_EQ(zerosFrom % 4096, 0);
     EXPECT_EQ(data.find_first_not_of('\0', static_cast<std::size_t>(zerosFrom)), std::string::npos);
-    EXPECT_LT(data.find_first_not_of('\0', static_cast<std::size_t>(zerosFrom - 4096)), static_cast<std::size_t>(zerosFrom));
+    EXPECT_LT(data.find_first_not_of('\0', static_cast<std::size_t>(zerosFrom - 4096)),
+              static_cast<std::size_t>(zerosFrom));
     RemoveImportCopies(big);
 }
 

@@ -6,12 +6,12 @@
 #include <random>
 #include <string>
 
-#include "console/state.h"
-#include "appfiles/state.h"
 #include "appfiles/item_index_rebuild.h"
+#include "appfiles/state.h"
+#include "console/state.h"
+#include "core/cp737.h"
 #include "records/file_check.h"
 #include "records/file_create.h"
-#include "core/cp737.h"
 
 namespace vc::appfiles {
 namespace {
@@ -25,7 +25,8 @@ protected:
     void TearDown() override { SetUp(); }
 
     static void Fold(int from, int to) {
-        console::Sys().SetByte(console::sysoff::kCollation + static_cast<std::size_t>(from), static_cast<std::uint8_t>(to));
+        console::Sys().SetByte(console::sysoff::kCollation + static_cast<std::size_t>(from),
+                               static_cast<std::uint8_t>(to));
     }
     static ItemRecord Sample() {
         ItemRecord r;
@@ -41,17 +42,19 @@ protected:
     }
 };
 
-std::string Key(const KeyBuffer& k, std::size_t len) { return std::string(reinterpret_cast<const char*>(k.data()), len); }
+std::string Key(const KeyBuffer& k, std::size_t len) {
+    return std::string(reinterpret_cast<const char*>(k.data()), len);
+}
 
 TEST_F(ItemRecordTest, KeysOfBothIndexesForEveryKind) {
     const ItemRecord r = Sample();
-    struct Case { int index, kind; std::string expect; };
+    struct Case {
+        int index, kind;
+        std::string expect;
+    };
     const Case cases[] = {
-        {1, 1, "0100ab-100      "},
-        {1, 2, "0200 ALT        "},
-        {2, 1, "0100Description         "},
-        {2, 2, "0200Second text         "},
-        {2, 3, "0300Third text          "},
+        {1, 1, "0100ab-100      "},         {1, 2, "0200 ALT        "},         {2, 1, "0100Description         "},
+        {2, 2, "0200Second text         "}, {2, 3, "0300Third text          "},
     };
     for (const Case& c : cases) {
         const KeyBuffer k = BuildItemKey(r, c.index, c.kind);
@@ -112,7 +115,8 @@ TEST_F(ItemRecordTest, ChangingTheVatCategoryLeavesEveryOtherByte) {
     after.SetAltWholesalePrice(1.5);
     after.SetAltRetailPrice(2.5);
     for (std::size_t i = 0; i < kItemRecordSize; ++i) {
-        const bool named = i == item::kVatCategory || (i >= item::kAltWholesalePrice && i < item::kAltWholesalePrice + 8) ||
+        const bool named = i == item::kVatCategory ||
+                           (i >= item::kAltWholesalePrice && i < item::kAltWholesalePrice + 8) ||
                            (i >= item::kAltRetailPrice && i < item::kAltRetailPrice + 8);
         if (!named) {
             EXPECT_EQ(after.bytes[i], before.bytes[i]) << "byte " << i;

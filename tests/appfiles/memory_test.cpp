@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/dates.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
+#include "dialogs/dates.h"
 
 namespace vc::appfiles {
 namespace {
@@ -34,7 +34,10 @@ TEST(MemoryLayoutTest, LogLines) {
 }
 
 TEST(MemoryLayoutTest, VersionTagsCompareByteThenLength) {
-    struct Case { std::string a, b; int result; };
+    struct Case {
+        std::string a, b;
+        int result;
+    };
     const Case cases[] = {
         {"(V.9.45)", "(V.9.75)", -1}, {"(V.9.76)", "(V.9.75)", 1}, {"(V.9.75)", "(V.9.75)", 0},
         {"(V.9.7", "(V.9.75)", -1},   {"", "(V.9.00)", -1},        {"(V.9.75)x", "(V.9.75)", 1},

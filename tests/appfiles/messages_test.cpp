@@ -12,7 +12,10 @@ namespace {
 class MessagesTest : public test::AppFixture {};
 
 TEST_F(MessagesTest, FileErrorsNameTheCatalogueTitle) {
-    struct Case { int subject, status; std::string text; };
+    struct Case {
+        int subject, status;
+        std::string text;
+    };
     const Case cases[] = {
         {2, 255, "Προσοχή : Το Αρχείο Ειδών Αποθήκης δεν υπάρχει"_cp},
         {2, 254, "Το αρχείο Ειδών Αποθήκης δεν είναι διαθέσιμο"_cp},
@@ -36,8 +39,9 @@ TEST_F(MessagesTest, BoxesAndTheIndicator) {
     EXPECT_EQ(YearAndWarehouseText(1, 1), std::string("Χρ:Τρέχ.  ΑΧ:01"_cp));
     EXPECT_EQ(YearAndWarehouseText(2, 12), std::string("Χρ:Προηγ. ΑΧ:12"_cp));
     EXPECT_EQ(YearAndWarehouseText(1, 1).size(), 15u);
-    EXPECT_EQ(RebuildIndexText(2),
-              std::string("ΠΡΟΣΟΧΗ. Κάντε  α μ έ σ ω ς  \"Aνακατασκευή Index\" του αρχείου|───────  Ειδών Αποθήκης"_cp));
+    EXPECT_EQ(
+        RebuildIndexText(2),
+        std::string("ΠΡΟΣΟΧΗ. Κάντε  α μ έ σ ω ς  \"Aνακατασκευή Index\" του αρχείου|───────  Ειδών Αποθήκης"_cp));
     Settings().selectedWarehouse = 0;
     Params().warehouseCount = 2;
     Keys("{Dump}{Enter}");

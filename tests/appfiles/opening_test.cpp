@@ -63,8 +63,8 @@ protected:
     }
     static bool NothingOpen() {
         AppFileSet& f = Files();
-        for (AppFile* a : {&f.memory, &f.accounts, &f.items, &f.relations, &f.barcodes, &f.altPrices,
-                           &f.salespeople, &f.quantityDiscounts, &f.altSuppliers, &f.specifications})
+        for (AppFile* a : {&f.memory, &f.accounts, &f.items, &f.relations, &f.barcodes, &f.altPrices, &f.salespeople,
+                           &f.quantityDiscounts, &f.altSuppliers, &f.specifications})
             if (a->IsOpen()) return false;
         return true;
     }
@@ -201,7 +201,8 @@ TEST_F(OpeningTest, SalesFilesClosedApartOpenWithTheWarningOnly) {
     CloseAppFile(lines);
     Keys("{Dump}{Enter}");
     EXPECT_TRUE(OpenSalesDocuments(records::OpenMode::kExclusive));
-    EXPECT_NE(Dumps().find(test::Utf8("Τα Αρχεία Παραστατικών Πωλήσεων δεν έκλεισαν ταυτόχρονα."_cp)), std::string::npos);
+    EXPECT_NE(Dumps().find(test::Utf8("Τα Αρχεία Παραστατικών Πωλήσεων δεν έκλεισαν ταυτόχρονα."_cp)),
+              std::string::npos);
     EXPECT_TRUE(Files().payments.IsOpen());
     CloseSalesDocuments();
     EXPECT_FALSE(Files().salesDocs.IsOpen());
@@ -238,8 +239,8 @@ TEST_F(OpeningTest, AnItemFileHeldByAnotherProcess) {
 
 #include "appfiles/currency_file.h"
 #include "appfiles/indicative_prices.h"
-#include "appfiles/messages.h"
 #include "appfiles/item_file.h"
+#include "appfiles/messages.h"
 
 namespace vc::appfiles {
 namespace {
@@ -298,7 +299,8 @@ TEST_F(OpeningTest, AMissingWarehouseRecordStopsThePricesWithTheRebuildMessage) 
     for (std::size_t from = 0; from <= box.size();) {
         const std::size_t bar = std::min(box.find('|', from), box.size());
         const std::string line = box.substr(from, bar - from);
-        EXPECT_NE(Dumps().find(test::Utf8(line.substr(0, line.find_last_not_of(' ') + 1))), std::string::npos) << test::Utf8(line);
+        EXPECT_NE(Dumps().find(test::Utf8(line.substr(0, line.find_last_not_of(' ') + 1))), std::string::npos)
+            << test::Utf8(line);
         from = bar + 1;
     }
     EXPECT_NE(box.find(FileTitle(2).substr(7)), std::string::npos);

@@ -14,7 +14,10 @@ namespace {
 class ParamFilesTest : public test::AppFixture {};
 
 TEST_F(ParamFilesTest, RemindersPerOperator) {
-    struct Case { int level; std::string suffix; };
+    struct Case {
+        int level;
+        std::string suffix;
+    };
     const Case cases[] = {{-2, ".0"}, {0, ".0"}, {3, ".3"}};
     for (const Case& c : cases) {
         console::Sys().SetAccessLevel(static_cast<std::int16_t>(c.level));

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/dates.h"
 #include "core/cp737.h"
+#include "dialogs/dates.h"
 
 namespace vc::appfiles {
 namespace {
@@ -19,7 +19,8 @@ PeriodTable Inventory(int d, int m, int y) {
 
 std::string DateText(std::uint16_t d) {
     char b[40];
-    std::snprintf(b, sizeof b, "%02d/%02d/%04d", dialogs::DateDay(d), dialogs::DateMonth(d), (dialogs::DateYear(d) + 1900));
+    std::snprintf(b, sizeof b, "%02d/%02d/%04d", dialogs::DateDay(d), dialogs::DateMonth(d),
+                  (dialogs::DateYear(d) + 1900));
     return b;
 }
 
@@ -37,7 +38,10 @@ TEST(PeriodsTest, MonthlyFromTheEndOfDecember) {
 }
 
 TEST(PeriodsTest, MonthlyKeepsTheDayOrTheMonthEnd) {
-    struct Case { int d, m, y, period; std::string end; };
+    struct Case {
+        int d, m, y, period;
+        std::string end;
+    };
     const Case cases[] = {
         {29, 5, 2014, 1, "29/06/2014"}, {29, 5, 2014, 9, "28/02/2015"}, {29, 5, 2014, 12, "29/05/2015"},
         {30, 6, 2015, 1, "31/07/2015"}, {30, 6, 2015, 2, "31/08/2015"}, {30, 6, 2015, 8, "29/02/2016"},
@@ -84,13 +88,20 @@ TEST(PeriodsTest, Validation) {
     EXPECT_EQ(five.Count(), 5);
     EXPECT_EQ(five.Kind(), PeriodKind::Arbitrary);
 
-    struct Case { void (*spoil)(PeriodTable&); int row; PeriodField field; std::string message; };
+    struct Case {
+        void (*spoil)(PeriodTable&);
+        int row;
+        PeriodField field;
+        std::string message;
+    };
     const Case cases[] = {
         {[](PeriodTable& t) { t.SetName(3, ""); }, 3, PeriodField::Name, "Η ονομασία είναι ασυμπλήρωτη"_cp},
         {[](PeriodTable& t) { t.SetDate(4, 0); }, 4, PeriodField::Date, "Η ημερομηνία είναι ασυμπλήρωτη"_cp},
         {[](PeriodTable& t) { t.SetDate(5, t.Date(4)); }, 5, PeriodField::Date, "Λανθασμένη ημερομηνία"_cp},
-        {[](PeriodTable& t) { for (int k = 1; k <= 12; ++k) t.ClearEntry(k); }, 1, PeriodField::Name,
-         "Οι περίοδοι είναι ασυμπλήρωτες"_cp},
+        {[](PeriodTable& t) {
+             for (int k = 1; k <= 12; ++k) t.ClearEntry(k);
+         },
+         1, PeriodField::Name, "Οι περίοδοι είναι ασυμπλήρωτες"_cp},
     };
     for (const Case& c : cases) {
         PeriodTable t = Inventory(31, 12, 2014);
@@ -149,8 +160,9 @@ TEST_F(PeriodsFormTest, AnInvalidTableStaysInTheForm) {
     PeriodTable t;
     // The date of row 5 (field 12) made earlier than row 4's; F10 is refused
     // at that field (its message waits for a key), the date is fixed, F10.
-    Keys("{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
-         "280215{Enter}{F10}{Dump}{Enter}310515{Enter}{F10}");
+    Keys(
+        "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
+        "280215{Enter}{F10}{Dump}{Enter}310515{Enter}{F10}");
     EXPECT_TRUE(EnterPeriods(t));
     EXPECT_NE(Dumps().find(test::Utf8("Λανθασμένη ημερομηνία"_cp)), std::string::npos);
     EXPECT_EQ(DateText(t.Date(5)), "31/05/2015");

@@ -27,7 +27,10 @@ std::string Line(std::string_view text, std::string_view real, std::string_view 
 }
 
 TEST(TableLineTest, FieldsAreNormalisedOrMarked) {
-    struct Case { std::string in, out; bool ok; };
+    struct Case {
+        std::string in, out;
+        bool ok;
+    };
     const std::string N = "Ν"_cp, O = "Ο"_cp, nu = "ν"_cp;
     const Case cases[] = {
         {Line("  ΦΠΑ 23%"_cp, "5", nu, "7"), Line("ΦΠΑ 23%"_cp, "  5.00", "  " + N, "     7"), true},

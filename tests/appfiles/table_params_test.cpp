@@ -141,10 +141,10 @@ protected:
 
 TEST_F(TablesFileTest, ParametersFromTheCompanyTables) {
     Add(VatDefinition());
-    for (const Record& r : {Table(105, "Zero         0.00"), Table(101, "Normal      23.00  17"),
-                            Table(102, "Reduced     13,00   3"), Table(2301, "A"), Table(2305, "B"),
-                            Table(2302, "C"), Table(43, ""), Table(4300, ""),
-                            Table(4301, std::string(43, ' ') + "     12"), Table(4399, "X")})
+    for (const Record& r :
+         {Table(105, "Zero         0.00"), Table(101, "Normal      23.00  17"), Table(102, "Reduced     13,00   3"),
+          Table(2301, "A"), Table(2305, "B"), Table(2302, "C"), Table(43, ""), Table(4300, ""),
+          Table(4301, std::string(43, ' ') + "     12"), Table(4399, "X")})
         Add(r);
     Keys("");
     LoadTableParameters();

@@ -196,8 +196,7 @@ TEST_F(TablePickTest, TheCurrencyEditorKeepsItsRulesAndSavesTheTables) {
     EXPECT_NE(Dumps().find(test::Utf8("Διαφορές Στρογγυλοποίησης"_cp)), std::string::npos);
     EXPECT_NE(Dumps().find(test::Utf8("ΔΡΑΧΜΗ"_cp)), std::string::npos);
     ASSERT_TRUE(records::TabLookup(Files().tables, r, 6302));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data() + 4), 60),
-              CurrencyTableLine(DefaultCurrencies()[1]));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data() + 4), 60), CurrencyTableLine(DefaultCurrencies()[1]));
     EXPECT_EQ(CurrencyTableLine(DefaultCurrencies()[1]).substr(22, 4), "  1 ");
     ASSERT_TRUE(records::TabLookup(Files().tables, r, 63));
     EXPECT_EQ(r[42] & 1, 1);  // no more on-line insertion by operator 0

@@ -8,12 +8,12 @@
 
 #include "appfiles/memory.h"
 #include "appfiles/upgrade_backup.h"
-#include "appfiles/upgrade_steps.h"
 #include "appfiles/upgrade_frame.h"
+#include "appfiles/upgrade_steps.h"
 #include "console/message_box.h"
 #include "core/bytes.h"
-#include "records/records_state.h"
 #include "core/cp737.h"
+#include "records/records_state.h"
 #include "upgrade_fixture.h"
 
 namespace vc::appfiles {
@@ -23,15 +23,15 @@ using namespace test;
 
 // The questions of every step from 9.00 to 9.75.
 constexpr std::string_view kWholeChain =
-    "N{Enter}{Enter}N{Enter}"        // 9.00
-    "N{Enter}{Enter}N{Enter}"        // 9.04
-    "N{Enter}{Enter}"                // 9.08
-    "N{Enter}{Enter}N{Enter}{Esc}"   // 9.20, the indicative prices left
-    "N{Enter}{Enter}N{Enter}"        // 9.30
-    "N{Enter}{Enter}"                // 9.45
-    "{Enter}{Enter}"                 // 9.60, 9.65
-    "N{Enter}{Enter}N{Enter}{Enter}" // 9.70, 9.71
-    "N{Enter}{Enter}N{Enter}";  // 9.75
+    "N{Enter}{Enter}N{Enter}"         // 9.00
+    "N{Enter}{Enter}N{Enter}"         // 9.04
+    "N{Enter}{Enter}"                 // 9.08
+    "N{Enter}{Enter}N{Enter}{Esc}"    // 9.20, the indicative prices left
+    "N{Enter}{Enter}N{Enter}"         // 9.30
+    "N{Enter}{Enter}"                 // 9.45
+    "{Enter}{Enter}"                  // 9.60, 9.65
+    "N{Enter}{Enter}N{Enter}{Enter}"  // 9.70, 9.71
+    "N{Enter}{Enter}N{Enter}";        // 9.75
 
 class UpgradeWalkTest : public UpgradeFixture {
 protected:
@@ -207,7 +207,7 @@ TEST_F(UpgradeWalkTest, TheWholeChainFrom900To975) {
     MakeWholeChainCompany();
     const auto before = Snapshot();
     RegisterUpgradeSteps();
-    EXPECT_TRUE(OpenCompany(kWholeChain));     // 9.75
+    EXPECT_TRUE(OpenCompany(kWholeChain));  // 9.75
     EXPECT_EQ(StoredVersion(), "(V.9.75)");
     EXPECT_EQ(TablesTag(kTables), "(V.9.71)");
     EXPECT_EQ(GetI16(ReadHostFile("@FFCURR.DAT").data(), 25), 7);
@@ -218,17 +218,17 @@ TEST_F(UpgradeWalkTest, TheWholeChainFrom900To975) {
     const std::string oldItem = RecordIn(before, kItems, 1), item = Record(kItems, 1);
     ASSERT_EQ(item.size(), 2240u);
     EXPECT_EQ(item.substr(648, 2), oldItem.substr(2214, 2));  // 9.20
-    EXPECT_EQ(item[2015], 0);                                  // 9.45
-    EXPECT_EQ(item[2013], oldItem[322]);                       // 9.60
-    EXPECT_EQ(GetI32(item.data(), 2225), 1);                   // 9.65
-    EXPECT_EQ(Record(kBarcodes, 1).substr(0, 2), "00");        // 9.04
-    EXPECT_EQ(Record(kSalesDocs, 1).size(), 1384u);            // 9.70
+    EXPECT_EQ(item[2015], 0);                                 // 9.45
+    EXPECT_EQ(item[2013], oldItem[322]);                      // 9.60
+    EXPECT_EQ(GetI32(item.data(), 2225), 1);                  // 9.65
+    EXPECT_EQ(Record(kBarcodes, 1).substr(0, 2), "00");       // 9.04
+    EXPECT_EQ(Record(kSalesDocs, 1).size(), 1384u);           // 9.70
     const std::string account = Record(kAccounts, 1), oldAccount = RecordIn(before, kAccounts, 1);
-    EXPECT_EQ(account[1279], 3);                               // 9.08
-    EXPECT_EQ(account[1338], oldAccount[277]);                 // 9.30
-    EXPECT_EQ(GetI32(account.data(), 1340), 1);                // 9.65
+    EXPECT_EQ(account[1279], 3);                              // 9.08
+    EXPECT_EQ(account[1338], oldAccount[277]);                // 9.30
+    EXPECT_EQ(GetI32(account.data(), 1340), 1);               // 9.65
     EXPECT_EQ(account.substr(226, 4), std::string(4, '\0'));  // 9.75
-    EXPECT_EQ(Header(kAccounts)[1205], 3);                     // 9.74
+    EXPECT_EQ(Header(kAccounts)[1205], 3);                    // 9.74
     EXPECT_FALSE(RecoverInterruptedUpgrade());
     EXPECT_FALSE(UpgradeBackupExists());
 }

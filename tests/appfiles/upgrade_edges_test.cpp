@@ -30,8 +30,7 @@ TEST_F(UpgradeEdgeTest, ChargeColumnsAreWrittenWithFourDecimalsOnce) {
     };
     const std::vector<Charge> charges = {
         {4300, "  12.50", "  12.50"},  // reached first, not reformatted
-        {4301, "   12.5", "12.5000"},
-        {4302, "      3", " 3.0000"},
+        {4301, "   12.5", "12.5000"}, {4302, "      3", " 3.0000"},
         {4303, "    abc", " 0.0000"},  // not a number: 0, and the walk goes on
         {4304, "1234567", "1234567"},  // a longer text keeps its first 7 characters
     };
@@ -76,8 +75,8 @@ TEST_F(UpgradeEdgeTest, RateOfStep900) {
         std::int16_t u;
         double a, b, want;
     };
-    for (const Case& c : {Case{2, 10, 4, 5}, Case{0, 1, 3, 0.333333}, Case{-3, 2, 3, -2}, Case{5, 1, 1e-11, 0},
-                          Case{1, 1, -1e-10, 0}})
+    for (const Case& c :
+         {Case{2, 10, 4, 5}, Case{0, 1, 3, 0.333333}, Case{-3, 2, 3, -2}, Case{5, 1, 1e-11, 0}, Case{1, 1, -1e-10, 0}})
         EXPECT_EQ(UpgradeRate(c.u, c.a, c.b), c.want) << c.u << " " << c.a << " " << c.b;
     Keys("{Enter}");  // the 15-digit message
     EXPECT_EQ(UpgradeRate(1, 1e16, 1), 0);
@@ -133,8 +132,7 @@ TEST_F(UpgradeEdgeTest, SharedFilesHeldByAnotherWorkstationStopTheStep) {
     EXPECT_EQ(Differences(before, Snapshot()), "");
 
     // Alone, the same steps run in the shared mode.
-    EXPECT_TRUE(OpenCompany(
-        "{Enter}{Enter}N{Enter}{Enter}N{Enter}{Enter}N{Enter}{Enter}N{Enter}", 1));
+    EXPECT_TRUE(OpenCompany("{Enter}{Enter}N{Enter}{Enter}N{Enter}{Enter}N{Enter}{Enter}N{Enter}", 1));
     EXPECT_EQ(StoredVersion(), "(V.9.75)");
 }
 

@@ -37,8 +37,8 @@ struct Made {
 };
 
 constexpr Made kFilled[] = {
-    {kAccounts, 1, 1},      {kItems, 0, 2},         {kAccountMoves, 0, 4}, {kItemMoves, 0, 5},
-    {kSalesDocs, 0, 7},     {kPurchaseDocs, 0, 9},  {kBarcodes, 0, 38},    {kAltPrices, 0, 40},
+    {kAccounts, 1, 1},  {kItems, 0, 2},        {kAccountMoves, 0, 4}, {kItemMoves, 0, 5},
+    {kSalesDocs, 0, 7}, {kPurchaseDocs, 0, 9}, {kBarcodes, 0, 38},    {kAltPrices, 0, 40},
 };
 
 void MakeTablesFile(const std::string& path) {
@@ -61,7 +61,8 @@ void UpgradeFixture::SetUp() {
 
 std::string UpgradeFixture::Pattern(std::size_t size, int file, int n) {
     std::string r(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) r[i] = static_cast<char>(1 + (i * 7 + static_cast<std::size_t>(file * 31 + n * 13)) % 250);
+    for (std::size_t i = 0; i < size; ++i)
+        r[i] = static_cast<char>(1 + (i * 7 + static_cast<std::size_t>(file * 31 + n * 13)) % 250);
     // Accounts are keyed "01", "02", "03" by their first two characters.
     if (file == 1) {
         r[0] = '0';
@@ -83,8 +84,8 @@ void UpgradeFixture::MakeCompanyAt(std::string_view tag) {
         std::string_view spec, before;
         std::uint16_t size;
     };
-    for (const Layout& l : {Layout{kItems, "(V.9.65)", 2224}, Layout{kSalesDocs, "(V.9.70)", 1368},
-                            Layout{kBarcodes, "(V.9.04)", 32}})
+    for (const Layout& l :
+         {Layout{kItems, "(V.9.65)", 2224}, Layout{kSalesDocs, "(V.9.70)", 1368}, Layout{kBarcodes, "(V.9.04)", 32}})
         if (CompareVersionTags(tag, l.before) < 0) {
             records::ConvertRecordSize(Path(l.spec), "x", l.size);
             ASSERT_EQ(records::UfStatus(), 0) << l.spec;
@@ -97,7 +98,8 @@ void UpgradeFixture::MakeCompanyAt(std::string_view tag) {
             std::int32_t at = 0;
             if (m.indexes) {
                 std::string key = r.substr(0, 16);
-                records::UfAddKeyed(f.DataH(), f.Data(), f.IndexH(1), f.Index(1), at, r.data(), r.size(), true, key.data());
+                records::UfAddKeyed(f.DataH(), f.Data(), f.IndexH(1), f.Index(1), at, r.data(), r.size(), true,
+                                    key.data());
             } else {
                 records::UfAddRec(f.DataH(), f.Data(), at, r.data(), r.size());
             }
@@ -225,12 +227,14 @@ std::map<std::string, std::string> UpgradeFixture::Snapshot() const {
 }
 
 std::string UpgradeFixture::Differences(const std::map<std::string, std::string>& a,
-                                       const std::map<std::string, std::string>& b) {
+                                        const std::map<std::string, std::string>& b) {
     std::string out;
     for (const auto& [name, bytes] : a) {
         auto it = b.find(name);
-        if (it == b.end()) out += "missing " + name + "\n";
-        else if (it->second != bytes) out += "changed " + name + "\n";
+        if (it == b.end())
+            out += "missing " + name + "\n";
+        else if (it->second != bytes)
+            out += "changed " + name + "\n";
     }
     for (const auto& [name, bytes] : b)
         if (!a.count(name)) out += "new " + name + "\n";

@@ -71,7 +71,7 @@ void ExpectTable(UpgradeFixture& f, int number, const records::TableRecord* want
 // Group definition 63 with the fields of the currency tables.
 records::TableRecord Definition63() {
     records::TableRecord d = UpgradeFixture::Table(63, "");
-    const std::uint8_t fields[][4] = {{3, 0, 12, 0}, {3, 12, 8, 0}, {0, 20, 3, 0}, {1, 23, 10, 4},
+    const std::uint8_t fields[][4] = {{3, 0, 12, 0},  {3, 12, 8, 0},  {0, 20, 3, 0}, {1, 23, 10, 4},
                                       {1, 33, 10, 4}, {1, 43, 10, 4}, {0, 53, 1, 0}};
     int at = 44;
     for (const auto& fd : fields) {
@@ -114,7 +114,7 @@ std::vector<StepCase> Cases() {
              const char* c5 = cur.data() + 4 * 64;
              EXPECT_EQ(c5[0], 5);
              EXPECT_EQ(GetI16(c5, 25), 3);
-             EXPECT_EQ(GetU16(c5, 53), 0);  // not a date
+             EXPECT_EQ(GetU16(c5, 53), 0);                    // not a date
              EXPECT_EQ(cur.substr(64, 64), Bytes(64, '\0'));  // no table 6302
              records::TableRecord d{};
              ASSERT_TRUE(f.GetTable(kTables, 63, d));
@@ -129,7 +129,8 @@ std::vector<StepCase> Cases() {
              EXPECT_EQ(GetF64(f.Record(kSalesDocs, 2).data(), 1353), 0.0);
              EXPECT_EQ(GetF64(f.Record(kAccountMoves, 1).data(), 278), 0.333333);
              ExpectRecord(f, before, kSalesDocs, 3, [&](std::string& r) {
-                 r.replace(1353, 8, F64(UpgradeRate(GetI16(r.data(), 1202), GetF64(r.data(), 1052), GetF64(r.data(), 1072))));
+                 r.replace(1353, 8,
+                           F64(UpgradeRate(GetI16(r.data(), 1202), GetF64(r.data(), 1052), GetF64(r.data(), 1072))));
              });
          }},
         {"V904", "(V.9.04)", "(V.9.00)", "N{Enter}{Enter}N{Enter}",
@@ -177,7 +178,8 @@ std::vector<StepCase> Cases() {
          }},
         {"V930", "(V.9.30)", "(V.9.20)", "N{Enter}{Enter}N{Enter}", nullptr,
          [](UpgradeFixture& f, const Snap& before) {
-             for (int n = 1; n <= 3; ++n) ExpectRecord(f, before, kAccounts, n, [](std::string& r) { r[1338] = r[277]; });
+             for (int n = 1; n <= 3; ++n)
+                 ExpectRecord(f, before, kAccounts, n, [](std::string& r) { r[1338] = r[277]; });
              EXPECT_EQ(f.Header(kAccounts)[yeardata::kDefined], 1);
          }},
         {"V945", "(V.9.45)", "(V.9.30)", "N{Enter}{Enter}",
@@ -208,7 +210,8 @@ std::vector<StepCase> Cases() {
          }},
         {"V960", "(V.9.60)", "(V.9.59)", "{Enter}", nullptr,
          [](UpgradeFixture& f, const Snap& before) {
-             for (int n = 1; n <= 3; ++n) ExpectRecord(f, before, kItems, n, [](std::string& r) { r[2013] = r[2014] = r[322]; });
+             for (int n = 1; n <= 3; ++n)
+                 ExpectRecord(f, before, kItems, n, [](std::string& r) { r[2013] = r[2014] = r[322]; });
          }},
         {"V965", "(V.9.65)", "(V.9.60)", "{Enter}", nullptr,
          [](UpgradeFixture& f, const Snap& before) {
@@ -268,13 +271,15 @@ std::vector<StepCase> Cases() {
                  ExpectTable(f, t, &r);
              }
              // Group 11 holds 1101 and 1103: 1303 is added, 1301 was there.
-             records::TableRecord added = UpgradeFixture::Table(1303, "    0         0     0                                      0");
+             records::TableRecord added =
+                 UpgradeFixture::Table(1303, "    0         0     0                                      0");
              ExpectTable(f, 1303, &added);
              ExpectTable(f, 1302, nullptr);
              EXPECT_EQ(f.TablesTag(kTables), "(V.9.71)");
              const std::uint8_t want[] = {2, 1, 0};  // 01 with 5, 02 with 0, 03 whatever it holds
              for (int n = 1; n <= 3; ++n)
-                 ExpectRecord(f, before, kAccounts, n, [&](std::string& r) { r[225] = static_cast<char>(want[n - 1]); });
+                 ExpectRecord(f, before, kAccounts, n,
+                              [&](std::string& r) { r[225] = static_cast<char>(want[n - 1]); });
          }},
         {"V974", "(V.9.74)", "(V.9.71)", "", nullptr,
          [](UpgradeFixture& f, const Snap& before) {

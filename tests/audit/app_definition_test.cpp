@@ -31,8 +31,8 @@ TEST(AppDefinitionLayoutTest, LinesAndNumbers) {
         const char* code;
         const char* installation;
     };
-    for (const Param p : {Param{"KVT", "KVT", "KVT"}, Param{"KVT,VORN", "KVT", "VORN"},
-                          Param{"LONGCODE12,X", "LONGCODE", "X"}}) {
+    for (const Param p :
+         {Param{"KVT", "KVT", "KVT"}, Param{"KVT,VORN", "KVT", "VORN"}, Param{"LONGCODE12,X", "LONGCODE", "X"}}) {
         const shell::AppParameter a = shell::SplitAppParameter(p.text);
         EXPECT_EQ(a.code, p.code) << p.text;
         EXPECT_EQ(a.installationName, p.installation) << p.text;

@@ -121,7 +121,7 @@ TEST_F(AppLayoutTest, ItemKeysOfEveryKind) {
     std::memcpy(r.bytes.data() + 0, "02", 2);
     std::memcpy(r.bytes.data() + 2, "code-0001   ", 12);
     std::memcpy(r.bytes.data() + 14, "Text one            ", 20);
-    std::memcpy(r.bytes.data() + 44, " alt        ", 12);  // blank-led: indexed
+    std::memcpy(r.bytes.data() + 44, " alt        ", 12);             // blank-led: indexed
     std::memcpy(r.bytes.data() + 86, "\x1fText two           ", 20);  // control: no key
     std::memcpy(r.bytes.data() + 106, "\x80Text three         ", 20);
 
@@ -307,18 +307,24 @@ TEST_F(AppLayoutTest, CatalogueSizesKeysTitlesAndYearDigits) {
         const char* fixed[46] = {};
         const char* names[] = {"FFMEM", "FFSXOL", "FFSYNT", "FFMEM1"};
         for (int i = 0; i < 4; ++i) fixed[16 + i] = names[i];
-        const char* more[] = {"FFENDO", "FFKIN", "FFDENDO", "FFSDNAME", "FFANT", "FFPART",
-                              "FFTPART", "FFSER", "FFTSER", "FFSMEM"};
+        const char* more[] = {"FFENDO", "FFKIN",   "FFDENDO", "FFSDNAME", "FFANT",
+                              "FFPART", "FFTPART", "FFSER",   "FFTSER",   "FFSMEM"};
         for (int i = 0; i < 10; ++i) fixed[23 + i] = more[i];
-        const char* last[] = {"FFEIDSX", "FFBRCD", "FFTDP", "FFAMUP", "FFAKOST", "FFFOLD", "FFPREX", "FFCARS", "FFCJOB"};
+        const char* last[] = {"FFEIDSX", "FFBRCD", "FFTDP",  "FFAMUP", "FFAKOST",
+                              "FFFOLD",  "FFPREX", "FFCARS", "FFCJOB"};
         for (int i = 0; i < 9; ++i) fixed[37 + i] = last[i];
         for (const CatalogueRow& row : CatalogueRows()) {
             std::string name;
-            if (row.no <= 15) name = "F" + std::string(1, static_cast<char>('A' + row.no));
-            else if (row.no == 20 || row.no == 21) name = "F" + std::string(1, static_cast<char>('A' + row.no - 19)) + "M";
-            else if (row.no >= 33 && row.no <= 36) name = "G" + std::string(1, static_cast<char>('A' + row.no - 22));
-            else if (fixed[row.no]) name = fixed[row.no];
-            else continue;
+            if (row.no <= 15)
+                name = "F" + std::string(1, static_cast<char>('A' + row.no));
+            else if (row.no == 20 || row.no == 21)
+                name = "F" + std::string(1, static_cast<char>('A' + row.no - 19)) + "M";
+            else if (row.no >= 33 && row.no <= 36)
+                name = "G" + std::string(1, static_cast<char>('A' + row.no - 22));
+            else if (fixed[row.no])
+                name = fixed[row.no];
+            else
+                continue;
             EXPECT_EQ(cat[row.no].path.view(), "C:\\007\\" + name + (row.year ? suffix : "")) << row.no;
         }
     }
@@ -346,7 +352,10 @@ TEST_F(AppLayoutTest, BuiltInSystemRecordDefaults) {
         {138, std::string(1, '\0')},
         {202, "\x07\x07\x70\x0F\xF0" + std::string(5, '\0')},
         {212, std::string("\x03\x02\x02\x02\x02\x00\x02\x01\x00\x01", 10)},
-        {222, "GOIQHPMKRS;<?@CD\x08" "A" + std::string(12, '\0')},
+        {222,
+         "GOIQHPMKRS;<?@CD\x08"
+         "A" +
+             std::string(12, '\0')},
         {252, "\x1E\x1A\x0E\x02\x0B\x16\x0C\x08\x09\x04\x17\x07\x05\x18\x10\x03\x7F\x13" + std::string(12, '\0')},
         {282, "_\xDA\xBF\xC0\xD9\xC4\xB3\xC2\xC1\xC3\xB4\xC5[],."},
         {554, "\xB1\x01\xB0\x01\xDB\xB1\xB0."},
@@ -427,7 +436,7 @@ TEST_F(NewYearFilesTest, FirstContentsAsStored) {
     ASSERT_EQ(items.size(), 11u * 2240);
     EXPECT_EQ(items[32 + 494], 12);  // period count
     for (std::size_t set : {936u, 968u}) {
-        EXPECT_EQ(items[32 + set], 0xFE) << set;  // 1..7 (0 left out)
+        EXPECT_EQ(items[32 + set], 0xFE) << set;       // 1..7 (0 left out)
         EXPECT_EQ(items[32 + set + 12], 0x0F) << set;  // 96..99
         EXPECT_EQ(items[32 + set + 13], 0) << set;
     }

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -48,8 +48,8 @@ enum class Hold { Update, Access, Record5, Record5Released, Nothing };
 
 struct LockCase {
     const char* name;
-    bool index;     // an index file (K, N) or a data file (R, C)
-    int a, b;       // R and C, or K and N
+    bool index;         // an index file (K, N) or a data file (R, C)
+    int a, b;           // R and C, or K and N
     std::int64_t base;  // lock base worked out by hand
     std::int64_t w;     // record size, or K + 256 × M
     Hold hold;
@@ -217,14 +217,10 @@ struct ProtocolCase {
 // record locks; the access lock holds back every operation but the open's
 // first header read.
 const ProtocolCase kProtocol[] = {
-    {"update held: read", true, Op::Read, true},
-    {"update held: read with lock", true, Op::ReadLocked, false},
-    {"update held: add", true, Op::Add, false},
-    {"update held: key find", true, Op::Find, true},
-    {"update held: key insert", true, Op::Insert, false},
-    {"update held: open", true, Op::Open, true},
-    {"access held: read", false, Op::Read, false},
-    {"access held: key find", false, Op::Find, false},
+    {"update held: read", true, Op::Read, true},          {"update held: read with lock", true, Op::ReadLocked, false},
+    {"update held: add", true, Op::Add, false},           {"update held: key find", true, Op::Find, true},
+    {"update held: key insert", true, Op::Insert, false}, {"update held: open", true, Op::Open, true},
+    {"access held: read", false, Op::Read, false},        {"access held: key find", false, Op::Find, false},
     {"access held: open", false, Op::Open, false},
 };
 
@@ -260,12 +256,23 @@ TEST_F(LockAreaTest, WhatEachLockHoldsBack) {
             bool found = false;
             char key[9] = "KEY00001";
             switch (c.op) {
-                case Op::Read: UfReadRec(h2, d2, 1, r, sizeof r, false); break;
-                case Op::ReadLocked: UfReadRec(h2, d2, 1, r, sizeof r, true); break;
-                case Op::Add: UfAddRec(h2, d2, got, rec, sizeof rec); break;
-                case Op::Find: UfFindKey(h2, d2, key, found, got); break;
-                case Op::Insert: UfInsertKey(h2, d2, "KEY00002", 2, false); break;
-                case Op::Open: break;
+                case Op::Read:
+                    UfReadRec(h2, d2, 1, r, sizeof r, false);
+                    break;
+                case Op::ReadLocked:
+                    UfReadRec(h2, d2, 1, r, sizeof r, true);
+                    break;
+                case Op::Add:
+                    UfAddRec(h2, d2, got, rec, sizeof rec);
+                    break;
+                case Op::Find:
+                    UfFindKey(h2, d2, key, found, got);
+                    break;
+                case Op::Insert:
+                    UfInsertKey(h2, d2, "KEY00002", 2, false);
+                    break;
+                case Op::Open:
+                    break;
             }
         });
         EXPECT_EQ(done, c.finishes);

@@ -68,9 +68,9 @@ TEST_F(RecordFileLayoutTest, FreeChainAsStoredBytes) {
     UfDeleteRec(h, d, 9);
 
     Bytes b = ReadWholeFile(base + ".DAT");  // shared: the header is on disk at once
-    EXPECT_EQ(Le32(b, 0), 8);   // count dropped with record 9
-    EXPECT_EQ(Le32(b, 12), 5);  // free head
-    EXPECT_EQ(Le32(b, 16), 2);  // free count
+    EXPECT_EQ(Le32(b, 0), 8);                // count dropped with record 9
+    EXPECT_EQ(Le32(b, 12), 5);               // free head
+    EXPECT_EQ(Le32(b, 16), 2);               // free count
     struct Freed {
         int n;
         std::int32_t link;
@@ -157,8 +157,8 @@ struct IndexCase {
     int m, h, p;
 };
 const IndexCase kIndexCases[] = {
-    {16, 1000, 1, 23, 3, 96},   {4, 2000, 1, 61, 3, 70},  {10, 10, 1, 34, 2, 2},     {4, 99, 1, 61, 2, 5},
-    {30, 5000, 2, 13, 5, 1820}, {8, 1, 1, 40, 2, 2},      {22, 20000, 1, 18, 5, 2503}, {50, 300, 3, 8, 5, 302},
+    {16, 1000, 1, 23, 3, 96},   {4, 2000, 1, 61, 3, 70}, {10, 10, 1, 34, 2, 2},       {4, 99, 1, 61, 2, 5},
+    {30, 5000, 2, 13, 5, 1820}, {8, 1, 1, 40, 2, 2},     {22, 20000, 1, 18, 5, 2503}, {50, 300, 3, 8, 5, 302},
 };
 
 TEST_F(RecordFileLayoutTest, NewIndexHeaderAndEmptyPath) {
@@ -314,8 +314,10 @@ TEST_F(RecordFileLayoutTest, LeafEntriesInUnsignedByteOrder) {
     UfDescriptor d;
     UfReset(h, d);
     UfOpen(h, d, records::OpenMode::kShared, base, 1);
-    const std::string keys[] = {std::string("\x80" "EY03     ", K), "KEY05     ", "key02     ", "KEY01     ",
-                                std::string("KEY01\0\0\0\0\x01", K)};
+    const std::string keys[] = {std::string("\x80"
+                                            "EY03     ",
+                                            K),
+                                "KEY05     ", "key02     ", "KEY01     ", std::string("KEY01\0\0\0\0\x01", K)};
     int rec = 1;
     for (const std::string& k : keys) UfInsertKey(h, d, k.data(), rec++, false);
     UfClose(h, d);
@@ -323,7 +325,9 @@ TEST_F(RecordFileLayoutTest, LeafEntriesInUnsignedByteOrder) {
     const RawPage leaf{b, 1024};
     ASSERT_EQ(leaf.Count(), 5);
     const std::string order[] = {std::string("KEY01\0\0\0\0\x01", K), "KEY01     ", "KEY05     ", "key02     ",
-                                 std::string("\x80" "EY03     ", K)};
+                                 std::string("\x80"
+                                             "EY03     ",
+                                             K)};
     const int recs[] = {5, 4, 2, 3, 1};
     for (int i = 1; i <= 5; ++i) {
         EXPECT_EQ(leaf.Key(i, K), order[i - 1]) << i;

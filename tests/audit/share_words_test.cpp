@@ -18,9 +18,9 @@ TEST(ShareWordsTest, FromTheWorkstationNumber) {
         int shared, exclusive, defaultMode;
     };
     const Case cases[] = {
-        {"5", true, 5, 0x40, 0x10, 66},   {"0", true, 0, 0x40, 0x10, 66},   {"99", true, 99, 0x40, 0x10, 66},
-        {nullptr, false, 0, 0, 0, 2},     {"", false, 0, 0, 0, 2},          {"-1", false, 0, 0, 0, 2},
-        {"x7", false, 0, 0, 0, 2},        {"$0A", true, 10, 0x40, 0x10, 66},
+        {"5", true, 5, 0x40, 0x10, 66}, {"0", true, 0, 0x40, 0x10, 66},    {"99", true, 99, 0x40, 0x10, 66},
+        {nullptr, false, 0, 0, 0, 2},   {"", false, 0, 0, 0, 2},           {"-1", false, 0, 0, 0, 2},
+        {"x7", false, 0, 0, 0, 2},      {"$0A", true, 10, 0x40, 0x10, 66},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.task ? c.task : "(unset)");

@@ -93,8 +93,10 @@ TEST_F(SharingTest, GuardedByteAtItsOffset) {
             const std::int32_t probes[] = {2147483645, 2147483646, 2147483647};
             for (int i = 0; i < 3; ++i) {
                 const std::uint16_t e = platform::OsLockRegion(h, false, probes[i], 1);
-                if (e == 33) mask |= 1 << i;
-                else if (e != 0) ::_exit(60);
+                if (e == 33)
+                    mask |= 1 << i;
+                else if (e != 0)
+                    ::_exit(60);
             }
             ::_exit(mask);
         }

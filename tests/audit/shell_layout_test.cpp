@@ -40,7 +40,9 @@ TEST(ShellLayoutTest, InstallationRecordFields) {
     r.SetOperatorKey(7, "KEY7777");
     r.SetOperatorName(3, "NAME3");
     r.SetAppOptions(0x9321);
-    EXPECT_EQ(At(r.bytes.data(), 40, 3), "\x02" "AB");
+    EXPECT_EQ(At(r.bytes.data(), 40, 3),
+              "\x02"
+              "AB");
     EXPECT_EQ(At(r.bytes.data(), 40 + 56, 8), "\x07KEY7777");
     EXPECT_EQ(At(r.bytes.data(), 171 + 24, 6), "\x05NAME3");
     EXPECT_EQ(U16(r.bytes.data(), 135), 0x9321u);
@@ -68,8 +70,7 @@ TEST(ShellLayoutTest, InstallationRecordFields) {
     EXPECT_EQ(Sum(a.bytes.data(), 256), Sum(b.bytes.data(), 256));
     // Scrambling is an exclusive-or with a table repeating every 11 bytes.
     const auto raw = shell::EncodeInstallation(a);
-    for (std::size_t i = 0; i + 11 < 256; ++i)
-        EXPECT_EQ(raw[i] ^ a.bytes[i], raw[i + 11] ^ a.bytes[i + 11]) << i;
+    for (std::size_t i = 0; i + 11 < 256; ++i) EXPECT_EQ(raw[i] ^ a.bytes[i], raw[i + 11] ^ a.bytes[i + 11]) << i;
     shell::InstallationRecord back;
     EXPECT_TRUE(shell::DecodeInstallation(raw.data(), raw.size(), back));
     EXPECT_EQ(back.bytes, a.bytes);
@@ -222,7 +223,9 @@ TEST(ShellLayoutTest, EventLogFileAsAppended) {
         if (i < 6 || i > 9) {
             EXPECT_EQ(b[i], 0) << i;
         }
-    EXPECT_EQ(At(b.data(), 128 + 34, 6), "\x05" "first");
+    EXPECT_EQ(At(b.data(), 128 + 34, 6),
+              "\x05"
+              "first");
     EXPECT_EQ(U16(b.data(), 128 + 28), 9999u);
     EXPECT_EQ(At(b.data(), 256 + 34, 7), "\x06second");
     EXPECT_EQ(U16(b.data(), 256 + 28), 9998u);

@@ -57,7 +57,8 @@ TEST_F(TablesLayoutTest, RecordsKeysAndVersionTagAsStored) {
     EXPECT_EQ(std::string(d.begin() + 32, d.begin() + 42), std::string("\x08(V.9.45)\0", 10));
     for (int i = 0; i < 5; ++i) {
         const std::size_t at = static_cast<std::size_t>(i + 1) * 84;
-        EXPECT_EQ(std::string(d.begin() + static_cast<long>(at), d.begin() + static_cast<long>(at) + 4), cases[i].digits);
+        EXPECT_EQ(std::string(d.begin() + static_cast<long>(at), d.begin() + static_cast<long>(at) + 4),
+                  cases[i].digits);
     }
     // The leaf of the index (K 4, N 20: M 61, H 2) in byte order of the digits.
     const Bytes x = ReadWholeFile(base + ".IN1");

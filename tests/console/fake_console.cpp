@@ -49,12 +49,10 @@ void FakeConsole::ScrollRect(int left, int top, int right, int bottom, int lines
     std::lock_guard lock(mutex_);
     const int h = bottom - top + 1;
     std::vector<std::vector<Cell>> copy;
-    for (int r = top; r <= bottom; ++r)
-        copy.emplace_back(&cells_[r][left], &cells_[r][left] + (right - left + 1));
+    for (int r = top; r <= bottom; ++r) copy.emplace_back(&cells_[r][left], &cells_[r][left] + (right - left + 1));
     for (int r = 0; r < h; ++r) {
         const int src = r + lines;
-        for (int c = left; c <= right; ++c)
-            cells_[top + r][c] = (src >= 0 && src < h) ? copy[src][c - left] : fill;
+        for (int c = left; c <= right; ++c) cells_[top + r][c] = (src >= 0 && src < h) ? copy[src][c - left] : fill;
     }
     ++counts_.writes;
 }

@@ -103,19 +103,19 @@ TEST_F(KeysTest, TheVirtualKeyTableHasEveryEntry) {
 }
 
 TEST_F(KeysTest, EventsThatMakeNoKeyAreSkipped) {
-    dev->Queue(KeyDown(49, 0x02, 0, kLeftCtrlPressed));       // Ctrl-1: no key
-    dev->Queue(KeyDown(91, 0x5B, 0, 0));                      // Windows key
-    dev->Queue(KeyDown(186, 0x27, 0, 0));                     // accent key waiting for its letter
-    dev->Queue(KeyDown(20, 0x3A, 0, 0));                      // not in the table
-    dev->Queue(KeyDown(65, 0, 'a', 0));                       // no scan code
-    dev->Queue(KeyDown(0xE7, 0, 0xF8, kLeftAltPressed));      // a symbol with Alt
-    dev->Queue(KeyDown(0xE7, 0, 0x10, 0));                    // a control character as a symbol
+    dev->Queue(KeyDown(49, 0x02, 0, kLeftCtrlPressed));   // Ctrl-1: no key
+    dev->Queue(KeyDown(91, 0x5B, 0, 0));                  // Windows key
+    dev->Queue(KeyDown(186, 0x27, 0, 0));                 // accent key waiting for its letter
+    dev->Queue(KeyDown(20, 0x3A, 0, 0));                  // not in the table
+    dev->Queue(KeyDown(65, 0, 'a', 0));                   // no scan code
+    dev->Queue(KeyDown(0xE7, 0, 0xF8, kLeftAltPressed));  // a symbol with Alt
+    dev->Queue(KeyDown(0xE7, 0, 0x10, 0));                // a control character as a symbol
     platform::InputEvent up = KeyDown(65, 0x1E, 'a', 0);
     up.key.keyDown = false;
     dev->Queue(up);
-    dev->Queue(KeyDown(65, 0x1E, 0, 0));                      // letter without a character
-    dev->Queue(KeyDown(71, 0x22, 7, kLeftCtrlPressed));       // Ctrl-G, the barcode prefix
-    dev->Queue(KeyDown(113, 0x3C, 0, 0));                     // F2
+    dev->Queue(KeyDown(65, 0x1E, 0, 0));                 // letter without a character
+    dev->Queue(KeyDown(71, 0x22, 7, kLeftCtrlPressed));  // Ctrl-G, the barcode prefix
+    dev->Queue(KeyDown(113, 0x3C, 0, 0));                // F2
     EXPECT_EQ(ReadKey(), (Key{7, true}));
     EXPECT_EQ(LastKeyWord(), 0x3C00);
     EXPECT_EQ(dev->PendingEvents(), 0);
@@ -247,8 +247,7 @@ TEST_F(KeysTest, ShiftStateAndAltKeys) {
     EXPECT_EQ(ShiftState(), 4u);
     for (std::uint16_t kw : {0x1000, 0x1900, 0x1E00, 0x2600, 0x2C00, 0x3200, 0x7800, 0x8300})
         EXPECT_TRUE(IsAltKey(kw)) << kw;
-    for (std::uint16_t kw : {0x0F00, 0x1A00, 0x2700, 0x3300, 0x7700, 0x8400, 0x1E61})
-        EXPECT_FALSE(IsAltKey(kw)) << kw;
+    for (std::uint16_t kw : {0x0F00, 0x1A00, 0x2700, 0x3300, 0x7700, 0x8400, 0x1E61}) EXPECT_FALSE(IsAltKey(kw)) << kw;
 }
 
 TEST_F(KeysTest, RawReadDepthShowsOnTheIndicator) {

@@ -2,9 +2,9 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
-#include "platform/key_mouse.h"
 #include "core/cp737.h"
 #include "core/heap.h"
+#include "platform/key_mouse.h"
 
 namespace vc::console::test {
 namespace {
@@ -43,9 +43,8 @@ TEST_F(MouseTest, ClicksGiveEnterEscAndF7) {
 
 TEST_F(MouseTest, ClicksOnGlyphsAndCornersWithModeOne) {
     const std::pair<std::uint8_t, std::uint16_t> cases[] = {
-        {0x10, 0x4D00}, {0x1A, 0x4D00}, {0x11, 0x4B00}, {0x1B, 0x4B00}, {0x18, 0x4800},
-        {0x19, 0x5000}, {0x1E, 0x4900}, {0xBF, 0x4900}, {0xDA, 0x4900}, {0x1F, 0x5100},
-        {0xC0, 0x5100}, {0xD9, 0x5100}, {'x', 0x1C0D},
+        {0x10, 0x4D00}, {0x1A, 0x4D00}, {0x11, 0x4B00}, {0x1B, 0x4B00}, {0x18, 0x4800}, {0x19, 0x5000}, {0x1E, 0x4900},
+        {0xBF, 0x4900}, {0xDA, 0x4900}, {0x1F, 0x5100}, {0xC0, 0x5100}, {0xD9, 0x5100}, {'x', 0x1C0D},
     };
     for (auto [ch, kw] : cases) {
         WriteText(std::string(1, static_cast<char>(ch)), 40, 10, 0);
@@ -71,9 +70,8 @@ TEST_F(MouseTest, MovementGivesArrowsByMode) {
         std::uint16_t keyWord;  // 0: no key
     };
     const Case cases[] = {
-        {4, 10, 11, 0x5000}, {4, 10, 9, 0x4800}, {4, 11, 10, 0},
-        {2, 11, 10, 0x4D00}, {2, 9, 10, 0x4B00}, {2, 10, 11, 0},
-        {6, 11, 11, 0x5000},  // vertical first
+        {4, 10, 11, 0x5000}, {4, 10, 9, 0x4800}, {4, 11, 10, 0},      {2, 11, 10, 0x4D00},
+        {2, 9, 10, 0x4B00},  {2, 10, 11, 0},     {6, 11, 11, 0x5000},  // vertical first
         {0, 10, 11, 0},
     };
     for (const auto& c : cases) {
@@ -176,7 +174,7 @@ TEST_F(MouseTest, BothButtonsShowTheKeyPad) {
 
 TEST_F(MouseTest, RightClickClosesTheKeyPadAndReadingGoesOn) {
     Click(*dev, 5, 5, kLeftButton | kRightButton);
-    Click(*dev, 10, 10, kRightButton);  // closes the pad
+    Click(*dev, 10, 10, kRightButton);                  // closes the pad
     Click(*dev, 30 + 1 + 18, 10 + 1 + 4, kLeftButton);  // no pad now: Enter
     ReadKey();
     EXPECT_EQ(LastKeyWord(), 0x1C0D);
@@ -186,8 +184,7 @@ TEST_F(MouseTest, RightClickClosesTheKeyPadAndReadingGoesOn) {
 TEST_F(MouseTest, KeyPadKeysByPosition) {
     // (column, row) inside the pad's inner area, pad at (0, 0).
     const std::tuple<int, int, std::uint16_t> cases[] = {
-        {1, 0, 0x4900}, {23, 1, 0x5300}, {12, 4, 0x314E}, {20, 5, 0x184F},
-        {6, 7, 0x3C00}, {22, 11, 0x4400},
+        {1, 0, 0x4900}, {23, 1, 0x5300}, {12, 4, 0x314E}, {20, 5, 0x184F}, {6, 7, 0x3C00}, {22, 11, 0x4400},
     };
     for (auto [c, r, kw] : cases) {
         Con().mouse.col = 0;

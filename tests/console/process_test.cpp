@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +15,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace vc::console::test {
@@ -64,16 +64,16 @@ std::vector<std::string> ScreenLines(const std::string& utf8) {
 
 // The text at a column of a screen line.
 std::string At(const std::string& line, int col, const std::string& text) {
-    return line.substr(static_cast<std::size_t>(col), text.size()) == text ? text : line.substr(static_cast<std::size_t>(col));
+    return line.substr(static_cast<std::size_t>(col), text.size()) == text ? text
+                                                                           : line.substr(static_cast<std::size_t>(col));
 }
 #define EXPECT_AT(line, col, text) EXPECT_EQ(At(line, col, text), std::string(text))
 
 class TempDir {
 public:
     TempDir() {
-        path_ = fs::temp_directory_path() /
-                ("vc_con_" + std::to_string(getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path_ = fs::temp_directory_path() / ("vc_con_" + std::to_string(getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
@@ -114,11 +114,12 @@ public:
     }
     bool Start(const fs::path& dir, const std::string& command) {
         // The shell around the program writes its exit code to the file rc.
-        return Run("new-session -d -x 80 -y 25 -s t -c '" + dir.string() + "' \"env LANG=C.UTF-8 " +
-                   command + "; echo \\$? > rc\"") == 0 &&
+        return Run("new-session -d -x 80 -y 25 -s t -c '" + dir.string() + "' \"env LANG=C.UTF-8 " + command +
+                   "; echo \\$? > rc\"") == 0 &&
                Run("set-option -t t remain-on-exit on") == 0;
     }
     std::vector<std::string> Pane() { return ScreenLines(Out("capture-pane -p -t t")); }
+
 private:
     static inline int count_ = 0;
     std::string socket_;
@@ -170,7 +171,7 @@ TEST_F(ConsoleTerminal, ScreenShowsGreekBoxDrawingAndShades) {
     const auto pane = tmux_.Pane();
     ASSERT_GE(pane.size(), 25u);
     EXPECT_EQ(pane[0], std::string(80, ' '));
-    EXPECT_EQ(pane[1], std::string(80, '\xB1'));                     // ▒ desktop
+    EXPECT_EQ(pane[1], std::string(80, '\xB1'));  // ▒ desktop
     EXPECT_AT(pane[3], 4, "▒┌"_cp.str() + std::string(68, '\xC4') + "┐▒"_cp.str());
     // The title centred: (78 - 41) div 2 = 18 holds the blank before it.
     EXPECT_AT(pane[4], 5, "│"_cp.str() + std::string(13, ' ') + "Μεταβολή Κατηγοριών Φ.Π.Α. Ειδών Αποθήκης "_cp.str());
@@ -185,25 +186,24 @@ TEST_F(ConsoleTerminal, ScreenShowsGreekBoxDrawingAndShades) {
 }
 
 struct TermKey {
-    const char* send;  // tmux send-keys arguments
+    const char* send;    // tmux send-keys arguments
     const char* logged;  // key word, code, flag
 };
 
 TEST_F(ConsoleTerminal, KeysComeBackAsKeyWordsAndCodes) {
     const TermKey keys[] = {
-        {"F1", "3B00 23 1"}, {"F2", "3C00 7 1"}, {"F3", "3D00 61 1"}, {"F4", "3E00 62 1"},
-        {"F5", "3F00 5 1"}, {"F6", "4000 24 1"}, {"F7", "4100 19 1"}, {"F8", "4200 66 1"},
-        {"F9", "4300 16 1"}, {"F10", "4400 3 1"}, {"F11", "8500 133 1"}, {"F12", "8600 134 1"},
-        {"S-F1", "5400 84 1"}, {"C-F1", "5E00 94 1"}, {"S-F5", "5800 88 1"}, {"C-F12", "8A00 138 1"},
-        {"M-F2", "6900 105 1"}, {"M-F10", "7100 113 1"},
-        {"Up", "4800 11 1"}, {"Down", "5000 22 1"}, {"Left", "4B00 8 1"}, {"Right", "4D00 12 1"},
-        {"Home", "4700 30 1"}, {"End", "4F00 26 1"}, {"PPage", "4900 14 1"}, {"NPage", "5100 2 1"},
-        {"IC", "5200 9 1"}, {"DC", "5300 4 1"}, {"C-Left", "7300 115 1"}, {"C-Right", "7400 116 1"},
-        {"Tab", "0F09 9 1"}, {"BTab", "0F00 15 1"}, {"BSpace", "0E08 127 1"}, {"Escape", "011B 27 1"},
-        {"Enter", "1C0D 13 1"}, {"M-x", "2D00 45 1"}, {"M-a", "1E00 30 1"},
-        {"C-a", "1E01 1 1"}, {"C-d", "2004 4 1"}, {"C-e", "1205 5 1"},
-        {"-l a", "1E61 97 0"}, {"-l Z", "2C5A 90 0"}, {"-l 7", "0837 55 0"},
-        {"-l α", "1E98 152 0"}, {"-l Ω", "2F97 151 0"}, {"-l ς", "11AA 170 0"}, {"-l ώ", "2FE9 233 0"},
+        {"F1", "3B00 23 1"},      {"F2", "3C00 7 1"},        {"F3", "3D00 61 1"},    {"F4", "3E00 62 1"},
+        {"F5", "3F00 5 1"},       {"F6", "4000 24 1"},       {"F7", "4100 19 1"},    {"F8", "4200 66 1"},
+        {"F9", "4300 16 1"},      {"F10", "4400 3 1"},       {"F11", "8500 133 1"},  {"F12", "8600 134 1"},
+        {"S-F1", "5400 84 1"},    {"C-F1", "5E00 94 1"},     {"S-F5", "5800 88 1"},  {"C-F12", "8A00 138 1"},
+        {"M-F2", "6900 105 1"},   {"M-F10", "7100 113 1"},   {"Up", "4800 11 1"},    {"Down", "5000 22 1"},
+        {"Left", "4B00 8 1"},     {"Right", "4D00 12 1"},    {"Home", "4700 30 1"},  {"End", "4F00 26 1"},
+        {"PPage", "4900 14 1"},   {"NPage", "5100 2 1"},     {"IC", "5200 9 1"},     {"DC", "5300 4 1"},
+        {"C-Left", "7300 115 1"}, {"C-Right", "7400 116 1"}, {"Tab", "0F09 9 1"},    {"BTab", "0F00 15 1"},
+        {"BSpace", "0E08 127 1"}, {"Escape", "011B 27 1"},   {"Enter", "1C0D 13 1"}, {"M-x", "2D00 45 1"},
+        {"M-a", "1E00 30 1"},     {"C-a", "1E01 1 1"},       {"C-d", "2004 4 1"},    {"C-e", "1205 5 1"},
+        {"-l a", "1E61 97 0"},    {"-l Z", "2C5A 90 0"},     {"-l 7", "0837 55 0"},  {"-l α", "1E98 152 0"},
+        {"-l Ω", "2F97 151 0"},   {"-l ς", "11AA 170 0"},    {"-l ώ", "2FE9 233 0"},
     };
     std::size_t n = 1;
     std::vector<std::string> bytes;

@@ -26,8 +26,7 @@ TEST_F(ScreenTest, WriteTextClampsAndCuts) {
     };
     for (const auto& c : cases) {
         WriteText(c.text, c.col, c.row, 0);
-        EXPECT_EQ(dev->Text(c.atCol, c.atRow, static_cast<int>(c.expect.size())), c.expect)
-            << c.col << "," << c.row;
+        EXPECT_EQ(dev->Text(c.atCol, c.atRow, static_cast<int>(c.expect.size())), c.expect) << c.col << "," << c.row;
     }
     dev->TakeCounts();
     WriteText("", 5, 5, 0);
@@ -36,9 +35,8 @@ TEST_F(ScreenTest, WriteTextClampsAndCuts) {
 
 TEST_F(ScreenTest, ColourNumbersPickPaletteRolesOrTheAttributeItself) {
     const std::pair<int, std::uint8_t> cases[] = {
-        {0, 0x07}, {2, 0x70}, {3, 0x0F}, {4, 0xF0}, {9, 0x00},
-        {12, 0x02},   // the role byte at offset 214
-        {18, 0x70},   // taken modulo 16
+        {0, 0x07},     {2, 0x70}, {3, 0x0F}, {4, 0xF0}, {9, 0x00}, {12, 0x02},  // the role byte at offset 214
+        {18, 0x70},                                                             // taken modulo 16
         {-0x1F, 0x1F},
     };
     for (auto [colour, attr] : cases) {
@@ -80,8 +78,7 @@ TEST_F(ScreenTest, FramesIncludingDegenerateOnes) {
 
     dev->Fill('.', 0x07);
     DrawFrame(10, 10, 2, 6, 0);  // width 1: only the vertical part
-    for (int r = 0; r < 25; ++r)
-        EXPECT_EQ(dev->At(10, r).ch, (r >= 3 && r <= 5) ? 0xB3 : '.') << r;
+    for (int r = 0; r < 25; ++r) EXPECT_EQ(dev->At(10, r).ch, (r >= 3 && r <= 5) ? 0xB3 : '.') << r;
     EXPECT_EQ(dev->Text(9, 3, 3), ".\xB3.");
 
     dev->Fill('.', 0x07);
@@ -107,18 +104,18 @@ TEST_F(ScreenTest, ShadowCellsByCharacterAndColourSettings) {
     };
     const Case cases[] = {
         {0xB0, 1, {0xB0, 0x07}},
-        {0, 1, {'x', 0x07}},     // only the attributes change
+        {0, 1, {'x', 0x07}},      // only the attributes change
         {0xB0, 0, {0xB0, 0x1E}},  // only the characters change
-        {0, 0, {'x', 0x1E}},     // nothing drawn
+        {0, 0, {'x', 0x1E}},      // nothing drawn
     };
     for (const auto& c : cases) {
         dev->Fill('x', 0x1E);
         Sys().SetByte(sysoff::kShadowChar, c.ch);
         Sys().SetByte(sysoff::kShadowColour, c.colour);
         DrawShadow(10, 19, 5, 8);
-        EXPECT_EQ(dev->At(12, 9), c.expect);   // row under the box
+        EXPECT_EQ(dev->At(12, 9), c.expect);  // row under the box
         EXPECT_EQ(dev->At(21, 9), c.expect);
-        EXPECT_EQ(dev->At(20, 6), c.expect);   // columns right of the box
+        EXPECT_EQ(dev->At(20, 6), c.expect);  // columns right of the box
         EXPECT_EQ(dev->At(21, 8), c.expect);
         EXPECT_EQ(dev->At(11, 9), (platform::Cell{'x', 0x1E}));
         EXPECT_EQ(dev->At(22, 9), (platform::Cell{'x', 0x1E}));
@@ -161,8 +158,8 @@ TEST_F(ScreenTest, IndicatorCellAndSounds) {
         bool pause;
         std::uint8_t ch;
     };
-    const Case cases[] = {{0, 0, false, ' '}, {1, 0, false, 0x8F}, {0, 2, true, 0x8F},
-                          {0, 1, false, 'K'}, {0, 2, false, 'E'}};
+    const Case cases[] = {
+        {0, 0, false, ' '}, {1, 0, false, 0x8F}, {0, 2, true, 0x8F}, {0, 1, false, 'K'}, {0, 2, false, 'E'}};
     for (const auto& c : cases) {
         Con().rawReadDepth = c.depth;
         Con().macroMode = c.macro;

@@ -8,10 +8,10 @@
 #include "core/cp737.h"
 #include "platform/files.h"
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 namespace vc::console::test {
 namespace {
@@ -58,13 +58,21 @@ TEST_F(SystemRecordTest, BuiltInRecordHasEveryFieldAtItsOffset) {
         std::vector<std::uint8_t> bytes;
     };
     const Field fields[] = {
-        {0, {0xFE, 0xFF}}, {2, {0, 0}}, {4, {0, 0}}, {6, {1, 0}}, {8, {0, 0}},
-        {10, {0}}, {74, {0}}, {138, {0}},
+        {0, {0xFE, 0xFF}},
+        {2, {0, 0}},
+        {4, {0, 0}},
+        {6, {1, 0}},
+        {8, {0, 0}},
+        {10, {0}},
+        {74, {0}},
+        {138, {0}},
         {202, {0x07, 0x07, 0x70, 0x0F, 0xF0, 0, 0, 0, 0, 0}},
         {212, {3, 2, 2, 2, 2, 0, 2, 1, 0, 1}},
         {222, {'G', 'O', 'I', 'Q', 'H', 'P', 'M', 'K', 'R', 'S', ';', '<', '?', '@', 'C', 'D', 0x08, 'A', 0}},
         {251, {0}},
-        {252, {0x1E, 0x1A, 0x0E, 0x02, 0x0B, 0x16, 0x0C, 0x08, 0x09, 0x04, 0x17, 0x07, 0x05, 0x18, 0x10, 0x03, 0x7F, 0x13, 0}},
+        {252,
+         {0x1E, 0x1A, 0x0E, 0x02, 0x0B, 0x16, 0x0C, 0x08, 0x09, 0x04, 0x17, 0x07, 0x05, 0x18, 0x10, 0x03, 0x7F, 0x13,
+          0}},
         {281, {0}},
         {282, {'_', 0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3, 0xC2, 0xC1, 0xC3, 0xB4, 0xC5, '[', ']', ',', '.', 0, 1, 2}},
         {553, {0xFF, 0xB1, 1, 0xB0, 1, 0xDB, 0xB1, 0xB0, '.'}},

@@ -151,7 +151,8 @@ protected:
         std::map<std::int32_t, std::pair<int, int>> out;
         const std::size_t r = appfiles::kItemRecordSize;
         for (const JournalChange& ch : j.changes) {
-            EXPECT_TRUE(out.emplace(ch.record, std::pair<int, int>{ch.before, ch.after}).second) << "twice: " << ch.record;
+            EXPECT_TRUE(out.emplace(ch.record, std::pair<int, int>{ch.before, ch.after}).second)
+                << "twice: " << ch.record;
             EXPECT_EQ(file.compare(static_cast<std::size_t>(ch.record) * r, kItemIdentLength,
                                    reinterpret_cast<const char*>(ch.item.data()), ch.item.size()),
                       0)
@@ -365,16 +366,42 @@ TEST_F(Journal, WarningsComeInTheirCasesOnly) {
         {"plain", 7, 9, "A", "C", "", {}, {}},
         {"rate 0.00", 7, 4, "", "", "", {"ΠΡΟΣΟΧΗ : ο νέος συντελεστής 4 έχει ποσοστό 0.00"}, {}},
         {"old = new", 7, 7, "", "", "", {"ΠΡΟΣΟΧΗ : ο παλαιός και ο νέος συντελεστής είναι ο ίδιος (7)"}, {}},
-        {"both", 4, 4, "", "", "",
+        {"both",
+         4,
+         4,
+         "",
+         "",
+         "",
          {"ΠΡΟΣΟΧΗ : ο νέος συντελεστής 4 έχει ποσοστό 0.00",
           "ΠΡΟΣΟΧΗ : ο παλαιός και ο νέος συντελεστής είναι ο ίδιος (4)"},
          {}},
         {"empty pair", 0, 0, "", "", "", {"ΠΡΟΣΟΧΗ : ο παλαιός και ο νέος συντελεστής είναι ο ίδιος (0)"}, {}},
         {"start above end", 7, 9, "B", "A", "", {}, {"ΠΡΟΣΟΧΗ : ο κωδικός \"Από\" είναι μετά τον κωδικό \"Εως\""}},
         {"equal bounds", 7, 9, "B", "B", "", {}, {}},
-        {"lower case range", 7, 9, "a", "b", "", {}, {"ΠΡΟΣΟΧΗ : πεζά γράμματα σε κωδικό ή μάσκα· τα είδη έχουν κεφαλαία"}},
-        {"lower case mask", 7, 9, "", "", "*b", {}, {"ΠΡΟΣΟΧΗ : πεζά γράμματα σε κωδικό ή μάσκα· τα είδη έχουν κεφαλαία"}},
-        {"lower case Greek", 7, 9, "α", "", "", {}, {"ΠΡΟΣΟΧΗ : πεζά γράμματα σε κωδικό ή μάσκα· τα είδη έχουν κεφαλαία"}},
+        {"lower case range",
+         7,
+         9,
+         "a",
+         "b",
+         "",
+         {},
+         {"ΠΡΟΣΟΧΗ : πεζά γράμματα σε κωδικό ή μάσκα· τα είδη έχουν κεφαλαία"}},
+        {"lower case mask",
+         7,
+         9,
+         "",
+         "",
+         "*b",
+         {},
+         {"ΠΡΟΣΟΧΗ : πεζά γράμματα σε κωδικό ή μάσκα· τα είδη έχουν κεφαλαία"}},
+        {"lower case Greek",
+         7,
+         9,
+         "α",
+         "",
+         "",
+         {},
+         {"ΠΡΟΣΟΧΗ : πεζά γράμματα σε κωδικό ή μάσκα· τα είδη έχουν κεφαλαία"}},
         {"digits only", 7, 9, "1", "9", "*1", {}, {}},
     };
     for (const auto& c : cases) {
@@ -401,8 +428,9 @@ TEST_F(Journal, DialogShowsThePreviewInTheFreeRowsAndGoesBackWhenNothingWouldCha
     appfiles::Params().vatRate[4] = 0;
     // First 2 -> 9 (no item of 2): nothing would change; Enter goes back,
     // with the categories kept; then 7 -> 4 over codes A to A9.
-    Keys("2{Enter}9{Enter}{Enter}{Enter}{Enter}{Enter}{Dump}{Enter}"
-         "7{Enter}4{Enter}A{Enter}A9{Enter}{Enter}{Enter}");
+    Keys(
+        "2{Enter}9{Enter}{Enter}{Enter}{Enter}{Enter}{Dump}{Enter}"
+        "7{Enter}4{Enter}A{Enter}A9{Enter}{Enter}{Enter}");
     ASSERT_TRUE(AskMappingWithPreview());
     const auto dumps = Dumps();
     ASSERT_EQ(dumps.size(), 1u);

@@ -25,10 +25,10 @@ struct Stock {
 // Codes out of record order, the same codes in several warehouses, second
 // codes that index 1 holds beside the codes, codes with bytes above 0x7F.
 const Stock kStock[] = {
-    {0, "B200", "", 1, 7},  {0, "A100", "A150", 1, 7}, {1, "A100", "", 1, 7},   {2, "A100", "", 2, 7},
-    {0, "A199", "", 2, 7},  {0, "C300", "A120", 1, 7}, {0, "A120", "", 1, 3},   {1, "B200", "", 1, 7},
-    {0, "Α100", "", 1, 7},  {0, "A1000", "", 1, 7},    {3, "A130", "", 3, 7},   {0, "Z999", "", 1, 7},
-    {0, "A101", "", 1, 0},  {0, "AB", "", 2, 7},       {0, "A160", "", 1, 7},   {1, "A161", "", 2, 7},
+    {0, "B200", "", 1, 7}, {0, "A100", "A150", 1, 7}, {1, "A100", "", 1, 7}, {2, "A100", "", 2, 7},
+    {0, "A199", "", 2, 7}, {0, "C300", "A120", 1, 7}, {0, "A120", "", 1, 3}, {1, "B200", "", 1, 7},
+    {0, "Α100", "", 1, 7}, {0, "A1000", "", 1, 7},    {3, "A130", "", 3, 7}, {0, "Z999", "", 1, 7},
+    {0, "A101", "", 1, 0}, {0, "AB", "", 2, 7},       {0, "A160", "", 1, 7}, {1, "A161", "", 2, 7},
 };
 
 class ItemPassShapes : public ConvFixture {
@@ -98,21 +98,18 @@ TEST_F(ItemPassShapes, IndexPassChangesWhatThePassOverEverySlotChanges) {
         std::uint8_t oldCat, newCat;
         bool narrow;
     } cases[] = {
-        {"", "", "************", {1, 2, 3}, 7, 9, false},
-        {"A100", "A199", "************", {1, 2}, 7, 9, true},
-        {"", "", "A1**********", {1, 2, 3}, 7, 9, true},
-        {"A1", "", "*1**********", {1}, 7, 9, false},
-        {"", "B", "************", {2}, 7, 9, true},
-        {"A161", "A161", "************", {1, 2}, 7, 9, true},
-        {"Q", "R", "************", {1, 2, 3}, 7, 9, true},
-        {"A100", "A110", "************", {1}, 0, 0, true},
+        {"", "", "************", {1, 2, 3}, 7, 9, false},  {"A100", "A199", "************", {1, 2}, 7, 9, true},
+        {"", "", "A1**********", {1, 2, 3}, 7, 9, true},   {"A1", "", "*1**********", {1}, 7, 9, false},
+        {"", "B", "************", {2}, 7, 9, true},        {"A161", "A161", "************", {1, 2}, 7, 9, true},
+        {"Q", "R", "************", {1, 2, 3}, 7, 9, true}, {"A100", "A110", "************", {1}, 0, 0, true},
         {"Α", "", "************", {1}, 7, 9, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from) + ".." + c.to + " " + c.mask);
         std::vector<Outcome> runs;
         std::vector<std::string> messages;
-        for (const ItemPassShape shape : {ItemPassShape::EverySlot, ItemPassShape::CodeIndex, ItemPassShape::Cheapest}) {
+        for (const ItemPassShape shape :
+             {ItemPassShape::EverySlot, ItemPassShape::CodeIndex, ItemPassShape::Cheapest}) {
             for (int turn = 0; turn < 2; ++turn) {
                 TearDown();
                 SetUp();

@@ -50,9 +50,9 @@ TEST_F(UpdatePass, ItemIsSelectedByRangeMaskAndCategory) {
         {"A100", "A199", "************", {1}, "A100", 1, true},
         {"A100", "A199", "************", {1}, "A1990", 1, false},  // above it
         {"", "", "*1**********", {1}, "A100", 1, true},
-        {"", "", "*1**********", {1}, "A200", 1, false},  // a letter of the mask
+        {"", "", "*1**********", {1}, "A200", 1, false},   // a letter of the mask
         {"B", "", "*1**********", {1}, "A100", 1, false},  // mask matches, range does not
-        {"", "", "************", {1}, "", 1, true},         // a blank code
+        {"", "", "************", {1}, "", 1, true},        // a blank code
     };
     for (const auto& c : cases) {
         auto& s = Conversion();
@@ -73,8 +73,8 @@ TEST_F(UpdatePass, ItemIsSelectedByRangeMaskAndCategory) {
 }
 
 TEST_F(UpdatePass, OnlySelectedItemsOfTheOldCategoryChangeAndNoOtherByte) {
-    const auto n = AddItems({{"A100", 1, 7}, {"A101", 2, 7}, {"A102", 1, 3}, {"B100", 1, 7},
-                             {"A103", 3, 7}, {"A104", 1, 7}});
+    const auto n =
+        AddItems({{"A100", 1, 7}, {"A101", 2, 7}, {"A102", 1, 3}, {"B100", 1, 7}, {"A103", 3, 7}, {"A104", 1, 7}});
     FreeSlot(n[5]);  // a free slot is passed over
     SelectAll({1, 2});
     Conversion().itemCodeTo = Key("A999");

@@ -1,10 +1,10 @@
-#include "core/cp737.h"
 #include "console/state.h"
 #include "console/system_record.h"
 #include "convert/char_sets.h"
 #include "convert/dates.h"
 #include "convert/numbers.h"
 #include "convert/text_pad.h"
+#include "core/cp737.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,10 @@ TEST_F(Conversions, PackedDatesAndLeapYears) {
     EXPECT_EQ(DateYear(PackDate(1, 3, 27)), 127);
     EXPECT_EQ(DateYear(PackDate(1, 3, 28)), 28);
     EXPECT_EQ(PackDate(1, 1, 128), 0);  // 2028 cannot be held
-    struct { int y; bool leap; } years[] = {{1900, false}, {0, false}, {2000, true}, {100, true}, {2024, true}, {2023, false}};
+    struct {
+        int y;
+        bool leap;
+    } years[] = {{1900, false}, {0, false}, {2000, true}, {100, true}, {2024, true}, {2023, false}};
     for (auto c : years) EXPECT_EQ(IsLeapYear(c.y), c.leap) << c.y;
     EXPECT_EQ(DaysInMonth(2, 2024), 29);
     EXPECT_EQ(DaysInMonth(0, 2024), 0);
@@ -78,17 +81,39 @@ TEST_F(Conversions, DateTexts) {
     EXPECT_EQ(DateToText(0, true), "    00/00/00");
     EXPECT_EQ(DateToText(PackDate(15, 3, 15), true), "Κυ  15/03/15"_cp.view());
     EXPECT_EQ(DateToText(PackDate(1, 2, 5), false), "01/02/05");
-    struct { const char* text; bool ok; int d, m, y; } cases[] = {
-        {"1/3", true, 1, 3, 115},       {"010315", true, 1, 3, 115},   {"31/02/15", false, 0, 0, 0},
-        {"/", true, 20, 6, 115},        {"/1/03/15", true, 20, 6, 115}, {"1.3.99", true, 1, 3, 99},
-        {"5-12-27", true, 5, 12, 127},  {"15\\03\\15", true, 15, 3, 115}, {"01032015", true, 1, 3, 115},
-        {"12", true, 12, 6, 115},       {"123/4/15", false, 0, 0, 0},  {"1//15", false, 0, 0, 0},
-        {"", false, 0, 0, 0},           {"29/2/00", true, 29, 2, 100}, {"29/2/99", false, 0, 0, 0},
+    struct {
+        const char* text;
+        bool ok;
+        int d, m, y;
+    } cases[] = {
+        {"1/3", true, 1, 3, 115},
+        {"010315", true, 1, 3, 115},
+        {"31/02/15", false, 0, 0, 0},
+        {"/", true, 20, 6, 115},
+        {"/1/03/15", true, 20, 6, 115},
+        {"1.3.99", true, 1, 3, 99},
+        {"5-12-27", true, 5, 12, 127},
+        {"15\\03\\15", true, 15, 3, 115},
+        {"01032015", true, 1, 3, 115},
+        {"12", true, 12, 6, 115},
+        {"123/4/15", false, 0, 0, 0},
+        {"1//15", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+        {"29/2/00", true, 29, 2, 100},
+        {"29/2/99", false, 0, 0, 0},
         // A four-digit year is read whole, or the text is no date.
-        {"15032015", true, 15, 3, 115}, {"1/3/2015", true, 1, 3, 115},  {"31121999", true, 31, 12, 99},
-        {"01012027", true, 1, 1, 127},  {"01011928", true, 1, 1, 28},   {"01012028", false, 0, 0, 0},
-        {"31121927", false, 0, 0, 0},   {"1503201", false, 0, 0, 0},    {"150320151", false, 0, 0, 0},
-        {"15/03/201", false, 0, 0, 0},  {"1/3/20x5", false, 0, 0, 0},   {"29022016", true, 29, 2, 116},
+        {"15032015", true, 15, 3, 115},
+        {"1/3/2015", true, 1, 3, 115},
+        {"31121999", true, 31, 12, 99},
+        {"01012027", true, 1, 1, 127},
+        {"01011928", true, 1, 1, 28},
+        {"01012028", false, 0, 0, 0},
+        {"31121927", false, 0, 0, 0},
+        {"1503201", false, 0, 0, 0},
+        {"150320151", false, 0, 0, 0},
+        {"15/03/201", false, 0, 0, 0},
+        {"1/3/20x5", false, 0, 0, 0},
+        {"29022016", true, 29, 2, 116},
         {"29022015", false, 0, 0, 0},
     };
     for (auto c : cases) {
@@ -105,9 +130,13 @@ TEST_F(Conversions, Times) {
     EXPECT_EQ(TimeToText(570), "09:30");
     EXPECT_EQ(DurationToText(570, 6), "  9:30");
     EXPECT_EQ(DurationToText(1505, 3), "25:05");
-    struct { const char* text; bool ok; int minutes; } cases[] = {
-        {"9:30", true, 570}, {"930", true, 570}, {"0930", true, 570}, {"23:59", true, 1439},
-        {"24:00", false, 0}, {"2460", false, 0}, {"12:60", false, 0}, {"", false, 0}, {"1:2:3", false, 0},
+    struct {
+        const char* text;
+        bool ok;
+        int minutes;
+    } cases[] = {
+        {"9:30", true, 570}, {"930", true, 570},  {"0930", true, 570}, {"23:59", true, 1439}, {"24:00", false, 0},
+        {"2460", false, 0},  {"12:60", false, 0}, {"", false, 0},      {"1:2:3", false, 0},
     };
     for (auto c : cases) {
         int m = -1;
@@ -121,15 +150,25 @@ TEST_F(Conversions, Times) {
 }
 
 TEST_F(Conversions, Rounding) {
-    struct { double x; int n; double want; } cases[] = {
-        {0.49995, 0, 1}, {2.4, 0, 2}, {-1.25, 1, -1.3}, {2.5, 0, 3}, {-2.5, 0, -3},
-        {1.23449, 2, 1.23}, {1.2345, 3, 1.235}, {7, -1, 7},
+    struct {
+        double x;
+        int n;
+        double want;
+    } cases[] = {
+        {0.49995, 0, 1}, {2.4, 0, 2},        {-1.25, 1, -1.3},   {2.5, 0, 3},
+        {-2.5, 0, -3},   {1.23449, 2, 1.23}, {1.2345, 3, 1.235}, {7, -1, 7},
     };
     for (auto c : cases) EXPECT_DOUBLE_EQ(RoundTo(c.x, c.n), c.want) << c.x << " " << c.n;
 }
 
 TEST_F(Conversions, FormatNumber) {
-    struct { double x; int n; bool th; const char* dot; const char* comma; } cases[] = {
+    struct {
+        double x;
+        int n;
+        bool th;
+        const char* dot;
+        const char* comma;
+    } cases[] = {
         {1234567.891, 2, true, "1,234,567.89", "1.234.567,89"},
         {-123456, 0, true, "-123,456", "-123.456"},
         {-123, 0, true, "-123", "-123"},
@@ -168,11 +207,16 @@ TEST_F(Conversions, FormatAndParseRoundTripWithBothSeparators) {
 }
 
 TEST_F(Conversions, ParseNumber) {
-    struct { const char* text; int n; bool ok; double v; } cases[] = {
-        {"12.5", 2, true, 12.5},   {"12,5", 2, true, 12.5},  {" 7 ", 0, true, 7},    {"-3", 0, true, -3},
-        {"1,234.56", 2, false, 0}, {"1.234,56", 2, false, 0}, {"Error", 2, false, 0}, {"", 0, false, 0},
-        {"-", 0, false, 0},        {"1 2", 0, false, 0},      {"inf", 0, false, 0},  {"2.345", 2, true, 2.35},
-        {"2.345", -1, true, 2.345}, {"5.", 0, true, 5},       {".5", 1, true, 0.5},  {"+4", 0, true, 4},
+    struct {
+        const char* text;
+        int n;
+        bool ok;
+        double v;
+    } cases[] = {
+        {"12.5", 2, true, 12.5},    {"12,5", 2, true, 12.5},   {" 7 ", 0, true, 7},    {"-3", 0, true, -3},
+        {"1,234.56", 2, false, 0},  {"1.234,56", 2, false, 0}, {"Error", 2, false, 0}, {"", 0, false, 0},
+        {"-", 0, false, 0},         {"1 2", 0, false, 0},      {"inf", 0, false, 0},   {"2.345", 2, true, 2.35},
+        {"2.345", -1, true, 2.345}, {"5.", 0, true, 5},        {".5", 1, true, 0.5},   {"+4", 0, true, 4},
     };
     for (auto c : cases) {
         const ParsedNumber p = ParseNumber(c.text, c.n);

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "core/core_state.h"
 #include "core/run_error.h"
@@ -76,7 +76,8 @@ TEST_F(Heap, GetBlockSizes) {
         std::uint16_t size;
         bool runError;
         bool null;
-    } cases[] = {{65520, false, false}, {65521, true, false}, {65535, true, false}, {0, false, true}, {1, false, false}};
+    } cases[] = {
+        {65520, false, false}, {65521, true, false}, {65535, true, false}, {0, false, true}, {1, false, false}};
     for (const auto& c : cases) {
         void* p = reinterpret_cast<void*>(1);
         if (c.runError) {

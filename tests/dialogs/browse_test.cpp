@@ -1,6 +1,6 @@
+#include "dialogs/browse.h"
 #include "console/keys.h"
 #include "core/cp737.h"
-#include "dialogs/browse.h"
 #include "dialogs/line_editor.h"
 #include "dialogs_fixture.h"
 
@@ -118,7 +118,7 @@ TEST_F(Browse, ScreenNumbersSidewaysAndEmptyRanges) {
     ASSERT_EQ(d.size(), 2u);
     EXPECT_NE(d[0].find("│0005: Item005"), std::string::npos) << d[0];
     EXPECT_NE(d[0].find("│0011: Item011"), std::string::npos);
-    EXPECT_NE(d[0].find("▼"), std::string::npos);       // more lines after the page
+    EXPECT_NE(d[0].find("▼"), std::string::npos);  // more lines after the page
     EXPECT_NE(d[1].find("│05: Item005"), std::string::npos) << d[1];
     EXPECT_EQ(Refusals(), 1);
 
@@ -169,7 +169,8 @@ TEST_F(Browse, KeysTypedAheadOverHiddenRecordsAreKept) {
         {"Esc typed ahead", "{Down}{Pause 0}{Esc}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}", 27, 0, 0},
         {"moves typed ahead", "{Down}{Pause 0}{Down}{Pause 0}{Down}{Enter}", 13, 4, 0},
         {"a move typed during the read to the end", "{C-End}{Pause 0}{Up}{Enter}", 13, 5, 0},
-        {"searching typed ahead", "{Down}{Pause 0}i{Pause 0}t{Pause 0}e{Pause 0}m{Pause 0}0{Pause 0}0{Pause 0}3", 13, 3, 0},
+        {"searching typed ahead", "{Down}{Pause 0}i{Pause 0}t{Pause 0}e{Pause 0}m{Pause 0}0{Pause 0}0{Pause 0}3", 13, 3,
+         0},
         {"Esc during a page read", "{PgDn}{PgDn}{Pause 0}{Esc}", 27, 0, 0},
         {"the end of the range after the marks were drawn", "{PgDn}{Down}{Down}{Enter}", 13, 6, 2},
     };

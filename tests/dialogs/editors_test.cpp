@@ -230,11 +230,15 @@ TEST_F(Editors, NumberFieldsRefuseWhatDoesNotFit) {
     EXPECT_EQ(x, 5);
     EXPECT_EQ(Alarms(), 2);  // 100 above the maximum, empty (0) below the minimum
 
-    struct { const char* keys; int width; double want; const char* shown; int alarms; } cases[] = {
-        {"12345.5{Enter}", 9, 12345.5, "12,345.50", 0},
-        {"12345.5{Enter}", 8, 12345.5, "12345.50", 0},
-        {"1234567{Enter}", 8, 1234567, " 1234567", 0},
-        {"-3.456{Enter}", 8, -3.46, "   -3.46", 0},
+    struct {
+        const char* keys;
+        int width;
+        double want;
+        const char* shown;
+        int alarms;
+    } cases[] = {
+        {"12345.5{Enter}", 9, 12345.5, "12,345.50", 0}, {"12345.5{Enter}", 8, 12345.5, "12345.50", 0},
+        {"1234567{Enter}", 8, 1234567, " 1234567", 0},  {"-3.456{Enter}", 8, -3.46, "   -3.46", 0},
         {"1.2.3{Enter}4{Enter}", 8, 4, "    4.00", 1},
     };
     for (const auto& c : cases) {
@@ -279,7 +283,13 @@ TEST_F(Editors, NumberFieldsRefuseWhatDoesNotFit) {
 }
 
 TEST_F(Editors, FittingNumbersIntoWidths) {
-    struct { double x; int dec; bool th; int width; const char* want; } cases[] = {
+    struct {
+        double x;
+        int dec;
+        bool th;
+        int width;
+        const char* want;
+    } cases[] = {
         {1234567.5, 2, true, 12, "1,234,567.50"},
         {1234567.5, 2, true, 10, "1234567.50"},
         {1234567.5, 2, true, 9, "1234567.5"},
@@ -295,7 +305,15 @@ TEST_F(Editors, FittingNumbersIntoWidths) {
 
 TEST_F(Editors, DatesWithTwoDigitYearsAndTheWorkingDate) {
     console::Sys().SetWorkDate(PackDate(20, 6, 115));
-    struct { const char* keys; PackedDate start; bool keep; bool weekday; PackedDate want; int alarms; const char* shown; } cases[] = {
+    struct {
+        const char* keys;
+        PackedDate start;
+        bool keep;
+        bool weekday;
+        PackedDate want;
+        int alarms;
+        const char* shown;
+    } cases[] = {
         {"1/3{Enter}", 0, false, false, PackDate(1, 3, 115), 0, "01/03/15"},
         {"010399{Enter}", 0, false, false, PackDate(1, 3, 99), 0, "01/03/99"},
         {"31/02/15{Enter}1.3.27{Enter}", 0, false, false, PackDate(1, 3, 127), 1, "01/03/27"},
@@ -337,8 +355,15 @@ TEST_F(Editors, DatesWithTwoDigitYearsAndTheWorkingDate) {
 }
 
 TEST_F(Editors, TimesSetsAndYesNo) {
-    struct { const char* keys; int want; int alarms; } times[] = {
-        {"930{Enter}", 570, 0}, {"9:30{Enter}", 570, 0}, {"2460{Enter}2359{Enter}", 1439, 1}, {"{Enter}", 0, 0},
+    struct {
+        const char* keys;
+        int want;
+        int alarms;
+    } times[] = {
+        {"930{Enter}", 570, 0},
+        {"9:30{Enter}", 570, 0},
+        {"2460{Enter}2359{Enter}", 1439, 1},
+        {"{Enter}", 0, 0},
     };
     for (const auto& c : times) {
         SCOPED_TRACE(c.keys);
@@ -356,9 +381,18 @@ TEST_F(Editors, TimesSetsAndYesNo) {
     EXPECT_EQ(SetToText(set, false), "1-5,7");
     EXPECT_EQ(Alarms(), 1);
 
-    struct { const char* keys; bool want; int refusals; } answers[] = {
-        {"N{Enter}", true, 0}, {"n{Enter}", true, 0}, {"ν{Enter}", true, 0}, {"Ν{Enter}", true, 0},
-        {"O{Enter}", false, 0}, {"ο{Enter}", false, 0}, {"x{Enter}{Enter}N{Enter}", true, 1},
+    struct {
+        const char* keys;
+        bool want;
+        int refusals;
+    } answers[] = {
+        {"N{Enter}", true, 0},
+        {"n{Enter}", true, 0},
+        {"ν{Enter}", true, 0},
+        {"Ν{Enter}", true, 0},
+        {"O{Enter}", false, 0},
+        {"ο{Enter}", false, 0},
+        {"x{Enter}{Enter}N{Enter}", true, 1},
     };
     for (const auto& c : answers) {
         SCOPED_TRACE(c.keys);

@@ -1,6 +1,6 @@
+#include "dialogs/form_source.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
-#include "dialogs/form_source.h"
 #include "dialogs/frm_format.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,10 @@ TEST(FormSource, CompilesEveryFieldTypeIntoTheRecordsOfTheFile) {
     ASSERT_EQ(f.texts.size(), 12u);
     EXPECT_EQ(f.texts[0].text.view(), "Ποσότητα :"_cp.view());
     EXPECT_EQ(f.labels[0].reserved[9], 0x0A);
-    struct { int type, size, width, offset; std::uint16_t options; } want[] = {
+    struct {
+        int type, size, width, offset;
+        std::uint16_t options;
+    } want[] = {
         {0, 2, 6, 0, kOptKeep | kOptTypeFlag},
         {1, 2, 12, 2, kOptKeep | kOptTypeFlag},
         {2, 10, 10, 4, kOptKeep},
@@ -101,22 +104,32 @@ TEST(FormSource, TheBuildCompilesTheInstallationForms) {
 
 TEST(FormSource, SourceErrorsNameTheFileTheLineAndTheFault) {
     const std::string ok = "field 1 int16 col=10 row=5 offset=0 width=4\n";
-    struct { const char* file; std::string text; int line; const char* message; } cases[] = {
+    struct {
+        const char* file;
+        std::string text;
+        int line;
+        const char* message;
+    } cases[] = {
         {"1-1.txt", "text 3 2 \"abc\n", 1, "the text has no closing quote"},
         {"1-1.txt", "colour 2\ncolour 3\n", 2, "colour is given twice"},
         {"1-1.txt", "\n\nwidget 3\n", 3, "unknown keyword \"widget\""},
         {"1-1.txt", "field 1 float col=1 row=1\n", 1, "unknown field type \"float\""},
         {"1-1.txt", "field 1 int16 col=1 row=1 offset=0 width=4 sparkle\n", 1, "unknown field option \"sparkle\""},
-        {"1-1.txt", "field 1 int16 col=1 row=1 offset=0 width=4 digits\n", 1, "\"digits\" does not apply to a int16 field"},
+        {"1-1.txt", "field 1 int16 col=1 row=1 offset=0 width=4 digits\n", 1,
+         "\"digits\" does not apply to a int16 field"},
         {"1-1.txt", "field 1 text col=1 row=1 offset=0 width=4\n", 1, "a text field needs size="},
-        {"1-1.txt", "field 1 bits col=1 row=1 offset=0 size=4 bit=14 width=2\n", 1, "field 1 takes bits beyond its 16-bit word"},
+        {"1-1.txt", "field 1 bits col=1 row=1 offset=0 size=4 bit=14 width=2\n", 1,
+         "field 1 takes bits beyond its 16-bit word"},
         {"1-1.txt", "field 1 int16 col=1 row=1 width=4\n", 1, "field 1 needs offset="},
         {"1-1.txt", "field 300 int16 col=1 row=1 offset=0 width=4\n", 1, "field number 300 is outside 0 to 255"},
-        {"1-1.txt", "text 3 2 \"" + std::string(28, 'a') + "\"\n", 1, "a text holds at most 27 characters, this one 28"},
+        {"1-1.txt", "text 3 2 \"" + std::string(28, 'a') + "\"\n", 1,
+         "a text holds at most 27 characters, this one 28"},
         {"1-1.txt", "text 3 2 \"€\"\n", 1, "a character of the text has no code page 737 byte"},
         {"1-1.txt", "text 70 2 \"" + std::string(12, 'a') + "\"\n", 0, "does not fit the 80x25 screen"},
-        {"1-1.txt", ok + "field 2 int16 col=70 row=3 offset=0 width=10\n", 0, "field 2 at column 69, row 3, 12 wide, does not fit"},
-        {"1-1.txt", ok + "field 2 int16 col=15 row=5 offset=2 width=4\n", 0, "field 2 (columns 14 to 19 of row 5) overlaps field 1 (columns 9 to 14)"},
+        {"1-1.txt", ok + "field 2 int16 col=70 row=3 offset=0 width=10\n", 0,
+         "field 2 at column 69, row 3, 12 wide, does not fit"},
+        {"1-1.txt", ok + "field 2 int16 col=15 row=5 offset=2 width=4\n", 0,
+         "field 2 (columns 14 to 19 of row 5) overlaps field 1 (columns 9 to 14)"},
         {"1-1.txt", "text 1 30 \"a\"\n", 0, "does not fit the 80x25 screen"},
         {"1-1.txt", "frame 10 5 1 20\n", 0, "the frame 10 5 1 20 is not a rectangle"},
         {"form1.txt", "", 0, "a form source is named FORM-ITEM.txt"},
@@ -130,11 +143,15 @@ TEST(FormSource, SourceErrorsNameTheFileTheLineAndTheFault) {
     }
     // Fields side by side without brackets do not overlap.
     EXPECT_TRUE(ParseFormSource("field 1 int16 col=10 row=5 offset=0 width=4 no-brackets\n"
-                                "field 2 int16 col=14 row=5 offset=2 width=4 no-brackets\n", "1-1.txt").errors.empty());
+                                "field 2 int16 col=14 row=5 offset=2 width=4 no-brackets\n",
+                                "1-1.txt")
+                    .errors.empty());
     // Every fault of a source is reported, and nothing is compiled.
-    const CompiledForms c = CompileFormSources({{"1-1.txt", "colour x\nwidget\n"}, {"1-2.txt", "text 1 1 \"a\"\n"}, {"1-2.txt", ""}});
+    const CompiledForms c =
+        CompileFormSources({{"1-1.txt", "colour x\nwidget\n"}, {"1-2.txt", "text 1 1 \"a\"\n"}, {"1-2.txt", ""}});
     ASSERT_EQ(c.errors.size(), 3u);
-    EXPECT_EQ(c.errors[1].Text(), "1-1.txt:2: unknown keyword \"widget\" (colour, help, frame, window, text, label, field)");
+    EXPECT_EQ(c.errors[1].Text(),
+              "1-1.txt:2: unknown keyword \"widget\" (colour, help, frame, window, text, label, field)");
     EXPECT_NE(c.errors[2].message.find("also given by 1-2.txt"), std::string::npos);
     EXPECT_TRUE(c.bytes.empty());
 }

@@ -19,19 +19,19 @@ namespace vc::dialogs {
 #pragma pack(push, 1)
 // The record that form 100-1 edits.
 struct TestRecord {
-    std::int16_t quantity;    // 0
-    std::uint16_t date;       // 2
-    char text[10];            // 4
-    std::uint8_t note[11];    // 14, counted
+    std::int16_t quantity;  // 0
+    std::uint16_t date;     // 2
+    char text[10];          // 4
+    std::uint8_t note[11];  // 14, counted
     std::uint8_t pad1;
-    std::int32_t counter;     // 26
-    std::uint16_t flags;      // 30: bits 4-6 group, bit 3 active
-    std::uint8_t category;    // 32
+    std::int32_t counter;   // 26
+    std::uint16_t flags;    // 30: bits 4-6 group, bit 3 active
+    std::uint8_t category;  // 32
     std::uint8_t pad2;
-    double price;             // 34
-    std::uint16_t minutes;    // 42
-    double balance;           // 44
-    char code[6];             // 52
+    double price;           // 34
+    std::uint16_t minutes;  // 42
+    double balance;         // 44
+    char code[6];           // 52
 };
 #pragma pack(pop)
 static_assert(sizeof(TestRecord) == 58);

@@ -1,13 +1,13 @@
+#include "dialogs/forms.h"
+#include "console/keys.h"
+#include "console/screen.h"
 #include "console/state.h"
 #include "console/system_record.h"
 #include "core/bytes.h"
 #include "core/cp737.h"
 #include "core/heap.h"
 #include "core/run_error.h"
-#include "console/keys.h"
-#include "console/screen.h"
 #include "dialogs/dates.h"
-#include "dialogs/forms.h"
 #include "dialogs/state.h"
 #include "forms_fixture.h"
 
@@ -38,14 +38,14 @@ TEST_F(Forms, DrawingClearsTheWorkAreaOrOnlyTheWindow) {
     DrawForm(f);
     EXPECT_EQ(Screen(0, 0, 80), std::string(80, 'Z'));
     EXPECT_EQ(Screen(0, 24, 80), std::string(80, 'Z'));
-    EXPECT_EQ(Screen(0, 1, 3), "\xDA\xC4\xC4");                 // the frame on row 1
-    EXPECT_EQ(Screen(1, 2, 78), std::string(78, ' '));          // row 2 blank inside the frame
+    EXPECT_EQ(Screen(0, 1, 3), "\xDA\xC4\xC4");         // the frame on row 1
+    EXPECT_EQ(Screen(1, 2, 78), std::string(78, ' '));  // row 2 blank inside the frame
     EXPECT_EQ(Screen(3, 3, 10), "Ποσότητα :"_cp.view());
     // Placeholders: brackets one column left, the weekday date blank first.
     EXPECT_EQ(Screen(19, 3, 8), "[......]");
     EXPECT_EQ(Screen(19, 4, 14), "[    ........]");
-    EXPECT_EQ(Screen(39, 14, 8), " ...... ");  // no brackets
-    EXPECT_EQ(Attr(20, 3), console::ColourAttr(3));             // colour 0 became the form field colour
+    EXPECT_EQ(Screen(39, 14, 8), " ...... ");        // no brackets
+    EXPECT_EQ(Attr(20, 3), console::ColourAttr(3));  // colour 0 became the form field colour
     EXPECT_EQ(Attr(20, 13), console::ColourAttr(2));
     // The frame's corner stands beside the window: scroll marks on the frame.
     EXPECT_EQ(Screen(79, 2, 1), "\x1E");
@@ -71,8 +71,8 @@ TEST_F(Forms, FieldTextsOfEveryType) {
     const Record rec = RecordOf(r);
     for (int i = 0; i < f->FieldCount(); ++i) f->Fields()[i].shown = 1;
     const char* want[] = {
-        "[   -42]", "[Κυ  15/03/15]", "[ABC       ]", "[xyz     ]", "[123456789]", "[ 5]", "[N]", "[200]",
-        "[1,234,567.50]", "[09:30]", "[1234567.5]", "000042",
+        "[   -42]", "[Κυ  15/03/15]", "[ABC       ]",   "[xyz     ]", "[123456789]", "[ 5]",
+        "[N]",      "[200]",          "[1,234,567.50]", "[09:30]",    "[1234567.5]", "000042",
     };
     for (int i = 0; i < 12; ++i) {
         FormField* fd = f->Fields() + i;
@@ -107,8 +107,9 @@ TEST_F(Forms, EveryTypeEditedThroughTheKeyLoop) {
     ShowForm(f, rec, true, false);
     // Each value then Enter moves on; a typed character starts the editor
     // with that character. The skip field 11 is passed; field 12 ends.
-    Keys("-42{Enter}1/3{Enter}Αβγ{Enter}note{Enter}70000{Enter}5{Enter}N{Enter}200{Enter}"
-         "-1234.567{Enter}930{Enter}42{Enter}");
+    Keys(
+        "-42{Enter}1/3{Enter}Αβγ{Enter}note{Enter}70000{Enter}5{Enter}N{Enter}200{Enter}"
+        "-1234.567{Enter}930{Enter}42{Enter}");
     EXPECT_EQ(RunForm(f, rec), 31);
     EXPECT_EQ(int{r.quantity}, -42);
     EXPECT_EQ(int{r.date}, PackDate(1, 3, 115));

@@ -1,6 +1,6 @@
+#include "dialogs/pick_list.h"
 #include "core/cp737.h"
 #include "core/heap.h"
-#include "dialogs/pick_list.h"
 #include "dialogs/state.h"
 #include "dialogs_fixture.h"
 
@@ -37,9 +37,12 @@ protected:
 };
 
 TEST_F(PickLists, KeyFoldingJoinsTheLettersOfOneKey) {
-    struct { const char* chars; std::uint8_t scan; } cases[] = {
-        {"aAαΑά", 0x1E}, {"wWς", 0x11}, {"eEεΕέ", 0x12}, {"uUθΘ", 0x16}, {"vVωΩώ", 0x2F}, {"cCψΨ", 0x2E},
-        {"1!", 0x02}, {"0)", 0x0B}, {" ", 0x39}, {"/?", 0x35}, {"ϊΪΆ┌\x01", 0x00},
+    struct {
+        const char* chars;
+        std::uint8_t scan;
+    } cases[] = {
+        {"aAαΑά", 0x1E}, {"wWς", 0x11}, {"eEεΕέ", 0x12}, {"uUθΘ", 0x16}, {"vVωΩώ", 0x2F},    {"cCψΨ", 0x2E},
+        {"1!", 0x02},    {"0)", 0x0B},  {" ", 0x39},     {"/?", 0x35},   {"ϊΪΆ┌\x01", 0x00},
     };
     for (const auto& c : cases) {
         const std::string chars = *Utf8ToCp737(c.chars);

@@ -54,7 +54,8 @@ TEST_F(AdminTest, FromAnEmptyDirectoryGreekItemsGoInAndComeBackTheSame) {
     EXPECT_EQ(rows[1], (std::vector<std::string>{"1", "00", "ΚΑΦ-001", "Καφές ελλην., 100γρ", "1", "2", "5201234",
                                                  "1.20", "1.80"}));
     EXPECT_EQ(rows[2], (std::vector<std::string>{"2", "00", "Α\"Β", "Τυρί \"φέτα\"", "99", "3", "", "0.00", "0.00"}));
-    EXPECT_EQ(rows[3], (std::vector<std::string>{"3", "00", "ΩΨ-9", "Ζάχαρη άσπρη ψιλή", "12", "1", "", "0.00", "2.50"}));
+    EXPECT_EQ(rows[3],
+              (std::vector<std::string>{"3", "00", "ΩΨ-9", "Ζάχαρη άσπρη ψιλή", "12", "1", "", "0.00", "2.50"}));
 
     const RunResult check = RunAdmin({"check", Dir()});
     EXPECT_EQ(check.rc, 0) << check.err;
@@ -123,8 +124,9 @@ TEST_F(AdminTest, KeysLoadedOrInsertedAndCodesTheFileHoldsToldWithNothingLeft) {
         std::ifstream in(data, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    for (const auto& [name, csv, total] : {std::tuple{"few", rows("F", 5, true), 5}, std::tuple{"many", rows("M", 400, false), 405},
-                                           std::tuple{"more", rows("N", 3, false), 408}}) {
+    for (const auto& [name, csv, total] :
+         {std::tuple{"few", rows("F", 5, true), 5}, std::tuple{"many", rows("M", 400, false), 405},
+          std::tuple{"more", rows("N", 3, false), 408}}) {
         SCOPED_TRACE(name);
         Write(std::string(name) + ".csv", header + csv);
         const RunResult r = RunAdmin({"import-items", Dir(), "1", File(std::string(name) + ".csv")});
@@ -167,7 +169,8 @@ TEST_F(AdminTest, FourImportsAtOnceIntoOneCompanyLoseNothing) {
     std::vector<int> pids;
     for (int t = 1; t <= 4; ++t)
         pids.push_back(StartAdmin({"import-items", Dir(), "1", File("t" + std::to_string(t) + ".csv")},
-                                  {"TASK=" + std::to_string(t)}, File("o" + std::to_string(t)), File("e" + std::to_string(t))));
+                                  {"TASK=" + std::to_string(t)}, File("o" + std::to_string(t)),
+                                  File("e" + std::to_string(t))));
     for (int t = 1; t <= 4; ++t) {
         const RunResult r = WaitAdmin(pids[static_cast<std::size_t>(t - 1)], File("o" + std::to_string(t)),
                                       File("e" + std::to_string(t)));
@@ -252,9 +255,12 @@ TEST_F(AdminTest, CheckFindsKeysThatDoNotMatchTheirRecords) {
     // The code of item record 2, the number of the first table of the
     // company and of the master, changed behind the indexes' back.
     const std::vector<Case> cases = {
-        {"DATA/001/FFEID1.DAT", 2 * 2240 + 2, "Z9", "FFEID1.IN1", "λείπει το κλειδί \"0100Z9", "περιττό κλειδί \"0100A2"},
-        {"DATA/001/FFPIN.DAT", 84, "0002", "FFPIN.IN1", "λείπει το κλειδί \"0002\" της εγγραφής 1", "περιττό κλειδί \"0001\""},
-        {"DATA/FFPIN.DAT", 84, "0003", "FFPIN.IN1", "λείπει το κλειδί \"0003\" της εγγραφής 1", "περιττό κλειδί \"0001\""},
+        {"DATA/001/FFEID1.DAT", 2 * 2240 + 2, "Z9", "FFEID1.IN1", "λείπει το κλειδί \"0100Z9",
+         "περιττό κλειδί \"0100A2"},
+        {"DATA/001/FFPIN.DAT", 84, "0002", "FFPIN.IN1", "λείπει το κλειδί \"0002\" της εγγραφής 1",
+         "περιττό κλειδί \"0001\""},
+        {"DATA/FFPIN.DAT", 84, "0003", "FFPIN.IN1", "λείπει το κλειδί \"0003\" της εγγραφής 1",
+         "περιττό κλειδί \"0001\""},
     };
     for (const Case& c : cases) {
         TearDown();  // a fresh installation for each case
@@ -308,16 +314,19 @@ TEST_F(AdminTest, CommandLineMistakesGiveAMessageAndExitCode1) {
         {{"operator", Dir(), "8", "--key", "X"}, "χειριστή"},
         // What is wrong, in the words of what was given.
         {{"import-items", Dir(), "1", scratch_}, "είναι κατάλογος, όχι αρχείο CSV"},
-        {{"import-items", Dir(), "1", scratch_ + "/none.csv"}, "δεν ανοίγει το αρχείο " + scratch_ + "/none.csv: δεν υπάρχει"},
+        {{"import-items", Dir(), "1", scratch_ + "/none.csv"},
+         "δεν ανοίγει το αρχείο " + scratch_ + "/none.csv: δεν υπάρχει"},
         {{"init", Dir() + "/SYSTEM.UIO", "--key", "ABC"}, "SYSTEM.UIO: δεν είναι κατάλογος"},
-        {{"company", Dir(), "2", "--capacity", "2000000"}, "δεν χωρούν σε ένα αρχείο ειδών· το πολύ 958694 είδη με 1 αποθήκη"},
+        {{"company", Dir(), "2", "--capacity", "2000000"},
+         "δεν χωρούν σε ένα αρχείο ειδών· το πολύ 958694 είδη με 1 αποθήκη"},
     };
     for (const Case& c : cases) {
         const RunResult r = RunAdmin(c.args);
         EXPECT_EQ(r.rc, 1) << c.args[0];
         EXPECT_TRUE(Has(r.err, c.says)) << c.args[0] << ": " << r.err;
     }
-    for (const char* cmd : {"init", "operator", "company", "import-items", "export-items", "check", "demo", "forms-dump"}) {
+    for (const char* cmd :
+         {"init", "operator", "company", "import-items", "export-items", "check", "demo", "forms-dump"}) {
         const RunResult r = RunAdmin({cmd, "--help"});
         EXPECT_EQ(r.rc, 0) << cmd;
         EXPECT_TRUE(Has(r.out, std::string("vatconv-admin ") + cmd)) << r.out;
@@ -345,7 +354,10 @@ TEST_F(AdminTest, HelpAndCommandLineErrorsInTheLocalesLanguage) {
         {"LC_MESSAGES=el_GR.UTF-8", {"demo", "--help"}, 0, "χρήση: vatconv-admin demo DIR", ""},
         // "χρήση: " and "άγνωστη επιλογή" in the locale's own encoding, ISO-8859-7.
         {"LC_ALL=el_GR.ISO-8859-7", {"--help"}, 0, "\xF7\xF1\xDE\xF3\xE7: vatconv-admin", ""},
-        {"LC_ALL=el_GR.ISO-8859-7", {"company", "/nowhere", "1", "--bogus", "1"}, 1, "",
+        {"LC_ALL=el_GR.ISO-8859-7",
+         {"company", "/nowhere", "1", "--bogus", "1"},
+         1,
+         "",
          "\xDC\xE3\xED\xF9\xF3\xF4\xE7 \xE5\xF0\xE9\xEB\xEF\xE3\xDE --bogus"},
         {"LANG=C.UTF-8", {"frobnicate"}, 1, "", "unknown command \"frobnicate\""},
         {"LANG=el_GR.UTF-8", {"frobnicate"}, 1, "", "άγνωστη εντολή \"frobnicate\""},
@@ -375,11 +387,13 @@ TEST_F(AdminTest, HelpAndCommandLineErrorsInTheLocalesLanguage) {
     Write("bad.csv", "code,description,category,vat\nA1,One,1,10\n");
     const RunResult bad = RunAdmin({"import-items", Dir(), "1", File("bad.csv")}, {"LANG=C.UTF-8"});
     EXPECT_EQ(bad.rc, 1);
-    EXPECT_TRUE(Has(bad.err, "1 bad line, nothing was written") && Has(bad.err, "line 2, column 4: VAT category: a whole number"))
+    EXPECT_TRUE(Has(bad.err, "1 bad line, nothing was written") &&
+                Has(bad.err, "line 2, column 4: VAT category: a whole number"))
         << bad.err;
     fs::resize_file(Dir() + "/DATA/001/FFEID1.DAT", 2240 * 3);
     for (const auto& [locale, says] : std::vector<std::pair<std::string, std::string>>{
-             {"LANG=C.UTF-8", "FFEID1.DAT: is 6720 bytes, expected"}, {"LANG=el_GR.UTF-8", "FFEID1.DAT: έχει 6720 bytes, αναμένονται"}}) {
+             {"LANG=C.UTF-8", "FFEID1.DAT: is 6720 bytes, expected"},
+             {"LANG=el_GR.UTF-8", "FFEID1.DAT: έχει 6720 bytes, αναμένονται"}}) {
         const RunResult damaged = RunAdmin({"check", Dir(), "1"}, {locale});
         EXPECT_EQ(damaged.rc, 1);
         EXPECT_TRUE(Has(damaged.err, says)) << damaged.err;
@@ -406,7 +420,7 @@ TEST_F(AdminTest, DemoMakesACompanyWithSampleItemsAndPrintsTheKey) {
     EXPECT_EQ(RunAdmin({"operator", Dir(), "0", "--key", key, "--name", "Γιώργος"}).rc, 0);
     // It is kept in a file only the owner can read, and differs from one
     // installation to the next.
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((Dir() + "/DEMO-KEY.TXT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     std::ifstream keyFile(Dir() + "/DEMO-KEY.TXT");

@@ -36,8 +36,8 @@ Started StartProgram(const std::string& dir, const std::string& keys, const std:
         ::dup2(fd, 1);
         ::dup2(fd, 2);
         ::setenv("TASK", "5", 1);
-        ::execl(program.c_str(), program.c_str(), "--headless", "--keys", keyFile.c_str(), "--dump-screen", dumps.c_str(),
-                static_cast<char*>(nullptr));
+        ::execl(program.c_str(), program.c_str(), "--headless", "--keys", keyFile.c_str(), "--dump-screen",
+                dumps.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;

@@ -33,8 +33,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::string Dir() const { return dir_; }                 // the installation directory
-    std::string File(const std::string& name) const;          // a file in the scratch directory
+    std::string Dir() const { return dir_; }          // the installation directory
+    std::string File(const std::string& name) const;  // a file in the scratch directory
     void Write(const std::string& name, const std::string& text) const;
     // init with the key and company 1 with the extra arguments; asserts both work.
     void MakeCompany(const std::vector<std::string>& companyArgs = {});

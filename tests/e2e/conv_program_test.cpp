@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "conv_support.h"
@@ -98,7 +98,8 @@ TEST_F(ConvRun, AScriptedRunIsNeitherRefusedSilentlyNorThrownOffCourseByANotice)
                  .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
          },
          "vatconv: ΠΡΟΣΟΧΗ : Η προηγούμενη εκτέλεση δεν τερματίστηκε κανονικά 15/03/15 09:05, εταιρία 1"},
-        {"a service key file that is a directory", [this] { std::filesystem::create_directory(Dir() + "/SYS/SERVICE.KEY"); },
+        {"a service key file that is a directory",
+         [this] { std::filesystem::create_directory(Dir() + "/SYS/SERVICE.KEY"); },
          "vatconv: ΠΡΟΣΟΧΗ : Τα κλειδιά υπηρεσίας δεν διαβάστηκαν. Το SYS\\SERVICE.KEY δεν είναι απλό αρχείο."},
     };
     int old = 7, next = 9;
@@ -147,7 +148,10 @@ TEST_F(ConvRun, RangeMaskAndCategorySetChooseTheItems) {
     } cases[] = {
         {"code range", Mapping(7, 9, "A100", "A101"), {"9", "9", "7", "3", "7", "9", "0"}, "Θα αλλάξουν 2 είδη."},
         {"letter in the mask", Mapping(7, 9, "", "", "B"), {"7", "7", "9", "3", "7", "9", "0"}, "Θα αλλάξει 1 είδος."},
-        {"range with a mask", Mapping(7, 9, "A101", "", "A"), {"7", "9", "7", "3", "9", "9", "0"}, "Θα αλλάξουν 2 είδη."},
+        {"range with a mask",
+         Mapping(7, 9, "A101", "", "A"),
+         {"7", "9", "7", "3", "9", "9", "0"},
+         "Θα αλλάξουν 2 είδη."},
         {"category set", Mapping(7, 9, "", "", "", "2,4"), {"7", "9", "7", "3", "9", "9", "0"}, "Θα αλλάξουν 2 είδη."},
         {"set leaves every match out", Mapping(7, 9, "", "", "", "3"), {"7", "7", "7", "3", "7", "9", "0"}, nullptr},
         {"no item of the old category", Mapping(2, 9), {"7", "7", "7", "3", "7", "9", "0"}, nullptr},
@@ -162,7 +166,7 @@ TEST_F(ConvRun, RangeMaskAndCategorySetChooseTheItems) {
         EXPECT_EQ(run.rc, 0) << c.name << run.err;
         ASSERT_FALSE(run.screens.empty()) << c.name;
         EXPECT_NE(run.screens[0].find(c.preview ? c.preview : kNothing), std::string::npos) << c.name << "\n"
-                                                                                             << run.screens[0];
+                                                                                            << run.screens[0];
         if (c.preview) {
             ASSERT_GE(run.screens.size(), 2u) << c.name;
             EXPECT_NE(run.screens[1].find(kDone), std::string::npos) << c.name << "\n" << run.screens[1];
@@ -218,11 +222,11 @@ TEST_F(ConvRun, EscDuringThePassKeepsWhatWasConvertedAndSaysHowFarItGot) {
     // The box names the exact count and the last record dealt with (every
     // record is converted up to it).
     ASSERT_FALSE(run.screens.empty());
-    const std::string count = converted >= 1000 ? std::to_string(converted / 1000) + "," +
-                                                      std::to_string(1000 + converted % 1000).substr(1)
-                                                : std::to_string(converted);
-    EXPECT_NE(run.screens[0].find("Άλλαξαν " + count + " είδη, ως την εγγραφή " + std::to_string(converted) +
-                                  " από " + std::to_string(n) + "."),
+    const std::string count =
+        converted >= 1000 ? std::to_string(converted / 1000) + "," + std::to_string(1000 + converted % 1000).substr(1)
+                          : std::to_string(converted);
+    EXPECT_NE(run.screens[0].find("Άλλαξαν " + count + " είδη, ως την εγγραφή " + std::to_string(converted) + " από " +
+                                  std::to_string(n) + "."),
               std::string::npos)
         << run.screens[0];
     EXPECT_NE(run.screens[0].find("αν ξανατρέξει, ολοκληρώνει την εργασία"), std::string::npos) << run.screens[0];

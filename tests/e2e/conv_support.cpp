@@ -49,8 +49,8 @@ std::string Login(int company) { return "ΚΛΕΙΔΙ{Enter}{F6}" + std::to_stri
 
 std::string Mapping(int oldCat, int newCat, const std::string& from, const std::string& to, const std::string& mask,
                     const std::string& set) {
-    return std::to_string(oldCat) + "{Enter}" + std::to_string(newCat) + "{Enter}" + from + "{Enter}" + to +
-           "{Enter}" + mask + "{Enter}" + (set.empty() ? "" : "{End}" + set) + "{Enter}";
+    return std::to_string(oldCat) + "{Enter}" + std::to_string(newCat) + "{Enter}" + from + "{Enter}" + to + "{Enter}" +
+           mask + "{Enter}" + (set.empty() ? "" : "{End}" + set) + "{Enter}";
 }
 
 void ConvRun::MakeItems(const std::string& csvRows, const std::vector<std::string>& companyArgs) {

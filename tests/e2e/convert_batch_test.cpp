@@ -62,10 +62,10 @@ protected:
     void Companies(int n) {
         MakeItems(kItems);
         for (int c = 2; c <= n; ++c) {
-            ASSERT_EQ(RunAdmin({"company", Dir(), std::to_string(c), "--capacity", "200", "--vat", "7=17", "--vat",
-                                "9=24"})
-                          .rc,
-                      0);
+            ASSERT_EQ(
+                RunAdmin({"company", Dir(), std::to_string(c), "--capacity", "200", "--vat", "7=17", "--vat", "9=24"})
+                    .rc,
+                0);
             ImportItems(c, kItems);
         }
     }
@@ -80,7 +80,8 @@ protected:
     std::vector<shell::LogEntry> LogEntries(std::int16_t code) {
         const std::string log = Slurp(Dir() + "/SYS/VORNEKAS.ERR");
         std::vector<shell::LogEntry> out;
-        for (std::size_t at = shell::kLogRecordSize; at + shell::kLogRecordSize <= log.size(); at += shell::kLogRecordSize) {
+        for (std::size_t at = shell::kLogRecordSize; at + shell::kLogRecordSize <= log.size();
+             at += shell::kLogRecordSize) {
             shell::LogRecord r{};
             std::copy(log.begin() + static_cast<std::ptrdiff_t>(at),
                       log.begin() + static_cast<std::ptrdiff_t>(at + shell::kLogRecordSize), r.begin());
@@ -127,8 +128,7 @@ TEST_F(Batch, AllCompaniesDryRunThenConvertWithOneHeldByARunningProgram) {
     EXPECT_EQ(lines[1], "Εταιρία 2: σε χρήση, παραλείφθηκε");
     EXPECT_EQ(lines[2], "Εταιρία 3: άλλαξαν 5 είδη από 7 εγγραφές (ημερολόγιο FFEID1.DAT.VCJ000001)");
     EXPECT_EQ(lines[3], "Εταιρίες: 3, μετατράπηκαν 2, σε χρήση 1, δεν δουλεύτηκαν 0, διακόπηκαν 0");
-    EXPECT_NE(run.err.find("εταιρία 1: Η εργασία ολοκληρώθηκε επιτυχώς: άλλαξαν 5 είδη"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("εταιρία 1: Η εργασία ολοκληρώθηκε επιτυχώς: άλλαξαν 5 είδη"), std::string::npos) << run.err;
     const std::vector<std::string> converted{"9", "9", "9", "3", "9", "9", "9"};
     EXPECT_EQ(Vats(1), converted);
     EXPECT_EQ(Vats(3), converted);
@@ -158,8 +158,8 @@ TEST_F(Batch, BatchResultIsByteForByteTheProgramsForTheSameSelection) {
     ASSERT_FALSE(run.screens.empty());
     EXPECT_NE(run.screens[0].find("Η εργασία ολοκληρώθηκε επιτυχώς: άλλαξε 1 είδος"), std::string::npos)
         << run.screens[0];
-    const RunResult batch = RunAdmin(
-        {"convert", Dir(), "2", "--map", "7=9", "--from", "A101", "--mask", "A", "--categories", "1,4"});
+    const RunResult batch =
+        RunAdmin({"convert", Dir(), "2", "--map", "7=9", "--from", "A101", "--mask", "A", "--categories", "1,4"});
     ASSERT_EQ(batch.rc, 0) << batch.err;
     EXPECT_EQ(ItemFile(1), ItemFile(2));
     EXPECT_NE(ItemFile(2), before);
@@ -247,14 +247,14 @@ TEST_F(Batch, BadRequestsAreRefusedBeforeAnythingIsWritten) {
     ASSERT_FALSE(HasFatalFailure());
     const std::string before = ItemFile();
     const std::vector<std::vector<std::string>> bad = {
-        {"convert", Dir(), "1"},                                     // no --map
-        {"convert", Dir(), "1", "--map", "7=9", "--map", "7=3"},     // an old category twice
-        {"convert", Dir(), "1", "--map", "7=0"},                     // one side empty
+        {"convert", Dir(), "1"},                                  // no --map
+        {"convert", Dir(), "1", "--map", "7=9", "--map", "7=3"},  // an old category twice
+        {"convert", Dir(), "1", "--map", "7=0"},                  // one side empty
         {"convert", Dir(), "1", "--map", "7=10"},
         {"convert", Dir(), "1", "--map", "7=9", "--categories", "0-5"},
         {"convert", Dir(), "1", "--map", "7=9", "--from", "ABCDEFGHIJKLM"},
-        {"convert", Dir(), "9", "--map", "7=9"},                     // no such company
-        {"undo", Dir(), "1"},                                        // no journal yet
+        {"convert", Dir(), "9", "--map", "7=9"},  // no such company
+        {"undo", Dir(), "1"},                     // no journal yet
         {"undo", Dir(), "1", "../../SYS/KVT.SYS"},
     };
     for (const auto& args : bad) {

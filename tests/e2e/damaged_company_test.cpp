@@ -61,7 +61,8 @@ std::string DumpedBeforeEachKey(const std::string& keys) {
 
 std::string Rows(int from, int count) {
     std::string rows;
-    for (int i = from; i < from + count; ++i) rows += 'K' + std::to_string(1000 + i) + ",item " + std::to_string(i) + ",1,7\n";
+    for (int i = from; i < from + count; ++i)
+        rows += 'K' + std::to_string(1000 + i) + ",item " + std::to_string(i) + ",1,7\n";
     return rows;
 }
 
@@ -113,15 +114,21 @@ TEST_F(DamagedCompany, CheckNamesWhatItCouldNotReachAndWritesNothing) {
     fs::copy(Dir(), pristine, fs::copy_options::recursive);
     struct Case {
         const char* what;
-        std::string file, bytes;      // written whole over the file, or cut to it
+        std::string file, bytes;  // written whole over the file, or cut to it
         std::vector<std::string> says;
     } cases[] = {
-        {"definition of 0xFF", "KVT000.PGF", std::string(512, '\xFF'),
+        {"definition of 0xFF",
+         "KVT000.PGF",
+         std::string(512, '\xFF'),
          {"KVT000.PGF: όνομα εταιρίας 255 χαρακτήρων", "Αρχείο Ειδών Αποθήκης: δεν ελέγχθηκε",
           "Αρχείο Πινάκων: δεν ελέγχθηκε", "δεν ελέγχθηκαν"}},
-        {"definition cut short", "KVT000.PGF", std::string(100, '\0'),
+        {"definition cut short",
+         "KVT000.PGF",
+         std::string(100, '\0'),
          {"KVT000.PGF: έχει 100 bytes", "Αρχείο Λογαριασμών: δεν ελέγχθηκε"}},
-        {"second definition of 0xFF", "KVT001.PGF", std::string(512, '\xFF'),
+        {"second definition of 0xFF",
+         "KVT001.PGF",
+         std::string(512, '\xFF'),
          {"KVT001.PGF: όνομα εταιρίας", "Αρχείο Αξιογράφων: δεν ελέγχθηκε"}},
         {"a file the program opens is gone", "FFSYNT.DAT", "", {"FFSYNT.DAT: λείπει"}},
     };
@@ -133,7 +140,8 @@ TEST_F(DamagedCompany, CheckNamesWhatItCouldNotReachAndWritesNothing) {
             fs::remove(Company(c.file));
         else
             std::ofstream(Company(c.file), std::ios::binary | std::ios::trunc) << c.bytes;
-        const std::string names = Bytes(Company("CMPEXTRA.DAT")) + Bytes(Company("KVT000.PGF")) + Bytes(Company("KVT001.PGF"));
+        const std::string names =
+            Bytes(Company("CMPEXTRA.DAT")) + Bytes(Company("KVT000.PGF")) + Bytes(Company("KVT001.PGF"));
         const RunResult r = RunAdmin({"check", Dir(), "1"});
         EXPECT_EQ(r.rc, 1);
         for (const std::string& s : c.says) EXPECT_TRUE(Has(r.err, s)) << s << "\n" << r.err;
@@ -154,7 +162,9 @@ TEST_F(DamagedCompany, DamagedNameFilesAreNotCarriedIntoEachOther) {
         std::string says;
     } cases[] = {
         {"parameter file of 0xFF",
-         [](DamagedCompany& t) { std::ofstream(t.Company("KVT000.PGF"), std::ios::binary | std::ios::trunc) << std::string(512, '\xFF'); },
+         [](DamagedCompany& t) {
+             std::ofstream(t.Company("KVT000.PGF"), std::ios::binary | std::ios::trunc) << std::string(512, '\xFF');
+         },
          "κατεστραμμένο"},
         // No name in the parameter files, a name of 200 characters in the
         // company data: the program goes on without copying it.
@@ -193,8 +203,10 @@ struct ItemDamage {
 const ItemDamage kHeaderDamage[] = {
     {"data file cut short", [](DamagedCompany& t) { fs::resize_file(t.Company("FFEID1.DAT"), 2240 * 150); }},
     {"record size word 2224", [](DamagedCompany& t) { Put(t.Company("FFEID1.DAT"), 10, Le(2224, 2)); }},
-    {"index pages in use beyond its capacity", [](DamagedCompany& t) { Put(t.Company("FFEID1.IN2"), 0, Le(100000, 4)); }},
-    {"first leaf of another level", [](DamagedCompany& t) { Put(t.Company("FFEID1.IN1"), t.FirstLeaf("FFEID1.IN1") + 1, "\x01"); }},
+    {"index pages in use beyond its capacity",
+     [](DamagedCompany& t) { Put(t.Company("FFEID1.IN2"), 0, Le(100000, 4)); }},
+    {"first leaf of another level",
+     [](DamagedCompany& t) { Put(t.Company("FFEID1.IN1"), t.FirstLeaf("FFEID1.IN1") + 1, "\x01"); }},
 };
 // Damage inside the leaves, and separators above them, which an import
 // walks before it writes.
@@ -205,10 +217,11 @@ const ItemDamage kLeafDamage[] = {
      [](DamagedCompany& t) {
          const std::string in1 = Bytes(t.Company("FFEID1.IN1"));
          const std::streamoff at = t.SecondLeaf("FFEID1.IN1") + 14;  // entries of 16-byte keys and a pointer
-         Put(t.Company("FFEID1.IN1"), at, in1.substr(static_cast<std::size_t>(at) + 20, 20) +
-                                            in1.substr(static_cast<std::size_t>(at), 20));
+         Put(t.Company("FFEID1.IN1"), at,
+             in1.substr(static_cast<std::size_t>(at) + 20, 20) + in1.substr(static_cast<std::size_t>(at), 20));
      }},
-    {"leaf chain link broken", [](DamagedCompany& t) { Put(t.Company("FFEID1.IN2"), t.SecondLeaf("FFEID1.IN2") + 10, Le(0, 4)); }},
+    {"leaf chain link broken",
+     [](DamagedCompany& t) { Put(t.Company("FFEID1.IN2"), t.SecondLeaf("FFEID1.IN2") + 10, Le(0, 4)); }},
 };
 
 // One damage is said once per file it shows in, the first few entries of
@@ -224,10 +237,14 @@ TEST_F(DamagedCompany, CheckSaysADamageOncePerFileAndCountsTheFilesWithFaults) {
         std::vector<std::string> says;
         std::size_t mostLines;
     } cases[] = {
-        {"data file cut below its records", [](DamagedCompany& t) { fs::resize_file(t.Company("FFEID1.DAT"), 2240 * 50); },
-         {"FFEID1.DAT: έχει 112000 bytes", "ακόμη σφάλματα στο ίδιο αρχείο", "σφάλματα σε 3 αρχεία (ελέγχθηκαν "}, 40},
-        {"record size word 2224", [](DamagedCompany& t) { Put(t.Company("FFEID1.DAT"), 10, Le(2224, 2)); },
-         {"FFEID1.DAT: μέγεθος εγγραφής 2224, αναμένεται 2240", "1 σφάλμα σε 1 αρχείο (ελέγχθηκαν "}, 3},
+        {"data file cut below its records",
+         [](DamagedCompany& t) { fs::resize_file(t.Company("FFEID1.DAT"), 2240 * 50); },
+         {"FFEID1.DAT: έχει 112000 bytes", "ακόμη σφάλματα στο ίδιο αρχείο", "σφάλματα σε 3 αρχεία (ελέγχθηκαν "},
+         40},
+        {"record size word 2224",
+         [](DamagedCompany& t) { Put(t.Company("FFEID1.DAT"), 10, Le(2224, 2)); },
+         {"FFEID1.DAT: μέγεθος εγγραφής 2224, αναμένεται 2240", "1 σφάλμα σε 1 αρχείο (ελέγχθηκαν "},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "shell_support.h"
 #include "screens_support.h"
+#include "shell_support.h"
 
 namespace vc::admin::test {
 namespace {
@@ -75,10 +75,10 @@ protected:
         std::ofstream(dir_ + "/keys") << key
                                       << "{Enter}{F6}1{Enter}1{Enter}3{Enter}{Enter}{Enter}{Enter}{Enter}N{Enter}{Dump}"
                                          "{Enter}{Esc}";
-        const std::string ran = Run("sh -c " + Quote("cd " + Quote(demo) + " && " + Quote(bin + "/vatconv") +
-                                                     " --headless --keys " + Quote(dir_ + "/keys") + " --dump-screen " +
-                                                     Quote(dir_ + "/screens")),
-                                    &status);
+        const std::string ran =
+            Run("sh -c " + Quote("cd " + Quote(demo) + " && " + Quote(bin + "/vatconv") + " --headless --keys " +
+                                 Quote(dir_ + "/keys") + " --dump-screen " + Quote(dir_ + "/screens")),
+                &status);
         KeepScreens(dir_ + "/screens");
         EXPECT_EQ(status, 0) << ran;
         EXPECT_NE(Slurp(dir_ + "/screens").find("Η εργασία ολοκληρώθηκε επιτυχώς"), std::string::npos)
@@ -113,8 +113,10 @@ TEST_F(Installed, UnderAPrefixTheProgramsFindTheirFormsAndConvert) {
     for (const char* f : kInstalledFiles) EXPECT_TRUE(fs::exists(prefix + "/" + f)) << f;
     // The manual pages are man pages: groff reads them without a warning.
     if (Shell("command -v groff >/dev/null && echo yes") == "yes\n") {
-        for (const char* page : {"man1/vatconv.1", "man1/vatconv-admin.1", "el/man1/vatconv.1", "el/man1/vatconv-admin.1"}) {
-            const std::string warnings = Shell("groff -k -man -Tutf8 -ww -z " + Quote(prefix + "/share/man/" + page) + " 2>&1", &status);
+        for (const char* page :
+             {"man1/vatconv.1", "man1/vatconv-admin.1", "el/man1/vatconv.1", "el/man1/vatconv-admin.1"}) {
+            const std::string warnings =
+                Shell("groff -k -man -Tutf8 -ww -z " + Quote(prefix + "/share/man/" + page) + " 2>&1", &status);
             EXPECT_EQ(status, 0) << page;
             EXPECT_EQ(warnings, "") << page;
         }
@@ -126,10 +128,9 @@ TEST_F(Installed, DebianPackageInstallsWithDpkgAndRemovesCleanly) {
     if (Shell("command -v dpkg >/dev/null && command -v dpkg-deb >/dev/null && echo yes") != "yes\n")
         GTEST_SKIP() << "dpkg is not on this machine: the Debian package is not tried";
     int status = -1;
-    const std::string made =
-        Run("cpack --config " + Quote(std::string(VATCONV_BUILD_DIR) + "/CPackConfig.cmake") + " -G DEB -B " +
-                Quote(dir_ + "/pkg"),
-            &status);
+    const std::string made = Run("cpack --config " + Quote(std::string(VATCONV_BUILD_DIR) + "/CPackConfig.cmake") +
+                                     " -G DEB -B " + Quote(dir_ + "/pkg"),
+                                 &status);
     ASSERT_EQ(status, 0) << made;
     std::string deb;
     for (const auto& e : fs::directory_iterator(dir_ + "/pkg"))
@@ -143,11 +144,11 @@ TEST_F(Installed, DebianPackageInstallsWithDpkgAndRemovesCleanly) {
 
     // As root (as CI runs) into the system itself, where dpkg checks the
     // dependencies; otherwise into a root directory of the test's own.
-    const bool installedAlready = Shell("dpkg-query -W -f='${Status}' vatconv 2>/dev/null").find(" installed") != std::string::npos;
+    const bool installedAlready =
+        Shell("dpkg-query -W -f='${Status}' vatconv 2>/dev/null").find(" installed") != std::string::npos;
     std::string root, dpkg = "dpkg";
     if (::geteuid() != 0 || installedAlready) {
-        std::cout << (installedAlready ? "vatconv is installed on this machine already"
-                                       : "not root")
+        std::cout << (installedAlready ? "vatconv is installed on this machine already" : "not root")
                   << ": the package goes into a root directory of the test, without the dependency check\n";
         root = dir_ + "/root";
         for (const char* d : {"/var/lib/dpkg/info", "/var/lib/dpkg/updates", "/var/lib/dpkg/triggers"})
@@ -170,10 +171,11 @@ TEST_F(Installed, DebianPackageInstallsWithDpkgAndRemovesCleanly) {
     EXPECT_EQ(status, 0) << out;
     for (const char* f : kInstalledFiles) EXPECT_FALSE(fs::exists(usr + "/" + f)) << f;
     EXPECT_FALSE(fs::exists(usr + "/share/vatconv"));
-    EXPECT_EQ(Shell((root.empty() ? std::string("dpkg-query") : "dpkg-query --admindir=" + Quote(root + "/var/lib/dpkg")) +
-                    " -W -f='${Status}' vatconv 2>/dev/null")
-                  .find(" installed"),
-              std::string::npos);
+    EXPECT_EQ(
+        Shell((root.empty() ? std::string("dpkg-query") : "dpkg-query --admindir=" + Quote(root + "/var/lib/dpkg")) +
+              " -W -f='${Status}' vatconv 2>/dev/null")
+            .find(" installed"),
+        std::string::npos);
 }
 
 }  // namespace

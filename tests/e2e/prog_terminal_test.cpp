@@ -34,7 +34,8 @@ protected:
         const std::string inner = std::string(raw ? "sleep 0.5; " : "") + "cd " + Quote(Dir()) + " && TASK=5 " + env +
                                   " " + Quote(VATCONV_BIN) + "; echo EXIT $? > " + Quote(File("exit")) + "; sleep 60";
         int status = 0;
-        std::string cmd = "LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 " + Quote(inner);
+        std::string cmd =
+            "LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 " + Quote(inner);
         if (raw) cmd += " \\; pipe-pane -o " + Quote("cat >> " + Quote(File("raw")));
         Shell(cmd + " 2>&1", &status);
         return status == 0;
@@ -93,7 +94,7 @@ TEST_F(TerminalRun, LoginScreenOnTerminalsOfEveryKind) {
         bool colours, bright;
     } cases[] = {
         {"xterm-256color", "\x1b[97m\x1b[40m[", true, true},
-        {"xterm", "\x1b[1m\x1b[37m\x1b[40m[", true, false},   // 8 colours: bold for the bright half
+        {"xterm", "\x1b[1m\x1b[37m\x1b[40m[", true, false},     // 8 colours: bold for the bright half
         {"vt100", "\x1b[0;1m\x1b[39m\x1b[49m[", false, false},  // monochrome: bold, and reverse below
     };
     for (const Case& c : cases) {
@@ -129,10 +130,12 @@ TEST_F(TerminalRun, GreekInTheLocalesOwnEncoding) {
     MakeItems("A100,one,1,7\n");
     const std::string locales = File("locales");
     int status = 0;
-    const std::string why =
-        Shell("mkdir -p " + Quote(locales) + " && localedef -i el_GR -f ISO-8859-7 " + Quote(locales + "/el_GR.ISO-8859-7") + " 2>&1", &status);
+    const std::string why = Shell("mkdir -p " + Quote(locales) + " && localedef -i el_GR -f ISO-8859-7 " +
+                                      Quote(locales + "/el_GR.ISO-8859-7") + " 2>&1",
+                                  &status);
     if (status != 0) GTEST_SKIP() << "localedef could not make el_GR.ISO-8859-7: " << why;
-    if (!Start("LOCPATH=" + Quote(locales) + " LC_ALL=el_GR.ISO-8859-7 TERM=xterm", true)) GTEST_SKIP() << "tmux did not start";
+    if (!Start("LOCPATH=" + Quote(locales) + " LC_ALL=el_GR.ISO-8859-7 TERM=xterm", true))
+        GTEST_SKIP() << "tmux did not start";
     ASSERT_TRUE(WaitFor([&] { return RawAsGreek().find("Κλειδί Χρήστη") != std::string::npos; })) << RawAsGreek();
     EXPECT_EQ(Shell("grep -c " + Quote("Κλειδί") + " " + Quote(File("raw"))), "0\n");  // not as UTF-8
     Tmux("send-keys -H ca cb c5 c9 c4 c9 0d");  // ΚΛΕΙΔΙ and Enter in ISO-8859-7

@@ -3,8 +3,8 @@
 // record closed to others, and no clock from the environment.
 #include <gtest/gtest.h>
 
-#include <pty.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 unsigned ModeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }

@@ -98,7 +98,8 @@ protected:
         for (const std::string& exe : {std::string(VATCONV_BIN), std::string(VATCONV_ADMIN_BIN)})
             fs::copy_file(exe, bin_ + "/" + fs::path(exe).filename().string());
         for (const auto& e : fs::directory_iterator(std::string(VATCONV_BUILD_DIR) + "/forms"))
-            if (e.path().extension() == ".FRM") fs::copy_file(e.path(), bin_ + "/forms/" + e.path().filename().string());
+            if (e.path().extension() == ".FRM")
+                fs::copy_file(e.path(), bin_ + "/forms/" + e.path().filename().string());
         // What the users' runs write: screens and messages.
         out_ = scratch_ + "/out";
         fs::create_directories(out_);
@@ -134,8 +135,10 @@ protected:
             ::dup2(in, 0);
             ::dup2(out, 1);
             ::dup2(err, 2);
-            if (task.empty()) ::unsetenv("TASK");
-            else ::setenv("TASK", task.c_str(), 1);
+            if (task.empty())
+                ::unsetenv("TASK");
+            else
+                ::setenv("TASK", task.c_str(), 1);
             ::unsetenv("VATCONV_FORMS");
             ::setenv("LC_ALL", "el_GR.UTF-8", 1);  // the words these tests read
             std::vector<char*> argv;
@@ -190,7 +193,8 @@ TEST_F(GroupInstallation, TwoMembersWorkInTurnAndNobodyElseOpensAnything) {
     ASSERT_EQ(::chown(Dir().c_str(), anna.uid, anna.gid), 0);
     RunResult r = Program(anna, scratch_, {"vatconv-admin", "init", Dir(), "--group", group, "--key", "-"}, "ΚΛΕΙΔΙ\n");
     ASSERT_EQ(r.rc, 0) << r.err;
-    r = Program(anna, scratch_, {"vatconv-admin", "company", Dir(), "1", "--capacity", "200", "--vat", "7=17", "--vat", "9=24"});
+    r = Program(anna, scratch_,
+                {"vatconv-admin", "company", Dir(), "1", "--capacity", "200", "--vat", "7=17", "--vat", "9=24"});
     ASSERT_EQ(r.rc, 0) << r.err;
     Write("items.csv", "code,description,category,vat\nA100,one,1,7\nA101,two,2,7\nB100,three,1,3\n");
     r = Program(anna, scratch_, {"vatconv-admin", "import-items", Dir(), "1", File("items.csv")});
@@ -230,14 +234,15 @@ TEST_F(GroupInstallation, TwoMembersWorkInTurnAndNobodyElseOpensAnything) {
 
     // A service key file Babis puts in place of Anna's is refused, and the
     // program says so.
-    EXPECT_EQ(AsUser(babis, Dir(), [] {
-                  shell::ServiceKeySets sets;
-                  sets[0][0] = shell::HashServiceKey("EVIL");
-                  const std::string text = shell::FormatServiceKeyFile(sets);
-                  ::unlink("SYS/SERVICE.KEY");
-                  std::ofstream("SYS/SERVICE.KEY") << text;
-                  return ::chmod("SYS/SERVICE.KEY", 0640) == 0 ? 0 : 1;
-              }),
+    EXPECT_EQ(AsUser(babis, Dir(),
+                     [] {
+                         shell::ServiceKeySets sets;
+                         sets[0][0] = shell::HashServiceKey("EVIL");
+                         const std::string text = shell::FormatServiceKeyFile(sets);
+                         ::unlink("SYS/SERVICE.KEY");
+                         std::ofstream("SYS/SERVICE.KEY") << text;
+                         return ::chmod("SYS/SERVICE.KEY", 0640) == 0 ? 0 : 1;
+                     }),
               0);
     r = Vatconv(babis, "EVIL{Enter}EVIL{Enter}EVIL{Enter}{Dump}{Enter}", 1);
     EXPECT_EQ(r.rc, 4) << r.err;  // the login was refused
@@ -249,7 +254,7 @@ TEST_F(GroupInstallation, TwoMembersWorkInTurnAndNobodyElseOpensAnything) {
     // Everything either of them made belongs to the group and to nobody else.
     std::vector<std::string> files;
     auto look = [&](const fs::path& p) {
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::lstat(p.c_str(), &st), 0) << p;
         const unsigned mode = st.st_mode & 07777;
         EXPECT_EQ(st.st_gid, gid) << p;

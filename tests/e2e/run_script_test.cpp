@@ -52,12 +52,14 @@ protected:
         if (!socket_.empty()) Tmux("kill-server");
         static int runs = 0;
         socket_ = "vcrunsh" + std::to_string(::getpid()) + "_" + std::to_string(++runs);
-        const std::string inner = "cd " + Quote(VATCONV_SOURCE_DIR) + " && env TERM=xterm-256color LC_ALL= LANG=" + lang +
+        const std::string inner = "cd " + Quote(VATCONV_SOURCE_DIR) +
+                                  " && env TERM=xterm-256color LC_ALL= LANG=" + lang +
                                   " VATCONV_BUILD_DIR=" + Quote(VATCONV_BUILD_DIR) + " VATCONV_JOBS=2 ./run.sh " +
                                   Quote(Demo()) + "; echo RUNSH EXIT $?; sleep 60";
         int status = 0;
-        Shell("LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null new-session -d -x 100 -y 50 " + Quote(inner) + " 2>&1",
-              &status);
+        Shell(
+            "LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null new-session -d -x 100 -y 50 " + Quote(inner) + " 2>&1",
+            &status);
         return status == 0;
     }
     std::string Tmux(const std::string& args) { return Shell("tmux -L " + socket_ + " " + args + " 2>/dev/null"); }

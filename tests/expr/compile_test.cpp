@@ -17,13 +17,29 @@ std::string Tokens(const Formula& f) {
         if (!out.empty()) out += ' ';
         char buf[64];
         switch (v.type) {
-            case VType::Number: std::snprintf(buf, sizeof buf, "%g", v.number); out += buf; break;
-            case VType::String: out += "'" + v.text + "'"; break;
-            case VType::Name: out += v.text; break;
-            case VType::Call: out += v.text + "()"; break;
-            case VType::BracketCall: out += v.text + "[]"; break;
-            case VType::Marker: out += "M"; break;
-            case VType::ArgCount: std::snprintf(buf, sizeof buf, "#%g", v.number); out += buf; break;
+            case VType::Number:
+                std::snprintf(buf, sizeof buf, "%g", v.number);
+                out += buf;
+                break;
+            case VType::String:
+                out += "'" + v.text + "'";
+                break;
+            case VType::Name:
+                out += v.text;
+                break;
+            case VType::Call:
+                out += v.text + "()";
+                break;
+            case VType::BracketCall:
+                out += v.text + "[]";
+                break;
+            case VType::Marker:
+                out += "M";
+                break;
+            case VType::ArgCount:
+                std::snprintf(buf, sizeof buf, "#%g", v.number);
+                out += buf;
+                break;
             default:
                 out += v.op;
                 if (v.type == VType::OpUnary && v.op == '-') out += 'u';

@@ -30,19 +30,37 @@ void Check(const Case& c, const Resolver& resolver = {}) {
 TEST(EvaluateFormula, OperatorsOnNumbers) {
     test::FreshProgram();
     const Case cases[] = {
-        {"1+2*3", 7, 0},        {"(1+2)*3", 9, 0},       {"2-3-4", -5, 0},
-        {"-2*3", -6, 0},        {"2*-3", -6, 0},         {"-(1+2)", -3, 0},
-        {"50%", 0.5, 0},        {"~0", 1, 0},            {"~0.5", 0, 0},
+        {"1+2*3", 7, 0},
+        {"(1+2)*3", 9, 0},
+        {"2-3-4", -5, 0},
+        {"-2*3", -6, 0},
+        {"2*-3", -6, 0},
+        {"-(1+2)", -3, 0},
+        {"50%", 0.5, 0},
+        {"~0", 1, 0},
+        {"~0.5", 0, 0},
         {"~0.00000000001", 1, 0},
-        {"1/4", 0.25, 0},       {"7>5", 1, 0},           {"5>=5", 1, 0},
-        {"5<=4", 0, 0},         {"5<>5", 0, 0},          {"4<5=1", 1, 0},
-        {"1^0", 1, 0},          {"0^0", 0, 0},           {"1&0", 0, 0},
-        {"2&3", 1, 0},          {"1+2>2&1", 1, 0},       {".5+.25", 0.75, 0},
-        {"\"31/12/15\">42366", 1, 0},                    {"\"31/12/15\"-\"01/01/15\"", 364, 0},
+        {"1/4", 0.25, 0},
+        {"7>5", 1, 0},
+        {"5>=5", 1, 0},
+        {"5<=4", 0, 0},
+        {"5<>5", 0, 0},
+        {"4<5=1", 1, 0},
+        {"1^0", 1, 0},
+        {"0^0", 0, 0},
+        {"1&0", 0, 0},
+        {"2&3", 1, 0},
+        {"1+2>2&1", 1, 0},
+        {".5+.25", 0.75, 0},
+        {"\"31/12/15\">42366", 1, 0},
+        {"\"31/12/15\"-\"01/01/15\"", 364, 0},
         {"\"09:30\"+30", 600, 0},
-        {"1/0", 0, 4},          {"1/0.00000000001", 0, 4},
+        {"1/0", 0, 4},
+        {"1/0.00000000001", 0, 4},
         {"POWER(10,100)*2", 0, 4},
-        {"--2", 0, 1},          {"1,2", 0, 7},           {"1;2", 0, 7},
+        {"--2", 0, 1},
+        {"1,2", 0, 7},
+        {"1;2", 0, 7},
     };
     for (const Case& c : cases) Check(c);
 }
@@ -54,10 +72,9 @@ TEST(EvaluateFormula, OperatorsOnNumbers) {
 TEST(EvaluateFormula, NumbersPastTheRangeAreTheMathematicalError) {
     test::FreshProgram();
     const Case cases[] = {
-        {"1E308+1E308", 0, 4},      {"-1E308-1E308", 0, 4},     {"1E300/0.000000001", 0, 4},
-        {"1E308+1E308>0", 0, 4},    {"EXP(1000)", 0, 4},        {"POWER(10,400)", 0, 4},
-        {"SUM(1E308,1E308)", 0, 4}, {"ROUND(1,400)", 0, 4},     {"1E400>0", 0, 107},
-        {"EXP(1)", 2.71828183, 0}, {"1E308-1E308", 0, 0},      {"ROUND(1.25,1)", 1.3, 0},
+        {"1E308+1E308", 0, 4}, {"-1E308-1E308", 0, 4},    {"1E300/0.000000001", 0, 4}, {"1E308+1E308>0", 0, 4},
+        {"EXP(1000)", 0, 4},   {"POWER(10,400)", 0, 4},   {"SUM(1E308,1E308)", 0, 4},  {"ROUND(1,400)", 0, 4},
+        {"1E400>0", 0, 107},   {"EXP(1)", 2.71828183, 0}, {"1E308-1E308", 0, 0},       {"ROUND(1.25,1)", 1.3, 0},
     };
     for (const Case& c : cases) Check(c);
     const Resolver huge = [](Value& v) {
@@ -79,17 +96,34 @@ TEST(EvaluateFormula, NumbersPastTheRangeAreTheMathematicalError) {
 TEST(EvaluateFormula, OperatorsOnStrings) {
     test::FreshProgram();
     const Case cases[] = {
-        {"'ABC'='ABC'", 1, 0},     {"'ABC'='abc'", 0, 0},     {"'ABC'<'ABD'", 1, 0},
-        {"'AB'<'ABC'", 1, 0},      {"'B'>'ABC'", 1, 0},       {"'AB'<>'AB'", 0, 0},
-        {"'ABC'&'A*C'", 1, 0},     {"'ABC'&'A*D'", 0, 0},     {"'AB'&'AB***'", 1, 0},
-        {"'A'&'AB'", 0, 0},        {"'ABCD'&'AB'", 1, 0},
+        {"'ABC'='ABC'", 1, 0},
+        {"'ABC'='abc'", 0, 0},
+        {"'ABC'<'ABD'", 1, 0},
+        {"'AB'<'ABC'", 1, 0},
+        {"'B'>'ABC'", 1, 0},
+        {"'AB'<>'AB'", 0, 0},
+        {"'ABC'&'A*C'", 1, 0},
+        {"'ABC'&'A*D'", 0, 0},
+        {"'AB'&'AB***'", 1, 0},
+        {"'A'&'AB'", 0, 0},
+        {"'ABCD'&'AB'", 1, 0},
         {"LEN('ABCDEF'*'*X*X**')", 2, 0},
         {"LEN('AB'+'CD')", 4, 0},
-        {"LEN('" "ABCDEFGHIJKLMNOPQRSTUVWXYZ" "'+'" "ABCDEFGHIJKLMNOPQRSTUVWXYZ" "')", 39, 0},
-        {"'AB'+'CD'", 0, 10},      {"'A'", 0, 10},
-        {"'1'+1", 0, 2},           {"1='1'", 0, 2},
-        {"'a'-'b'", 0, 3},         {"'a'/'b'", 0, 3},         {"'a'^'b'", 0, 3},
-        {"-'a'", 0, 3},            {"~'a'", 0, 3},
+        {"LEN('"
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+         "'+'"
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+         "')",
+         39, 0},
+        {"'AB'+'CD'", 0, 10},
+        {"'A'", 0, 10},
+        {"'1'+1", 0, 2},
+        {"1='1'", 0, 2},
+        {"'a'-'b'", 0, 3},
+        {"'a'/'b'", 0, 3},
+        {"'a'^'b'", 0, 3},
+        {"-'a'", 0, 3},
+        {"~'a'", 0, 3},
     };
     for (const Case& c : cases) Check(c);
     EXPECT_EQ(test::StringOf("'ABCDEF'*'*X*X**'"), "BD");
@@ -120,8 +154,10 @@ TEST(EvaluateFormula, ResolverAnswersNamesAndBracketCalls) {
     int calls = 0;
     Resolver r = [&](Value& v) {
         ++calls;
-        if (v.type == VType::Name && v.text == "PRICE") v = Value::Num(2.5);
-        else if (v.type == VType::Name && v.text == "CODE") v = Value::Str("A12");
+        if (v.type == VType::Name && v.text == "PRICE")
+            v = Value::Num(2.5);
+        else if (v.type == VType::Name && v.text == "CODE")
+            v = Value::Str("A12");
         else if (v.type == VType::Name && v.text == std::string_view("ΗΜΕΡΑ"_cp)) {
             v.type = VType::Date;
             v.number = (115 << 9) | (3 << 5) | 15;
@@ -165,8 +201,8 @@ TEST(EvaluateFormula, CommaDecimalSeparator) {
     test::FreshProgram();
     test::SetDecimalSeparator(',');
     const Case cases[] = {
-        {"1,5+1", 2.5, 0},          {"1.5+1", 2.5, 0},        {",5*2", 1, 0},
-        {"SUM(1,5;2)", 3.5, 0},     {"SUM(1,2)", 1.2, 0},     {"MAX(1;2;3)", 3, 0},
+        {"1,5+1", 2.5, 0},           {"1.5+1", 2.5, 0},        {",5*2", 1, 0},
+        {"SUM(1,5;2)", 3.5, 0},      {"SUM(1,2)", 1.2, 0},     {"MAX(1;2;3)", 3, 0},
         {"ROUND(2,345;2)", 2.35, 0}, {"VALUE('1,5')", 1.5, 0}, {"1,5,5", 0, 107},
     };
     for (const Case& c : cases) Check(c);

@@ -1,8 +1,8 @@
 #include "multihost/hosts_support.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,8 +93,8 @@ Ended Admin(const std::string& scratch, const std::vector<std::string>& args, in
     return StartAdmin(scratch, "admin", args, task).Wait(seconds);
 }
 
-Started StartProgram(const std::string& scratch, const std::string& tag, const std::string& dir, const std::string& keys,
-                     int task) {
+Started StartProgram(const std::string& scratch, const std::string& tag, const std::string& dir,
+                     const std::string& keys, int task) {
     const std::string keyFile = scratch + "/" + tag + ".keys", screens = scratch + "/" + tag + ".screens";
     WriteAll(keyFile, keys);
     WriteAll(screens, "");

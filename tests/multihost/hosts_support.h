@@ -15,9 +15,9 @@ namespace vc::multihost {
 std::vector<std::string> Mounts();
 
 // Skips the test when it does not run inside the bed.
-#define VC_NEED_BED()                                                                              \
-    do {                                                                                           \
-        if (::vc::multihost::Mounts().size() < 3)                                                  \
+#define VC_NEED_BED()                                                                            \
+    do {                                                                                         \
+        if (::vc::multihost::Mounts().size() < 3)                                                \
             GTEST_SKIP() << "runs inside tests/multihost/gluster_bed.sh (ctest test multihost)"; \
     } while (0)
 
@@ -49,8 +49,8 @@ Ended Admin(const std::string& scratch, const std::vector<std::string>& args, in
 Started StartAdmin(const std::string& scratch, const std::string& tag, const std::vector<std::string>& args, int task);
 // vatconv --headless in the installation dir with the key script, as
 // workstation task; the screens dumped go to tag.screens.
-Started StartProgram(const std::string& scratch, const std::string& tag, const std::string& dir, const std::string& keys,
-                     int task);
+Started StartProgram(const std::string& scratch, const std::string& tag, const std::string& dir,
+                     const std::string& keys, int task);
 // The screens a program of the tag dumped, each ending with its "----" line.
 std::vector<std::string> Screens(const std::string& scratch, const std::string& tag);
 

@@ -20,10 +20,10 @@
 namespace vc::multihost {
 namespace {
 
-constexpr int kImports = 6;        // TASK 1..6, two on each mount
+constexpr int kImports = 6;  // TASK 1..6, two on each mount
 constexpr int kItemsEach = 40;
-constexpr int kLogins = 6;         // operators 1..6, TASK 11..16, one company each
-constexpr int kMessageRecords = 8; // every operator has a message in every record
+constexpr int kLogins = 6;          // operators 1..6, TASK 11..16, one company each
+constexpr int kMessageRecords = 8;  // every operator has a message in every record
 
 class SharedCompany : public ::testing::Test {
 protected:
@@ -57,7 +57,9 @@ std::vector<std::vector<std::string>> ImportRows(int task) {
     return rows;
 }
 
-std::string MessageText(int record, int op) { return "R" + std::to_string(record) + " for operator " + std::to_string(op); }
+std::string MessageText(int record, int op) {
+    return "R" + std::to_string(record) + " for operator " + std::to_string(op);
+}
 
 // A dated message for each operator in each record of the message file, so
 // that every login rewrites every record while the others do the same.
@@ -133,7 +135,8 @@ TEST_F(SharedCompany, SixWorkstationsOnThreeHostsLoseNothingThenConversionAndExp
         std::string all;
         for (const auto& sc : screens) all += sc;
         for (int r = 1; r <= kMessageRecords; ++r)
-            EXPECT_NE(all.find(MessageText(r, op)), std::string::npos) << "operator " << op << ": " << MessageText(r, op);
+            EXPECT_NE(all.find(MessageText(r, op)), std::string::npos)
+                << "operator " << op << ": " << MessageText(r, op);
     }
     // Logins again while imports go on: nothing is due any more.
     std::vector<std::pair<int, Started>> again;
@@ -194,8 +197,10 @@ TEST_F(SharedCompany, SixWorkstationsOnThreeHostsLoseNothingThenConversionAndExp
     for (int n = 1; n <= last; ++n) {
         const std::string rec = log.substr(static_cast<std::size_t>(n) * 128, 128);
         const auto* b = reinterpret_cast<const std::uint8_t*>(rec.data());
-        const LogEntry e{GetI16(b, 28), static_cast<int>(GetI32(b, 30)), GetI16(b, 6), GetI16(b, 8),
-                         Counted(rec, 14, 3), Counted(rec, 18, 9), Counted(rec, 34, 57)};
+        const LogEntry e{GetI16(b, 28),       static_cast<int>(GetI32(b, 30)),
+                         GetI16(b, 6),        GetI16(b, 8),
+                         Counted(rec, 14, 3), Counted(rec, 18, 9),
+                         Counted(rec, 34, 57)};
         SCOPED_TRACE("entry " + std::to_string(n));
         EXPECT_EQ(e.code, 9999);
         EXPECT_EQ(e.app, "KVT");
@@ -235,12 +240,14 @@ TEST_F(SharedCompany, SixWorkstationsOnThreeHostsLoseNothingThenConversionAndExp
     // A conversion through one host while another host's import is refused
     // (the conversion holds the company alone), then an export through a
     // third sees exactly what the conversion wrote.
-    const std::string keys = admin::test::Login(1) + admin::test::Mapping(1, 2) + "N{Enter}{Dump}{Pause 10000}{Enter}{Esc}";
+    const std::string keys =
+        admin::test::Login(1) + admin::test::Mapping(1, 2) + "N{Enter}{Dump}{Pause 10000}{Enter}{Esc}";
     Started conversion = StartProgram(s, "convert", Dir(1), keys, 20);
     bool shown = false;
     for (int i = 0; i < 600 && !shown; ++i) {
         ::usleep(100000);
-        for (const auto& sc : Screens(s, "convert")) shown = shown || sc.find("Η εργασία ολοκληρώθηκε επιτυχώς") != std::string::npos;
+        for (const auto& sc : Screens(s, "convert"))
+            shown = shown || sc.find("Η εργασία ολοκληρώθηκε επιτυχώς") != std::string::npos;
     }
     ASSERT_TRUE(shown) << ReadAll(s + "/convert.screens");
     WriteAll(s + "/late.csv", ItemsCsv({{"LATE1", "late", "1", "1"}}));

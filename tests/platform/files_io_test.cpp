@@ -1,8 +1,8 @@
 // Opening, reading, writing, seeking and the paths of the file layer.
 #include "platform/files.h"
 
-#include <cstring>
 #include <fcntl.h>
+#include <cstring>
 
 #include "platform/files_fixture.h"
 #include "platform/host_path.h"
@@ -151,15 +151,16 @@ TEST_F(FilesTest, OffsetsPastTwoAndFourGigabytes) {
     EXPECT_EQ(OsLockRegion(h, false, k4G + 5, 1), 0);
     EXPECT_EQ(OsLockRegion(h, false, k2G + 7, 2), 0);
     const std::string path = P("BIG.DAT");
-    EXPECT_EQ(InChild([&] {
-                  FileHandle o = 0;
-                  if (OsOpen(o, path, kShareDenyNone | kAccessReadWrite, false)) return 99;
-                  const bool held = OsLockRegion(o, false, k4G + 5, 1) == 33 && OsLockRegion(o, false, k2G + 8, 1) == 33;
-                  // Not the 32-bit offsets they would wrap to.
-                  const bool freeBelow = OsLockRegion(o, false, 5, 1) == 0 && OsLockRegion(o, false, 0x7FFFFFFF, 1) == 0;
-                  return held && freeBelow ? 0 : 1;
-              }),
-              0);
+    EXPECT_EQ(
+        InChild([&] {
+            FileHandle o = 0;
+            if (OsOpen(o, path, kShareDenyNone | kAccessReadWrite, false)) return 99;
+            const bool held = OsLockRegion(o, false, k4G + 5, 1) == 33 && OsLockRegion(o, false, k2G + 8, 1) == 33;
+            // Not the 32-bit offsets they would wrap to.
+            const bool freeBelow = OsLockRegion(o, false, 5, 1) == 0 && OsLockRegion(o, false, 0x7FFFFFFF, 1) == 0;
+            return held && freeBelow ? 0 : 1;
+        }),
+        0);
     EXPECT_EQ(OsClose(h), 0);
 }
 
@@ -169,33 +170,19 @@ TEST_F(FilesTest, MixedOperationsKeepTheFilePointer) {
     enum Op { kSeekSet, kSeekCur, kSeekEndOp, kReadAt, kWriteAt, kSizeOp, kTruncateOp, kLockHere };
     struct Step {
         Op op;
-        std::int32_t arg;      // distance, offset (-1: the pointer) or new end
-        const char* data;      // written, or expected from a read
-        std::uint16_t count;   // bytes asked by a read, lock length
+        std::int32_t arg;     // distance, offset (-1: the pointer) or new end
+        const char* data;     // written, or expected from a read
+        std::uint16_t count;  // bytes asked by a read, lock length
         int error;
-        std::uint32_t pos;     // the pointer afterwards
+        std::uint32_t pos;  // the pointer afterwards
     } steps[] = {
-        {kSeekSet, 3, "", 0, 0, 3},
-        {kReadAt, -1, "34", 2, 0, 5},
-        {kReadAt, 0, "0", 1, 0, 1},
-        {kWriteAt, -1, "ab", 0, 0, 3},
-        {kSizeOp, 0, "", 0, 0, 3},
-        {kReadAt, -1, "3456", 4, 0, 7},
-        {kSeekEndOp, -1, "", 0, 0, 9},
-        {kReadAt, -1, "9", 4, 100, 10},
-        {kLockHere, -1, "", 1, 0, 10},
-        {kSeekCur, -4, "", 0, 0, 6},
-        {kSeekCur, -30, "", 0, 131, 6},
-        {kWriteAt, 1, "B", 0, 0, 2},
-        {kLockHere, -1, "", 2, 0, 2},
-        {kTruncateOp, 4, "", 0, 0, 4},
-        {kWriteAt, -1, "Z", 0, 0, 5},
-        {kSeekSet, 8, "", 0, 0, 8},
-        {kWriteAt, -1, "E", 0, 0, 9},
-        {kReadAt, 20, "", 3, 100, 20},
-        {kReadAt, -1, "", 3, 100, 20},
-        {kSeekEndOp, 0, "", 0, 0, 9},
-        {kReadAt, 3, "3Z", 2, 0, 5},
+        {kSeekSet, 3, "", 0, 0, 3},    {kReadAt, -1, "34", 2, 0, 5},   {kReadAt, 0, "0", 1, 0, 1},
+        {kWriteAt, -1, "ab", 0, 0, 3}, {kSizeOp, 0, "", 0, 0, 3},      {kReadAt, -1, "3456", 4, 0, 7},
+        {kSeekEndOp, -1, "", 0, 0, 9}, {kReadAt, -1, "9", 4, 100, 10}, {kLockHere, -1, "", 1, 0, 10},
+        {kSeekCur, -4, "", 0, 0, 6},   {kSeekCur, -30, "", 0, 131, 6}, {kWriteAt, 1, "B", 0, 0, 2},
+        {kLockHere, -1, "", 2, 0, 2},  {kTruncateOp, 4, "", 0, 0, 4},  {kWriteAt, -1, "Z", 0, 0, 5},
+        {kSeekSet, 8, "", 0, 0, 8},    {kWriteAt, -1, "E", 0, 0, 9},   {kReadAt, 20, "", 3, 100, 20},
+        {kReadAt, -1, "", 3, 100, 20}, {kSeekEndOp, 0, "", 0, 0, 9},   {kReadAt, 3, "3Z", 2, 0, 5},
     };
     WriteHostFile("F.DAT", "0123456789");
     FileHandle h = 0, other = 0;
@@ -209,9 +196,15 @@ TEST_F(FilesTest, MixedOperationsKeepTheFilePointer) {
         char buf[16] = {};
         int err = -1;
         switch (s.op) {
-            case kSeekSet: err = OsSeek(h, s.arg, kSeekStart, pos); break;
-            case kSeekCur: err = OsSeek(h, s.arg, kSeekCurrent, pos); break;
-            case kSeekEndOp: err = OsSeek(h, s.arg, kSeekEnd, pos); break;
+            case kSeekSet:
+                err = OsSeek(h, s.arg, kSeekStart, pos);
+                break;
+            case kSeekCur:
+                err = OsSeek(h, s.arg, kSeekCurrent, pos);
+                break;
+            case kSeekEndOp:
+                err = OsSeek(h, s.arg, kSeekEnd, pos);
+                break;
             case kReadAt:
                 err = OsRead(h, buf, s.arg, n, s.count);
                 EXPECT_EQ(std::string(buf, n), s.data) << "step " << line;
@@ -224,7 +217,9 @@ TEST_F(FilesTest, MixedOperationsKeepTheFilePointer) {
                 err = OsSize(h, size);
                 EXPECT_EQ(size, 10u) << "step " << line;
                 break;
-            case kTruncateOp: err = OsTruncate(h, s.arg); break;
+            case kTruncateOp:
+                err = OsTruncate(h, s.arg);
+                break;
             case kLockHere:
                 err = OsLockRegion(h, false, s.arg, s.count);
                 EXPECT_EQ(OsLockRegion(other, false, static_cast<std::int32_t>(s.pos), 1), 33) << "step " << line;
@@ -288,7 +283,7 @@ TEST_F(FilesTest, HandleAndAccessErrors) {
     EXPECT_EQ(OsRead(ro, buf, 0, n, 3), 0);
     EXPECT_EQ(std::string(buf, 3), "zbc");
     FileHandle bad = 0;
-    EXPECT_EQ(OsOpen(bad, P("F.DAT"), 3, false), 87);  // no such access value
+    EXPECT_EQ(OsOpen(bad, P("F.DAT"), 3, false), 87);     // no such access value
     EXPECT_EQ(OsOpen(bad, P("F.DAT"), 0x50, false), 87);  // no such share class
 }
 
@@ -312,10 +307,8 @@ TEST_F(FilesTest, CreateTruncatesAndWriteThroughFollowsTheSharedMode) {
         std::uint16_t mode;
         bool writeThrough;
     } cases[] = {
-        {"1", kShareDenyNone | kAccessReadWrite, true},
-        {"1", kShareDenyNone, true},
-        {"1", kShareExclusive | kAccessReadWrite, false},
-        {"1", kShareDenyWrite | kAccessReadWrite, false},
+        {"1", kShareDenyNone | kAccessReadWrite, true},      {"1", kShareDenyNone, true},
+        {"1", kShareExclusive | kAccessReadWrite, false},    {"1", kShareDenyWrite | kAccessReadWrite, false},
         {nullptr, kShareDenyNone | kAccessReadWrite, false},  // single-user: shared word 0
         {nullptr, kShareCompat | kAccessReadWrite, false},
     };
@@ -400,9 +393,9 @@ TEST_F(FilesTest, SuitePathsMapDrivesBackslashesAndCase) {
         bool exists;
         int createError;
     } cases[] = {
-        {"C:DATA\\SUB\\ITEMS.DAT", true, 0},      // drive-relative: from the drive's directory
-        {"Q:\\DATA\\ITEMS.DAT", false, 3},        // drive not mapped
-        {"D:\\X.DAT", false, 3},                  // mapped to a missing directory
+        {"C:DATA\\SUB\\ITEMS.DAT", true, 0},  // drive-relative: from the drive's directory
+        {"Q:\\DATA\\ITEMS.DAT", false, 3},    // drive not mapped
+        {"D:\\X.DAT", false, 3},              // mapped to a missing directory
         {"C:\\NODIR\\X.DAT", false, 3},
         {"C:\\DATA\\SUB\\ITEMS.DAT\\X", false, 3},  // a file on the way
     };
@@ -458,10 +451,18 @@ TEST_F(FilesTest, DosPatterns) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*.*", "README", true},     {"*.*", "A.B", true},       {"*", "X.DAT", true},
-        {"*.DAT", "items.dat", true}, {"*.DAT", "ITEMS.IN1", false}, {"ITEMS.IN?", "ITEMS.IN1", true},
-        {"ITEMS.IN?", "ITEMS.IN12", false}, {"A*.*", "ABC", true},   {"A?C", "abc", true},
-        {"A?C", "AC", false},        {"@FF*.DAT", "@FFMEM1.DAT", true}, {"*MEM*", "@FFMEM1.DAT", true},
+        {"*.*", "README", true},
+        {"*.*", "A.B", true},
+        {"*", "X.DAT", true},
+        {"*.DAT", "items.dat", true},
+        {"*.DAT", "ITEMS.IN1", false},
+        {"ITEMS.IN?", "ITEMS.IN1", true},
+        {"ITEMS.IN?", "ITEMS.IN12", false},
+        {"A*.*", "ABC", true},
+        {"A?C", "abc", true},
+        {"A?C", "AC", false},
+        {"@FF*.DAT", "@FFMEM1.DAT", true},
+        {"*MEM*", "@FFMEM1.DAT", true},
     };
     for (const auto& c : cases) EXPECT_EQ(MatchDosPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }

@@ -97,7 +97,7 @@ TEST_F(Locks, HandlesOfOneProcessExcludeEachOther) {
     EXPECT_EQ(OsLockRegion(b, false, 1000, 4), 0);
     EXPECT_EQ(OsLockRegion(b, false, 1004, 1), 33);
     EXPECT_EQ(OsLockRegion(a, false, 1002, 1), 33);  // now b's
-    EXPECT_EQ(OsLockRegion(a, true, 1004, 12), 0);  // the rest of a's, across two ranges
+    EXPECT_EQ(OsLockRegion(a, true, 1004, 12), 0);   // the rest of a's, across two ranges
     EXPECT_EQ(OsLockRegion(b, false, 1004, 12), 0);
 }
 
@@ -164,11 +164,10 @@ TEST_F(Locks, LockThroughHandleZeroOrAClosedHandle) {
 
 TEST_F(Locks, GuardedFileInMultiUserMode) {
     MultiUserMode();
-    Holder holder(
-        [&] {
-            static FileHandle g = 0;
-            return static_cast<int>(OsOpenGuarded(g, path_));
-        });
+    Holder holder([&] {
+        static FileHandle g = 0;
+        return static_cast<int>(OsOpenGuarded(g, path_));
+    });
     ASSERT_EQ(holder.result(), 0);
     FileHandle h = 0;
     EXPECT_EQ(OsOpenGuarded(h, path_), 32);  // held exclusively
@@ -213,8 +212,8 @@ namespace {
 
 // Another program holding the file, as a second workstation would.
 TEST_F(Locks, SecondProgramHoldsTheFileAndARange) {
-    const std::string cmd = std::string(VATCONV_BUILD_DIR) + "/fs_hold '" + path_ + "' '$42' 1000 10 > " +
-                            P("hold.out") + " 2>&1";
+    const std::string cmd =
+        std::string(VATCONV_BUILD_DIR) + "/fs_hold '" + path_ + "' '$42' 1000 10 > " + P("hold.out") + " 2>&1";
     int toChild[2];
     ASSERT_EQ(pipe(toChild), 0);
     const pid_t pid = fork();

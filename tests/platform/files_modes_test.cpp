@@ -26,7 +26,7 @@ protected:
         FilesTest::TearDown();
     }
     struct stat Stat(const std::string& name) const {
-        struct stat st{};
+        struct stat st {};
         EXPECT_EQ(::stat(P(name).c_str(), &st), 0) << name;
         return st;
     }
@@ -54,7 +54,8 @@ TEST_F(FileModes, EverythingMadeInAGroupDirectoryFollowsIt) {
     EXPECT_EQ(OsCreateDirectory(P("G/001")), kErrAlreadyExists);
 
     const std::string tempName = temp.substr(temp.find_last_of("\\/") + 1);
-    for (const std::string& f : std::vector<std::string>{"G/NEW.DAT", "G/" + tempName, "G/KEYS.SYS", "G/COPY.DAT", "G/001/INNER.DAT"}) {
+    for (const std::string& f :
+         std::vector<std::string>{"G/NEW.DAT", "G/" + tempName, "G/KEYS.SYS", "G/COPY.DAT", "G/001/INNER.DAT"}) {
         EXPECT_EQ(Mode(f), 0660u) << f;
         EXPECT_EQ(Stat(f).st_gid, groupId_) << f;
     }

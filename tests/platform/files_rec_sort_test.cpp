@@ -35,15 +35,15 @@ TEST(RecSort, CompareByEachFieldType) {
         Rec a, b;
         int expected;
     } cases[] = {
-        {{0, 0, 0}, Make(-1, 0, 0, ""), Make(1, 0, 0, ""), -1},          // signed 16-bit
-        {{2, 1, 0}, Make(0, -70000, 0, ""), Make(0, 5, 0, ""), -1},      // signed 32-bit
-        {{6, 2, 0}, Make(0, 0, 2.5, ""), Make(0, 0, -1.0, ""), 1},       // floating point
+        {{0, 0, 0}, Make(-1, 0, 0, ""), Make(1, 0, 0, ""), -1},      // signed 16-bit
+        {{2, 1, 0}, Make(0, -70000, 0, ""), Make(0, 5, 0, ""), -1},  // signed 32-bit
+        {{6, 2, 0}, Make(0, 0, 2.5, ""), Make(0, 0, -1.0, ""), 1},   // floating point
         {{6, 127, 0}, Make(0, 0, 1.0, ""), Make(0, 0, 1.0, ""), 0},
-        {{14, 128, 0}, Make(0, 0, 0, "AB"), Make(0, 0, 0, "ABC"), -1},   // prefix first
-        {{14, 128, 0}, Make(0, 0, 0, "\x80"), Make(0, 0, 0, "z"), 1},    // unsigned bytes
+        {{14, 128, 0}, Make(0, 0, 0, "AB"), Make(0, 0, 0, "ABC"), -1},         // prefix first
+        {{14, 128, 0}, Make(0, 0, 0, "\x80"), Make(0, 0, 0, "z"), 1},          // unsigned bytes
         {{18, 130, 0}, Make(0, 0, 0, "", 1, 9), Make(0, 0, 0, "", 2, 0), -1},  // raw bytes
         {{18, 129, 0}, Make(0, 0, 0, "", 1, 9), Make(0, 0, 0, "", 1, 0), 0},   // only the first byte
-        {{0, 0, 1}, Make(-1, 0, 0, ""), Make(1, 0, 0, ""), 1},           // descending
+        {{0, 0, 1}, Make(-1, 0, 0, ""), Make(1, 0, 0, ""), 1},                 // descending
     };
     for (const auto& c : cases) {
         const SortField f[] = {c.field};
@@ -88,9 +88,9 @@ TEST_F(RecArray, SearchPositions) {
         bool found;
         int pos;
     } cases[] = {
-        {3, true, true, 2},   {3, false, true, 4},  // first and last equal record
-        {0, true, false, 1},  {0, false, false, 1}, {5, false, false, 5},
-        {9, true, false, 6},  {8, false, true, 5},  {1, true, true, 1},
+        {3, true, true, 2},  {3, false, true, 4},  // first and last equal record
+        {0, true, false, 1}, {0, false, false, 1}, {5, false, false, 5},
+        {9, true, false, 6}, {8, false, true, 5},  {1, true, true, 1},
     };
     for (const auto& c : cases) {
         const Rec sought = Make(c.key, 0, 0, "");

@@ -22,25 +22,14 @@ const struct {
     const char* second;
 } kSharingMatrix[] = {
     {0x00, "ooo xxx ooo xxx ooo"},  // compatibility shares read and write
-    {0x01, "ooo xxx xxx ooo ooo"},
-    {0x02, "ooo xxx xxx xxx ooo"},
-    {0x10, "xxx xxx xxx xxx xxx"},  // exclusive
-    {0x11, "xxx xxx xxx xxx xxx"},
-    {0x12, "xxx xxx xxx xxx xxx"},
-    {0x20, "oxx xxx oxx xxx oxx"},  // deny write
-    {0x21, "oxx xxx xxx oxx oxx"},
-    {0x22, "oxx xxx xxx xxx oxx"},
-    {0x30, "xox xxx xox xxx xox"},  // deny read
-    {0x31, "xox xxx xxx xox xox"},
-    {0x32, "xox xxx xxx xxx xox"},
-    {0x40, "ooo xxx ooo xxx ooo"},  // deny none
-    {0x41, "ooo xxx xxx ooo ooo"},
-    {0x42, "ooo xxx xxx xxx ooo"},
+    {0x01, "ooo xxx xxx ooo ooo"}, {0x02, "ooo xxx xxx xxx ooo"}, {0x10, "xxx xxx xxx xxx xxx"},  // exclusive
+    {0x11, "xxx xxx xxx xxx xxx"}, {0x12, "xxx xxx xxx xxx xxx"}, {0x20, "oxx xxx oxx xxx oxx"},  // deny write
+    {0x21, "oxx xxx xxx oxx oxx"}, {0x22, "oxx xxx xxx xxx oxx"}, {0x30, "xox xxx xox xxx xox"},  // deny read
+    {0x31, "xox xxx xxx xox xox"}, {0x32, "xox xxx xxx xxx xox"}, {0x40, "ooo xxx ooo xxx ooo"},  // deny none
+    {0x41, "ooo xxx xxx ooo ooo"}, {0x42, "ooo xxx xxx xxx ooo"},
 };
 
-std::uint16_t SecondMode(int column) {
-    return static_cast<std::uint16_t>(((column / 3) << 4) | (column % 3));
-}
+std::uint16_t SecondMode(int column) { return static_cast<std::uint16_t>(((column / 3) << 4) | (column % 3)); }
 
 char Expected(const char* row, int column) { return row[column + column / 3]; }
 

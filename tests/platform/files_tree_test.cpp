@@ -1,11 +1,11 @@
 // Copying, walking directories and the free space of a drive.
 #include "platform/files.h"
 
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <csignal>
 #include <functional>
 #include <string>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <vector>
 
 #include "platform/files_fixture.h"
@@ -45,10 +45,30 @@ TEST_F(FilesTest, LinksAreNeverFollowedByNewFilesAndCopies) {
         std::function<std::uint16_t()> op;
         std::uint16_t error;
     } cases[] = {
-        {"new over a link", [&] { FileHandle h = 0; return OsCreateNew(h, P("LINK"), 0); }, kErrFileExists},
-        {"new over a dangling link", [&] { FileHandle h = 0; return OsCreateNew(h, P("DANGLING"), 0); }, kErrFileExists},
-        {"new over a file", [&] { FileHandle h = 0; return OsCreateNew(h, P("SRC.DAT"), 0); }, kErrFileExists},
-        {"new over a directory", [&] { FileHandle h = 0; return OsCreateNew(h, P("DIR"), 0); }, kErrFileExists},
+        {"new over a link",
+         [&] {
+             FileHandle h = 0;
+             return OsCreateNew(h, P("LINK"), 0);
+         },
+         kErrFileExists},
+        {"new over a dangling link",
+         [&] {
+             FileHandle h = 0;
+             return OsCreateNew(h, P("DANGLING"), 0);
+         },
+         kErrFileExists},
+        {"new over a file",
+         [&] {
+             FileHandle h = 0;
+             return OsCreateNew(h, P("SRC.DAT"), 0);
+         },
+         kErrFileExists},
+        {"new over a directory",
+         [&] {
+             FileHandle h = 0;
+             return OsCreateNew(h, P("DIR"), 0);
+         },
+         kErrFileExists},
         {"copy onto a link", [&] { return OsCopyFile(P("SRC.DAT"), P("LINK")); }, kErrLinkRefused},
         {"copy onto a dangling link", [&] { return OsCopyFile(P("SRC.DAT"), P("DANGLING")); }, kErrLinkRefused},
         {"copy of a link", [&] { return OsCopyFile(P("LINK"), P("OUT.DAT")); }, kErrLinkRefused},
@@ -104,7 +124,9 @@ TEST_F(FilesTest, CopyThatFailsHalfWayLeavesNoDestination) {
     // The destination cannot grow beyond 40000 bytes in this process.
     const int err = testing::InChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {40000, 40000};
+        struct rlimit limit {
+            40000, 40000
+        };
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 99;
         return static_cast<int>(OsCopyFile(P("SRC.DAT"), P("DST.DAT")));
     });
@@ -129,13 +151,13 @@ protected:
     std::vector<std::string> Visit(const std::string& pattern, int depth, bool dirs, int stopAfter = -1,
                                    bool* completed = nullptr) {
         std::vector<std::string> seen;
-        const bool done = OsWalkFiles(root_ + pattern, depth, dirs,
-                                      [&](std::string_view dir, std::string_view name, std::int32_t size, bool isDir) {
-                                          std::string rel(dir.substr(root_.size()));
-                                          seen.push_back(rel + std::string(name) + (isDir ? "/" : "") + ":" +
-                                                         std::to_string(size));
-                                          return stopAfter < 0 || static_cast<int>(seen.size()) < stopAfter;
-                                      });
+        const bool done =
+            OsWalkFiles(root_ + pattern, depth, dirs,
+                        [&](std::string_view dir, std::string_view name, std::int32_t size, bool isDir) {
+                            std::string rel(dir.substr(root_.size()));
+                            seen.push_back(rel + std::string(name) + (isDir ? "/" : "") + ":" + std::to_string(size));
+                            return stopAfter < 0 || static_cast<int>(seen.size()) < stopAfter;
+                        });
         if (completed) *completed = done;
         return seen;
     }
@@ -192,7 +214,8 @@ TEST_F(FilesTest, DiskFreeOfARelativePathIsThatOfItsDirectory) {
     char here[4096];
     ASSERT_NE(::getcwd(here, sizeof here), nullptr);
     ASSERT_EQ(::chdir(dir_.c_str()), 0);
-    for (const char* path : {"DATA\\", "DATA\\001\\", "data\\001\\FFMEM1.DAT", "DATA\\002\\NEW\\X.DAT", "", "C", "X.DAT"})
+    for (const char* path :
+         {"DATA\\", "DATA\\001\\", "data\\001\\FFMEM1.DAT", "DATA\\002\\NEW\\X.DAT", "", "C", "X.DAT"})
         EXPECT_GT(OsDiskFree(path), 0.0) << path;
     // A small file system mounted below: its own free space, not that of
     // the directory above it.

@@ -174,7 +174,10 @@ TEST(TermDecoder, LoneEscWaitsForTheTimeoutButEscWithAKeyIsAlt) {
 TEST(TermDecoder, SequencesAndCharactersSplitAcrossReads) {
     KeyDecoder d;
     std::deque<InputEvent> out;
-    const std::string bytes = "\x1b[1;5A" "\xce\xb2" "\x1b[<0;3;4M";
+    const std::string bytes =
+        "\x1b[1;5A"
+        "\xce\xb2"
+        "\x1b[<0;3;4M";
     for (char c : bytes) d.Feed(std::string(1, c), 0, out);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].key.virtualKey, kVkUp);
@@ -212,7 +215,9 @@ TEST(TermDecoder, PastedTextTypesOnlyItsCharacters) {
             d.Feed(bytes, 0, out);
         std::string typed;
         for (const auto& ev : out) typed += static_cast<char>(ev.key.ch);
-        EXPECT_EQ(typed, "A1\x99" "2\xF8\r");
+        EXPECT_EQ(typed,
+                  "A1\x99"
+                  "2\xF8\r");
         EXPECT_EQ(out.back().key.virtualKey, kVkReturn);
         EXPECT_FALSE(d.Pasting());
     }
@@ -267,25 +272,25 @@ struct MouseStep {
 
 TEST(TermDecoder, SgrMouseReportsBecomeWindowsMouseEvents) {
     const MouseStep steps[] = {
-        {0, "\x1b[<0;11;6M", 10, 5, kLeftButton, 0, 0},                   // left press
-        {40, "\x1b[<32;12;6M", 11, 5, kLeftButton, kMouseMoved, 0},       // drag
-        {60, "\x1b[<0;12;6m", 11, 5, 0, 0, 0},                            // release
-        {300, "\x1b[<0;12;6M", 11, 5, kLeftButton, 0, 0},                 // press, other cell
+        {0, "\x1b[<0;11;6M", 10, 5, kLeftButton, 0, 0},              // left press
+        {40, "\x1b[<32;12;6M", 11, 5, kLeftButton, kMouseMoved, 0},  // drag
+        {60, "\x1b[<0;12;6m", 11, 5, 0, 0, 0},                       // release
+        {300, "\x1b[<0;12;6M", 11, 5, kLeftButton, 0, 0},            // press, other cell
         {350, "\x1b[<0;12;6m", 11, 5, 0, 0, 0},
-        {500, "\x1b[<0;12;6M", 11, 5, kLeftButton, kDoubleClick, 0},      // again within 500 ms
+        {500, "\x1b[<0;12;6M", 11, 5, kLeftButton, kDoubleClick, 0},  // again within 500 ms
         {520, "\x1b[<0;12;6m", 11, 5, 0, 0, 0},
-        {2000, "\x1b[<0;12;6M", 11, 5, kLeftButton, 0, 0},                // too late for a double
-        {2010, "\x1b[<2;12;6M", 11, 5, kLeftButton | kRightButton, 0, 0}, // both held
+        {2000, "\x1b[<0;12;6M", 11, 5, kLeftButton, 0, 0},                 // too late for a double
+        {2010, "\x1b[<2;12;6M", 11, 5, kLeftButton | kRightButton, 0, 0},  // both held
         {2050, "\x1b[<2;12;6m", 11, 5, kLeftButton, 0, 0},
         {2060, "\x1b[<0;12;6m", 11, 5, 0, 0, 0},
-        {2100, "\x1b[<35;80;25M", 79, 24, 0, kMouseMoved, 0},             // motion, no button
+        {2100, "\x1b[<35;80;25M", 79, 24, 0, kMouseMoved, 0},  // motion, no button
         {2200, "\x1b[<1;1;1M", 0, 0, kMiddleButton, 0, 0},
         {2210, "\x1b[<1;1;1m", 0, 0, 0, 0, 0},
         {2300, "\x1b[<64;5;5M", 4, 4, kWheelUp, kMouseWheeled, 0},
         {2310, "\x1b[<65;5;5M", 4, 4, kWheelDown, kMouseWheeled, 0},
         {2400, "\x1b[<16;2;2M", 1, 1, kLeftButton, 0, kLeftCtrlPressed},  // Ctrl-click
         {2410, "\x1b[<20;2;2m", 1, 1, 0, 0, kLeftCtrlPressed | kShiftPressed},
-        {2500, "\x1b[<0;200;90m", 79, 24, 0, 0, 0},                       // a release beyond the screen
+        {2500, "\x1b[<0;200;90m", 79, 24, 0, 0, 0},  // a release beyond the screen
     };
     KeyDecoder d;
     for (const auto& s : steps) {
@@ -313,10 +318,14 @@ TEST(TermDecoder, MouseReportsCountFromTheScreensPlaceOnTheTerminal) {
         int events, col, row;
         std::uint32_t buttons;
     } steps[] = {
-        {"\x1b[<0;11;3M", 1, 0, 0, kLeftButton},  {"\x1b[<0;11;3m", 1, 0, 0, 0},
-        {"\x1b[<0;90;27M", 1, 79, 24, kLeftButton}, {"\x1b[<0;91;27m", 1, 79, 24, 0},
-        {"\x1b[<0;5;3M", 0, 0, 0, 0},             {"\x1b[<32;5;3M", 0, 0, 0, 0},
-        {"\x1b[<64;11;28M", 0, 0, 0, 0},          {"\x1b[<0;5;3m", 1, 0, 0, 0},
+        {"\x1b[<0;11;3M", 1, 0, 0, kLeftButton},
+        {"\x1b[<0;11;3m", 1, 0, 0, 0},
+        {"\x1b[<0;90;27M", 1, 79, 24, kLeftButton},
+        {"\x1b[<0;91;27m", 1, 79, 24, 0},
+        {"\x1b[<0;5;3M", 0, 0, 0, 0},
+        {"\x1b[<32;5;3M", 0, 0, 0, 0},
+        {"\x1b[<64;11;28M", 0, 0, 0, 0},
+        {"\x1b[<0;5;3m", 1, 0, 0, 0},
     };
     std::int64_t at = 0;
     for (const Step& s : steps) {
@@ -341,8 +350,8 @@ namespace {
 // virtual key of its table; every key a terminal or a script can give must
 // pass that.
 TEST(TermKeyCodes, EveryTypedCharacterAndNamedKeyIsATableKeyWithAScanCode) {
-    std::vector<std::uint16_t> table = {8, 9, 13, 27, 32, 33, 34, 35, 36, 37, 38, 39, 40, 45, 46,
-                                        186, 187, 188, 189, 190, 191, 192, 219, 220, 221, 222};
+    std::vector<std::uint16_t> table = {8,  9,  13,  27,  32,  33,  34,  35,  36,  37,  38,  39,  40,
+                                        45, 46, 186, 187, 188, 189, 190, 191, 192, 219, 220, 221, 222};
     for (int v = 48; v <= 57; ++v) table.push_back(static_cast<std::uint16_t>(v));
     for (int v = 65; v <= 90; ++v) table.push_back(static_cast<std::uint16_t>(v));
     for (int v = 112; v <= 123; ++v) table.push_back(static_cast<std::uint16_t>(v));
@@ -356,8 +365,7 @@ TEST(TermKeyCodes, EveryTypedCharacterAndNamedKeyIsATableKeyWithAScanCode) {
     check(CharKeyEvent(0xF4), 0xF4);
     check(CharKeyEvent(0xF5), 0xF5);
     for (int n = 0; n <= static_cast<int>(NamedKey::F12); ++n)
-        for (std::uint32_t mods : {0u, S, C, A, S | C})
-            check(NamedKeyEvent(static_cast<NamedKey>(n), mods), 1000 + n);
+        for (std::uint32_t mods : {0u, S, C, A, S | C}) check(NamedKeyEvent(static_cast<NamedKey>(n), mods), 1000 + n);
     // Box drawing and other symbols have no key: they come as characters
     // without a key position, which the reader takes as typed characters.
     EXPECT_EQ(CharKeyEvent(0xB1).virtualKey, kVkPacket);

@@ -44,23 +44,24 @@ TEST(TermOutput, MonochromeShowsTheGroundsAsReverseBoldAndUnderline) {
     struct Case {
         std::uint8_t attr;
         MonoLook look;  // reverse, bold, underline, hidden
-    } cases[] = {
-        {0x07, {false, false, false, false}},  // plain text
-        {0x70, {true, false, false, false}},   // windows, status line, fields being typed
-        {0xF0, {true, false, false, false}},
-        {0x0F, {false, true, false, false}},   // emphasis
-        {0x1F, {false, true, true, false}},    // a bar of a coloured palette
-        {0x17, {false, false, true, false}},
-        {0x01, {false, false, true, false}},   // blue: underlined, as on the monochrome adapter
-        {0x08, {false, false, false, false}},  // dark grey is not brighter
-        {0x00, {false, false, false, true}},   // black on black stays hidden
-        {0x3F, {false, true, true, false}},
-        {0x3E, {false, true, true, false}},
-        {0x71, {true, false, false, false}},
-        {0x7F, {true, false, false, false}},   // white on grey: a light ground
-        {0x40, {true, false, false, false}},   // black on red: a bar
-        {0x4F, {false, true, true, false}},
-    };
+    } cases[] =
+        {
+            {0x07, {false, false, false, false}},  // plain text
+            {0x70, {true, false, false, false}},   // windows, status line, fields being typed
+            {0xF0, {true, false, false, false}},
+            {0x0F, {false, true, false, false}},  // emphasis
+            {0x1F, {false, true, true, false}},   // a bar of a coloured palette
+            {0x17, {false, false, true, false}},
+            {0x01, {false, false, true, false}},   // blue: underlined, as on the monochrome adapter
+            {0x08, {false, false, false, false}},  // dark grey is not brighter
+            {0x00, {false, false, false, true}},   // black on black stays hidden
+            {0x3F, {false, true, true, false}},
+            {0x3E, {false, true, true, false}},
+            {0x71, {true, false, false, false}},
+            {0x7F, {true, false, false, false}},  // white on grey: a light ground
+            {0x40, {true, false, false, false}},  // black on red: a bar
+            {0x4F, {false, true, true, false}},
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.attr));
         EXPECT_EQ(MonoAttr(c.attr), c.look);
@@ -107,7 +108,8 @@ TEST(TermOutput, CharactersInTheTerminalsEncoding) {
         EXPECT_EQ(isoPlain->Out(c.ch), c.isoPlain);
         EXPECT_EQ(isoPlain->LineDrawing(c.ch), 0);
     }
-    for (int b = 0x80; b < 0x100; ++b) EXPECT_EQ(cp737->Out(static_cast<std::uint8_t>(b)), std::string(1, static_cast<char>(b)));
+    for (int b = 0x80; b < 0x100; ++b)
+        EXPECT_EQ(cp737->Out(static_cast<std::uint8_t>(b)), std::string(1, static_cast<char>(b)));
     // UTF-8, and the "C" locale's ASCII, which says nothing of the terminal.
     for (const char* name : {"UTF-8", "utf8", "ANSI_X3.4-1968", ""}) {
         const auto cs = TerminalCharset::ForCodeset(name);
@@ -119,7 +121,8 @@ TEST(TermOutput, CharactersInTheTerminalsEncoding) {
 
     // A run of line drawing goes out in the terminal's line drawing set,
     // which is left at the end of the batch.
-    TerminalRenderer r(RenderStyle{ColourDepth::Sixteen, std::make_shared<const TerminalCharset>(*iso), "\x1b(0", "\x1b(B"});
+    TerminalRenderer r(
+        RenderStyle{ColourDepth::Sixteen, std::make_shared<const TerminalCharset>(*iso), "\x1b(0", "\x1b(B"});
     const Cell was[4] = {};
     const Cell now[4] = {{0xDA, 0x07}, {0xC4, 0x07}, {0x80, 0x07}, {0xBF, 0x07}};
     std::string out;
@@ -137,8 +140,8 @@ TEST(TermOutput, TheScreenStandsAtItsPlaceOnALargerTerminal) {
     out.clear();
     const Cell was[3] = {};
     const Cell now[3] = {{'a', 0x07}, {'b', 0x07}, {'c', 0x07}};
-    r.Row(5, 2, was, now, 1, true, out);  // a
-    r.Row(5, 2, was, now, 3, false, out); // the move back along the row is absolute
+    r.Row(5, 2, was, now, 1, true, out);   // a
+    r.Row(5, 2, was, now, 3, false, out);  // the move back along the row is absolute
     EXPECT_EQ(out, "\x1b[6;16H\x1b[0;37;40ma\x1b[16Gabc");
 }
 

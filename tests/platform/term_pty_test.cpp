@@ -2,21 +2,21 @@
 // writes, how it reads keys, how it leaves the terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <iostream>
 #include <mutex>
-#include <poll.h>
 #include <regex>
-#include <pty.h>
 #include <string>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 
 #include "core/cp737.h"
 #include "platform/key_codes.h"
@@ -130,9 +130,8 @@ TEST(TermPty, WritesOnlyWhatChangedAndReportsTheBytes) {
         for (int r = 0; r < 10; ++r) con.WriteCells(20, 8 + r, &saved[r * 30], 30);
     });
 
-    std::cout << "bytes: 20-cell run, 3 adjacent cells changed: " << adjacentBytes
-              << "; 3 cells apart: " << spreadBytes << "; 30x10 fill: " << fillBytes
-              << "; 30x10 restore of ▒: " << restoreBytes << "\n";
+    std::cout << "bytes: 20-cell run, 3 adjacent cells changed: " << adjacentBytes << "; 3 cells apart: " << spreadBytes
+              << "; 30x10 fill: " << fillBytes << "; 30x10 restore of ▒: " << restoreBytes << "\n";
     RecordProperty("run3adjacent", static_cast<int>(adjacentBytes));
     RecordProperty("run3spread", static_cast<int>(spreadBytes));
     RecordProperty("window_fill", static_cast<int>(fillBytes));

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/cp737.h"
@@ -36,9 +36,7 @@ std::vector<Expected> KeysOf(const std::vector<ScriptItem>& items) {
     return out;
 }
 
-bool operator==(const Expected& a, const Expected& b) {
-    return a.vk == b.vk && a.ch == b.ch && a.mods == b.mods;
-}
+bool operator==(const Expected& a, const Expected& b) { return a.vk == b.vk && a.ch == b.ch && a.mods == b.mods; }
 
 void PrintTo(const Expected& e, std::ostream* os) {
     *os << "{vk " << e.vk << " ch " << int(e.ch) << " mods " << e.mods << "}";
@@ -54,7 +52,8 @@ TEST(TermScript, ParsesCharactersAndNamedKeys) {
         {"x\ny\r\nz", {{'X', 'x', 0}, {'Y', 'y', 0}, {'Z', 'z', 0}}},
         {"{Enter}{Esc}{Tab}{BS}{Space}", {{0x0D, 13, 0}, {0x1B, 27, 0}, {0x09, 9, 0}, {0x08, 8, 0}, {0x20, 32, 0}}},
         {"{Up}{Down}{Left}{Right}", {{0x26, 0, 0}, {0x28, 0, 0}, {0x25, 0, 0}, {0x27, 0, 0}}},
-        {"{Home}{End}{PgUp}{PgDn}{Ins}{Del}", {{0x24, 0, 0}, {0x23, 0, 0}, {0x21, 0, 0}, {0x22, 0, 0}, {0x2D, 0, 0}, {0x2E, 0, 0}}},
+        {"{Home}{End}{PgUp}{PgDn}{Ins}{Del}",
+         {{0x24, 0, 0}, {0x23, 0, 0}, {0x21, 0, 0}, {0x22, 0, 0}, {0x2D, 0, 0}, {0x2E, 0, 0}}},
         {"{F1}{F10}{F12}", {{0x70, 0, 0}, {0x79, 0, 0}, {0x7B, 0, 0}}},
         {"{S-Tab}{A-F1}{C-F5}{S-F2}", {{0x09, 9, S}, {0x70, 0, A}, {0x74, 0, C}, {0x71, 0, S}}},
         {"{C-a}{C-Z}{A-x}{C-S-F1}", {{'A', 1, C}, {'Z', 26, C}, {'X', 'x', A}, {0x70, 0, C | S}}},
@@ -84,17 +83,9 @@ TEST(TermScript, BadScriptsNameTheLineAndColumn) {
         int line, column;
     };
     const Case cases[] = {
-        {"{Foo}", 1, 1},
-        {"ab\n  {Enter", 2, 3},
-        {"αβ{Ent\ner}", 1, 3},
-        {"x€", 1, 2},
-        {"{Pause x}", 1, 1},
-        {"{Pause}", 1, 1},
-        {"ab{}", 1, 3},
-        {"{C-€}", 1, 1},
-        {"{C-}", 1, 1},
-        {"{Enter}{X-a}", 1, 8},
-        {"a\xff", 1, 2},
+        {"{Foo}", 1, 1},     {"ab\n  {Enter", 2, 3}, {"αβ{Ent\ner}", 1, 3}, {"x€", 1, 2},
+        {"{Pause x}", 1, 1}, {"{Pause}", 1, 1},      {"ab{}", 1, 3},        {"{C-€}", 1, 1},
+        {"{C-}", 1, 1},      {"{Enter}{X-a}", 1, 8}, {"a\xff", 1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -118,9 +109,7 @@ struct FakeTime {
     }
 };
 
-std::string TempPath(const char* name) {
-    return ::testing::TempDir() + "/" + name + std::to_string(getpid());
-}
+std::string TempPath(const char* name) { return ::testing::TempDir() + "/" + name + std::to_string(getpid()); }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

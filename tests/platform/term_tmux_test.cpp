@@ -3,6 +3,8 @@
 // with capture-pane.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -12,9 +14,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "core/cp737.h"
@@ -26,8 +26,10 @@ namespace {
 std::string Quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
     }
     return q + "'";
 }
@@ -93,12 +95,17 @@ std::vector<std::vector<PaneCell>> ParsePane(const std::string& text) {
                 if (ps.empty()) ps.push_back(0);
                 for (std::size_t k = 0; k < ps.size(); ++k) {
                     const int v = ps[k];
-                    if (v == 0) fg = 39, bg = 49;
-                    else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97) || v == 39) fg = v;
-                    else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107) || v == 49) bg = v;
+                    if (v == 0)
+                        fg = 39, bg = 49;
+                    else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97) || v == 39)
+                        fg = v;
+                    else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107) || v == 49)
+                        bg = v;
                     else if ((v == 38 || v == 48) && k + 2 < ps.size() && ps[k + 1] == 5) {
-                        if (v == 38) fg = IndexedColour(ps[k + 2], 30, 90);
-                        else bg = IndexedColour(ps[k + 2], 40, 100);
+                        if (v == 38)
+                            fg = IndexedColour(ps[k + 2], 30, 90);
+                        else
+                            bg = IndexedColour(ps[k + 2], 40, 100);
                         k += 2;
                     }
                 }
@@ -140,11 +147,10 @@ public:
     // ends, the terminal's settings are written to log.stty and the pane stays.
     bool Start(const std::string& mode) {
         const std::string probe = std::string(VATCONV_BUILD_DIR) + "/term_probe";
-        const std::string inner =
-            "ulimit -c 0; " + Quote(probe) + " " + mode + " " + Quote(log_) + "; stty -a > " + Quote(log_ + ".stty") + "; sleep 60";
+        const std::string inner = "ulimit -c 0; " + Quote(probe) + " " + mode + " " + Quote(log_) + "; stty -a > " +
+                                  Quote(log_ + ".stty") + "; sleep 60";
         int status = 0;
-        Run("LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 " + Quote(inner) +
-                " 2>&1",
+        Run("LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 " + Quote(inner) + " 2>&1",
             &status);
         return status == 0;
     }
@@ -169,10 +175,10 @@ private:
     std::string socket_, dir_, log_;
 };
 
-#define START_OR_SKIP(tmux, mode, ready)                              \
-    do {                                                              \
+#define START_OR_SKIP(tmux, mode, ready)                               \
+    do {                                                               \
         if (!(tmux).Start(mode)) GTEST_SKIP() << "tmux did not start"; \
-        ASSERT_TRUE((tmux).Logged(ready));                            \
+        ASSERT_TRUE((tmux).Logged(ready));                             \
     } while (0)
 
 TEST(TermTmux, DrawsCodePageCharactersInTheirCellsAndColours) {
@@ -211,26 +217,57 @@ TEST(TermTmux, KeysAndMouseArriveDecoded) {
     Tmux t;
     START_OR_SKIP(t, "keys", "READY");
     struct Case {
-        std::string send;  // send-keys arguments
-        std::string event; // the probe's line: vk scan char modifiers
+        std::string send;   // send-keys arguments
+        std::string event;  // the probe's line: vk scan char modifiers
     };
     const Case cases[] = {
-        {"F1", "K 70 3B 00 -"},     {"F2", "K 71 3C 00 -"},     {"F3", "K 72 3D 00 -"},
-        {"F4", "K 73 3E 00 -"},     {"F5", "K 74 3F 00 -"},     {"F6", "K 75 40 00 -"},
-        {"F7", "K 76 41 00 -"},     {"F8", "K 77 42 00 -"},     {"F9", "K 78 43 00 -"},
-        {"F10", "K 79 44 00 -"},    {"F11", "K 7A 57 00 -"},    {"F12", "K 7B 58 00 -"},
-        {"S-F1", "K 70 3B 00 S"},   {"C-F2", "K 71 3C 00 C"},   {"M-F1", "K 70 3B 00 A"},
-        {"S-F10", "K 79 44 00 S"},  {"C-F12", "K 7B 58 00 C"},  {"M-F7", "K 76 41 00 A"},
-        {"Up", "K 26 48 00 -"},     {"Down", "K 28 50 00 -"},   {"Left", "K 25 4B 00 -"},
-        {"Right", "K 27 4D 00 -"},  {"C-Right", "K 27 4D 00 C"}, {"S-Up", "K 26 48 00 S"},
-        {"Home", "K 24 47 00 -"},   {"End", "K 23 4F 00 -"},    {"PPage", "K 21 49 00 -"},
-        {"NPage", "K 22 51 00 -"},  {"IC", "K 2D 52 00 -"},     {"DC", "K 2E 53 00 -"},
-        {"C-PPage", "K 21 49 00 C"}, {"Tab", "K 09 0F 09 -"},   {"BTab", "K 09 0F 09 S"},
-        {"BSpace", "K 08 0E 08 -"}, {"Enter", "K 0D 1C 0D -"},  {"Escape", "K 1B 01 1B -"},
-        {"M-x", "K 58 2D 78 A"},    {"M-1", "K 31 02 31 A"},    {"C-a", "K 41 1E 01 C"},
-        {"C-e", "K 45 12 05 C"},    {"C-z", "K 5A 2C 1A C"},    {"C-c", "K 43 2E 03 C"},
-        {"-l 'α'", "K 41 1E 98 -"}, {"-l 'Ω'", "K 56 2F 97 S"}, {"-l 'ή'", "K 48 23 E3 -"},
-        {"-H 3b", "K BA 27 3B -"}, {"-l 'A'", "K 41 1E 41 S"},
+        {"F1", "K 70 3B 00 -"},
+        {"F2", "K 71 3C 00 -"},
+        {"F3", "K 72 3D 00 -"},
+        {"F4", "K 73 3E 00 -"},
+        {"F5", "K 74 3F 00 -"},
+        {"F6", "K 75 40 00 -"},
+        {"F7", "K 76 41 00 -"},
+        {"F8", "K 77 42 00 -"},
+        {"F9", "K 78 43 00 -"},
+        {"F10", "K 79 44 00 -"},
+        {"F11", "K 7A 57 00 -"},
+        {"F12", "K 7B 58 00 -"},
+        {"S-F1", "K 70 3B 00 S"},
+        {"C-F2", "K 71 3C 00 C"},
+        {"M-F1", "K 70 3B 00 A"},
+        {"S-F10", "K 79 44 00 S"},
+        {"C-F12", "K 7B 58 00 C"},
+        {"M-F7", "K 76 41 00 A"},
+        {"Up", "K 26 48 00 -"},
+        {"Down", "K 28 50 00 -"},
+        {"Left", "K 25 4B 00 -"},
+        {"Right", "K 27 4D 00 -"},
+        {"C-Right", "K 27 4D 00 C"},
+        {"S-Up", "K 26 48 00 S"},
+        {"Home", "K 24 47 00 -"},
+        {"End", "K 23 4F 00 -"},
+        {"PPage", "K 21 49 00 -"},
+        {"NPage", "K 22 51 00 -"},
+        {"IC", "K 2D 52 00 -"},
+        {"DC", "K 2E 53 00 -"},
+        {"C-PPage", "K 21 49 00 C"},
+        {"Tab", "K 09 0F 09 -"},
+        {"BTab", "K 09 0F 09 S"},
+        {"BSpace", "K 08 0E 08 -"},
+        {"Enter", "K 0D 1C 0D -"},
+        {"Escape", "K 1B 01 1B -"},
+        {"M-x", "K 58 2D 78 A"},
+        {"M-1", "K 31 02 31 A"},
+        {"C-a", "K 41 1E 01 C"},
+        {"C-e", "K 45 12 05 C"},
+        {"C-z", "K 5A 2C 1A C"},
+        {"C-c", "K 43 2E 03 C"},
+        {"-l 'α'", "K 41 1E 98 -"},
+        {"-l 'Ω'", "K 56 2F 97 S"},
+        {"-l 'ή'", "K 48 23 E3 -"},
+        {"-H 3b", "K BA 27 3B -"},
+        {"-l 'A'", "K 41 1E 41 S"},
         // SGR mouse reports: left press and release at (10, 5), right press.
         {"-H 1b 5b 3c 30 3b 31 31 3b 36 4d", "M 10 5 01 00 -"},
         {"-H 1b 5b 3c 30 3b 31 31 3b 36 6d", "M 10 5 00 00 -"},
@@ -286,12 +323,9 @@ TEST(TermTmux, TerminalIsRestoredOnEveryWayOut) {
         const char* lastLine;  // what the probe's last line starts with
     };
     const Case cases[] = {
-        {"normal end", "keys", 0, "C-]", "END 0"},
-        {"exception unwinding to main", "throw", 0, "x", "END 4"},
-        {"SIGTERM", "keys", SIGTERM, nullptr, "END 3"},
-        {"SIGHUP", "keys", SIGHUP, nullptr, "END 3"},
-        {"SIGQUIT", "keys", SIGQUIT, nullptr, "READY"},
-        {"SIGABRT", "keys", SIGABRT, nullptr, "READY"},
+        {"normal end", "keys", 0, "C-]", "END 0"},      {"exception unwinding to main", "throw", 0, "x", "END 4"},
+        {"SIGTERM", "keys", SIGTERM, nullptr, "END 3"}, {"SIGHUP", "keys", SIGHUP, nullptr, "END 3"},
+        {"SIGQUIT", "keys", SIGQUIT, nullptr, "READY"}, {"SIGABRT", "keys", SIGABRT, nullptr, "READY"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -79,7 +79,8 @@ TEST(CommandLine, MissingSystemRecordEndsWithOne) {
 TEST(CommandLine, ScreenDumpsThatCannotBeWrittenFailTheRun) {
     const std::string dir = std::filesystem::temp_directory_path() / ("vc_dumps_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    ASSERT_EQ(std::system((std::string(VATCONV_ADMIN_BIN) + " init " + dir + "/inst --key K >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system((std::string(VATCONV_ADMIN_BIN) + " init " + dir + "/inst --key K >/dev/null 2>&1").c_str()),
+              0);
     std::ofstream(dir + "/k.keys") << "{Dump}{Esc}";
     struct Case {
         std::string dump;
@@ -91,8 +92,9 @@ TEST(CommandLine, ScreenDumpsThatCannotBeWrittenFailTheRun) {
         {dir + "/none/x", 2, "δεν ανοίγει το αρχείο " + dir + "/none/x: ο κατάλογός του δεν υπάρχει"},
     };
     for (const auto& c : cases) {
-        const std::string cmd = "cd " + dir + "/inst && LC_ALL=el_GR.UTF-8 " + VATCONV_BIN + " --headless --keys ../k.keys --dump-screen " +
-                                c.dump + " >/dev/null 2>" + dir + "/err </dev/null";
+        const std::string cmd = "cd " + dir + "/inst && LC_ALL=el_GR.UTF-8 " + VATCONV_BIN +
+                                " --headless --keys ../k.keys --dump-screen " + c.dump + " >/dev/null 2>" + dir +
+                                "/err </dev/null";
         const int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << c.dump;
         EXPECT_EQ(WEXITSTATUS(status), c.code) << c.dump << "\n" << Slurp(dir + "/err");

@@ -32,9 +32,7 @@ struct FakeSteps {
                 return failing != name;
             };
         };
-        auto plain = [this](const char* name) {
-            return [this, name] { log.push_back(name); };
-        };
+        auto plain = [this](const char* name) { return [this, name] { log.push_back(name); }; };
         s.selectCompany = [this] {
             const bool chosen = !selections.empty() && selections.front();
             if (!selections.empty()) selections.erase(selections.begin());
@@ -135,8 +133,9 @@ TEST_F(CompanyLoop, LeavingSelectionEndsWithZeroAndEveryTurnStartsAfresh) {
     };
     EXPECT_EQ(program::CompanyLoop(steps), kCompanyNotConvertedExit);
     const std::string head = "select desktop banner variables fields";
-    EXPECT_EQ(Joined(two.log), head + " close " + head +
-                                   " blocks settings recover tables parameters open mapping confirm update close leave");
+    EXPECT_EQ(
+        Joined(two.log),
+        head + " close " + head + " blocks settings recover tables parameters open mapping confirm update close leave");
     EXPECT_EQ(OpenMarkCount(), 0u);
 }
 
@@ -150,8 +149,8 @@ TEST_F(CompanyLoop, CompanyThatCouldNotBeWorkedOnGivesExitCode3) {
         bool confirm;
         int exit;
     } cases[] = {
-        {"", true, 0},       {"", false, 0},     {"mapping", true, 0}, {"open", true, 3},
-        {"tables", true, 3}, {"blocks", true, 3}, {"fields", true, 3}, {"paths", true, 3},
+        {"", true, 0},       {"", false, 0},      {"mapping", true, 0}, {"open", true, 3},
+        {"tables", true, 3}, {"blocks", true, 3}, {"fields", true, 3},  {"paths", true, 3},
     };
     for (const auto& c : cases) {
         ResetCore();

@@ -71,8 +71,7 @@ protected:
         before();
         ConvertRecordSize(base, kItemFileName, kNewSize);
         const bool warned = log.warnings.size() == 1 &&
-                            log.warnings[0].find(kFatalWords.str() + std::to_string(UfStatus())) !=
-                                std::string::npos;
+                            log.warnings[0].find(kFatalWords.str() + std::to_string(UfStatus())) != std::string::npos;
         ::_exit(UfStatus() == 0 ? (log.warnings.empty() ? 0 : 1) : (warned ? UfStatus() : 1));
     }
 

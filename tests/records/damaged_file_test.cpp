@@ -58,7 +58,9 @@ TEST_F(DamagedFileTest, DataFileDamage) {
         int fatalPoint;  // fatal error expected, -1 none
         std::int16_t status;
     };
-    const auto checkerSees = [](const Case& c) { return c.problem == 1 || c.problem == 3 || c.problem == 4 || c.fatalPoint >= 0; };
+    const auto checkerSees = [](const Case& c) {
+        return c.problem == 1 || c.problem == 3 || c.problem == 4 || c.fatalPoint >= 0;
+    };
     const auto add = [](UfHandle& h, UfDescriptor& d, std::uint8_t* b) {
         std::int32_t n = 0;
         UfAddRec(h, d, n, b, 84);
@@ -71,10 +73,9 @@ TEST_F(DamagedFileTest, DataFileDamage) {
         {"free link beyond the file", [](auto& p) { Poke(p, 2 * 84 + 4, 5000); }, add, 4, -1, kUfOk},
         {"delete of record 0", [](auto&) {}, [](auto& h, auto& d, auto*) { UfDeleteRec(h, d, 0); }, 5, -1, kUfOk},
         {"delete of a freed record", [](auto&) {}, [](auto& h, auto& d, auto*) { UfDeleteRec(h, d, 2); }, 6, -1, kUfOk},
-        {"write of record 0", [](auto&) {}, [](auto& h, auto& d, auto* b) { UfWriteRec(h, d, 0, b, 84, false); }, 2,
-         -1, kUfRange},
-        {"shorter than its records",
-         [](auto& p) { std::filesystem::resize_file(p, 24 + 84 * 3); },
+        {"write of record 0", [](auto&) {}, [](auto& h, auto& d, auto* b) { UfWriteRec(h, d, 0, b, 84, false); }, 2, -1,
+         kUfRange},
+        {"shorter than its records", [](auto& p) { std::filesystem::resize_file(p, 24 + 84 * 3); },
          [](auto& h, auto& d, auto* b) { UfReadRec(h, d, 5, b, 84, false); }, 0, 10, 0},
         {"capacity beyond 2 GiB",
          [](auto& p) {
@@ -82,10 +83,9 @@ TEST_F(DamagedFileTest, DataFileDamage) {
              Poke(p, 0, 0x7FFFFF00);
          },
          [](auto& h, auto& d, auto* b) { UfReadRec(h, d, 0x7FFFFF00, b, 84, false); }, 1, -1, kUfUnavailable},
-        {"shorter than its header", [](auto& p) { std::filesystem::resize_file(p, 10); }, [](auto&, auto&, auto*) {},
-         0, 1, 0},
-        {"record size larger than the buffer",
-         [](auto& p) { Poke(p, 10, 4000, 2); },
+        {"shorter than its header", [](auto& p) { std::filesystem::resize_file(p, 10); }, [](auto&, auto&, auto*) {}, 0,
+         1, 0},
+        {"record size larger than the buffer", [](auto& p) { Poke(p, 10, 4000, 2); },
          [](auto& h, auto& d, auto* b) { UfReadRec(h, d, 1, b, 84, false); }, 0, 10, 0},
     };
     for (const Case& c : cases) {
@@ -190,13 +190,15 @@ TEST_F(DamagedIndexTest, PagesAndHeadersThatCannotBeRight) {
         {"entry count beyond the page", [&](auto& p) { Poke(p, 512, 250, 1); }, false},
         {"height above the pages", [&](auto& p) { Poke(p, 12, 200, 1); }, false},
         {"wrong maximum entries", [&](auto& p) { Poke(p, 11, 90, 1); }, false},
-        {"next-page cycle", [&](auto& p) {
+        {"next-page cycle",
+         [&](auto& p) {
              // the first leaf (page height) points back at itself
              std::ifstream in(p, std::ios::binary);
              std::uint8_t hd[24];
              in.read(reinterpret_cast<char*>(hd), 24);
              Poke(p, GetU8(hd, 12) * 512 + 6, GetU8(hd, 12));
-         }, false},
+         },
+         false},
         {"index shorter than its pages", [&](auto& p) { std::filesystem::resize_file(p, 2 * 512); }, true},
     };
     for (const auto& c : cases) {
@@ -264,7 +266,8 @@ TEST_F(DamagedIndexTest, PagesInUseBeyondTheFileEndTheCheckAtTheFile) {
     const auto faults = CheckIndexFile(ix.base, 1);
     ASSERT_GE(faults.size(), 2u);
     EXPECT_LE(faults.size(), static_cast<std::size_t>(pages) + 2);
-    EXPECT_NE(faults[1].find("σελίδες σε χρήση 2063597568, πέρα από τις "_cp.str() + std::to_string(pages) + " σελίδες"_cp.str()),
+    EXPECT_NE(faults[1].find("σελίδες σε χρήση 2063597568, πέρα από τις "_cp.str() + std::to_string(pages) +
+                             " σελίδες"_cp.str()),
               std::string::npos);
 }
 

@@ -141,7 +141,8 @@ TEST_F(FileCreateTest, FailedIndexRemovesTheWholeSet) {
     EXPECT_FALSE(CreateFileSet(def, count));
     // Not the disk's room: the message says what stopped it.
     ASSERT_EQ(log.warnings.size(), 1u);
-    EXPECT_EQ(log.warnings[0], "Δεν δημιουργήθηκε το αρχείο:|το ευρετήριο "_cp.str() + fs::path(def.path).filename().string() +
+    EXPECT_EQ(log.warnings[0], "Δεν δημιουργήθηκε το αρχείο:|το ευρετήριο "_cp.str() +
+                                   fs::path(def.path).filename().string() +
                                    ".IN2 δεν γίνεται με κλειδιά των 200 bytes"_cp.str());
     for (const char* ext : {".DAT", ".IN1", ".IN2"}) EXPECT_FALSE(fs::exists(def.path + ext)) << ext;
 }
@@ -164,13 +165,11 @@ TEST(LockArea, LockAreaPastTheSuitesReach) {
         bool recordLocks;
         bool past;
     } cases[] = {
-        {2000, 84, true, false},
-        {479000, 2240, true, false},    // last record lock 2 146 944 000
-        {480000, 2240, true, true},     // last record lock 2 151 424 000
-        {600000, 2240, true, true},     // lock base 1 345 024 000 is still in reach
-        {137000, 15620, false, false},  // an index: only L and L + 1
-        {137500, 15620, false, true},
-        {0, 100, true, false},
+        {2000, 84, true, false},       {479000, 2240, true, false},  // last record lock 2 146 944 000
+        {480000, 2240, true, true},                                  // last record lock 2 151 424 000
+        {600000, 2240, true, true},                                  // lock base 1 345 024 000 is still in reach
+        {137000, 15620, false, false},                               // an index: only L and L + 1
+        {137500, 15620, false, true},  {0, 100, true, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LockAreaPassesSuite(c.capacity, c.w, c.recordLocks), c.past) << c.capacity << " x " << c.w;

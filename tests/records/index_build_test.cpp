@@ -37,8 +37,9 @@ protected:
             out.push_back({key, i + 1});
             if (repeats) out.push_back({key, n + i + 1});
         }
-        std::sort(out.begin(), out.end(),
-                  [](const IndexEntry& a, const IndexEntry& b) { return a.key != b.key ? a.key < b.key : a.record < b.record; });
+        std::sort(out.begin(), out.end(), [](const IndexEntry& a, const IndexEntry& b) {
+            return a.key != b.key ? a.key < b.key : a.record < b.record;
+        });
         return out;
     }
     std::vector<IndexEntry> Walk(TestIndex& ix) {
@@ -63,9 +64,9 @@ TEST_F(IndexBuild, TheTreeServesFindWalkAndInsertAndPassesTheChecker) {
         int more;  // keys inserted afterwards
     };
     // The last fits its index only with full pages.
-    for (const Case& c : {Case{8, 1000, 0, false, 300}, Case{8, 1000, 1, false, 300}, Case{16, 1000, 23, false, 300},
-                          Case{16, 1000, 1000, false, 300}, Case{24, 3000, 1400, true, 300},
-                          Case{8, 100, 180, false, 0}}) {
+    for (const Case& c :
+         {Case{8, 1000, 0, false, 300}, Case{8, 1000, 1, false, 300}, Case{16, 1000, 23, false, 300},
+          Case{16, 1000, 1000, false, 300}, Case{24, 3000, 1400, true, 300}, Case{8, 100, 180, false, 0}}) {
         SCOPED_TRACE("key " + std::to_string(c.keyLength) + ", " + std::to_string(c.entries) + " entries");
         TestIndex ix;
         ix.Create(Path("B" + std::to_string(c.keyLength) + "_" + std::to_string(c.entries)), c.keyLength, c.sizedFor);
@@ -94,7 +95,8 @@ TEST_F(IndexBuild, TheTreeServesFindWalkAndInsertAndPassesTheChecker) {
             EXPECT_TRUE(found);
         }
         // Later insertions split the built pages as they split any other.
-        for (int i = 0; i < c.more; ++i) ASSERT_EQ(ix.Insert(Text('N', static_cast<unsigned long>(i * 7919 % 1000)), 20000 + i), kUfOk);
+        for (int i = 0; i < c.more; ++i)
+            ASSERT_EQ(ix.Insert(Text('N', static_cast<unsigned long>(i * 7919 % 1000)), 20000 + i), kUfOk);
         EXPECT_EQ(Walk(ix).size(), entries.size() + static_cast<std::size_t>(c.more));
         ix.Close();
         EXPECT_TRUE(CheckIndexFile(ix.base, 1).empty()) << ::testing::PrintToString(CheckIndexFile(ix.base, 1));

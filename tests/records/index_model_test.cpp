@@ -22,7 +22,8 @@ std::string RandomKey(std::mt19937& rng, int k) {
     // Few distinct keys, so that equal keys are common; bytes 0x00 and 0xFF too.
     std::string key(static_cast<std::size_t>(k), '\0');
     const int n = static_cast<int>(rng() % 1500);
-    for (int i = 0; i < k; ++i) key[static_cast<std::size_t>(i)] = static_cast<char>("\x00\x41\x7F\xFF"[(n >> (2 * (i % 5))) & 3]);
+    for (int i = 0; i < k; ++i)
+        key[static_cast<std::size_t>(i)] = static_cast<char>("\x00\x41\x7F\xFF"[(n >> (2 * (i % 5))) & 3]);
     key[0] = static_cast<char>(n % 256);
     return key;
 }

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <thread>
 
-#include "index_support.h"
 #include "core/cp737.h"
+#include "index_support.h"
 #include "records/file_check.h"
 
 namespace vc::records::testing {
@@ -227,7 +227,7 @@ TEST_F(MultiUserTest, WalkGoesOnInOrderPastKeysAddedBehindItsPage) {
             ASSERT_EQ(writer.Delete("K20", 20), kUfOk);
         }
         ASSERT_EQ(writer.Insert("K195", 100, true), kUfOk);  // takes the dead slot of K20
-        for (int i = 0; i <= 20; ++i)  // K19A00..K19A20 lie between K195 and K20
+        for (int i = 0; i <= 20; ++i)                        // K19A00..K19A20 lie between K195 and K20
             ASSERT_EQ(writer.Insert(numbered("K19A", i), 101 + i, true), kUfOk);
         for (std::string k; !(k = reader.Next(rec)).empty();) walked.push_back(k);
 
@@ -478,7 +478,8 @@ protected:
         // marks come after 100 and 200 ms.
         const auto start = std::chrono::steady_clock::now();
         Records().tickCount = [start] {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
             return static_cast<std::uint32_t>(ms.count() * 50);
         };
         Records().ui.openWaitBox = RecordUiDefaults().openWaitBox;

@@ -1,5 +1,5 @@
-#include "core/cp737.h"
 #include "records/range_prompt.h"
+#include "core/cp737.h"
 #include "records_support.h"
 
 namespace vc::records::testing {

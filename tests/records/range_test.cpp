@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 
 #include "core/labels.h"
 #include "index_support.h"
@@ -110,8 +110,7 @@ TEST_F(ScanTest, KeyPassRefusesAnIndexOfAnotherKeyLength) {
         SCOPED_TRACE(expected);
         log = {};
         EXPECT_FALSE(UfScanKeyRange(
-            dh, ix.h, dd, ix.d, rec, sizeof rec, from, to, mask, expected, [] { return false; }, [&] { ++seen; },
-            n));
+            dh, ix.h, dd, ix.d, rec, sizeof rec, from, to, mask, expected, [] { return false; }, [&] { ++seen; }, n));
         EXPECT_EQ(UfStatus(), kUfUnavailable);
         ASSERT_EQ(log.warnings.size(), 1u);
         EXPECT_NE(log.warnings[0].find("SCAN.IN1"), std::string::npos);
@@ -126,7 +125,8 @@ TEST_F(ScanTest, RecordPass) {
     std::int32_t n = 0;
     int calls = 0;
     const auto never = [] { return false; };
-    EXPECT_TRUE(UfScanRecords(dh, dd, rec, sizeof rec, n, [&] { ++calls; }, never));
+    EXPECT_TRUE(UfScanRecords(
+        dh, dd, rec, sizeof rec, n, [&] { ++calls; }, never));
     EXPECT_EQ(calls, 0);
     for (const char* k : {"K001", "K002", "K003", "K004"}) Add(k);
     UfDeleteRec(dh, dd, 2);
@@ -147,10 +147,14 @@ TEST_F(ScanTest, RecordPass) {
     UfReadRec(dh, dd, 3, rec, sizeof rec, false);
     EXPECT_EQ(rec[5], 'w');
     calls = 0;
-    EXPECT_FALSE(UfScanRecords(dh, dd, rec, sizeof rec, n, [&] { ++calls; }, [] { return true; }));
+    EXPECT_FALSE(UfScanRecords(
+        dh, dd, rec, sizeof rec, n, [&] { ++calls; }, [] { return true; }));
     EXPECT_EQ(calls, 0);
-    EXPECT_FALSE(UfScanRecords(dh, dd, rec, sizeof rec, n, [] { RaiseLabel("RANGE.X"); }, never));
-    EXPECT_THROW(UfScanRecords(dh, dd, rec, sizeof rec, n, [] { RaiseLabel("xproc"); }, never), EJmp);
+    EXPECT_FALSE(UfScanRecords(
+        dh, dd, rec, sizeof rec, n, [] { RaiseLabel("RANGE.X"); }, never));
+    EXPECT_THROW(UfScanRecords(
+                     dh, dd, rec, sizeof rec, n, [] { RaiseLabel("xproc"); }, never),
+                 EJmp);
 }
 
 // A pass over a file held alone keeps its writes in the block it reads and
@@ -210,7 +214,12 @@ TEST_F(ScanTest, WritesOfAPassReachTheFileBeforeAnyLaterWriteAndAtEveryEnd) {
     EXPECT_EQ(written().substr(0, 24), expect('b', 25).substr(0, 24));
     EXPECT_EQ(written().substr(24), expect('a', kRecords + 1).substr(24));
 
-    EXPECT_FALSE(pass('c', [](std::int32_t n) { if (n == 21) UfLeavePass(); }, never));
+    EXPECT_FALSE(pass(
+        'c',
+        [](std::int32_t n) {
+            if (n == 21) UfLeavePass();
+        },
+        never));
     EXPECT_EQ(written().substr(0, 21), expect('c', 22).substr(0, 21));
 
     std::string seenAtOtherWrite, readBack;
@@ -244,10 +253,12 @@ TEST_F(ScanTest, DefaultStopIsTheEscKey) {
     screen = &platform::InstallHeadlessConsole("{Pause 0}{Esc}");
     std::int32_t n = 0;
     int calls = 0;
-    EXPECT_FALSE(UfScanRecords(dh, dd, rec, sizeof rec, n, [&] { ++calls; }, DefaultStopCallback()));
+    EXPECT_FALSE(UfScanRecords(
+        dh, dd, rec, sizeof rec, n, [&] { ++calls; }, DefaultStopCallback()));
     EXPECT_EQ(calls, 0);
     screen = &platform::InstallHeadlessConsole("");
-    EXPECT_TRUE(UfScanRecords(dh, dd, rec, sizeof rec, n, [&] { ++calls; }, DefaultStopCallback()));
+    EXPECT_TRUE(UfScanRecords(
+        dh, dd, rec, sizeof rec, n, [&] { ++calls; }, DefaultStopCallback()));
     EXPECT_EQ(calls, 3);
 }
 
@@ -419,8 +430,8 @@ TEST_F(InPlacePassTest, SameRecordsAndFileInBothModes) {
         // Every record the step changed, and no other, as it changed it.
         for (std::int32_t n = 1; n <= 200; ++n) {
             const std::size_t at = static_cast<std::size_t>(n) * kSize;
-            const bool changed = n % 3 == 0 && n != c.leaveAt &&
-                                 std::find(alone.seen.begin(), alone.seen.end(), n) != alone.seen.end();
+            const bool changed =
+                n % 3 == 0 && n != c.leaveAt && std::find(alone.seen.begin(), alone.seen.end(), n) != alone.seen.end();
             ASSERT_EQ(alone.file[at + 7], changed ? 'w' : (n == 50 ? alone.file[at + 7] : 'o')) << n;
             if (changed) {
                 ASSERT_EQ(alone.file[at + kSize - 1], '0' + n % 10) << n;
@@ -470,12 +481,10 @@ TEST_F(KeyRangeRecordsTest, GivesTheRecordsOfTheRangeInEveryGroup) {
         std::string from, to, mask;
         bool narrow;
     } cases[] = {
-        {open0, open1, "****", false},
-        {"B110", "B150", "****", true},
-        {open0, open1, "C1**", true},   // a literal prefix narrows too
-        {"A", open1, "*1*0", false},     // no literal prefix: the whole rest of each group
-        {"F", "G", "****", true},
-        {"Z", "ZZ", "****", true},       // nothing
+        {open0, open1, "****", false}, {"B110", "B150", "****", true},
+        {open0, open1, "C1**", true},                              // a literal prefix narrows too
+        {"A", open1, "*1*0", false},                               // no literal prefix: the whole rest of each group
+        {"F", "G", "****", true},      {"Z", "ZZ", "****", true},  // nothing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from + ".." + c.to + " " + c.mask);

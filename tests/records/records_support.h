@@ -11,10 +11,10 @@
 
 #include "console/state.h"
 #include "core/core_state.h"
-#include "dialogs/state.h"
-#include "platform/term_options.h"
 #include "core/environment.h"
+#include "dialogs/state.h"
 #include "platform/platform_state.h"
+#include "platform/term_options.h"
 #include "records/records_state.h"
 #include "records/uf_file.h"
 

@@ -1,7 +1,7 @@
+#include "records/tables.h"
 #include "core/cp737.h"
 #include "records/file_check.h"
 #include "records/file_create.h"
-#include "records/tables.h"
 #include "records/uf_index.h"
 #include "records_support.h"
 
@@ -31,16 +31,11 @@ TEST(TablesValues, ByType) {
         double real;
         bool yes;
     } cases[] = {
-        {" 23,00", {1, 0, 6, 2}, 23.0, false},
-        {"      ", {1, 0, 6, 2}, 0, false},
-        {"12.345", {1, 0, 6, 2}, 12.35, false},
-        {"1.234,5", {1, 0, 7, 2}, 1234.5, false},
-        {"-4,5", {1, 0, 4, 0}, -5, false},
-        {"abc", {1, 0, 3, 2}, 0, false},
-        {"  12 ", {0, 0, 5, 0}, 12, false},
-        {"xx\x8C", {2, 0, 3, 0}, 0, true},
-        {"xxn", {2, 0, 3, 0}, 0, true},
-        {"xxY", {2, 0, 3, 0}, 0, false},
+        {" 23,00", {1, 0, 6, 2}, 23.0, false},  {"      ", {1, 0, 6, 2}, 0, false},
+        {"12.345", {1, 0, 6, 2}, 12.35, false}, {"1.234,5", {1, 0, 7, 2}, 1234.5, false},
+        {"-4,5", {1, 0, 4, 0}, -5, false},      {"abc", {1, 0, 3, 2}, 0, false},
+        {"  12 ", {0, 0, 5, 0}, 12, false},     {"xx\x8C", {2, 0, 3, 0}, 0, true},
+        {"xxn", {2, 0, 3, 0}, 0, true},         {"xxY", {2, 0, 3, 0}, 0, false},
     };
     for (const auto& c : cases) {
         const TabFieldValue v = TabValue(Table(101, c.data), c.f);
@@ -117,11 +112,11 @@ TEST_F(TablesTest, CopyGroupBringsInTheMastersVersion) {
     Make(company, Path("COMPANY"),
          {Table(30, "c"), Table(3001, "c"), Table(3002, "c"), Table(3099, "c"), Table(3101, "c"), Table(29, "c")});
     TabCopyGroup(company, master, true, 30);
-    EXPECT_EQ(Contents(company), (std::vector<std::string>{"0029:c", "0030:M", "3000:M", "3001:c", "3002:c",
-                                                            "3099:c", "3101:c"}));
+    EXPECT_EQ(Contents(company),
+              (std::vector<std::string>{"0029:c", "0030:M", "3000:M", "3001:c", "3002:c", "3099:c", "3101:c"}));
     TabCopyGroup(company, master, false, 30);
-    EXPECT_EQ(Contents(company), (std::vector<std::string>{"0029:c", "0030:M", "3000:M", "3001:M", "3002:M",
-                                                            "3005:M", "3101:c"}));
+    EXPECT_EQ(Contents(company),
+              (std::vector<std::string>{"0029:c", "0030:M", "3000:M", "3001:M", "3002:M", "3005:M", "3101:c"}));
     TabClose(company);
     TabClose(master);
     EXPECT_TRUE(CheckRecordFile(Path("COMPANY"), 1).empty());

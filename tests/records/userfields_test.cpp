@@ -118,8 +118,8 @@ protected:
     }
 
     void Write(const std::string& name, const Bytes& b) {
-        std::ofstream(dir_ + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                                  static_cast<std::streamsize>(b.size()));
+        std::ofstream(dir_ + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     }
     Bytes Read(const std::string& name) {
         std::ifstream f(dir_ + "/" + name, std::ios::binary);
@@ -203,8 +203,8 @@ TEST_F(UserFieldsTest, OlderAccumulatorsFileIsRebuiltKeepingTheWholeFormula) {
     std::string formula = "QTY*PRICE";
     for (int i = 0; i < 15; ++i) formula += "+QTY";
     ASSERT_EQ(formula.size(), 69u);
-    Write("FADDER.DAT", AccumulatorsFile(kOldAccumulatorCount, kOldAccumulatorSize,
-                                         {{"TOTAL", formula, 1, 3, "1-5,7", "10"}}));
+    Write("FADDER.DAT",
+          AccumulatorsFile(kOldAccumulatorCount, kOldAccumulatorSize, {{"TOTAL", formula, 1, 3, "1-5,7", "10"}}));
     Write("DEFADDER.DAT", AccumulatorsFile(kAccumulatorCount, kAccumulatorSize, {}));
     Write("FORMS/FDSKINPE.FDS", FieldParamFile({{"QTY", 10, 8, 0, 0, 2, 5, 6}, {"PRICE", 11}}));
     ASSERT_TRUE(LoadDefinedFields());
@@ -292,10 +292,10 @@ TEST_F(UserFieldsTest, EscDuringLoadingEndsIt) {
 
 TEST_F(UserFieldsTest, FieldListKeepsOrdinaryVisibleFields) {
     Write("FORMS/FDSPEL.FDS", FieldParamFile({{"CODE", 1},
-                                               {"HIDDEN", 2, 8, 1},
-                                               {"NEGATIVE", -3},
-                                               {"USER", 1010, 8, 0, -1},
-                                               {"LAST", 4, 5, 0, 0, -7, 1, 2}}));
+                                              {"HIDDEN", 2, 8, 1},
+                                              {"NEGATIVE", -3},
+                                              {"USER", 1010, 8, 0, -1},
+                                              {"LAST", 4, 5, 0, 0, -7, 1, 2}}));
     std::vector<FieldListEntry> list;
     EXPECT_EQ(LoadFieldParams("FDSPEL", false, false, list), 2);
     ASSERT_EQ(list.size(), 2u);
@@ -324,13 +324,13 @@ TEST_F(UserFieldsTest, UpdateFieldParamNamesWritesTheGivenNames) {
     PutPStr(accs.data(), 96 * kAccumulatorSize, 15, "ACC97");
     Write("FADDER.DAT", accs);
     Write("FORMS/FDSKINAG.FDS", FieldParamFile({{"X1", -4030},
-                                                 {"X2", 1010, 8, 0, -1, 0, 0, 2},
-                                                 {"X3", 1010, 8, 0, -1, 0, 0, 1},
-                                                 {"X4", 1510},
-                                                 {"X5", 6010},
-                                                 {"X6", 5510},
-                                                 {"X7", 9010},
-                                                 {"X8", 15}}));
+                                                {"X2", 1010, 8, 0, -1, 0, 0, 2},
+                                                {"X3", 1010, 8, 0, -1, 0, 0, 1},
+                                                {"X4", 1510},
+                                                {"X5", 6010},
+                                                {"X6", 5510},
+                                                {"X7", 9010},
+                                                {"X8", 15}}));
     EXPECT_TRUE(UpdateFieldParamNames());
     std::vector<FieldListEntry> list;
     ASSERT_EQ(LoadFieldParams("FDSKINAG", true, false, list), 8);

@@ -45,7 +45,8 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
         std::string cell;
         bool quoted = false;
         for (char c : line) {
-            if (c == '"') quoted = !quoted;
+            if (c == '"')
+                quoted = !quoted;
             else if (c == ',' && !quoted) {
                 cells.push_back(cell);
                 cell.clear();
@@ -67,7 +68,9 @@ protected:
     int StartBatch() {
         return StartAdmin({"convert", Dir(), "1", "--map", "7=9"}, {}, File("batch.out"), File("batch.err"));
     }
-    static double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+    static double Seconds(Clock::time_point since) {
+        return std::chrono::duration<double>(Clock::now() - since).count();
+    }
 };
 
 TEST_F(KilledConversion, JournalNamesEveryChangedRecordAndUndoGivesTheFileBack) {
@@ -75,7 +78,8 @@ TEST_F(KilledConversion, JournalNamesEveryChangedRecordAndUndoGivesTheFileBack) 
     ASSERT_FALSE(HasFatalFailure());
     std::string rows;
     for (int i = 0; i < kItemCount; ++i)
-        rows += 'I' + std::to_string(10000 + i) + ",item," + std::to_string(i % 9 + 1) + "," + (i % 3 ? "7" : "9") + "\n";
+        rows +=
+            'I' + std::to_string(10000 + i) + ",item," + std::to_string(i % 9 + 1) + "," + (i % 3 ? "7" : "9") + "\n";
     ImportItems(1, rows);
     // A first turn makes the files the program makes on a company's first use.
     ASSERT_EQ(WaitWithin(Start(Login(1) + "{Esc}{Esc}", 5, "first"), 60).code, 0);

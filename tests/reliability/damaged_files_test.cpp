@@ -27,38 +27,25 @@ const std::string kItems =
     "B100,three,1,9\n";
 
 struct Target {
-    const char* path;   // inside the installation
-    bool planted;       // not made by init and company: put there by the test
-    bool recordFile;    // the checker must see the damage (exit 1)
+    const char* path;  // inside the installation
+    bool planted;      // not made by init and company: put there by the test
+    bool recordFile;   // the checker must see the damage (exit 1)
 };
 
 const Target kTargets[] = {
-    {"SYSTEM.UIO", false, false},
-    {"SYSTEM.TAB", true, false},
-    {"SYS/KVT.APL", false, false},
-    {"SYS/KVT.SYS", false, false},
-    {"SYS/VORNEKAS.ERR", true, false},
-    {"FORMS/FL00.FRM", false, false},
-    {"FORMS/FL616.FRM", false, false},
-    {"FORMS/FLSTART.FRM", false, false},
-    {"DATA/FNAMES.DAT", false, false},
-    {"DATA/FADDER.DAT", false, false},
-    {"DATA/DEFNAMES.DAT", false, false},
-    {"DATA/DEFADDER.DAT", false, false},
-    {"DATA/GALARMS.DAT", true, false},
-    {"DATA/001/CMPEXTRA.DAT", false, false},
-    {"DATA/001/KVT000.PGF", false, false},
-    {"DATA/001/KVT001.PGF", false, false},
-    {"DATA/001/FPRMAX", false, false},
-    {"DATA/001/FFMEM1.DAT", false, false},
-    {"DATA/001/FFMEM11.DAT", false, false},
-    {"DATA/001/FFCURR.DAT", false, false},
-    {"DATA/001/FFCURD.DAT", true, false},
-    {"DATA/001/FFPIN.DAT", false, false},
-    {"DATA/001/FFPIN.IN1", false, false},
-    {"DATA/001/FFEID1.DAT", false, true},
-    {"DATA/001/FFEID1.IN1", false, true},
-    {"DATA/001/FFEID1.IN2", false, true},
+    {"SYSTEM.UIO", false, false},           {"SYSTEM.TAB", true, false},
+    {"SYS/KVT.APL", false, false},          {"SYS/KVT.SYS", false, false},
+    {"SYS/VORNEKAS.ERR", true, false},      {"FORMS/FL00.FRM", false, false},
+    {"FORMS/FL616.FRM", false, false},      {"FORMS/FLSTART.FRM", false, false},
+    {"DATA/FNAMES.DAT", false, false},      {"DATA/FADDER.DAT", false, false},
+    {"DATA/DEFNAMES.DAT", false, false},    {"DATA/DEFADDER.DAT", false, false},
+    {"DATA/GALARMS.DAT", true, false},      {"DATA/001/CMPEXTRA.DAT", false, false},
+    {"DATA/001/KVT000.PGF", false, false},  {"DATA/001/KVT001.PGF", false, false},
+    {"DATA/001/FPRMAX", false, false},      {"DATA/001/FFMEM1.DAT", false, false},
+    {"DATA/001/FFMEM11.DAT", false, false}, {"DATA/001/FFCURR.DAT", false, false},
+    {"DATA/001/FFCURD.DAT", true, false},   {"DATA/001/FFPIN.DAT", false, false},
+    {"DATA/001/FFPIN.IN1", false, false},   {"DATA/001/FFEID1.DAT", false, true},
+    {"DATA/001/FFEID1.IN1", false, true},   {"DATA/001/FFEID1.IN2", false, true},
 };
 
 struct Tally;
@@ -132,7 +119,8 @@ void DamagedFiles::RunCase(const Target& t, Damage d, const std::string& bytes, 
         return;
     }
     EXPECT_TRUE(end.finished && !end.signalled && end.code != kSanitizerExit && end.code != 127)
-        << end.Describe() << "\n" << ReadAll(File("run.err"));
+        << end.Describe() << "\n"
+        << ReadAll(File("run.err"));
     if (end.finished && !end.signalled) ++tally.codes[end.code];
     if (!end.finished || end.signalled || end.code == kSanitizerExit) KeepForInspection(Dir(), t.path, d);
     if (end.finished && !end.signalled && end.code != 0 && end.code != 2) {
@@ -142,8 +130,8 @@ void DamagedFiles::RunCase(const Target& t, Damage d, const std::string& bytes, 
     if (t.recordFile) {
         const int pid = admin::test::StartAdmin({"check", Dir(), "1"}, {}, File("check.out"), File("check.err"));
         const ChildEnd check = WaitWithin(pid, 30);
-        EXPECT_TRUE(check.finished && !check.signalled && check.code == 1)
-            << "check: " << check.Describe() << "\n" << ReadAll(File("check.err"));
+        EXPECT_TRUE(check.finished && !check.signalled && check.code == 1) << "check: " << check.Describe() << "\n"
+                                                                           << ReadAll(File("check.err"));
     }
 }
 
@@ -190,11 +178,12 @@ TEST_F(DamagedFiles, KeyScriptsAndItemFilesInEveryDamage) {
         CopyTree(pristine, Dir());
         const std::string damaged = Damaged(csv, d, ++seed);
         Write("items.csv", damaged);
-        const int imp = admin::test::StartAdmin({"import-items", Dir(), "1", File("items.csv")}, {},
-                                                File("imp.out"), File("imp.err"));
+        const int imp = admin::test::StartAdmin({"import-items", Dir(), "1", File("items.csv")}, {}, File("imp.out"),
+                                                File("imp.err"));
         const ChildEnd import = WaitWithin(imp, 30);
         ASSERT_TRUE(import.finished && !import.signalled && (import.code == 0 || import.code == 1))
-            << import.Describe() << "\n" << ReadAll(File("imp.err"));
+            << import.Describe() << "\n"
+            << ReadAll(File("imp.err"));
         if (import.code == 1) {
             EXPECT_FALSE(ReadAll(File("imp.err")).empty());
             EXPECT_EQ(ItemFile(), items) << "a refused import changed the item file";

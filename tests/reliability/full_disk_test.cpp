@@ -162,7 +162,8 @@ namespace fs = std::filesystem;
 void NamesTheCause(const std::string& err) {
     EXPECT_EQ(err.find("Input/output error"), std::string::npos) << err;
     EXPECT_EQ(err.find("σφάλμα 112"), std::string::npos) << err;
-    EXPECT_TRUE(err.find("ο δίσκος γέμισε") != std::string::npos || err.find("Δεν υπάρχει χώρος στον δίσκο") != std::string::npos)
+    EXPECT_TRUE(err.find("ο δίσκος γέμισε") != std::string::npos ||
+                err.find("Δεν υπάρχει χώρος στον δίσκο") != std::string::npos)
         << err;
 }
 
@@ -294,9 +295,8 @@ TEST_F(SmallDisk, NoRoomAtAllIsSaidInWordsAndNothingIsCalledDamaged) {
     // The company opens: the files it makes on first use are said to be
     // not made. The conversion does not happen, as its journal cannot be
     // written, and says so; the run ends telling that company not worked on.
-    const admin::test::ProgramRun run =
-        Run(admin::test::Login(1) + "{Dump}{Enter}{Dump}{Enter}{Dump}{Enter}" + admin::test::Mapping(7, 9) +
-            "N{Enter}{Dump}{Enter}{Esc}");
+    const admin::test::ProgramRun run = Run(admin::test::Login(1) + "{Dump}{Enter}{Dump}{Enter}{Dump}{Enter}" +
+                                            admin::test::Mapping(7, 9) + "N{Enter}{Dump}{Enter}{Esc}");
     EXPECT_EQ(run.rc, 3) << run.err;
     EXPECT_TRUE(run.Shows("Το αρχείο Παραμέτρων Σύνδεσης Αναλ.Λογ. δεν δημιουργήθηκε"));
     EXPECT_FALSE(run.Shows("κατεστραμμένο"));

@@ -121,7 +121,8 @@ protected:
     // is written, while it still runs.
     void KillImportAt(const Env& env, int count, std::int32_t upTo) {
         Write("new.csv", "code,description,category,vat\n" + Rows("B", 0, count, 1));
-        const int pid = StartAdmin({"import-items", Dir(), "1", File("new.csv")}, env, File("imp.out"), File("imp.err"));
+        const int pid =
+            StartAdmin({"import-items", Dir(), "1", File("new.csv")}, env, File("imp.out"), File("imp.err"));
         const auto deadline = Clock::now() + std::chrono::seconds(60);
         while (!InUse(upTo) && Clock::now() < deadline && ::waitpid(pid, nullptr, WNOHANG) == 0)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -218,7 +219,8 @@ TEST_F(ImportTakeBack, CopiesAreNeverPutBackOverAWriteMadeAfterThem) {
     ChangeVat(7, 3);
     const RunResult check = RunAdmin({"check", Dir(), "1"});
     EXPECT_EQ(check.rc, 0) << check.err;
-    EXPECT_TRUE(Has(check.err, "δεν επανήλθαν, γιατί η εγγραφή 7 του αρχείου ειδών άλλαξε μετά τη διακοπή")) << check.err;
+    EXPECT_TRUE(Has(check.err, "δεν επανήλθαν, γιατί η εγγραφή 7 του αρχείου ειδών άλλαξε μετά τη διακοπή"))
+        << check.err;
     EXPECT_TRUE(Has(check.err, "αναιρέθηκαν")) << check.err;
     auto expect = OldItemsAt("1");
     expect["A00006"] = "3";
@@ -296,8 +298,9 @@ TEST_F(ImportTakeBack, TheProgramRefusesACompanyItCannotSettle) {
         SCOPED_TRACE(c.what);
         WriteAll(journal, std::string(64, 'x'));
         std::unique_ptr<Holder> import;
-        if (c.running) import = std::make_unique<Holder>(Dir(), "DATA\\001\\FFEID1.DAT.IMJ4", "$42",
-                                                         std::vector<std::string>{"0", "1"}, 4);
+        if (c.running)
+            import = std::make_unique<Holder>(Dir(), "DATA\\001\\FFEID1.DAT.IMJ4", "$42",
+                                              std::vector<std::string>{"0", "1"}, 4);
         const ProgramRun conv = Run(Login(1) + "{Dump}{Enter}{Dump}{Esc}");
         EXPECT_EQ(conv.rc, 3) << "the exit code of a company not converted\n" << conv.err;
         EXPECT_TRUE(conv.Shows(c.says)) << ScreensSoFar("run");
@@ -345,8 +348,8 @@ TEST_F(ImportTakeBack, EightWorkstationsImportWhileImportsAreKilled) {
         Write("f" + std::to_string(f) + ".csv",
               "code,description,category,vat\n" + Rows("S" + std::to_string(f) + "-", 0, kRowsEach, 1));
         const std::string tag = "f" + std::to_string(f);
-        running.push_back({StartAdmin({"import-items", Dir(), "1", File(tag + ".csv")}, {"TASK=" + std::to_string(station)},
-                                      File(tag + ".out"), File(tag + ".err")),
+        running.push_back({StartAdmin({"import-items", Dir(), "1", File(tag + ".csv")},
+                                      {"TASK=" + std::to_string(station)}, File(tag + ".out"), File(tag + ".err")),
                            station, f});
     };
     for (int s = 1; s <= kStations; ++s) start(s);

@@ -38,8 +38,8 @@ constexpr double kSeconds = 15;
 std::string ItemRows() {
     std::string rows;
     for (int i = 0; i < kItemCount; ++i)
-        rows += 'I' + std::to_string(10000 + i) + ",item " + std::to_string(i) + "," + std::to_string(i % 9 + 1) +
-                "," + (i % 3 ? "7" : "9") + "\n";
+        rows += 'I' + std::to_string(10000 + i) + ",item " + std::to_string(i) + "," + std::to_string(i % 9 + 1) + "," +
+                (i % 3 ? "7" : "9") + "\n";
     return rows;
 }
 
@@ -48,7 +48,6 @@ const std::string kConvert = Login(1) + Mapping(7, 9) + "N{Enter}{Enter}{Esc}";
 // The same when the killed run had converted every item: the preview says
 // nothing would change, and Esc leaves.
 const std::string kNothingLeft = Login(1) + Mapping(7, 9) + "{Esc}{Esc}";
-
 
 class KilledRuns : public ConvRun {
 protected:
@@ -72,14 +71,13 @@ protected:
     // the workstation's mark: the next run tells that the previous one did
     // not end normally, and, its keys coming from a script, takes none of
     // them for it: the notice is on standard error at the end.
-    ChildEnd RunAgain(const std::string& keys = kConvert) {
-        return WaitWithin(Start(keys, 5, "again"), 60);
-    }
+    ChildEnd RunAgain(const std::string& keys = kConvert) { return WaitWithin(Start(keys, 5, "again"), 60); }
     // Another workstation imports rows of its own (codes from prefix) between
     // a kill and the recovery; asserts that it works.
     void ImportOthers(const std::string& prefix, int count, int vat) {
         std::string csv = "code,description,category,vat\n";
-        for (int i = 0; i < count; ++i) csv += prefix + std::to_string(i) + ",other " + std::to_string(i) + ",1," + std::to_string(vat) + "\n";
+        for (int i = 0; i < count; ++i)
+            csv += prefix + std::to_string(i) + ",other " + std::to_string(i) + ",1," + std::to_string(vat) + "\n";
         Write("others.csv", csv);
         const RunResult r = RunAdmin({"import-items", Dir(), "1", File("others.csv")}, {"TASK=7"});
         ASSERT_EQ(r.rc, 0) << r.err;

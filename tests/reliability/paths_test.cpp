@@ -134,7 +134,8 @@ TEST_F(Paths, NamesLeadingOutsideTheInstallationAreRefused) {
         if (c == '/') c = '\\';
     fs::create_directories(outside);
     for (const std::string& d : {outside, elsewhere})
-        for (const char* ext : {".DAT", ".IN1", ".IN2"}) fs::copy_file(Dir() + "/DATA/001/FFEID1" + ext, d + "/FFEID1" + ext);
+        for (const char* ext : {".DAT", ".IN1", ".IN2"})
+            fs::copy_file(Dir() + "/DATA/001/FFEID1" + ext, d + "/FFEID1" + ext);
     const std::string before = ReadAll(outside + "/FFEID1.DAT");
     Write("more.csv", "code,description,category,vat\nB100,three,1,7\n");
     for (const std::string& name : {std::string("..\\O\\FFEID"), std::string("@..\\..\\O\\FFEID"), absolute}) {

@@ -65,14 +65,22 @@ ChildEnd WaitWithin(int pid, double seconds) {
 
 const char* DamageName(Damage d) {
     switch (d) {
-        case Damage::Empty: return "empty";
-        case Damage::OneByte: return "one byte";
-        case Damage::Half: return "half";
-        case Damage::LastByteCut: return "last byte cut";
-        case Damage::OverLong: return "over-long";
-        case Damage::Zeros: return "zero-filled";
-        case Damage::Random: return "random";
-        case Damage::RandomHead: return "random head";
+        case Damage::Empty:
+            return "empty";
+        case Damage::OneByte:
+            return "one byte";
+        case Damage::Half:
+            return "half";
+        case Damage::LastByteCut:
+            return "last byte cut";
+        case Damage::OverLong:
+            return "over-long";
+        case Damage::Zeros:
+            return "zero-filled";
+        case Damage::Random:
+            return "random";
+        case Damage::RandomHead:
+            return "random head";
     }
     return "?";
 }
@@ -85,13 +93,20 @@ std::string Damaged(const std::string& bytes, Damage d, std::uint32_t seed) {
         return s;
     };
     switch (d) {
-        case Damage::Empty: return {};
-        case Damage::OneByte: return bytes.substr(0, 1);
-        case Damage::Half: return bytes.substr(0, bytes.size() / 2);
-        case Damage::LastByteCut: return bytes.empty() ? bytes : bytes.substr(0, bytes.size() - 1);
-        case Damage::OverLong: return bytes + randomBytes(bytes.size() / 2 + 777);
-        case Damage::Zeros: return std::string(bytes.size(), '\0');
-        case Damage::Random: return randomBytes(bytes.size());
+        case Damage::Empty:
+            return {};
+        case Damage::OneByte:
+            return bytes.substr(0, 1);
+        case Damage::Half:
+            return bytes.substr(0, bytes.size() / 2);
+        case Damage::LastByteCut:
+            return bytes.empty() ? bytes : bytes.substr(0, bytes.size() - 1);
+        case Damage::OverLong:
+            return bytes + randomBytes(bytes.size() / 2 + 777);
+        case Damage::Zeros:
+            return std::string(bytes.size(), '\0');
+        case Damage::Random:
+            return randomBytes(bytes.size());
         case Damage::RandomHead: {
             std::string s = bytes;
             const std::string head = randomBytes(std::min<std::size_t>(s.size(), 96));

@@ -18,7 +18,7 @@ void SetSanitizerExitCode();
 struct ChildEnd {
     bool finished = false;  // false: still running at the deadline, then killed
     bool signalled = false;
-    int code = -1;          // exit code, or the signal number when signalled
+    int code = -1;  // exit code, or the signal number when signalled
     std::string Describe() const;
 };
 // Waits for pid at most seconds; a child still running then is killed.
@@ -28,9 +28,8 @@ ChildEnd WaitWithin(int pid, double seconds);
 
 enum class Damage { Empty, OneByte, Half, LastByteCut, OverLong, Zeros, Random, RandomHead };
 const char* DamageName(Damage d);
-inline const std::vector<Damage> kAllDamage = {Damage::Empty,    Damage::OneByte, Damage::Half,
-                                               Damage::LastByteCut, Damage::OverLong, Damage::Zeros,
-                                               Damage::Random,  Damage::RandomHead};
+inline const std::vector<Damage> kAllDamage = {Damage::Empty,    Damage::OneByte, Damage::Half,   Damage::LastByteCut,
+                                               Damage::OverLong, Damage::Zeros,   Damage::Random, Damage::RandomHead};
 // The bytes damaged as d says, random bytes from seed.
 std::string Damaged(const std::string& bytes, Damage d, std::uint32_t seed);
 

@@ -56,18 +56,18 @@ struct Files {
 struct Report {
     std::map<std::string, std::int32_t> mine;  // its live keys and records
     long increments = 0, operations = 0, lockRetries = 0, waitBoxes = 0, warnings = 0, problems = 0;
-    long earlyBoxes = 0;                      // wait boxes or warnings before their time
-    std::string firstProblem;                 // the first problem box's text, blanks as '_'
+    long earlyBoxes = 0;       // wait boxes or warnings before their time
+    std::string firstProblem;  // the first problem box's text, blanks as '_'
 
-    double longestWait = 0;                   // seconds, one operation
-    int failure = 0;                          // the step that went wrong, 0 none
+    double longestWait = 0;  // seconds, one operation
+    int failure = 0;         // the step that went wrong, 0 none
 };
 
 std::string Encode(const Report& r) {
     std::ostringstream out;
     out << r.failure << ' ' << r.increments << ' ' << r.operations << ' ' << r.lockRetries << ' ' << r.waitBoxes << ' '
-        << r.warnings << ' ' << r.longestWait << ' ' << r.earlyBoxes << ' ' << r.problems << ' ' << (r.firstProblem.empty() ? "-" : r.firstProblem)
-        << '\n';
+        << r.warnings << ' ' << r.longestWait << ' ' << r.earlyBoxes << ' ' << r.problems << ' '
+        << (r.firstProblem.empty() ? "-" : r.firstProblem) << '\n';
     for (const auto& [k, n] : r.mine) out << k << ' ' << n << '\n';
     return out.str();
 }
@@ -131,8 +131,7 @@ Report Work(const std::string& base, int station, std::int32_t common, Clock::ti
         } else if (pick < 55) {  // rewrite one of ours under its record lock
             auto it = std::next(rep.mine.begin(), static_cast<long>(rng() % rep.mine.size()));
             UfReadRec(f.dh, f.dd, it->second, rec, sizeof rec, true);
-            if (UfStatus() != kUfOk || std::memcmp(rec, it->first.data(), kKeyLength) != 0)
-                return rep.failure = 3, rep;
+            if (UfStatus() != kUfOk || std::memcmp(rec, it->first.data(), kKeyLength) != 0) return rep.failure = 3, rep;
             rec[kKeyLength]++;
             UfWriteRec(f.dh, f.dd, it->second, rec, sizeof rec, true);
         } else if (pick < 70) {  // free one of ours with its key
@@ -195,7 +194,8 @@ TEST_F(Soak, EightWorkstationsLoseNothingAndWaitWithinTheLockProtocol) {
         f.Close();
     }
     const double seconds = SoakSeconds();
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<pid_t> pids;
     std::vector<int> pipes;
     for (int s = 1; s <= kStations; ++s) {
@@ -278,10 +278,11 @@ TEST_F(Soak, EightWorkstationsLoseNothingAndWaitWithinTheLockProtocol) {
     }
     EXPECT_EQ(live, static_cast<long>(expect.size()));
     f.Close();
-    std::printf("soak %.0fs: %ld operations, %zu records live, %ld common increments, %ld record-lock retries, "
-                "longest operation %.3fs, %ld wait boxes, %ld warnings\n",
-                seconds, all.operations, expect.size(), all.increments, all.lockRetries, all.longestWait,
-                all.waitBoxes, all.warnings);
+    std::printf(
+        "soak %.0fs: %ld operations, %zu records live, %ld common increments, %ld record-lock retries, "
+        "longest operation %.3fs, %ld wait boxes, %ld warnings\n",
+        seconds, all.operations, expect.size(), all.increments, all.lockRetries, all.longestWait, all.waitBoxes,
+        all.warnings);
 }
 
 }  // namespace

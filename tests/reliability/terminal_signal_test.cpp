@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "e2e/conv_support.h"
-#include "rel_support.h"
 #include "e2e/shell_support.h"
+#include "rel_support.h"
 
 namespace vc::reliability {
 namespace {
@@ -44,8 +44,7 @@ const Stop kStops[] = {
     {"login", {{"", "Κλειδί Χρήστη"}}},
     {"company", {kKey, {"Enter F6", "Εταιρία"}}},
     {"mapping", {kKey, kLogin}},
-    {"confirmation",
-     {kKey, kLogin, {"7 Enter", "17.00"}, {"9 Enter", "24.00"}, {"Enter Enter Enter Enter", "(N/O)"}}},
+    {"confirmation", {kKey, kLogin, {"7 Enter", "17.00"}, {"9 Enter", "24.00"}, {"Enter Enter Enter Enter", "(N/O)"}}},
 };
 
 class TerminalSignals : public ConvRun {
@@ -65,9 +64,9 @@ protected:
                                   "'; echo EXIT $? > " + Quote(File("exit")) + "; stty -g > " + Quote(File("after")) +
                                   "; echo SHELL-OK; sleep 60";
         int status = 0;
-        Shell("LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 " + Quote(inner) +
-                  " 2>&1",
-              &status);
+        Shell(
+            "LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 " + Quote(inner) + " 2>&1",
+            &status);
         return status == 0;
     }
     std::string Tmux(const std::string& args) { return Shell("tmux -L " + socket_ + " " + args + " 2>/dev/null"); }

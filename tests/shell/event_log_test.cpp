@@ -87,7 +87,8 @@ TEST_F(EventLogTest, ConcurrentAppendsFromSeveralWorkstationsNeverInterleave) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             BeWorkstation(w);
-            for (int k = 0; k < kEach; ++k) LogEvent("ws " + std::to_string(w) + " entry " + std::to_string(k), 9999, k);
+            for (int k = 0; k < kEach; ++k)
+                LogEvent("ws " + std::to_string(w) + " entry " + std::to_string(k), 9999, k);
             ::_exit(0);
         }
         children.push_back(pid);

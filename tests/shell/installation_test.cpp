@@ -57,8 +57,8 @@ TEST_F(InstallationTest, OperatorKeysMatchPaddedAndInOrder) {
         std::string key;
         int op;
     } cases[] = {
-        {"MAIN", 0}, {"ABC", 2}, {"ABC    ", 2}, {"MAI", kNoOperator}, {"main", kNoOperator},
-        {"", kNoOperator}, {"   ", kNoOperator}, {"ABCDEFGH", kNoOperator},
+        {"MAIN", 0},           {"ABC", 2},        {"ABC    ", 2},       {"MAI", kNoOperator},
+        {"main", kNoOperator}, {"", kNoOperator}, {"   ", kNoOperator}, {"ABCDEFGH", kNoOperator},
     };
     for (const auto& c : cases) EXPECT_EQ(KeyToOperator(c.key, &r), c.op) << "key '" << c.key << "'";
 }
@@ -71,8 +71,8 @@ TEST(ServiceKeyHashes, SaltedSlowHashesOfTheCapitals) {
     struct Case {
         std::string typed;
         bool matches;
-    } cases[] = {{"SERV1", true}, {"serv1", true}, {"Serv1", true}, {"SERV2", false}, {"SERV1 ", false},
-                 {"", false},     {"SERV", false}};
+    } cases[] = {{"SERV1", true},   {"serv1", true}, {"Serv1", true}, {"SERV2", false},
+                 {"SERV1 ", false}, {"", false},     {"SERV", false}};
     for (const auto& c : cases) EXPECT_EQ(ServiceKeyMatches(c.typed, h), c.matches) << "'" << c.typed << "'";
     const std::string greek = HashServiceKey("σερβ"_cp);
     EXPECT_TRUE(ServiceKeyMatches("ΣΕΡΒ"_cp, greek));
@@ -95,8 +95,9 @@ TEST(ServiceKeyHashes, FileTextRoundTripAndBadLines) {
         const char* text;
         int line;
     } bad[] = {
-        {"3 1 $y$x$y\n", 1},         {"1 4 $y$x$y\n", 1},   {"# ok\n1 1\n", 2},      {"1 1 $y$x$y extra\n", 1},
-        {"1 1 SERV1\n", 1},          {"1 1 $y$x$y\n2 0 $y$x$y\n", 2}, {"SERV1,SERV2,SERV3\n", 1},
+        {"3 1 $y$x$y\n", 1},        {"1 4 $y$x$y\n", 1}, {"# ok\n1 1\n", 2},
+        {"1 1 $y$x$y extra\n", 1},  {"1 1 SERV1\n", 1},  {"1 1 $y$x$y\n2 0 $y$x$y\n", 2},
+        {"SERV1,SERV2,SERV3\n", 1},
     };
     for (const auto& c : bad) {
         int line = 0;

@@ -9,7 +9,9 @@
 namespace vc::shell {
 namespace {
 
-constexpr std::uint16_t Date(int d, int m, int y) { return static_cast<std::uint16_t>(d | (m << 5) | ((y - 1900) << 9)); }
+constexpr std::uint16_t Date(int d, int m, int y) {
+    return static_cast<std::uint16_t>(d | (m << 5) | ((y - 1900) << 9));
+}
 constexpr std::uint16_t kMonday = Date(16, 3, 2015);
 
 struct Record {
@@ -26,7 +28,8 @@ struct Record {
 // Delivers to operator op and gives the texts shown.
 std::vector<std::string> Deliver(Record& r, int op, std::uint16_t today, std::uint16_t now = 600) {
     std::vector<std::string> shown;
-    DeliverMessages(r.data(), op, today, now, [&](const std::uint8_t* s) { shown.push_back(GetMessageSlot(s, 0).text); });
+    DeliverMessages(r.data(), op, today, now,
+                    [&](const std::uint8_t* s) { shown.push_back(GetMessageSlot(s, 0).text); });
     return shown;
 }
 

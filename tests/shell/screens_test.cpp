@@ -44,7 +44,9 @@ protected:
             return false;
         }
     }
-    static bool Has(const std::string& text, std::string_view utf8) { return text.find(std::string(utf8)) != std::string::npos; }
+    static bool Has(const std::string& text, std::string_view utf8) {
+        return text.find(std::string(utf8)) != std::string::npos;
+    }
     std::vector<platform::ToneRecord> Tones() const {
         return static_cast<platform::HeadlessConsole&>(platform::Console()).Tones();
     }
@@ -101,8 +103,12 @@ TEST_F(ScreensTest, EuroDataLeftWithEscSavesNothing) {
 }
 
 void PutMarker(ScreensTest& t, const std::string& path, int ws, int op, int company, int minute) {
-    WorkstationMarker m{Date(16, 3, 2015), static_cast<std::uint16_t>(minute), static_cast<std::int16_t>(company), "x",
-                        static_cast<std::uint8_t>(ws), static_cast<std::int16_t>(op)};
+    WorkstationMarker m{Date(16, 3, 2015),
+                        static_cast<std::uint16_t>(minute),
+                        static_cast<std::int16_t>(company),
+                        "x",
+                        static_cast<std::uint8_t>(ws),
+                        static_cast<std::int16_t>(op)};
     const auto b = EncodeMarker(m);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(b.data(), 1, b.size(), f);
@@ -153,9 +159,14 @@ TEST_F(ScreensTest, ServiceOperatorKeysChangeTheAccessLevel) {
         const char* keys;
         int to;
     } cases[] = {
-        {-1, "{A-F1}S2{Enter}", -2}, {-1, "{A-F1}MAIN{Enter}", 0}, {-1, "{A-F1}OPER2{Enter}", -1},
-        {-1, "{A-F1}s3{Enter}", -3}, {-1, "{A-F1}{Esc}", -1},       {-3, "{A-F1}", -1},
-        {-2, "{A-F2}", 0},           {2, "{A-F2}", 2},
+        {-1, "{A-F1}S2{Enter}", -2},
+        {-1, "{A-F1}MAIN{Enter}", 0},
+        {-1, "{A-F1}OPER2{Enter}", -1},
+        {-1, "{A-F1}s3{Enter}", -3},
+        {-1, "{A-F1}{Esc}", -1},
+        {-3, "{A-F1}", -1},
+        {-2, "{A-F2}", 0},
+        {2, "{A-F2}", 2},
     };
     for (const auto& c : cases) {
         console::Sys().SetAccessLevel(static_cast<std::int16_t>(c.from));

@@ -112,7 +112,8 @@ TEST_F(SelectCompanyTest, LeavingTheLoginLogsTheLoginAndTheRefusedStartWholeAndC
         EXPECT_EQ(GetI32(r, 30), e.subCode) << e.record;
         EXPECT_EQ(GetPStr(r, 34, kLogTextLength), e.text) << e.record;
         // Nothing but zeros after the text in its field.
-        for (std::size_t i = 35 + e.text.size(); i < 92; ++i) ASSERT_EQ(r[i], 0) << "record " << e.record << " byte " << i;
+        for (std::size_t i = 35 + e.text.size(); i < 92; ++i)
+            ASSERT_EQ(r[i], 0) << "record " << e.record << " byte " << i;
     }
 }
 
@@ -149,7 +150,8 @@ TEST_F(SelectCompanyTest, GreetingAndAccessOnTheStatusLine) {
 
 TEST_F(SelectCompanyTest, ZeroOrF7OpensTheCompanyList) {
     AddCompany("002", "ΒΗΤΑ Ο.Ε.");
-    for (const char* keys : {"MAIN{Enter}{Enter}{End}0{Enter}{Dump}{Down}{Enter}", "MAIN{Enter}{Enter}{F7}{Dump}{Down}{Enter}"}) {
+    for (const char* keys :
+         {"MAIN{Enter}{Enter}{End}0{Enter}{Dump}{Down}{Enter}", "MAIN{Enter}{Enter}{F7}{Dump}{Down}{Enter}"}) {
         SetUp();
         AddCompany("002", "ΒΗΤΑ Ο.Ε.");
         EXPECT_TRUE(Run(keys)) << keys;
@@ -214,12 +216,12 @@ TEST(Greeting, ByTheMinuteOfTheLogin) {
         bool usable;
         const char* text;
     } cases[] = {
-        {4 * 60 + 59, true, "Καλό ξενύχτι.."},  {5 * 60, true, "Καλημέρα.."},      {11 * 60 + 59, true, "Καλημέρα.."},
-        {12 * 60, true, "Καλημέρα.."},          {12 * 60 + 1, true, "Καλό μεσημέρι.."}, {17 * 60 + 1, true, "Καλό απόγευμα.."},
-        {20 * 60 + 1, true, "Καλό βράδυ.."},     {23 * 60, false, "Καλημέρα.."},
+        {4 * 60 + 59, true, "Καλό ξενύχτι.."},  {5 * 60, true, "Καλημέρα.."},
+        {11 * 60 + 59, true, "Καλημέρα.."},     {12 * 60, true, "Καλημέρα.."},
+        {12 * 60 + 1, true, "Καλό μεσημέρι.."}, {17 * 60 + 1, true, "Καλό απόγευμα.."},
+        {20 * 60 + 1, true, "Καλό βράδυ.."},    {23 * 60, false, "Καλημέρα.."},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Greeting(c.minute, c.usable), *Utf8ToCp737(c.text)) << c.minute;
+    for (const auto& c : cases) EXPECT_EQ(Greeting(c.minute, c.usable), *Utf8ToCp737(c.text)) << c.minute;
 }
 
 TEST_F(SelectCompanyTest, WithoutDateChoiceABadComputerDateRefusesTheLogin) {

@@ -57,8 +57,9 @@ TEST_F(ServiceKeyFile, TheEnvironmentGivesNoKeysTheAdministratorsFileDoes) {
         std::string key;
         int set, op;
     } cases[] = {
-        {"SERV1", 0, -1}, {"serv1", 0, -1}, {"SERV3", 0, -3}, {"SERV2", 0, kNoOperator}, {"ALT2", 0, kNoOperator},
-        {"ALT2", 1, -2},  {"SERV1", 1, kNoOperator}, {"MAIN", 1, 0}, {"", 0, kNoOperator},
+        {"SERV1", 0, -1},          {"serv1", 0, -1},         {"SERV3", 0, -3},
+        {"SERV2", 0, kNoOperator}, {"ALT2", 0, kNoOperator}, {"ALT2", 1, -2},
+        {"SERV1", 1, kNoOperator}, {"MAIN", 1, 0},           {"", 0, kNoOperator},
     };
     for (const auto& c : cases) EXPECT_EQ(Operator(c.key, c.set), c.op) << c.key << " set " << c.set;
     EXPECT_EQ(Refusal(), "");
@@ -74,16 +75,23 @@ TEST_F(ServiceKeyFile, AFileOthersMayHaveWrittenIsRefusedAndSaysWhy) {
     } cases[] = {
         {"group may write", [&] { ::chmod(path.c_str(), 0664); }, "μπορούν να το γράψουν κι άλλοι χρήστες"},
         {"all may write", [&] { ::chmod(path.c_str(), 0646); }, "μπορούν να το γράψουν κι άλλοι χρήστες"},
-        {"a link", [&] {
+        {"a link",
+         [&] {
              ::rename(path.c_str(), (path + ".REAL").c_str());
              if (::symlink((path + ".REAL").c_str(), path.c_str()) != 0) ADD_FAILURE() << "symlink";
-         }, "σύνδεσμος"},
-        {"a directory", [&] {
+         },
+         "σύνδεσμος"},
+        {"a directory",
+         [&] {
              ::unlink(path.c_str());
              ::mkdir(path.c_str(), 0755);
-         }, "δεν είναι απλό αρχείο"},
+         },
+         "δεν είναι απλό αρχείο"},
         {"not a key", [&] { WriteHostText(path, "# keys\n1 1 SERV1\n"); }, "γραμμή 2"},
-        {"another owner", [&] { if (::chown(path.c_str(), 65534, static_cast<gid_t>(-1)) != 0) ADD_FAILURE(); },
+        {"another owner",
+         [&] {
+             if (::chown(path.c_str(), 65534, static_cast<gid_t>(-1)) != 0) ADD_FAILURE();
+         },
          "ανήκει σε άλλον χρήστη (uid 65534)", true},
     };
     for (const auto& c : cases) {

@@ -70,8 +70,10 @@ TEST_F(StartExitTest, EachFaultShowsItsMessageAndEndsWithExitCodeOne) {
     for (const auto& c : cases) {
         SetUp();
         const std::string path = root + "/" + c.file;
-        if (c.text) WriteHostText(path, c.text);
-        else std::remove(path.c_str());
+        if (c.text)
+            WriteHostText(path, c.text);
+        else
+            std::remove(path.c_str());
         const std::string name = std::string(c.file) + (c.text ? " short" : " missing");
         EXPECT_EQ(RunHeadless("{Dump}{Enter}"), 1) << name;
         EXPECT_NE(DumpText().find(c.message), std::string::npos) << name << "\n" << DumpText();

@@ -7,13 +7,13 @@
 //                          image goes to LOG.txt (characters) and LOG.attr
 //                          (attributes in hex), and it waits for Ctrl-]
 //   term_probe throw LOG   the first key throws an exception out to main
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "core/cp737.h"
@@ -26,9 +26,7 @@ using vc::operator""_cp;
 
 namespace {
 
-void Log(const std::string& path, const std::string& line) {
-    std::ofstream(path, std::ios::app) << line << "\n";
-}
+void Log(const std::string& path, const std::string& line) { std::ofstream(path, std::ios::app) << line << "\n"; }
 
 void Put(int col, int row, std::string_view cp737, std::uint8_t attr) {
     std::vector<Cell> cells;
@@ -53,8 +51,8 @@ std::string Mods(std::uint32_t s) {
 std::string Describe(const InputEvent& ev) {
     if (ev.type == InputEvent::Type::Mouse) {
         const auto& m = ev.mouse;
-        return "M " + std::to_string(m.col) + " " + std::to_string(m.row) + " " + Hex(m.buttons) + " " +
-               Hex(m.flags) + " " + Mods(m.controlState);
+        return "M " + std::to_string(m.col) + " " + std::to_string(m.row) + " " + Hex(m.buttons) + " " + Hex(m.flags) +
+               " " + Mods(m.controlState);
     }
     const auto& k = ev.key;
     return "K " + Hex(k.virtualKey) + " " + Hex(k.scanCode) + " " + Hex(k.ch) + " " + Mods(k.controlState);
@@ -137,8 +135,10 @@ int main(int argc, char** argv) {
     int rc = 0;
     try {
         SetConsole(MakeTerminalConsole({}, ""));
-        if (mode == "stress") rc = Stress(log);
-        else rc = Keys(log, mode == "throw");
+        if (mode == "stress")
+            rc = Stress(log);
+        else
+            rc = Keys(log, mode == "throw");
     } catch (const ConsoleClosed&) {
         Log(log, "CLOSED");
         rc = 3;

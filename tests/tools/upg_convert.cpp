@@ -24,18 +24,18 @@
 #include "appfiles/upgrade_frame.h"
 #include "appfiles/upgrade_steps.h"
 #include "console/state.h"
-#include "core/core_state.h"
-#include "dialogs/state.h"
-#include "platform/platform_state.h"
-#include "records/records_state.h"
-#include "shell/shell_state.h"
 #include "conversion/conversion_state.h"
 #include "conversion/update_pass.h"
+#include "core/core_state.h"
 #include "dialogs/dates.h"
+#include "dialogs/state.h"
 #include "platform/headless_console.h"
 #include "platform/key_script.h"
+#include "platform/platform_state.h"
 #include "records/range.h"
+#include "records/records_state.h"
 #include "shell/company_data.h"
+#include "shell/shell_state.h"
 
 int main(int argc, char** argv) {
     using namespace vc;
@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
         records::ResetRecords();
         shell::ResetShell();
         appfiles::ResetAppFiles();
-        platform::SetConsole(std::make_unique<platform::HeadlessConsole>(platform::ParseKeyScript(argv[1]),
-                                                                          std::getenv("UPG_DUMPS") ? platform::DumpSink::ToFile(std::getenv("UPG_DUMPS")) : platform::DumpSink{}));
+        platform::SetConsole(std::make_unique<platform::HeadlessConsole>(
+            platform::ParseKeyScript(argv[1]),
+            std::getenv("UPG_DUMPS") ? platform::DumpSink::ToFile(std::getenv("UPG_DUMPS")) : platform::DumpSink{}));
         console::Sys().SetBaseDirectory("C:\\");
         console::Sys().SetCompanyNumber(1);
         console::Sys().SetAccessLevel(-2);
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
         appfiles::LoadTableParameters();
         if (!appfiles::OpenApplicationFiles(records::OpenMode::kExclusive)) {
             appfiles::CloseApplicationFiles();
-            std::fprintf(stderr, "%s\n", static_cast<platform::HeadlessConsole&>(platform::Console()).ScreenText().c_str());
+            std::fprintf(stderr, "%s\n",
+                         static_cast<platform::HeadlessConsole&>(platform::Console()).ScreenText().c_str());
             return 3;
         }
         conversion::ResetConversion();
