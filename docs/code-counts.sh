@@ -52,7 +52,7 @@ src_grep -noE '\bUfStatus\(\)[[:space:]]*=[^=]' | figure "UfStatus() writes"
     FNR == 1 { text = "" }
     { text = text " " $0; prev = FILENAME }
     END { if (NR > 0) scan(text, prev) }
-    function scan(t, file,    s, before, depth, i, c, after) {
+    function scan(t, file,    s, before, depth, i, c, after, kept, var) {
         s = t
         while (match(s, /OpenAppFile[[:space:]]*\(/)) {
             before = substr(s, 1, RSTART - 1)
@@ -63,8 +63,15 @@ src_grep -noE '\bUfStatus\(\)[[:space:]]*=[^=]' | figure "UfStatus() writes"
                 if (c == "(") depth++; else if (c == ")") depth--
             }
             after = substr(s, i, 40)
-            if (after ~ /^[[:space:]]*(<|>=|==|!=|>|<=)[[:space:]]*-?[01]([^0-9]|$)/ ||
-                before ~ /[A-Za-z_0-9][[:space:]]*=[[:space:]]*([A-Za-z_]+::)*$/)
+            kept = 0
+            if (match(before, /[A-Za-z_][A-Za-z_0-9]*[[:space:]]*=[[:space:]]*([A-Za-z_]+::)*$/)) {
+                # kept in a variable: a number, unless the variable was made
+                # an AppFileOpening (the typed result, whose ok() is success)
+                var = substr(before, RSTART)
+                sub(/[[:space:]]*=.*/, "", var)
+                kept = before !~ ("AppFileOpening[[:space:]]+" var "[[:space:]]*=")
+            }
+            if (after ~ /^[[:space:]]*(<|>=|==|!=|>|<=)[[:space:]]*-?[01]([^0-9]|$)/ || kept)
                 print file ": OpenAppFile(...)" substr(after, 1, 6)
         }
     }' | figure '"-1 means success" call sites (OpenAppFile compared or kept)'
