@@ -15,9 +15,12 @@ constexpr std::int32_t kMaxCachedPage = 1 << 22;
 constexpr std::size_t kRunPages = 0xFE00 / kPageSize;  // pages the file layer moves in one call
 constexpr std::int32_t kReadAheadPages = 8;            // 4 KiB
 
+// Never destroyed: caches held by files still open when the program ends
+// (in the program-wide state, destroyed after this list would be) take
+// themselves off it as they go.
 std::vector<UfPageCache*>& Caches() {
-    static std::vector<UfPageCache*> caches;
-    return caches;
+    static auto* caches = new std::vector<UfPageCache*>;
+    return *caches;
 }
 
 std::int64_t PageOffset(std::int32_t n) { return static_cast<std::int64_t>(n) * kPageSize; }
