@@ -25,7 +25,8 @@ TEST(EntrySort, RunsOnTheDiskMergeIntoTheOrderOfAllInMemory) {
                 std::string e(kSize, '\0');
                 const unsigned key = ordered ? static_cast<unsigned>(i) : rng() % 500;
                 for (int b = 0; b < 4; ++b) e[static_cast<std::size_t>(b)] = static_cast<char>(key >> (24 - 8 * b));
-                for (int b = 4; b < 9; ++b) e[static_cast<std::size_t>(b)] = static_cast<char>(i >> (8 * (8 - b)));
+                for (int b = 4; b < 9; ++b)
+                    e[static_cast<std::size_t>(b)] = static_cast<char>(static_cast<std::uint64_t>(i) >> (8 * (8 - b)));
                 e[12] = static_cast<char>(rng());  // carried, not compared
                 all.push_back(e);
                 sorter.Add(reinterpret_cast<const std::uint8_t*>(e.data()));
