@@ -134,6 +134,8 @@ private:
     bool WaitForOthers();
     void TakeTurns();
     bool WaitForPredecessor(int k);
+    // The turn in the file is this run's k-th, and it carries the stop.
+    bool StopTurnIsMine(int k);
     void OneTurn(int k);
     Turn ReadTurn();
     void WriteTurn(std::uint32_t counter, bool stop);
@@ -320,6 +322,10 @@ bool Run::WaitForPredecessor(int k) {
         if (!HeldElsewhere(TurnLock(pred, 1 - want))) {
             if (HeldElsewhere(TurnLock(pred, want))) return true;
             if (!HeldElsewhere(AliveLock(pred))) {  // it has ended
+                // After its last turn, the one that passed the stop on: this
+                // run's turn is there to take (the one before may leave
+                // before this run has seen it hold its turn lock).
+                if (StopTurnIsMine(k)) return true;
                 predEnded_ = true;
                 return false;
             }
@@ -330,6 +336,15 @@ bool Run::WaitForPredecessor(int k) {
         }
         sched_yield();
     }
+}
+
+bool Run::StopTurnIsMine(int k) {
+    if (!TakeBy(kDataLock, hardDeadline_)) return false;
+    const Turn t = ReadTurn();
+    Unlock(kDataLock);
+    const std::uint32_t expected =
+        static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(o_.hosts) + static_cast<std::uint32_t>(me_);
+    return t.whole && t.session == session_ && t.counter == expected && t.stop;
 }
 
 void Run::OneTurn(int k) {
