@@ -62,31 +62,6 @@ bool Hold(int fd) {
 // this one is lost (the client would otherwise keep the notes a while).
 int WriteThroughOn(const std::string& hostPath) { return platform::FileSystemOf(hostPath).network ? O_DSYNC : 0; }
 
-bool WriteAt(int fd, const void* buf, std::size_t n, std::int64_t at) {
-    const auto* p = static_cast<const std::uint8_t*>(buf);
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(at));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        at += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-std::size_t ReadAt(int fd, void* buf, std::size_t n, std::int64_t at) {
-    auto* p = static_cast<std::uint8_t*>(buf);
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(at + static_cast<std::int64_t>(got)));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    return got;
-}
-
 std::string DirectoryOf(const std::string& suitePath) {
     const auto at = suitePath.find_last_of("\\/:");
     return at == std::string::npos ? std::string() : suitePath.substr(0, at + 1);
@@ -160,6 +135,35 @@ std::uint64_t WordCheck(const std::uint8_t* r) {
 }
 
 }  // namespace
+
+// --- whole reads and writes ---------------------------------------------------
+
+bool WriteAt(int fd, const void* buf, std::size_t n, std::int64_t at) {
+    const auto* p = static_cast<const std::uint8_t*>(buf);
+    while (n > 0) {
+        const ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(at));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        at += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+std::size_t ReadAt(int fd, void* buf, std::size_t n, std::int64_t at) {
+    auto* p = static_cast<std::uint8_t*>(buf);
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(at + static_cast<std::int64_t>(got)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
+// --- check values, continued --------------------------------------------------
 
 std::uint64_t ItemCheckOfWords(const std::uint8_t* record, const std::size_t* words, std::size_t count) {
     const WordKeys& keys = Keys();

@@ -161,5 +161,12 @@ std::uint16_t RemoveName(std::string_view suitePath);
 std::uint16_t ReplaceName(std::string_view from, std::string_view to);
 // The error number of a file-system errno.
 std::uint16_t ImportFileError(int err);
+// All n bytes at offset at, whatever the system gives at a time (an
+// interrupted call is made again): false, with errno, when they could not
+// all be written.
+bool WriteAt(int fd, const void* buf, std::size_t n, std::int64_t at);
+// Up to n bytes at offset at, fewer at the end of the file or at an error:
+// how many were read.
+std::size_t ReadAt(int fd, void* buf, std::size_t n, std::int64_t at);
 
 }  // namespace vc::appfiles

@@ -65,16 +65,6 @@ std::int64_t HostSize(int fd) {
     return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
-bool ReadFully(int fd, std::uint8_t* buf, std::size_t n, std::int64_t at) {
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, buf + got, n - got, static_cast<off_t>(at + static_cast<std::int64_t>(got)));
-        if (r <= 0) return false;
-        got += static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
 // --- taking the copies ------------------------------------------------------
 
 bool AllZero(const std::uint8_t* p, std::size_t n) {
@@ -87,18 +77,6 @@ bool AllZero(const std::uint8_t* p, std::size_t n) {
     }
     for (; i < n; ++i) any |= p[i];
     return any == 0;
-}
-
-bool WriteFully(int fd, const std::uint8_t* buf, std::size_t n, std::int64_t at) {
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, buf, n, static_cast<off_t>(at));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        buf += w;
-        at += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
 }
 
 // What a worker of CopyLeavingZeros copied of its part of the file: the end
@@ -133,7 +111,7 @@ CopiedPart CopyPart(int in, int out, std::int64_t from, std::int64_t to) {
             }
             std::size_t q = p + piece(p);
             while (q < n && !AllZero(buf.data() + q, piece(q))) q += piece(q);
-            if (!WriteFully(out, buf.data() + p, q - p, at + static_cast<std::int64_t>(p))) {
+            if (!WriteAt(out, buf.data() + p, q - p, at + static_cast<std::int64_t>(p))) {
                 done.error = errno != 0 ? errno : ENOSPC;
                 return done;
             }
@@ -225,7 +203,7 @@ std::string ChangedAfterTheImport(const std::string& data, const ImportJournal& 
         const auto n =
             static_cast<std::size_t>(std::min<std::int32_t>(static_cast<std::int32_t>(kRun), records - first));
         const std::int64_t at = static_cast<std::int64_t>(first) * static_cast<std::int64_t>(r);
-        if (!ReadFully(live.fd, a.data(), n * r, at) || !ReadFully(copy.fd, b.data(), n * r, at))
+        if (ReadAt(live.fd, a.data(), n * r, at) != n * r || ReadAt(copy.fd, b.data(), n * r, at) != n * r)
             return "δεν διαβάζεται το αρχείο ειδών"_cp.str();
         if (std::memcmp(a.data(), b.data(), n * r) == 0) continue;
         for (std::size_t i = 0; i < n; ++i) {

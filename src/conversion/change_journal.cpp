@@ -62,19 +62,6 @@ std::int32_t NumberOfName(std::string_view prefix, std::string_view name) {
     return n;
 }
 
-bool WriteAt(int fd, const void* buf, std::size_t n, std::int64_t at) {
-    const auto* p = static_cast<const std::uint8_t*>(buf);
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(at));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        at += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 std::uint16_t ErrorNow() {
     const std::uint16_t e = appfiles::ImportFileError(errno);
     return e != 0 ? e : platform::kErrDiskFull;
@@ -334,7 +321,7 @@ std::uint16_t ChangeJournal::Create(std::string_view itemBase, JournalHeader hea
         do rc = ::fallocate(fd, 0, 0, static_cast<off_t>(size));
         while (rc != 0 && errno == EINTR);
         if (rc != 0 && errno != EOPNOTSUPP && errno != ENOSYS) return fail(ErrorNow());
-        if (!WriteAt(fd, bytes.data(), bytes.size(), 0)) return fail(ErrorNow());
+        if (!appfiles::WriteAt(fd, bytes.data(), bytes.size(), 0)) return fail(ErrorNow());
         if (!SyncData(fd)) return fail(ErrorNow());
         SyncDirectoryOf(host);
         fd_ = fd;
@@ -368,7 +355,7 @@ std::uint16_t ChangeJournal::Flush() {
     if (failed_ != 0) return failed_;
     if (pending_.empty()) return 0;
     if (fd_ < 0) return failed_ = platform::kErrInvalidHandle;
-    if (!WriteAt(fd_, pending_.data(), pending_.size(), end_)) return failed_ = ErrorNow();
+    if (!appfiles::WriteAt(fd_, pending_.data(), pending_.size(), end_)) return failed_ = ErrorNow();
     end_ += static_cast<std::int64_t>(pending_.size());
     written_ += static_cast<std::int32_t>(pending_.size() / kJournalEntrySize);
     pending_.clear();
@@ -389,7 +376,7 @@ std::uint16_t ChangeJournal::Close(const JournalEnd& end) {
         PutU16(b, 18, end.time);
         b[20] = end.seconds;
         Seal(b);
-        if (!WriteAt(fd_, b, sizeof b, end_))
+        if (!appfiles::WriteAt(fd_, b, sizeof b, end_))
             e = ErrorNow();
         else
             end_ += static_cast<std::int64_t>(sizeof b);
