@@ -136,6 +136,8 @@ private:
     bool WaitForPredecessor(int k);
     // The turn in the file is this run's k-th, and it carries the stop.
     bool StopTurnIsMine(int k);
+    // The number of this run's k-th turn among all runs' turns.
+    std::uint32_t TurnNumber(int k) const;
     void OneTurn(int k);
     Turn ReadTurn();
     void WriteTurn(std::uint32_t counter, bool stop);
@@ -338,12 +340,15 @@ bool Run::WaitForPredecessor(int k) {
     }
 }
 
+std::uint32_t Run::TurnNumber(int k) const {
+    return static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(o_.hosts) + static_cast<std::uint32_t>(me_);
+}
+
 bool Run::StopTurnIsMine(int k) {
     if (!TakeBy(kDataLock, hardDeadline_)) return false;
     const Turn t = ReadTurn();
     Unlock(kDataLock);
-    const std::uint32_t expected =
-        static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(o_.hosts) + static_cast<std::uint32_t>(me_);
+    const std::uint32_t expected = TurnNumber(k);
     return t.whole && t.session == session_ && t.counter == expected && t.stop;
 }
 
@@ -353,8 +358,7 @@ void Run::OneTurn(int k) {
         ended_ = true;
         return;
     }
-    const std::uint32_t expected =
-        static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(o_.hosts) + static_cast<std::uint32_t>(me_);
+    const std::uint32_t expected = TurnNumber(k);
     const Turn t = ReadTurn();
     bool fresh = t.whole && t.session == session_ && t.counter == expected;
     if (fresh && expected > 0) {
