@@ -65,31 +65,14 @@
 #include "records/records_state.h"
 #include "shell/shell_state.h"
 
+#include "bench_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace vc::bench;
 
-constexpr int kRecordSize = 2240;
 constexpr std::size_t kBlock = 29 * kRecordSize;  // 64 960 bytes
-// The blob that makes a wide row as large as our record: the record less
-// the code, description, category and vat.
-constexpr int kRestSize = kRecordSize - 12 - 20 - 1 - 1;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double Timed(const std::function<void()>& work) {
-    const auto a = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - a).count();
-}
-
-void Must(bool ok, const std::string& what) {
-    if (!ok) throw std::runtime_error(what);
-}
 
 // task: the workstation number of the run (TASK), or none for single-user
 // mode, in which vatconv-admin writes its files without write-through.
@@ -120,15 +103,6 @@ void Admin(const std::vector<std::string>& args) {
     argv.insert(argv.end(), args.begin(), args.end());
     Must(Spawn(argv, "", true, nullptr) == 0, "vatconv-admin " + args.at(0) + " failed");
 }
-
-std::string Code(int i) {
-    char c[16];
-    std::snprintf(c, sizeof c, "I%07d", i);
-    return c;
-}
-std::string Description(int i) { return "item " + std::to_string(i); }
-int Category(int i) { return 1 + i % 10; }
-int Vat(int i) { return i % 2 == 0 ? 7 : 3; }
 
 // The narrow selection: codes from 45 % to 55 % of the range, item
 // categories 1, 3 and 5 (all of them items of VAT category 7).
@@ -174,16 +148,6 @@ double BlockPass(const fs::path& file, bool rewrite) {
 }
 
 // --- SQLite ------------------------------------------------------------------
-
-void Exec(sqlite3* db, const std::string& sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK)
-        throw std::runtime_error(err ? std::string(err) : sql);
-}
-
-constexpr const char* kSpeedSettings =
-    "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; PRAGMA locking_mode=EXCLUSIVE; "
-    "PRAGMA cache_size=-4194304; PRAGMA temp_store=MEMORY";
 
 void BuildDatabase(const fs::path& path, int items, bool wide) {
     fs::remove(path);
@@ -294,20 +258,6 @@ std::string Keys(int oldCat, int newCat, const Range& range, const std::string& 
                     (set.empty() ? "" : "{End}" + set) + "{Enter}";
     return k + (yes ? "N{Enter}{Enter}{Esc}" : "O{Enter}{Esc}");
 }
-
-struct Figures {
-    std::map<std::string, std::vector<double>> v;
-    void Add(const std::string& name, double x) { v[name].push_back(x); }
-    double operator[](const std::string& name) const { return Median(v.at(name)); }
-    double Low(const std::string& name) const {
-        const auto& x = v.at(name);
-        return *std::min_element(x.begin(), x.end());
-    }
-    double High(const std::string& name) const {
-        const auto& x = v.at(name);
-        return *std::max_element(x.begin(), x.end());
-    }
-};
 
 }  // namespace
 

@@ -52,29 +52,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-constexpr int kRecordSize = 2240;
-// The blob that makes a wide row as large as our record.
-constexpr int kRestSize = kRecordSize - 12 - 20 - 1 - 1;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double Timed(const std::function<void()>& work) {
-    const auto a = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - a).count();
-}
-
-void Must(bool ok, const std::string& what) {
-    if (!ok) throw std::runtime_error(what);
-}
+using namespace vc::bench;
 
 struct Run {
     int rc = -1;
@@ -113,15 +96,6 @@ void Admin(const std::vector<std::string>& args) {
     Must(Spawn(argv, nullptr).rc == 0, "vatconv-admin " + args.at(0) + " failed");
 }
 
-std::string Code(int i) {
-    char c[16];
-    std::snprintf(c, sizeof c, "I%07d", i);
-    return c;
-}
-std::string Description(int i) { return "item " + std::to_string(i); }
-int Category(int i) { return 1 + i % 10; }
-int Vat(int i) { return i % 2 == 0 ? 7 : 3; }
-
 void WriteCsv(const fs::path& path, int rows) {
     std::ofstream csv(path);
     csv << "code,description,category,vat\n";
@@ -152,16 +126,6 @@ Run Import(const fs::path& inst, const fs::path& csv, const char* task) {
 }
 
 // --- SQLite ------------------------------------------------------------------
-
-void Exec(sqlite3* db, const std::string& sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK)
-        throw std::runtime_error(err ? std::string(err) : sql);
-}
-
-constexpr const char* kSpeedSettings =
-    "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; PRAGMA locking_mode=EXCLUSIVE; "
-    "PRAGMA cache_size=-4194304; PRAGMA temp_store=MEMORY";
 
 struct Row {
     std::string code, description;
@@ -202,21 +166,6 @@ double SqliteLoad(const fs::path& path, const std::vector<Row>& rows, bool wide,
     fs::remove(path);
     return t;
 }
-
-struct Figures {
-    std::map<std::string, std::vector<double>> v;
-    void Add(const std::string& name, double x) { v[name].push_back(x); }
-    double Last(const std::string& name) const { return v.at(name).back(); }
-    double operator[](const std::string& name) const { return Median(v.at(name)); }
-    double Low(const std::string& name) const {
-        const auto& x = v.at(name);
-        return *std::min_element(x.begin(), x.end());
-    }
-    double High(const std::string& name) const {
-        const auto& x = v.at(name);
-        return *std::max_element(x.begin(), x.end());
-    }
-};
 
 fs::path MakeCompany(const fs::path& work, const std::string& name, int capacity) {
     const fs::path inst = work / name;
