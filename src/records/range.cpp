@@ -77,7 +77,7 @@ bool UfScanRecordsInPlace(UfHandle& h, UfDescriptor& d, void* buffer, std::size_
     const std::int32_t count = d.Count();
     const std::size_t r = d.RecordSize();
     // Records a block may hold: the pass asks for the chosen ones within it.
-    const std::int32_t fit = static_cast<std::int32_t>(std::max<std::size_t>(1, r > 0 ? 0xFE00 / r : 1));
+    const std::int32_t fit = UfPassBlockRecords(r);
     const std::size_t total = chosen != nullptr ? chosen->size() : static_cast<std::size_t>(std::max(count, 0));
     auto* own = static_cast<std::uint8_t*>(buffer);
     UfPassReader reader(h, d);

@@ -130,7 +130,7 @@ bool UfPassReader::Fill(std::int32_t n, std::int32_t upTo) {
     held.clear();
     shown_ = {};
     const std::size_t r = d_.RecordSize();
-    const std::int32_t fit = static_cast<std::int32_t>(std::max<std::size_t>(1, 0xFE00 / r));
+    const std::int32_t fit = UfPassBlockRecords(r);
     const std::int32_t m = std::max(1, std::min({fit, d_.Count() - n + 1, upTo - n + 1}));
     block_.resize(static_cast<std::size_t>(m) * r);
     if (IoRead(h_, block_.data(), RecordOffset(d_, n), block_.size()) != 0) {

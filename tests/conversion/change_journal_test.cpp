@@ -267,7 +267,7 @@ TEST_F(Journal, StopHalfWayTellsTheExactCountAndTheJournalHoldsJustThose) {
 TEST_F(Journal, AtEveryPointOfThePassTheJournalOnDiskNamesEveryRecordChangedOnDisk) {
     // What a kill would leave at that moment: the files as the system has
     // them, the pass's held writes not yet among them.
-    RandomItems(150, 99);
+    RandomItems(700, 99);  // several blocks of the pass
     ASSERT_FALSE(HasFatalFailure());
     const std::string original = Bytes();
     for (const Selection& s : {kSelections[0], kSelections[5]}) {
