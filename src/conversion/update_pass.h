@@ -2,6 +2,7 @@
 // VAT category is an old category of the mapping its new one.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -46,6 +47,10 @@ public:
 private:
     const ConversionState& c_;
     bool everyCode_;
+    // By a record's VAT category: whether it is an old one of the mapping,
+    // and the category the pass writes (-1: none, or the same).
+    std::array<bool, 256> inMapping_{};
+    std::array<std::int16_t, 256> newOf_{};
 };
 
 // Walks the open item file once, in record-number order, noting every

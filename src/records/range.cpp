@@ -41,8 +41,11 @@ void UfRangeStart(void* startArg, const void* from, const void* /*to*/, const vo
 void UfLeavePass() { RaiseLabel(kUfPassExit); }
 
 StopCallback& DefaultStopCallback() {
-    // The Esc test, once there is a console to read keys from.
-    static StopCallback stop = [] {
+    // The Esc test, once there is a console to read keys from. A pass asks
+    // after every record; the keyboard is looked at on every 16th asking
+    // (the first included), a few microseconds apart.
+    static StopCallback stop = [asked = 0u]() mutable {
+        if (asked++ % 16 != 0) return false;
         const auto& escPressed = Records().ui.escPressed;
         return escPressed && escPressed();
     };
