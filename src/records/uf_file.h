@@ -184,7 +184,7 @@ public:
     // for after n, so that a block holds no records the pass skips beyond it.
     std::uint8_t* ReadInPlace(std::int32_t n, std::int32_t upTo, UfResult& status) {
         if (!Holds(n)) return ReadInPlaceAfresh(n, upTo, status);
-        std::uint8_t* at = block_.data() + static_cast<std::size_t>(n - first_) * recordSize_;
+        std::uint8_t* at = block_ + static_cast<std::size_t>(n - first_) * recordSize_;
         status = Counted(at);
         return at;
     }
@@ -222,7 +222,12 @@ private:
 
     UfHandle& h_;
     UfDescriptor& d_;
-    std::vector<std::uint8_t> block_;
+    // The block's bytes lie in storage_ at the place whose offset within a
+    // page of memory is that of the block's first byte within a page of the
+    // file, so that the system copies between them page against page.
+    std::vector<std::uint8_t> storage_;
+    std::uint8_t* block_ = nullptr;
+    std::size_t blockSize_ = 0;
     std::int32_t first_ = 0, last_ = -1;  // records held
     UfHandle handle_ = 0;
     std::uint16_t recordSize_ = 0;
