@@ -105,11 +105,12 @@ int FindMappingPair(const ConversionState& c, std::uint8_t vatCategory) {
 }
 
 bool ItemPass(const ConversionState& mapping, appfiles::AppFile& items, const records::RecordInPlace& step,
-              ItemPassShape shape, std::string_view title) {
+              ItemPassShape shape, std::string_view title, std::int32_t* visits) {
     std::optional<std::vector<std::int32_t>> chosen;
     if (shape != ItemPassShape::EverySlot)
         chosen = RecordsOfTheCodeRange(mapping, items, shape == ItemPassShape::CodeIndex);
     const std::int32_t total = chosen ? static_cast<std::int32_t>(chosen->size()) : items.Data().Count();
+    if (visits != nullptr) *visits = total;
     appfiles::ProgressStart(title.empty() ? std::string_view("Ενημέρωση Ειδών Αποθήκης"_cp) : title, total);
     appfiles::ItemRecord buffer;  // for a file not held alone
     // Every record handed over counts on the progress line, which is

@@ -25,9 +25,11 @@ enum class ItemPassShape { Cheapest, EverySlot, CodeIndex };
 // update's when empty), with the program's stop call-back asked after each
 // record is read. step sees each record in use where it lies; it gives true
 // when it changed the record (and may change it only then), which is then
-// written back. False when the pass was stopped.
+// written back. False when the pass was stopped. visits, when given, is set
+// to the number of records the pass visits before the first step.
 bool ItemPass(const ConversionState& mapping, appfiles::AppFile& items, const records::RecordInPlace& step,
-              ItemPassShape shape = ItemPassShape::Cheapest, std::string_view title = {});
+              ItemPassShape shape = ItemPassShape::Cheapest, std::string_view title = {},
+              std::int32_t* visits = nullptr);
 
 // The selection and the mapping of a conversion, for every record of one
 // pass; the conversion outlives the rule.
