@@ -132,17 +132,25 @@ double ProgramRun(const fs::path& inst, const fs::path& keys) {
 
 // (b1) and (b2): the file in blocks of `block` bytes, read, and with rewrite
 // each block written back where it was read.
-double BlockPass(const fs::path& file, bool rewrite, std::size_t block) {
+// from and to: the bytes of the file walked (to 0: its end).
+double BlockPass(const fs::path& file, bool rewrite, std::size_t block, off_t from = 0, off_t to = 0) {
     return Timed([&] {
         const int fd = ::open(file.c_str(), rewrite ? O_RDWR : O_RDONLY);
         Must(fd >= 0, "open " + file.string());
-        std::vector<char> buf(block);
+        // Each block placed in memory at its offset within a page of the
+        // file, as the pass places its blocks (the copies run page against
+        // page).
+        std::vector<char> storage(block + 2 * 4096);
+        char* const page = storage.data() + (4096 - reinterpret_cast<std::uintptr_t>(storage.data()) % 4096) % 4096;
         long total = 0;
-        off_t at = 0;
+        off_t at = from;
         ssize_t n;
-        while ((n = ::pread(fd, buf.data(), buf.size(), at)) > 0) {
+        for (;;) {
+            char* const buf = page + at % 4096;
+            const std::size_t want = to > 0 ? std::min<std::size_t>(block, static_cast<std::size_t>(to - at)) : block;
+            if (want == 0 || (n = ::pread(fd, buf, want, at)) <= 0) break;
             total += buf[0] + n;
-            if (rewrite) Must(::pwrite(fd, buf.data(), static_cast<std::size_t>(n), at) == n, "pwrite");
+            if (rewrite) Must(::pwrite(fd, buf, static_cast<std::size_t>(n), at) == n, "pwrite");
             at += n;
         }
         ::close(fd);
@@ -339,6 +347,12 @@ int main(int argc, char** argv) {
             ::sync();
             Copy(saved, itemFile);
             f.Add("range pass", InProcessPass(itemBase, 7, 9, range, {1, 3, 5}));
+            // (r2): the range's records (consecutive here: imported in code
+            // order) read and rewritten in place in the pass's blocks, the
+            // floor of any pass that tests every record of the range.
+            ::sync();
+            f.Add("r2", BlockPass(itemFile, true, kPassBlock, static_cast<off_t>(items * 45 / 100 + 1) * kRecordSize,
+                                  static_cast<off_t>(items * 55 / 100 + 1) * kRecordSize));
             ::sync();
 
             Copy(saved, itemFile);
@@ -374,6 +388,8 @@ int main(int argc, char** argv) {
             f.Add("pass/narrow", last("pass") / last("sqlite narrow"));
             f.Add("pass/wide", last("pass") / last("sqlite wide"));
             f.Add("range/narrow", last("range pass") / last("sqlite narrow range"));
+            f.Add("r2/narrow", last("r2") / last("sqlite narrow range"));
+            f.Add("range/r2", last("range pass") / last("r2"));
             f.Add("program pass/b2", last("program pass") / last("b2"));
         }
 
@@ -391,11 +407,12 @@ int main(int argc, char** argv) {
         line("(b1) sequential read, blocks of 64 960 bytes", "b1 small");
         line("(b2) read and rewrite in place, 519 680 bytes", "b2 large");
         line("(b2) read and rewrite in place, 64 960 bytes", "b2 small");
-        line("(b1), (b2): the faster of each round", "b1");
-        line("", "b2");
+        line("(b1), the faster block of each round", "b1");
+        line("(b2), the faster block of each round", "b2");
         line("SQLite narrow, the same UPDATE", "sqlite narrow");
         line("SQLite wide, the same UPDATE", "sqlite wide");
         line("the pass, 10 % of the code range, 3 categories", "range pass");
+        line("(r2) the range's records read and rewritten in place", "r2");
         line("SQLite narrow, the same UPDATE through its index", "sqlite narrow range");
         line("vatconv --headless, whole file, whole run", "whole");
         line("the same run answering no", "without");
@@ -410,6 +427,8 @@ int main(int argc, char** argv) {
         ratio("whole pass / SQLite narrow", "pass/narrow", "");
         ratio("whole pass / SQLite wide", "pass/wide", "");
         ratio("range pass / SQLite narrow range", "range/narrow", "goal <= 2");
+        ratio("range pass / (r2)", "range/r2", "");
+        ratio("(r2) / SQLite narrow range", "r2/narrow", "");
         ratio("the pass in the program / (b2)", "program pass/b2", "");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_conversion: %s\n", e.what());
