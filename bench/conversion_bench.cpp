@@ -18,7 +18,10 @@
 //     SQLite wide: the same with a blob, so that a row is as large as our
 //          record.
 //   narrow range: 10 % of the code range and 3 item categories, against
-//     SQLite narrow doing the same UPDATE through its index on code.
+//     SQLite narrow doing the same UPDATE through its index on code, and
+//     (r2) the range's records read and rewritten in place in the pass's
+//     blocks (the item category lies in no index: any pass over the range
+//     reads every record of it).
 //
 // SQLite runs as a user tuning it for speed would: synchronous=OFF,
 // journal_mode=OFF (like the record files, it keeps nothing to roll back),
