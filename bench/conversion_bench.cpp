@@ -7,17 +7,21 @@
 //   timed in this process (the program's UpdateItems over the item file
 //   opened as the program opens it), and in the program as the whole run
 //   less the same run answering no at the confirmation.
-//     (b1) one sequential read of the item file in blocks of 64 960 bytes
-//          (29 records, the most whole records the file layer moves in one
-//          call);
+//     (b1) one sequential read of the item file in large blocks;
 //     (b2) the same blocks read and written back in place (the floor of a
-//          pass that rewrites the whole file, dd bs=64960 conv=notrunc);
+//          pass that rewrites the whole file, dd conv=notrunc);
+//     each in blocks of the pass (232 records, 519 680 bytes) and of 29
+//     records (64 960 bytes, the most whole records one 16-bit transfer
+//     moves), the faster of the two taken in each round;
 //     SQLite narrow: a table of code, description, category and vat with
 //          an index on code, as a user would build it;
 //     SQLite wide: the same with a blob, so that a row is as large as our
 //          record.
 //   narrow range: 10 % of the code range and 3 item categories, against
-//     SQLite narrow doing the same UPDATE through its index on code.
+//     SQLite narrow doing the same UPDATE through its index on code, and
+//     (r2) the range's records read and rewritten in place in the pass's
+//     blocks (the item category lies in no index: any pass over the range
+//     reads every record of it).
 //
 // SQLite runs as a user tuning it for speed would: synchronous=OFF,
 // journal_mode=OFF (like the record files, it keeps nothing to roll back),
@@ -63,6 +67,7 @@
 #include "platform/key_script.h"
 #include "platform/platform_state.h"
 #include "records/records_state.h"
+#include "records/uf_file.h"
 #include "shell/shell_state.h"
 
 #include "bench_support.h"
@@ -72,7 +77,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vc::bench;
 
-constexpr std::size_t kBlock = 29 * kRecordSize;  // 64 960 bytes
+constexpr std::size_t kSmallBlock = 29 * kRecordSize;  // 64 960 bytes
+const std::size_t kPassBlock = static_cast<std::size_t>(vc::records::UfPassBlockRecords(kRecordSize)) * kRecordSize;
 
 // task: the workstation number of the run (TASK), or none for single-user
 // mode, in which vatconv-admin writes its files without write-through.
@@ -127,19 +133,27 @@ double ProgramRun(const fs::path& inst, const fs::path& keys) {
     return t;
 }
 
-// (b1) and (b2): the file in blocks of kBlock bytes, read, and with rewrite
+// (b1) and (b2): the file in blocks of `block` bytes, read, and with rewrite
 // each block written back where it was read.
-double BlockPass(const fs::path& file, bool rewrite) {
+// from and to: the bytes of the file walked (to 0: its end).
+double BlockPass(const fs::path& file, bool rewrite, std::size_t block, off_t from = 0, off_t to = 0) {
     return Timed([&] {
         const int fd = ::open(file.c_str(), rewrite ? O_RDWR : O_RDONLY);
         Must(fd >= 0, "open " + file.string());
-        std::vector<char> buf(kBlock);
+        // Each block placed in memory at its offset within a page of the
+        // file, as the pass places its blocks (the copies run page against
+        // page).
+        std::vector<char> storage(block + 2 * 4096);
+        char* const page = storage.data() + (4096 - reinterpret_cast<std::uintptr_t>(storage.data()) % 4096) % 4096;
         long total = 0;
-        off_t at = 0;
+        off_t at = from;
         ssize_t n;
-        while ((n = ::pread(fd, buf.data(), buf.size(), at)) > 0) {
+        for (;;) {
+            char* const buf = page + at % 4096;
+            const std::size_t want = to > 0 ? std::min<std::size_t>(block, static_cast<std::size_t>(to - at)) : block;
+            if (want == 0 || (n = ::pread(fd, buf, want, at)) <= 0) break;
             total += buf[0] + n;
-            if (rewrite) Must(::pwrite(fd, buf.data(), static_cast<std::size_t>(n), at) == n, "pwrite");
+            if (rewrite) Must(::pwrite(fd, buf, static_cast<std::size_t>(n), at) == n, "pwrite");
             at += n;
         }
         ::close(fd);
@@ -313,14 +327,35 @@ int main(int argc, char** argv) {
         for (int round = 0; round < rounds; ++round) {
             std::printf("round %d of %d\n", round + 1, rounds);
             std::fflush(stdout);
+            // Every timed run starts from pages on the disk (a sync before
+            // it), and the whole pass and the floors take turns going first.
+            const auto floors = [&] {
+                ::sync();
+                f.Add("b1 large", BlockPass(itemFile, false, kPassBlock));
+                f.Add("b1 small", BlockPass(itemFile, false, kSmallBlock));
+                ::sync();
+                f.Add("b2 large", BlockPass(itemFile, true, kPassBlock));
+                ::sync();
+                f.Add("b2 small", BlockPass(itemFile, true, kSmallBlock));
+                ::sync();
+                for (const char* b : {"b1", "b2"}) {
+                    const std::string name(b);
+                    f.Add(name, std::min(f.v.at(name + " large").back(), f.v.at(name + " small").back()));
+                }
+            };
+            if (round % 2 == 1) floors();
             Copy(saved, itemFile);
             f.Add("pass", InProcessPass(itemBase, 7, 9, all, everyCategory));
-            ::sync();
-            f.Add("b1", BlockPass(itemFile, false));
-            f.Add("b2", BlockPass(itemFile, true));
+            if (round % 2 == 0) floors();
             ::sync();
             Copy(saved, itemFile);
             f.Add("range pass", InProcessPass(itemBase, 7, 9, range, {1, 3, 5}));
+            // (r2): the range's records (consecutive here: imported in code
+            // order) read and rewritten in place in the pass's blocks, the
+            // floor of any pass that tests every record of the range.
+            ::sync();
+            f.Add("r2", BlockPass(itemFile, true, kPassBlock, static_cast<off_t>(items * 45 / 100 + 1) * kRecordSize,
+                                  static_cast<off_t>(items * 55 / 100 + 1) * kRecordSize));
             ::sync();
 
             Copy(saved, itemFile);
@@ -356,6 +391,8 @@ int main(int argc, char** argv) {
             f.Add("pass/narrow", last("pass") / last("sqlite narrow"));
             f.Add("pass/wide", last("pass") / last("sqlite wide"));
             f.Add("range/narrow", last("range pass") / last("sqlite narrow range"));
+            f.Add("r2/narrow", last("r2") / last("sqlite narrow range"));
+            f.Add("range/r2", last("range pass") / last("r2"));
             f.Add("program pass/b2", last("program pass") / last("b2"));
         }
 
@@ -369,11 +406,16 @@ int main(int argc, char** argv) {
             std::printf("  %-52s %9.1f   (%.1f to %.1f)\n", what, f[name] * 1e3, f.Low(name) * 1e3, f.High(name) * 1e3);
         };
         line("the pass (UpdateItems), whole file", "pass");
-        line("(b1) sequential read in blocks of 64 960 bytes", "b1");
-        line("(b2) read and rewrite in place, the same blocks", "b2");
+        line("(b1) sequential read, blocks of 519 680 bytes", "b1 large");
+        line("(b1) sequential read, blocks of 64 960 bytes", "b1 small");
+        line("(b2) read and rewrite in place, 519 680 bytes", "b2 large");
+        line("(b2) read and rewrite in place, 64 960 bytes", "b2 small");
+        line("(b1), the faster block of each round", "b1");
+        line("(b2), the faster block of each round", "b2");
         line("SQLite narrow, the same UPDATE", "sqlite narrow");
         line("SQLite wide, the same UPDATE", "sqlite wide");
         line("the pass, 10 % of the code range, 3 categories", "range pass");
+        line("(r2) the range's records read and rewritten in place", "r2");
         line("SQLite narrow, the same UPDATE through its index", "sqlite narrow range");
         line("vatconv --headless, whole file, whole run", "whole");
         line("the same run answering no", "without");
@@ -388,6 +430,8 @@ int main(int argc, char** argv) {
         ratio("whole pass / SQLite narrow", "pass/narrow", "");
         ratio("whole pass / SQLite wide", "pass/wide", "");
         ratio("range pass / SQLite narrow range", "range/narrow", "goal <= 2");
+        ratio("range pass / (r2)", "range/r2", "");
+        ratio("(r2) / SQLite narrow range", "r2/narrow", "");
         ratio("the pass in the program / (b2)", "program pass/b2", "");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_conversion: %s\n", e.what());

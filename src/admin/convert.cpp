@@ -112,7 +112,9 @@ extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
 
 // While it lives, Ctrl-C, a hang-up or SIGTERM stop the pass under way as
 // Esc stops the program's: the records converted so far stay, the journal
-// is closed, the rest of the companies are not begun.
+// is closed, the rest of the companies are not begun. The signals stay
+// caught afterwards: once the work is done and told, the command ends with
+// its own exit code, not killed by a late Ctrl-C on its way out.
 class InterruptStops {
 public:
     InterruptStops() : saved_(records::DefaultStopCallback()) {
@@ -120,13 +122,10 @@ public:
         struct sigaction sa {};
         sa.sa_handler = OnInterrupt;
         sigemptyset(&sa.sa_mask);
-        for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &sa, &old_[i]);
+        for (int signal : kSignals) ::sigaction(signal, &sa, nullptr);
         records::DefaultStopCallback() = [] { return g_interrupted.load(); };
     }
-    ~InterruptStops() {
-        for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
-        records::DefaultStopCallback() = saved_;
-    }
+    ~InterruptStops() { records::DefaultStopCallback() = saved_; }
     InterruptStops(const InterruptStops&) = delete;
     InterruptStops& operator=(const InterruptStops&) = delete;
     static bool Interrupted() { return g_interrupted.load(); }
@@ -134,7 +133,6 @@ public:
 private:
     static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
     records::StopCallback saved_;
-    std::array<struct sigaction, 3> old_{};
 };
 
 // --- the company held as the program holds it --------------------------------------

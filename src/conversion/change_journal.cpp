@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,8 +31,9 @@ constexpr std::string_view kMark = ".VCJ";
 constexpr std::size_t kDigits = 6;
 constexpr std::uint8_t kChangeTag = 'R';
 constexpr std::uint8_t kEndTag = 'E';
-// Entries written at once while a pass runs (a block of the pass holds 29).
-constexpr std::size_t kPendingLimit = 256 * kJournalEntrySize;
+// Entries written at once while a pass runs (a block of the pass holds 232
+// items, whose entries go in one write before the block's).
+constexpr std::size_t kPendingLimit = 1024 * kJournalEntrySize;
 
 std::uint32_t Fnv32(const std::uint8_t* p, std::size_t n) {
     std::uint32_t h = 2166136261u;
@@ -87,10 +89,19 @@ void SyncDirectoryOf(const std::string& hostPath) {
 // The check of an entry's bytes 0 to 27, taken as little-endian words (one
 // for each record the pass changes, so it is kept cheap).
 std::uint32_t EntryCheck(const std::uint8_t* e) {
+    const auto word = [e](std::size_t at) {
+        std::uint64_t w = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&w, e + at, at + 8 <= 28 ? 8 : 4);
+        } else {
+            const std::uint64_t lo = GetU32(e, at), hi = at + 4 < 28 ? GetU32(e, at + 4) : 0;
+            w = lo | hi << 32;
+        }
+        return w;
+    };
     std::uint64_t h = 0x9E3779B97F4A7C15ull;
     for (std::size_t at = 0; at < 28; at += 8) {
-        const std::uint64_t lo = GetU32(e, at), hi = at + 4 < 28 ? GetU32(e, at + 4) : 0;
-        h ^= lo | hi << 32;
+        h ^= word(at);
         h *= 0xFF51AFD7ED558CCDull;
         h ^= h >> 33;
     }
@@ -331,6 +342,7 @@ std::uint16_t ChangeJournal::Create(std::string_view itemBase, JournalHeader hea
         written_ = 0;
         end_ = kJournalHeaderSize;
         pending_.clear();
+        pending_.reserve(kPendingLimit);
         failed_ = 0;
         return 0;
     }
@@ -338,15 +350,15 @@ std::uint16_t ChangeJournal::Create(std::string_view itemBase, JournalHeader hea
 }
 
 void ChangeJournal::Note(std::int32_t record, const std::uint8_t* rec, std::uint8_t before, std::uint8_t after) {
-    std::uint8_t e[kJournalEntrySize] = {};
+    const std::size_t at = pending_.size();
+    pending_.resize(at + kJournalEntrySize);  // zeros: the unused bytes of the entry
+    std::uint8_t* e = pending_.data() + at;
     e[0] = kChangeTag;
     e[1] = before;
     e[2] = after;
     PutI32(e, 4, record);
-    const ItemIdent id = IdentOf(rec);
-    std::memcpy(e + 8, id.data(), id.size());
+    std::memcpy(e + 8, rec + appfiles::item::kWarehouse, kItemIdentLength);
     Seal(e);
-    pending_.insert(pending_.end(), e, e + sizeof e);
     ++noted_;
     if (pending_.size() >= kPendingLimit) Flush();
 }

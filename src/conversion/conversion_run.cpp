@@ -182,6 +182,7 @@ PassOutcome ConvertWithJournal(ConversionState& c, appfiles::AppFile& items, Ite
     const JournalHeader header = HeaderNow(c, items, JournalKind::kConversion);
     ChangeJournal journal;
     bool done = false;
+    std::int32_t visits = o.records;  // room for an entry for each
     {
         JournalFirst first(journal);
         done = ItemPass(
@@ -196,7 +197,7 @@ PassOutcome ConvertWithJournal(ConversionState& c, appfiles::AppFile& items, Ite
                 }
                 if (to >= 0) {
                     if (!journal.IsOpen())
-                        if (const std::uint16_t e = journal.Create(base, header, o.records); e != 0) {
+                        if (const std::uint16_t e = journal.Create(base, header, visits); e != 0) {
                             o.journalError = e;
                             records::UfLeavePass();
                         }
@@ -211,7 +212,7 @@ PassOutcome ConvertWithJournal(ConversionState& c, appfiles::AppFile& items, Ite
                 o.lastRecord = n;
                 return to >= 0;
             },
-            shape);
+            shape, {}, &visits);
     }
     o.completed = done && o.journalError == 0;
     // What reached the item file: the changes whose entries are on the

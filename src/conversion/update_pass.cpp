@@ -66,6 +66,17 @@ ConversionRule::ConversionRule(const ConversionState& mapping) : c_(mapping), ev
         everyCode_ =
             c_.itemCodeFrom[at] == 0x00 && c_.itemCodeTo[at] == 0xFF && c_.itemCodeMask[at] == records::kMaskWildcard;
     }
+    for (int vat = 0; vat < 256; ++vat) {
+        const auto at = static_cast<std::size_t>(vat);
+        newOf_[at] = -1;
+        const int i = FindMappingPair(c_, static_cast<std::uint8_t>(vat));
+        if (i == 0) continue;
+        inMapping_[at] = true;
+        const std::uint8_t to = c_.newCategory[static_cast<std::size_t>(i)];
+        // A category outside 1 to 9 is never written; an unchanged record is
+        // not written again.
+        if (to >= 1 && to <= 9 && to != vat) newOf_[at] = to;
+    }
 }
 
 bool ConversionRule::Selects(const std::uint8_t* rec) const {
@@ -79,16 +90,12 @@ bool ConversionRule::Selects(const std::uint8_t* rec) const {
 }
 
 int ConversionRule::NewCategory(const std::uint8_t* rec, bool& inMapping) const {
+    const std::uint8_t vat = rec[appfiles::item::kVatCategory];
     inMapping = false;
-    if (!Selects(rec)) return -1;
-    const int i = FindMappingPair(c_, rec[appfiles::item::kVatCategory]);
-    if (i == 0) return -1;
+    // The cheap test first: most records of a pass are of no old category.
+    if (!inMapping_[vat] || !Selects(rec)) return -1;
     inMapping = true;
-    const std::uint8_t to = c_.newCategory[static_cast<std::size_t>(i)];
-    // A category outside 1 to 9 is never written; an unchanged record is
-    // not written again.
-    if (to < 1 || to > 9 || rec[appfiles::item::kVatCategory] == to) return -1;
-    return to;
+    return newOf_[vat];
 }
 
 int FindMappingPair(const ConversionState& c, std::uint8_t vatCategory) {
@@ -98,11 +105,12 @@ int FindMappingPair(const ConversionState& c, std::uint8_t vatCategory) {
 }
 
 bool ItemPass(const ConversionState& mapping, appfiles::AppFile& items, const records::RecordInPlace& step,
-              ItemPassShape shape, std::string_view title) {
+              ItemPassShape shape, std::string_view title, std::int32_t* visits) {
     std::optional<std::vector<std::int32_t>> chosen;
     if (shape != ItemPassShape::EverySlot)
         chosen = RecordsOfTheCodeRange(mapping, items, shape == ItemPassShape::CodeIndex);
     const std::int32_t total = chosen ? static_cast<std::int32_t>(chosen->size()) : items.Data().Count();
+    if (visits != nullptr) *visits = total;
     appfiles::ProgressStart(title.empty() ? std::string_view("Ενημέρωση Ειδών Αποθήκης"_cp) : title, total);
     appfiles::ItemRecord buffer;  // for a file not held alone
     // Every record handed over counts on the progress line, which is

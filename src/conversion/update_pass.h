@@ -2,6 +2,7 @@
 // VAT category is an old category of the mapping its new one.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -24,9 +25,11 @@ enum class ItemPassShape { Cheapest, EverySlot, CodeIndex };
 // update's when empty), with the program's stop call-back asked after each
 // record is read. step sees each record in use where it lies; it gives true
 // when it changed the record (and may change it only then), which is then
-// written back. False when the pass was stopped.
+// written back. False when the pass was stopped. visits, when given, is set
+// to the number of records the pass visits before the first step.
 bool ItemPass(const ConversionState& mapping, appfiles::AppFile& items, const records::RecordInPlace& step,
-              ItemPassShape shape = ItemPassShape::Cheapest, std::string_view title = {});
+              ItemPassShape shape = ItemPassShape::Cheapest, std::string_view title = {},
+              std::int32_t* visits = nullptr);
 
 // The selection and the mapping of a conversion, for every record of one
 // pass; the conversion outlives the rule.
@@ -46,6 +49,10 @@ public:
 private:
     const ConversionState& c_;
     bool everyCode_;
+    // By a record's VAT category: whether it is an old one of the mapping,
+    // and the category the pass writes (-1: none, or the same).
+    std::array<bool, 256> inMapping_{};
+    std::array<std::int16_t, 256> newOf_{};
 };
 
 // Walks the open item file once, in record-number order, noting every

@@ -117,6 +117,10 @@ std::uint16_t OsTruncate(FileHandle& h, FileOffset offset);
 // Handle 0 gives 6, a short transfer 100 (read) or 101 (write).
 std::uint16_t OsRead(FileHandle& h, void* buf, FileOffset offset, std::uint16_t& done, std::uint16_t count);
 std::uint16_t OsWrite(FileHandle& h, const void* buf, FileOffset offset, std::uint16_t& done, std::uint16_t count);
+// The same without the 16-bit count, for the record files' own transfers
+// of many records at once (one system call where the file system allows).
+std::uint16_t OsReadLong(FileHandle& h, void* buf, FileOffset offset, std::size_t& done, std::size_t count);
+std::uint16_t OsWriteLong(FileHandle& h, const void* buf, FileOffset offset, std::size_t& done, std::size_t count);
 // Exclusive, non-blocking byte-range lock (or unlock). A range overlapping
 // one locked through any handle, this one included, fails with 33. An
 // unlock frees whatever part of the range this handle holds and always

@@ -26,7 +26,7 @@ off_t TransferStart(const OpenFile& f, FileOffset offset) { return offset >= 0 ?
 // giving 0) or an error other than an interruption; the pointer ends just
 // past what was moved. io(p, n, at) moves at most n bytes at offset at.
 template <typename Buffer, typename Io>
-std::uint16_t Transfer(OpenFile& f, Buffer* p, FileOffset offset, std::uint16_t& done, std::uint16_t count,
+std::uint16_t Transfer(OpenFile& f, Buffer* p, FileOffset offset, std::size_t& done, std::size_t count,
                        std::uint16_t shortError, Io io) {
     const off_t start = TransferStart(f, offset);
     std::size_t moved = 0;
@@ -42,7 +42,7 @@ std::uint16_t Transfer(OpenFile& f, Buffer* p, FileOffset offset, std::uint16_t&
         moved += static_cast<std::size_t>(n);
     }
     f.position = start + static_cast<off_t>(moved);
-    done = static_cast<std::uint16_t>(moved);
+    done = moved;
     if (err) return err;
     return moved < count ? shortError : 0;
 }
@@ -103,6 +103,9 @@ ssize_t ReadPlaced(OpenFile& f, char* out, std::size_t count, off_t at) {
 }
 
 ssize_t ReadOnce(OpenFile& f, char* out, std::size_t count, off_t at) {
+    // A read through the O_DIRECT descriptor goes through its buffer, a
+    // transfer of the 16-bit calls at most; a longer one is taken again.
+    if (f.directFd >= 0) count = std::min<std::size_t>(count, 65535);
     const ssize_t n = ReadPlaced(f, out, count, at);
     if (n < 0 || static_cast<std::size_t>(n) == count || !f.policy.freshSize) return n;
     // Short: the end of the file, or an end this host has not heard of yet.
@@ -200,6 +203,20 @@ std::uint16_t OsTruncate(FileHandle& h, FileOffset offset) {
 }
 
 std::uint16_t OsRead(FileHandle& h, void* buf, FileOffset offset, std::uint16_t& done, std::uint16_t count) {
+    std::size_t moved = 0;
+    const std::uint16_t e = OsReadLong(h, buf, offset, moved, count);
+    done = static_cast<std::uint16_t>(moved);
+    return e;
+}
+
+std::uint16_t OsWrite(FileHandle& h, const void* buf, FileOffset offset, std::uint16_t& done, std::uint16_t count) {
+    std::size_t moved = 0;
+    const std::uint16_t e = OsWriteLong(h, buf, offset, moved, count);
+    done = static_cast<std::uint16_t>(moved);
+    return e;
+}
+
+std::uint16_t OsReadLong(FileHandle& h, void* buf, FileOffset offset, std::size_t& done, std::size_t count) {
     done = 0;
     OpenFile* f = FindFile(h);
     if (!f) return kErrInvalidHandle;
@@ -209,7 +226,7 @@ std::uint16_t OsRead(FileHandle& h, void* buf, FileOffset offset, std::uint16_t&
                     [&file](char* p, std::size_t n, off_t at) { return ReadOnce(file, p, n, at); });
 }
 
-std::uint16_t OsWrite(FileHandle& h, const void* buf, FileOffset offset, std::uint16_t& done, std::uint16_t count) {
+std::uint16_t OsWriteLong(FileHandle& h, const void* buf, FileOffset offset, std::size_t& done, std::size_t count) {
     done = 0;
     OpenFile* f = FindFile(h);
     if (!f) return kErrInvalidHandle;

@@ -41,8 +41,11 @@ void UfRangeStart(void* startArg, const void* from, const void* /*to*/, const vo
 void UfLeavePass() { RaiseLabel(kUfPassExit); }
 
 StopCallback& DefaultStopCallback() {
-    // The Esc test, once there is a console to read keys from.
-    static StopCallback stop = [] {
+    // The Esc test, once there is a console to read keys from. A pass asks
+    // after every record; the keyboard is looked at on every 16th asking
+    // (the first included), a few microseconds apart.
+    static StopCallback stop = [asked = 0u]() mutable {
+        if (asked++ % 16 != 0) return false;
         const auto& escPressed = Records().ui.escPressed;
         return escPressed && escPressed();
     };
@@ -77,7 +80,7 @@ bool UfScanRecordsInPlace(UfHandle& h, UfDescriptor& d, void* buffer, std::size_
     const std::int32_t count = d.Count();
     const std::size_t r = d.RecordSize();
     // Records a block may hold: the pass asks for the chosen ones within it.
-    const std::int32_t fit = static_cast<std::int32_t>(std::max<std::size_t>(1, r > 0 ? 0xFE00 / r : 1));
+    const std::int32_t fit = UfPassBlockRecords(r);
     const std::size_t total = chosen != nullptr ? chosen->size() : static_cast<std::size_t>(std::max(count, 0));
     auto* own = static_cast<std::uint8_t*>(buffer);
     UfPassReader reader(h, d);

@@ -156,7 +156,7 @@ UfResult UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const T& rec) {
 // The record reads of one pass over a data file in record-number order,
 // each as UfReadRec(h, d, n, buffer, size, false) gives it. A file opened in
 // exclusive mode is held alone, so nobody else can change it while the pass
-// runs: its records come from blocks of up to 0xFE00 bytes read at once.
+// runs: its records come from blocks of up to kPassBlockBytes read at once.
 // What the pass writes through the same handle inside the block goes into
 // the block; unless the file is written through, it reaches the file when
 // the pass moves to the next block or ends (Finish), or before any other
@@ -164,6 +164,12 @@ UfResult UfAddRec(UfHandle& h, UfDescriptor& d, std::int32_t& n, const T& rec) {
 // descriptor's handle, record size or count, drops the block, so that it
 // is read again from the file. A shared file is read record by record. One
 // object lives for one pass; nothing is kept between passes.
+inline constexpr std::size_t kPassBlockBytes = 8 * 0xFE00;  // 508 KiB
+// The records of size r a block of the pass holds (at least one).
+inline std::int32_t UfPassBlockRecords(std::size_t r) {
+    return static_cast<std::int32_t>(r == 0 || r >= kPassBlockBytes ? 1 : kPassBlockBytes / r);
+}
+
 class UfPassReader {
 public:
     UfPassReader(UfHandle& h, UfDescriptor& d) : h_(h), d_(d) {}
@@ -178,7 +184,7 @@ public:
     // for after n, so that a block holds no records the pass skips beyond it.
     std::uint8_t* ReadInPlace(std::int32_t n, std::int32_t upTo, UfResult& status) {
         if (!Holds(n)) return ReadInPlaceAfresh(n, upTo, status);
-        std::uint8_t* at = block_.data() + static_cast<std::size_t>(n - first_) * recordSize_;
+        std::uint8_t* at = block_ + static_cast<std::size_t>(n - first_) * recordSize_;
         status = Counted(at);
         return at;
     }
@@ -216,7 +222,12 @@ private:
 
     UfHandle& h_;
     UfDescriptor& d_;
-    std::vector<std::uint8_t> block_;
+    // The block's bytes lie in storage_ at the place whose offset within a
+    // page of memory is that of the block's first byte within a page of the
+    // file, so that the system copies between them page against page.
+    std::vector<std::uint8_t> storage_;
+    std::uint8_t* block_ = nullptr;
+    std::size_t blockSize_ = 0;
     std::int32_t first_ = 0, last_ = -1;  // records held
     UfHandle handle_ = 0;
     std::uint16_t recordSize_ = 0;

@@ -10,36 +10,20 @@
 namespace vc::records {
 
 namespace {
-constexpr std::size_t kChunk = 0xFE00;  // the file layer moves at most 65 535 bytes a call
-
-// Moves count bytes at offset in chunks the file layer accepts; move(p, offset,
-// n) transfers one chunk and gives 0 or the file layer's error. outOfRange is
-// the error for a negative offset.
-template <typename Byte, typename Move>
-std::uint16_t MoveInChunks(Byte* p, std::int64_t offset, std::size_t count, std::uint16_t outOfRange, Move move) {
-    while (count > 0) {
-        if (offset < 0) return outOfRange;
-        const std::size_t n = std::min(count, kChunk);
-        const std::uint16_t e = move(p, offset, static_cast<std::uint16_t>(n));
-        if (e != 0) return e;
-        p += n;
-        offset += static_cast<std::int64_t>(n);
-        count -= n;
-    }
-    return 0;
-}
-
 using ReadAhead = RecordsState::ReadAhead;
 constexpr std::int64_t kPage = 4096;
+// Held ranges with fewer whole pages than this between them are written in
+// one call: a write call costs about what copying a few pages does, so the
+// unchanged pages between them are written again rather than split off.
+constexpr std::int64_t kJoinPages = 4;
 
 std::uint16_t WriteToFile(UfHandle& h, const std::uint8_t* buffer, std::int64_t offset, std::size_t count) {
     if (const auto& first = Records().beforeWrite)
         if (const std::uint16_t e = first(); e != 0) return e;
-    return MoveInChunks(buffer, offset, count, platform::kErrWriteShort,
-                        [&h](const std::uint8_t* p, std::int64_t at, std::uint16_t n) {
-                            std::uint16_t done = 0;
-                            return platform::OsWrite(h, p, at, done, n);
-                        });
+    if (count == 0) return 0;
+    if (offset < 0) return platform::kErrWriteShort;
+    std::size_t done = 0;
+    return platform::OsWriteLong(h, buffer, offset, done, count);
 }
 
 bool Overlaps(const ReadAhead& ra, std::int64_t offset, std::size_t count) {
@@ -53,8 +37,7 @@ bool Inside(const ReadAhead& ra, std::int64_t offset, std::size_t count) {
 }
 
 // The held ranges put in file order and joined where they meet or where
-// the bytes between them fill no whole page: those pages are written
-// anyway, and no page without a written byte is.
+// the bytes between them fill fewer than kJoinPages whole pages.
 void JoinHeld(ReadAhead& ra) {
     auto& held = ra.held;
     std::sort(held.begin(), held.end());
@@ -63,7 +46,7 @@ void JoinHeld(ReadAhead& ra) {
         if (runs > 0) {
             auto& last = held[runs - 1];
             const std::int64_t firstWholePage = (ra.offset + last.second + kPage - 1) / kPage * kPage;
-            if (ra.offset + held[i].first < firstWholePage + kPage) {
+            if (ra.offset + held[i].first < firstWholePage + kJoinPages * kPage) {
                 last.second = std::max(last.second, held[i].second);
                 continue;
             }
@@ -81,7 +64,7 @@ void MarkHeld(ReadAhead& ra, std::int64_t offset, std::size_t count) {
     if (!ra.held.empty()) {
         auto& last = ra.held.back();
         const std::int64_t firstWholePage = (ra.offset + last.second + kPage - 1) / kPage * kPage;
-        const bool after = from >= last.first && ra.offset + from < firstWholePage + kPage;
+        const bool after = from >= last.first && ra.offset + from < firstWholePage + kJoinPages * kPage;
         if (after || (from <= last.second && to >= last.first)) {
             last = {std::min(from, last.first), std::max(to, last.second)};
             return;
@@ -133,11 +116,10 @@ std::uint16_t IoRead(UfHandle& h, void* buffer, std::int64_t offset, std::size_t
         const std::uint16_t e = IoWriteHeld();
         if (e != 0) return e;
     }
-    return MoveInChunks(static_cast<std::uint8_t*>(buffer), offset, count, platform::kErrReadShort,
-                        [&h](std::uint8_t* p, std::int64_t at, std::uint16_t n) {
-                            std::uint16_t done = 0;
-                            return platform::OsRead(h, p, at, done, n);
-                        });
+    if (count == 0) return 0;
+    if (offset < 0) return platform::kErrReadShort;
+    std::size_t done = 0;
+    return platform::OsReadLong(h, buffer, offset, done, count);
 }
 
 std::uint16_t IoWriteHeld() {

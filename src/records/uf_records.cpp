@@ -130,16 +130,22 @@ bool UfPassReader::Fill(std::int32_t n, std::int32_t upTo) {
     held.clear();
     shown_ = {};
     const std::size_t r = d_.RecordSize();
-    const std::int32_t fit = static_cast<std::int32_t>(std::max<std::size_t>(1, 0xFE00 / r));
+    const std::int32_t fit = UfPassBlockRecords(r);
     const std::int32_t m = std::max(1, std::min({fit, d_.Count() - n + 1, upTo - n + 1}));
-    block_.resize(static_cast<std::size_t>(m) * r);
-    if (IoRead(h_, block_.data(), RecordOffset(d_, n), block_.size()) != 0) {
+    const std::int64_t offset = RecordOffset(d_, n);
+    constexpr std::size_t kMemoryPage = 4096;
+    blockSize_ = static_cast<std::size_t>(m) * r;
+    if (storage_.size() < blockSize_ + 2 * kMemoryPage) storage_.resize(blockSize_ + 2 * kMemoryPage);
+    const auto base = reinterpret_cast<std::uintptr_t>(storage_.data());
+    const std::size_t pageStart = (kMemoryPage - base % kMemoryPage) % kMemoryPage;
+    block_ = storage_.data() + pageStart + static_cast<std::size_t>(offset) % kMemoryPage;
+    if (IoRead(h_, block_, offset, blockSize_) != 0) {
         failed_ = true;  // the rest of the pass reads record by record
         return false;
     }
     first_ = n;
     last_ = n + m - 1;
-    shown_ = {h_, RecordOffset(d_, n), block_.data(), block_.size(), !d_.writeThrough, std::move(held)};
+    shown_ = {h_, offset, block_, blockSize_, !d_.writeThrough, std::move(held)};
     Records().readAhead = &shown_;
     handle_ = h_;
     recordSize_ = d_.RecordSize();
@@ -157,13 +163,13 @@ UfResult UfPassReader::Read(std::int32_t n, void* buffer, std::size_t size) {
     if (!Alone() || n < 1 || n > d_.Count() || n > d_.Capacity() || (!Holds(n) && !Fill(n, d_.Count())))
         return UfReadRec(h_, d_, n, buffer, size, false);
     const std::size_t r = d_.RecordSize();
-    std::memcpy(buffer, block_.data() + static_cast<std::size_t>(n - first_) * r, std::min(size, r));
+    std::memcpy(buffer, block_ + static_cast<std::size_t>(n - first_) * r, std::min(size, r));
     return UfPublish(ReadStatus(h_, d_, n, buffer, size, false));
 }
 
 std::uint8_t* UfPassReader::ReadInPlaceAfresh(std::int32_t n, std::int32_t upTo, UfResult& status) {
     if (!Alone() || n < 1 || n > d_.Count() || n > d_.Capacity() || !Fill(n, std::max(n, upTo))) return nullptr;
-    std::uint8_t* at = block_.data();
+    std::uint8_t* at = block_;
     status = Counted(at);
     return at;
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "appfiles/item_file.h"
 #include "appfiles/state.h"
@@ -267,16 +268,22 @@ TEST_F(Journal, StopHalfWayTellsTheExactCountAndTheJournalHoldsJustThose) {
 TEST_F(Journal, AtEveryPointOfThePassTheJournalOnDiskNamesEveryRecordChangedOnDisk) {
     // What a kill would leave at that moment: the files as the system has
     // them, the pass's held writes not yet among them.
-    RandomItems(150, 99);
+    RandomItems(700, 99);  // several blocks of the pass
     ASSERT_FALSE(HasFatalFailure());
     const std::string original = Bytes();
     for (const Selection& s : {kSelections[0], kSelections[5]}) {
         Select(s);
         int checks = 0, withChanges = 0;
         bool named = true;
+        // The file changes only where the pass writes a block: a look at
+        // every fourth record sees each state the file passes through.
+        int asked = 0;
         records::DefaultStopCallback() = [&] {
+            if (asked++ % 4 != 0) return false;
             std::ifstream in(Conversion().itemFileBase + ".DAT", std::ios::binary);
-            const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::ostringstream whole;
+            whole << in.rdbuf();
+            const std::string onDisk = whole.str();
             const auto changed = Changed(original, onDisk);
             ++checks;
             if (changed.empty()) return false;

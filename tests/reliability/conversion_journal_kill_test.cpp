@@ -189,7 +189,7 @@ TEST_F(KilledConversion, InterruptedBatchStopsLikeEscAndTheSameCommandFinishes) 
         const ChildEnd end = WaitWithin(pid, 60);
         ASSERT_TRUE(end.finished) << end.Describe();
         if (end.signalled) {
-            EXPECT_EQ(ItemFile(), before) << "interrupted before its handler, yet it wrote";
+            EXPECT_TRUE(ItemFile() == before) << "interrupted before its handler, yet it wrote";
             continue;
         }
         if (end.code == 0) continue;  // it had ended already
