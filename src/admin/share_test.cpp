@@ -183,6 +183,8 @@ void Run::OpenFile() {
                                      std::to_string(e) + ")");
                 continue;
             }
+            // Another station made it meanwhile: it is opened as it is.
+            if (e == platform::kErrFileExists) continue;
         }
         if (e == platform::kErrNotSupported) throw AdminError(Utf8(platform::LastShareProblem()));
         if (e != platform::kErrSharingViolation || Clock::now() > deadline)
