@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -89,19 +88,10 @@ void SyncDirectoryOf(const std::string& hostPath) {
 // The check of an entry's bytes 0 to 27, taken as little-endian words (one
 // for each record the pass changes, so it is kept cheap).
 std::uint32_t EntryCheck(const std::uint8_t* e) {
-    const auto word = [e](std::size_t at) {
-        std::uint64_t w = 0;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(&w, e + at, at + 8 <= 28 ? 8 : 4);
-        } else {
-            const std::uint64_t lo = GetU32(e, at), hi = at + 4 < 28 ? GetU32(e, at + 4) : 0;
-            w = lo | hi << 32;
-        }
-        return w;
-    };
     std::uint64_t h = 0x9E3779B97F4A7C15ull;
     for (std::size_t at = 0; at < 28; at += 8) {
-        h ^= word(at);
+        const std::uint64_t lo = GetU32(e, at), hi = at + 4 < 28 ? GetU32(e, at + 4) : 0;
+        h ^= lo | hi << 32;
         h *= 0xFF51AFD7ED558CCDull;
         h ^= h >> 33;
     }
@@ -357,7 +347,8 @@ void ChangeJournal::Note(std::int32_t record, const std::uint8_t* rec, std::uint
     e[1] = before;
     e[2] = after;
     PutI32(e, 4, record);
-    std::memcpy(e + 8, rec + appfiles::item::kWarehouse, kItemIdentLength);
+    const ItemIdent id = IdentOf(rec);
+    std::memcpy(e + 8, id.data(), id.size());
     Seal(e);
     ++noted_;
     if (pending_.size() >= kPendingLimit) Flush();

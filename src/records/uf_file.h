@@ -227,7 +227,6 @@ private:
     // file, so that the system copies between them page against page.
     std::vector<std::uint8_t> storage_;
     std::uint8_t* block_ = nullptr;
-    std::size_t blockSize_ = 0;
     std::int32_t first_ = 0, last_ = -1;  // records held
     UfHandle handle_ = 0;
     std::uint16_t recordSize_ = 0;

@@ -36,8 +36,16 @@ bool Inside(const ReadAhead& ra, std::int64_t offset, std::size_t count) {
            offset + static_cast<std::int64_t>(count) <= ra.offset + static_cast<std::int64_t>(ra.size);
 }
 
+// Whether a held range starting at `from` (within the block) goes in the
+// same write as one ending at `lastEnd`: fewer than kJoinPages whole pages
+// lie between them.
+bool JoinsAfter(const ReadAhead& ra, std::int64_t lastEnd, std::int64_t from) {
+    const std::int64_t firstWholePage = (ra.offset + lastEnd + kPage - 1) / kPage * kPage;
+    return ra.offset + from < firstWholePage + kJoinPages * kPage;
+}
+
 // The held ranges put in file order and joined where they meet or where
-// the bytes between them fill fewer than kJoinPages whole pages.
+// JoinsAfter says.
 void JoinHeld(ReadAhead& ra) {
     auto& held = ra.held;
     std::sort(held.begin(), held.end());
@@ -45,8 +53,7 @@ void JoinHeld(ReadAhead& ra) {
     for (std::size_t i = 0; i < held.size(); ++i) {
         if (runs > 0) {
             auto& last = held[runs - 1];
-            const std::int64_t firstWholePage = (ra.offset + last.second + kPage - 1) / kPage * kPage;
-            if (ra.offset + held[i].first < firstWholePage + kJoinPages * kPage) {
+            if (JoinsAfter(ra, last.second, held[i].first)) {
                 last.second = std::max(last.second, held[i].second);
                 continue;
             }
@@ -63,8 +70,7 @@ void MarkHeld(ReadAhead& ra, std::int64_t offset, std::size_t count) {
     const std::int64_t from = offset - ra.offset, to = from + static_cast<std::int64_t>(count);
     if (!ra.held.empty()) {
         auto& last = ra.held.back();
-        const std::int64_t firstWholePage = (ra.offset + last.second + kPage - 1) / kPage * kPage;
-        const bool after = from >= last.first && ra.offset + from < firstWholePage + kJoinPages * kPage;
+        const bool after = from >= last.first && JoinsAfter(ra, last.second, from);
         if (after || (from <= last.second && to >= last.first)) {
             last = {std::min(from, last.first), std::max(to, last.second)};
             return;

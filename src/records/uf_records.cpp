@@ -134,18 +134,18 @@ bool UfPassReader::Fill(std::int32_t n, std::int32_t upTo) {
     const std::int32_t m = std::max(1, std::min({fit, d_.Count() - n + 1, upTo - n + 1}));
     const std::int64_t offset = RecordOffset(d_, n);
     constexpr std::size_t kMemoryPage = 4096;
-    blockSize_ = static_cast<std::size_t>(m) * r;
-    if (storage_.size() < blockSize_ + 2 * kMemoryPage) storage_.resize(blockSize_ + 2 * kMemoryPage);
+    const std::size_t size = static_cast<std::size_t>(m) * r;
+    if (storage_.size() < size + 2 * kMemoryPage) storage_.resize(size + 2 * kMemoryPage);
     const auto base = reinterpret_cast<std::uintptr_t>(storage_.data());
     const std::size_t pageStart = (kMemoryPage - base % kMemoryPage) % kMemoryPage;
     block_ = storage_.data() + pageStart + static_cast<std::size_t>(offset) % kMemoryPage;
-    if (IoRead(h_, block_, offset, blockSize_) != 0) {
+    if (IoRead(h_, block_, offset, size) != 0) {
         failed_ = true;  // the rest of the pass reads record by record
         return false;
     }
     first_ = n;
     last_ = n + m - 1;
-    shown_ = {h_, offset, block_, blockSize_, !d_.writeThrough, std::move(held)};
+    shown_ = {h_, offset, block_, size, !d_.writeThrough, std::move(held)};
     Records().readAhead = &shown_;
     handle_ = h_;
     recordSize_ = d_.RecordSize();
