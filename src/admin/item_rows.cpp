@@ -68,6 +68,13 @@ std::string_view Blankless(std::string_view t) {
     return t;
 }
 
+// The name of a field in both languages, made into words only for a
+// problem (most rows have none, and a row's names are many).
+struct FieldName {
+    std::string_view greek, english;
+    std::string Text() const { return Words(greek, english); }
+};
+
 class RowReader {
 public:
     RowReader(const CsvRecord& rec, const std::vector<int>& where, std::vector<RowProblem>& problems)
@@ -76,7 +83,7 @@ public:
     bool Ok() const { return ok_; }
 
     // The field in code page 737 into cp (empty when the column is not there).
-    void Text(Column c, std::size_t maxLength, std::string_view what, std::string& cp) {
+    void Text(Column c, std::size_t maxLength, FieldName what, std::string& cp) {
         cp.clear();
         const int i = where_[static_cast<std::size_t>(c)];
         if (i < 0) return;
@@ -95,35 +102,37 @@ public:
             }
             for (unsigned char ch : cp)
                 if (ch < 0x20) {
-                    Fail(i, std::string(what) + Words(": χαρακτήρας ελέγχου", ": a control character"));
+                    Fail(i, what.Text() + Words(": χαρακτήρας ελέγχου", ": a control character"));
                     cp.clear();
                     return;
                 }
         }
         if (cp.size() > maxLength)
-            Fail(i, std::string(what) + Words(": έως ", ": at most ") + std::to_string(maxLength) +
+            Fail(i, what.Text() + Words(": έως ", ": at most ") + std::to_string(maxLength) +
                         Words(" χαρακτήρες (δόθηκαν ", " characters (given ") + std::to_string(cp.size()) + ")");
     }
 
-    int Whole(Column c, int min, int max, std::string_view what) {
+    // The checks' messages begin with the name they are given: the name
+    // goes in front of one only when there is a problem.
+    int Whole(Column c, int min, int max, FieldName what) {
         const int i = where_[static_cast<std::size_t>(c)];
         try {
-            return WholeNumber(Blankless(rec_.fields[static_cast<std::size_t>(i)]), min, max, what);
+            return WholeNumber(Blankless(rec_.fields[static_cast<std::size_t>(i)]), min, max, {});
         } catch (const std::exception& e) {
-            Fail(i, e.what());
+            Fail(i, what.Text() + e.what());
             return 0;
         }
     }
 
-    double Price(Column c, std::string_view what) {
+    double Price(Column c, FieldName what) {
         const int i = where_[static_cast<std::size_t>(c)];
         if (i < 0) return 0;
         const std::string_view t = Blankless(rec_.fields[static_cast<std::size_t>(i)]);
         if (t.empty()) return 0;
         try {
-            return DecimalNumber(t, kMaxPrice, what);
+            return DecimalNumber(t, kMaxPrice, {});
         } catch (const std::exception& e) {
-            Fail(i, e.what());
+            Fail(i, what.Text() + e.what());
             return 0;
         }
     }
@@ -181,13 +190,13 @@ bool ItemRowChecker::Row(const CsvRecord& rec, ItemRow& row, std::vector<RowProb
     }
     RowReader in(rec, where_, problems);
     row.line = rec.line;
-    in.Text(kCode, appfiles::item::kCodeLen, Words("κωδικός", "code"), row.code);
-    in.Text(kDescription, appfiles::item::kIndexTextLen, Words("περιγραφή", "description"), row.description);
-    row.category = in.Whole(kCategory, 1, 99, Words("κατηγορία", "category"));
-    row.vat = in.Whole(kVat, 1, 9, Words("κατηγορία ΦΠΑ", "VAT category"));
-    in.Text(kAltCode, appfiles::item::kCodeLen, Words("εναλλακτικός κωδικός", "alternative code"), row.altCode);
-    row.wholesale = in.Price(kWholesale, Words("τιμή χονδρικής", "wholesale price"));
-    row.retail = in.Price(kRetail, Words("τιμή λιανικής", "retail price"));
+    in.Text(kCode, appfiles::item::kCodeLen, {"κωδικός", "code"}, row.code);
+    in.Text(kDescription, appfiles::item::kIndexTextLen, {"περιγραφή", "description"}, row.description);
+    row.category = in.Whole(kCategory, 1, 99, {"κατηγορία", "category"});
+    row.vat = in.Whole(kVat, 1, 9, {"κατηγορία ΦΠΑ", "VAT category"});
+    in.Text(kAltCode, appfiles::item::kCodeLen, {"εναλλακτικός κωδικός", "alternative code"}, row.altCode);
+    row.wholesale = in.Price(kWholesale, {"τιμή χονδρικής", "wholesale price"});
+    row.retail = in.Price(kRetail, {"τιμή λιανικής", "retail price"});
     if (in.Ok() && Blankless(row.code).empty()) in.Fail(where_[kCode], Words("κωδικός: κενός", "code: empty"));
     if (!in.Ok()) return false;
     if (Blankless(row.altCode).empty()) row.altCode.clear();

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -123,44 +124,76 @@ CopiedPart CopyPart(int in, int out, std::int64_t from, std::int64_t to) {
     return done;
 }
 
-// Copies the file from to the new file to (never through a link at either
-// end), writing only the 4 KiB pieces that are not all zeros into a copy
-// given the length of the file first: it reads back as the file. A large
-// file is read by a few workers at once, each its own part (reading the
-// host's cache is what takes the time). end receives the end of the last
-// piece written. 0, or the error (and no copy left).
-std::uint16_t CopyLeavingZeros(const std::string& from, const std::string& to, std::int64_t& end) {
-    end = 0;
-    if (EntryKindOf(from) == EntryKind::kLink) return platform::kErrLinkRefused;
-    std::uint16_t err = 0;
-    Fd in{OpenForReading(from, err)};
-    if (in.fd < 0) return err;
-    Fd out{CreateNewFile(to, err)};
-    if (out.fd < 0) return err;
+// Copies each file from[i] to the new file to[i] (never through a link at
+// either end), writing only the 4 KiB pieces that are not all zeros into a
+// copy given the length of its file first: it reads back as the file. The
+// files are read by a few workers at once, each taking the next share of
+// whichever file is left (reading the host's cache is what takes the time),
+// so that the small files do not wait for the large one. end[i] receives
+// the end of the last piece written of file i. 0, or the error of the first
+// file that failed (and no copy left of any).
+std::uint16_t CopyLeavingZeros(const std::vector<std::string>& from, const std::vector<std::string>& to,
+                               std::vector<std::int64_t>& end) {
+    const std::size_t files = from.size();
+    end.assign(files, 0);
+    std::vector<Fd> in(files), out(files);
+    std::vector<std::int64_t> size(files, 0);
+    const auto removeMade = [&] {
+        for (std::size_t i = 0; i < files; ++i)
+            if (out[i].fd >= 0) RemoveName(to[i]);
+    };
     const auto fail = [&](int e) {
         const std::uint16_t code = ImportFileError(e);
-        RemoveName(to);
+        removeMade();
         return code != 0 ? code : platform::kErrDiskFull;
     };
-    const std::int64_t size = HostSize(in.fd);
-    if (size < 0) return fail(errno);
-    if (::ftruncate(out.fd, static_cast<off_t>(size)) != 0) return fail(errno);
-    constexpr std::int64_t kPerWorker = std::int64_t{16} << 20, kAlign = std::int64_t{1} << 16;
-    const auto workers = static_cast<int>(
-        std::clamp<std::int64_t>(std::min<std::int64_t>(size / kPerWorker, std::thread::hardware_concurrency()), 1, 4));
-    std::vector<CopiedPart> parts(static_cast<std::size_t>(workers));
+    for (std::size_t i = 0; i < files; ++i) {
+        if (EntryKindOf(from[i]) == EntryKind::kLink) {
+            removeMade();
+            return platform::kErrLinkRefused;
+        }
+        std::uint16_t err = 0;
+        in[i].fd = OpenForReading(from[i], err);
+        if (in[i].fd >= 0) out[i].fd = CreateNewFile(to[i], err);
+        if (out[i].fd < 0) {
+            removeMade();
+            return err;
+        }
+        size[i] = HostSize(in[i].fd);
+        if (size[i] < 0) return fail(errno);
+        if (::ftruncate(out[i].fd, static_cast<off_t>(size[i])) != 0) return fail(errno);
+    }
+    // Shares of kShare bytes (the last of a file shorter), taken in order.
+    constexpr std::int64_t kShare = std::int64_t{4} << 20, kPerWorker = std::int64_t{16} << 20;
+    struct Share {
+        std::size_t file;
+        std::int64_t from, to;
+    };
+    std::vector<Share> shares;
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < files; ++i) {
+        total += size[i];
+        for (std::int64_t at = 0; at < size[i]; at += kShare) shares.push_back({i, at, std::min(size[i], at + kShare)});
+    }
+    const auto workers = static_cast<int>(std::clamp<std::int64_t>(
+        std::min<std::int64_t>(total / kPerWorker, std::thread::hardware_concurrency()), 1, 4));
+    std::atomic<std::size_t> next{0};
+    std::vector<CopiedPart> done(shares.size());
+    const auto work = [&] {
+        for (std::size_t s = next++; s < shares.size(); s = next++) {
+            const Share& sh = shares[s];
+            done[s] = CopyPart(in[sh.file].fd, out[sh.file].fd, sh.from, sh.to);
+        }
+    };
     std::vector<std::thread> threads;
-    const std::int64_t share = (size / workers + kAlign - 1) / kAlign * kAlign;
-    for (int w = 1; w < workers; ++w)
-        threads.emplace_back([&, w] {
-            parts[static_cast<std::size_t>(w)] =
-                CopyPart(in.fd, out.fd, std::min(size, w * share), std::min(size, (w + 1) * share));
-        });
-    parts[0] = CopyPart(in.fd, out.fd, 0, std::min(size, share));
+    for (int w = 1; w < workers; ++w) threads.emplace_back(work);
+    work();
     for (std::thread& t : threads) t.join();
-    for (const CopiedPart& p : parts) {
-        if (p.error != 0) return fail(p.error);
-        end = std::max(end, p.end);
+    // Shares come file by file: the first error found is of the first file
+    // that failed.
+    for (std::size_t s = 0; s < shares.size(); ++s) {
+        if (done[s].error != 0) return fail(done[s].error);
+        end[shares[s].file] = std::max(end[shares[s].file], done[s].end);
     }
     return 0;
 }
@@ -454,14 +487,16 @@ std::uint16_t TakeImportCopies(std::string_view itemBase, std::int64_t* dataEnd)
             if (const EntryKind kind = EntryKindOf(name); kind == EntryKind::kLink || kind == EntryKind::kOther)
                 return kind == EntryKind::kLink ? platform::kErrLinkRefused : platform::kErrAccessDenied;
     RemoveImportCopies(itemBase);
-    std::uint16_t e = 0;
-    for (int k = 0; k <= kItemIndexes && e == 0; ++k) {
-        const std::string part = Part(itemBase, k);
-        std::int64_t end = 0;
-        e = CopyLeavingZeros(part, HalfCopyOf(part), end);
-        if (e == 0) e = platform::OsRename(HalfCopyOf(part), CopyOf(part));
-        if (e == 0 && k == 0 && dataEnd != nullptr) *dataEnd = end;
+    std::vector<std::string> parts, halves;
+    for (int k = 0; k <= kItemIndexes; ++k) {
+        parts.push_back(Part(itemBase, k));
+        halves.push_back(HalfCopyOf(parts.back()));
     }
+    std::vector<std::int64_t> ends;
+    std::uint16_t e = CopyLeavingZeros(parts, halves, ends);
+    for (int k = 0; k <= kItemIndexes && e == 0; ++k)
+        e = platform::OsRename(halves[static_cast<std::size_t>(k)], CopyOf(parts[static_cast<std::size_t>(k)]));
+    if (e == 0 && dataEnd != nullptr) *dataEnd = ends[0];
     if (e != 0) RemoveImportCopies(itemBase);
     return e;
 }
