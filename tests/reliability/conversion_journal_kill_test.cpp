@@ -179,26 +179,45 @@ TEST_F(KilledConversion, InterruptedBatchStopsLikeEscAndTheSameCommandFinishes) 
     const double full = Seconds(t);
     bool stopped = false;
     // Sent too early, before the command has set its handler, SIGINT ends
-    // it at once (nothing written yet); too late, the pass is done.
-    for (const double at : {0.6, 0.75, 0.45, 0.85, 0.35, 0.9, 0.25, 0.95, 0.5, 0.7}) {
-        if (stopped) break;
+    // it at once (nothing written yet); too late, the pass is done. The
+    // pass is a small part of the run: the moment is looked for by halving
+    // the span between a moment found too early and one found too late (a
+    // span grown again where the run's own pace has moved it).
+    double early = 0.0, late = 1.05;
+    for (int attempt = 0; attempt < 24 && !stopped; ++attempt) {
+        const double at = (early + late) / 2;
         CopyTree(pristine, Dir());
         const int pid = StartBatch();
         std::this_thread::sleep_for(std::chrono::duration<double>(at * full));
         ::kill(pid, SIGINT);
         const ChildEnd end = WaitWithin(pid, 60);
         ASSERT_TRUE(end.finished) << end.Describe();
+        const auto tooEarly = [&] {
+            early = at;
+            if (late - early < 0.02) late = std::min(1.5, late + 0.15);
+        };
+        const auto tooLate = [&] {
+            late = at;
+            if (late - early < 0.02) early = std::max(0.0, early - 0.15);
+        };
         if (end.signalled) {
             EXPECT_TRUE(ItemFile() == before) << "interrupted before its handler, yet it wrote";
+            tooEarly();
             continue;
         }
-        if (end.code == 0) continue;  // it had ended already
+        if (end.code == 0) {  // it had ended already
+            tooLate();
+            continue;
+        }
         ASSERT_EQ(end.code, 8) << ReadAll(File("batch.err"));
         const std::string now = ItemFile();
         std::size_t changed = 0;
         for (std::size_t n = 1; (n + 1) * 2240 <= now.size(); ++n)
             changed += now.compare(n * 2240, 2240, before, n * 2240, 2240) != 0;
-        if (changed == 0) continue;  // stopped before its first record
+        if (changed == 0) {  // stopped before its first record
+            tooEarly();
+            continue;
+        }
         stopped = true;
         const std::string out = ReadAll(File("batch.out"));
         EXPECT_NE(out.find("Εταιρία 1: διακόπηκε: άλλαξαν "), std::string::npos) << out;
