@@ -85,17 +85,20 @@ void SyncDirectoryOf(const std::string& hostPath) {
     ::close(fd);
 }
 
-// The check of an entry's bytes 0 to 27, taken as little-endian words (one
-// for each record the pass changes, so it is kept cheap).
-std::uint32_t EntryCheck(const std::uint8_t* e) {
+// The check of an entry whose bytes 0 to 27 are the little-endian words
+// w[0] to w[2] and the 32-bit w[3] (one for each record the pass changes,
+// so it is kept cheap).
+std::uint32_t CheckOfWords(const std::uint64_t (&w)[4]) {
     std::uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (std::size_t at = 0; at < 28; at += 8) {
-        const std::uint64_t lo = GetU32(e, at), hi = at + 4 < 28 ? GetU32(e, at + 4) : 0;
-        h ^= lo | hi << 32;
+    for (const std::uint64_t word : w) {
+        h ^= word;
         h *= 0xFF51AFD7ED558CCDull;
         h ^= h >> 33;
     }
     return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+std::uint32_t EntryCheck(const std::uint8_t* e) {
+    return CheckOfWords({GetU64(e, 0), GetU64(e, 8), GetU64(e, 16), GetU32(e, 24)});
 }
 // The writer's lock on the first byte, held while it has the journal open:
 // a journal without an end that nobody holds belongs to a run that stopped.
@@ -119,9 +122,13 @@ ChangeJournal* g_first = nullptr;
 
 }  // namespace
 
+void CopyIdent(const std::uint8_t* record, std::uint8_t* to) {
+    std::memcpy(to, record + appfiles::item::kWarehouse, kItemIdentLength);
+}
+
 ItemIdent IdentOf(const std::uint8_t* record) {
     ItemIdent id{};
-    std::memcpy(id.data(), record + appfiles::item::kWarehouse, id.size());
+    CopyIdent(record, id.data());
     return id;
 }
 
@@ -331,8 +338,8 @@ std::uint16_t ChangeJournal::Create(std::string_view itemBase, JournalHeader hea
         noted_ = 0;
         written_ = 0;
         end_ = kJournalHeaderSize;
-        pending_.clear();
-        pending_.reserve(kPendingLimit);
+        pending_.assign(kPendingLimit, 0);
+        pendingSize_ = 0;
         failed_ = 0;
         return 0;
     }
@@ -340,28 +347,37 @@ std::uint16_t ChangeJournal::Create(std::string_view itemBase, JournalHeader hea
 }
 
 void ChangeJournal::Note(std::int32_t record, const std::uint8_t* rec, std::uint8_t before, std::uint8_t after) {
-    const std::size_t at = pending_.size();
-    pending_.resize(at + kJournalEntrySize);  // zeros: the unused bytes of the entry
-    std::uint8_t* e = pending_.data() + at;
-    e[0] = kChangeTag;
-    e[1] = before;
-    e[2] = after;
-    PutI32(e, 4, record);
-    const ItemIdent id = IdentOf(rec);
-    std::memcpy(e + 8, id.data(), id.size());
-    Seal(e);
+    if (pendingSize_ + kJournalEntrySize > pending_.size())
+        pending_.resize(std::max(kPendingLimit, pendingSize_ + kJournalEntrySize));
+    // The entry made as whole words and stored once: bytes put one by one
+    // and read back as words for the check stall the processor on every
+    // entry. The unused bytes (3 and 22 to 27) are zeros.
+    static_assert(appfiles::item::kWarehouse + 16 <= appfiles::kItemRecordSize);
+    const std::uint64_t w[4] = {kChangeTag | std::uint64_t{before} << 8 | std::uint64_t{after} << 16 |
+                                    std::uint64_t{static_cast<std::uint32_t>(record)} << 32,
+                                GetU64(rec, appfiles::item::kWarehouse),                          // ident bytes 0 to 7
+                                GetU64(rec, appfiles::item::kWarehouse + 8) & 0xFFFFFFFFFFFFull,  // 8 to 13
+                                0};
+    static_assert(kItemIdentLength == 14);
+    std::uint8_t* e = pending_.data() + pendingSize_;
+    PutU64(e, 0, w[0]);
+    PutU64(e, 8, w[1]);
+    PutU64(e, 16, w[2]);
+    PutU32(e, 24, 0);
+    PutU32(e, 28, CheckOfWords(w));
+    pendingSize_ += kJournalEntrySize;
     ++noted_;
-    if (pending_.size() >= kPendingLimit) Flush();
+    if (pendingSize_ >= kPendingLimit) Flush();
 }
 
 std::uint16_t ChangeJournal::Flush() {
     if (failed_ != 0) return failed_;
-    if (pending_.empty()) return 0;
+    if (pendingSize_ == 0) return 0;
     if (fd_ < 0) return failed_ = platform::kErrInvalidHandle;
-    if (!appfiles::WriteAt(fd_, pending_.data(), pending_.size(), end_)) return failed_ = ErrorNow();
-    end_ += static_cast<std::int64_t>(pending_.size());
-    written_ += static_cast<std::int32_t>(pending_.size() / kJournalEntrySize);
-    pending_.clear();
+    if (!appfiles::WriteAt(fd_, pending_.data(), pendingSize_, end_)) return failed_ = ErrorNow();
+    end_ += static_cast<std::int64_t>(pendingSize_);
+    written_ += static_cast<std::int32_t>(pendingSize_ / kJournalEntrySize);
+    pendingSize_ = 0;
     return 0;
 }
 

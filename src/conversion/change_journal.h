@@ -169,7 +169,9 @@ private:
     std::int32_t noted_ = 0;
     std::int32_t written_ = 0;
     std::int64_t end_ = 0;  // where the next entry goes
+    // Entries noted and not yet written: the first pendingSize_ bytes.
     std::vector<std::uint8_t> pending_;
+    std::size_t pendingSize_ = 0;
     std::uint16_t failed_ = 0;
 };
 

@@ -20,6 +20,9 @@ inline std::uint32_t GetU32(const void* p, std::size_t off) {
            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 inline std::int32_t GetI32(const void* p, std::size_t off) { return static_cast<std::int32_t>(GetU32(p, off)); }
+inline std::uint64_t GetU64(const void* p, std::size_t off) {
+    return GetU32(p, off) | static_cast<std::uint64_t>(GetU32(p, off + 4)) << 32;
+}
 inline double GetF64(const void* p, std::size_t off) {
     double d;
     std::memcpy(&d, static_cast<const std::uint8_t*>(p) + off, 8);
@@ -43,6 +46,10 @@ inline void PutU32(void* p, std::size_t off, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 inline void PutI32(void* p, std::size_t off, std::int32_t v) { PutU32(p, off, static_cast<std::uint32_t>(v)); }
+inline void PutU64(void* p, std::size_t off, std::uint64_t v) {
+    PutU32(p, off, static_cast<std::uint32_t>(v));
+    PutU32(p, off + 4, static_cast<std::uint32_t>(v >> 32));
+}
 inline void PutF64(void* p, std::size_t off, double v) { std::memcpy(static_cast<std::uint8_t*>(p) + off, &v, 8); }
 inline void PutF32(void* p, std::size_t off, float v) { std::memcpy(static_cast<std::uint8_t*>(p) + off, &v, 4); }
 
