@@ -14,6 +14,7 @@ namespace {
 constexpr std::int32_t kMaxCachedPage = 1 << 22;
 constexpr std::size_t kRunPages = 0xFE00 / kPageSize;  // pages the file layer moves in one call
 constexpr std::int32_t kReadAheadPages = 8;            // 4 KiB
+constexpr std::int32_t kMostReadAheadPages = 128;      // 64 KiB
 
 // Never destroyed: caches held by files still open when the program ends
 // (in the program-wide state, destroyed after this list would be) take
@@ -90,16 +91,23 @@ const IndexPage& UfPageCache::Get(UfHandle& h, std::int32_t n, std::int32_t last
     }
     if (slotOf_.size() <= static_cast<std::size_t>(last) && last <= kMaxCachedPage)
         slotOf_.resize(static_cast<std::size_t>(last) + 1, kNone);
-    // The pages after it come along, up to 4 KiB: a walk along the leaves
-    // of an index filled in key order finds its next pages there. A file
-    // shorter than its header says gives the one page, or the fatal stop.
-    std::int32_t upTo = std::min({n + kReadAheadPages - 1, std::max(n, last), kMaxCachedPage});
+    // The pages after it come along, 4 KiB of them: a walk along the leaves
+    // of an index filled in key order finds its next pages there. A read
+    // that starts where the last one ended (such a walk) brings twice as
+    // many as the last, up to 64 KiB and an eighth of the pages held. A
+    // file shorter than its header says gives the one page, or the fatal
+    // stop.
+    const auto most =
+        static_cast<std::int32_t>(std::clamp<std::size_t>(limit_ / 8, kReadAheadPages, kMostReadAheadPages));
+    window_ = n == runEnd_ + 1 ? std::min(window_ * 2, most) : kReadAheadPages;
+    std::int32_t upTo = std::min({n + window_ - 1, std::max(n, last), kMaxCachedPage});
     std::vector<IndexPage>& run = readAhead_;
     run.resize(static_cast<std::size_t>(upTo - n + 1));
     if (upTo == n || IoRead(h, run.data(), PageOffset(n), run.size() * kPageSize) != 0) {
         upTo = n;
         UfReadAt(h, run.data(), PageOffset(n), kPageSize, point);
     }
+    runEnd_ = upTo;
     // Pages held already may be changed: the file's copy is not theirs,
     // also when making room writes them back on the way.
     std::vector<std::int32_t>& fresh = freshPages_;

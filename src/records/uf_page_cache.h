@@ -64,6 +64,9 @@ private:
     std::vector<std::int32_t> pageOf_;  // by slot
     std::vector<std::uint8_t> changed_, used_;
     std::vector<IndexPage> readAhead_;
+    // The last page the last read from the file brought, and how many it
+    // brought at most (Get).
+    std::int32_t runEnd_ = 0, window_ = 8;
     std::vector<std::int32_t> freshPages_;
     std::size_t limit_;
     std::size_t hand_ = 0;

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, IndexModelTest,
                                             ::testing::Values(std::size_t{16384})));
 INSTANTIATE_TEST_SUITE_P(FewCachedPages, IndexModelTest,
                          ::testing::Combine(::testing::Values(5u, 99u), ::testing::Values(0),
-                                            ::testing::Values(std::size_t{1}, std::size_t{4})));
+                                            ::testing::Values(std::size_t{1}, std::size_t{4}, std::size_t{300})));
 
 }  // namespace
 }  // namespace vc::records::testing
