@@ -174,9 +174,16 @@ std::vector<std::vector<std::string>> ParseExport(const std::string& csv) {
 }
 
 std::int32_t RecordCount(const std::string& dataFile) {
-    const std::string head = ReadShared(dataFile).substr(0, 4);
-    if (head.size() < 4) return -1;
-    const auto b = reinterpret_cast<const unsigned char*>(head.data());
+    // The header's first bytes only, read as ReadShared reads (around this
+    // host's copy), so that a test can look often while other hosts write.
+    const int fd = ::open(dataFile.c_str(), O_RDONLY);
+    if (fd < 0) return -1;
+    ::fsync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    unsigned char b[4];
+    const ssize_t n = ::pread(fd, b, sizeof b, 0);
+    ::close(fd);
+    if (n != 4) return -1;
     return static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
 }
 

@@ -50,17 +50,18 @@ TEST_F(LostHost, ImportOfAKilledClientIsTakenBackFromAnotherHostAndTheOthersGoOn
     ASSERT_EQ(RecordCount(data), 0);
 
     const std::map<int, std::vector<std::vector<std::string>>> rows = {
-        {1, Rows("A", 60)}, {2, Rows("B", 60)}, {3, Rows("K", 250)}};
+        {1, Rows("A", 60)}, {2, Rows("B", 60)}, {3, Rows("K", 400)}};
     std::map<int, Started> runs;
     for (const auto& [task, r] : rows) {
         const std::string csv = s + "/items" + std::to_string(task) + ".csv";
         WriteAll(csv, ItemsCsv(r));
         runs.emplace(task, StartAdmin(s, "import" + std::to_string(task), {"import-items", Dir(task), "1", csv}, task));
     }
-    // Host 3 is lost once its import has added some of its items.
+    // Host 3 is lost once its import has added some of its items (looked
+    // at often: the imports are quick, and host 3's must not end first).
     bool started = false;
-    for (int i = 0; i < 600 && !started; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 6000 && !started; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         started = RecordCount(data) >= 60;
     }
     ASSERT_TRUE(started) << "the imports did not get going";
