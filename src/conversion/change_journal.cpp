@@ -122,13 +122,9 @@ ChangeJournal* g_first = nullptr;
 
 }  // namespace
 
-void CopyIdent(const std::uint8_t* record, std::uint8_t* to) {
-    std::memcpy(to, record + appfiles::item::kWarehouse, kItemIdentLength);
-}
-
 ItemIdent IdentOf(const std::uint8_t* record) {
     ItemIdent id{};
-    CopyIdent(record, id.data());
+    std::memcpy(id.data(), record + appfiles::item::kWarehouse, id.size());
     return id;
 }
 
