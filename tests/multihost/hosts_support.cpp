@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -117,7 +118,7 @@ std::vector<std::string> Screens(const std::string& scratch, const std::string& 
     return out;
 }
 
-std::string ReadShared(const std::string& path) {
+std::string ReadShared(const std::string& path, std::size_t most) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) return "";
     // What this host may still hold of the file goes first: its pages, and
@@ -129,7 +130,8 @@ std::string ReadShared(const std::string& path) {
     std::string out;
     char buf[65536];
     ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    while (out.size() < most && (n = ::read(fd, buf, std::min(sizeof buf, most - out.size()))) > 0)
+        out.append(buf, static_cast<std::size_t>(n));
     ::close(fd);
     return out;
 }
@@ -174,16 +176,11 @@ std::vector<std::vector<std::string>> ParseExport(const std::string& csv) {
 }
 
 std::int32_t RecordCount(const std::string& dataFile) {
-    // The header's first bytes only, read as ReadShared reads (around this
-    // host's copy), so that a test can look often while other hosts write.
-    const int fd = ::open(dataFile.c_str(), O_RDONLY);
-    if (fd < 0) return -1;
-    ::fsync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    unsigned char b[4];
-    const ssize_t n = ::pread(fd, b, sizeof b, 0);
-    ::close(fd);
-    if (n != 4) return -1;
+    // The header's first bytes only, so that a test can look often while
+    // other hosts write.
+    const std::string head = ReadShared(dataFile, 4);
+    if (head.size() < 4) return -1;
+    const auto b = reinterpret_cast<const unsigned char*>(head.data());
     return static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
 }
 

@@ -55,8 +55,9 @@ Started StartProgram(const std::string& scratch, const std::string& tag, const s
 std::vector<std::string> Screens(const std::string& scratch, const std::string& tag);
 
 std::string ReadAll(const std::string& path);
-// A file another host wrote, read past what this host has cached of it.
-std::string ReadShared(const std::string& path);
+// A file another host wrote (its first `most` bytes), read past what this
+// host has cached of it.
+std::string ReadShared(const std::string& path, std::size_t most = SIZE_MAX);
 void WriteAll(const std::string& path, const std::string& bytes);
 // The mount's glusterfs client process (pid file of the bed).
 int ClientPid(int mount);
