@@ -159,7 +159,7 @@ PassOutcome CountChanges(const ConversionState& mapping, appfiles::AppFile& item
     PassOutcome o;
     o.records = items.Data().Count();
     const ConversionRule rule(mapping);
-    o.completed = ItemPass(
+    o.completed = ItemPassWith(
         mapping, items,
         [&](std::uint8_t* rec, std::int32_t n) {
             ++o.seen;
@@ -185,7 +185,7 @@ PassOutcome ConvertWithJournal(ConversionState& c, appfiles::AppFile& items, Ite
     std::int32_t visits = o.records;  // room for an entry for each
     {
         JournalFirst first(journal);
-        done = ItemPass(
+        done = ItemPassWith(
             c, items,
             [&](std::uint8_t* rec, std::int32_t n) {
                 ++o.seen;

@@ -79,23 +79,12 @@ ConversionRule::ConversionRule(const ConversionState& mapping) : c_(mapping), ev
     }
 }
 
-bool ConversionRule::Selects(const std::uint8_t* rec) const {
-    if (!c_.itemCategorySet.Has(rec[appfiles::item::kCategory])) return false;
-    if (everyCode_) return true;
+bool ConversionRule::InCodeRange(const std::uint8_t* rec) const {
     const ItemCodeKey key = appfiles::ItemCodeKey(
         std::string_view(reinterpret_cast<const char*>(rec + appfiles::item::kCode), kCodeLength));
     bool mayContinue = false;
     return records::UfRangeTest(key.data(), c_.itemCodeMask.data(), c_.itemCodeFrom.data(), c_.itemCodeTo.data(),
                                 kCodeLength, 0, mayContinue);
-}
-
-int ConversionRule::NewCategory(const std::uint8_t* rec, bool& inMapping) const {
-    const std::uint8_t vat = rec[appfiles::item::kVatCategory];
-    inMapping = false;
-    // The cheap test first: most records of a pass are of no old category.
-    if (!inMapping_[vat] || !Selects(rec)) return -1;
-    inMapping = true;
-    return newOf_[vat];
 }
 
 int FindMappingPair(const ConversionState& c, std::uint8_t vatCategory) {
@@ -104,30 +93,21 @@ int FindMappingPair(const ConversionState& c, std::uint8_t vatCategory) {
     return 0;
 }
 
-bool ItemPass(const ConversionState& mapping, appfiles::AppFile& items, const records::RecordInPlace& step,
-              ItemPassShape shape, std::string_view title, std::int32_t* visits) {
+std::optional<std::vector<std::int32_t>> StartItemPass(const ConversionState& mapping, appfiles::AppFile& items,
+                                                       ItemPassShape shape, std::string_view title,
+                                                       std::int32_t* visits) {
     std::optional<std::vector<std::int32_t>> chosen;
     if (shape != ItemPassShape::EverySlot)
         chosen = RecordsOfTheCodeRange(mapping, items, shape == ItemPassShape::CodeIndex);
     const std::int32_t total = chosen ? static_cast<std::int32_t>(chosen->size()) : items.Data().Count();
     if (visits != nullptr) *visits = total;
     appfiles::ProgressStart(title.empty() ? std::string_view("Ενημέρωση Ειδών Αποθήκης"_cp) : title, total);
-    appfiles::ItemRecord buffer;  // for a file not held alone
-    // Every record handed over counts on the progress line, which is
-    // redrawn at each hundredth: the steps are given a hundred at a time.
-    std::int32_t steps = 0;
-    const bool completed = records::UfScanRecordsInPlace(
-        items.DataH(), items.Data(), buffer.data(), appfiles::kItemRecordSize, chosen ? &*chosen : nullptr,
-        [&step, &steps](std::uint8_t* rec, std::int32_t n) {
-            if (++steps == 100) {
-                appfiles::ProgressStep(steps);
-                steps = 0;
-            }
-            return step(rec, n);
-        },
-        records::DefaultStopCallback());
-    if (steps > 0) appfiles::ProgressStep(steps);
-    return completed;
+    return chosen;
+}
+
+bool ItemPass(const ConversionState& mapping, appfiles::AppFile& items, const records::RecordInPlace& step,
+              ItemPassShape shape, std::string_view title, std::int32_t* visits) {
+    return ItemPassWith(mapping, items, step, shape, title, visits);
 }
 
 // --- over the program's conversion and the company's item file ------------------

@@ -77,47 +77,12 @@ bool UfScanRecords(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size,
 bool UfScanRecordsInPlace(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size,
                           const std::vector<std::int32_t>* chosen, const RecordInPlace& perRecord,
                           const StopCallback& stop) {
-    const std::int32_t count = d.Count();
-    const std::size_t r = d.RecordSize();
-    // Records a block may hold: the pass asks for the chosen ones within it.
-    const std::int32_t fit = UfPassBlockRecords(r);
-    const std::size_t total = chosen != nullptr ? chosen->size() : static_cast<std::size_t>(std::max(count, 0));
-    auto* own = static_cast<std::uint8_t*>(buffer);
-    UfPassReader reader(h, d);
-    std::size_t ahead = 0;  // the last chosen record a block from the current one may hold
-    try {
-        for (std::size_t i = 0; i < total; ++i) {
-            const std::int32_t n = chosen != nullptr ? (*chosen)[i] : static_cast<std::int32_t>(i + 1);
-            if (n > count) break;
-            std::int32_t upTo = count;
-            if (chosen != nullptr) {
-                ahead = std::max(ahead, i);
-                while (ahead + 1 < total && (*chosen)[ahead + 1] <= count && (*chosen)[ahead + 1] - n < fit) ++ahead;
-                upTo = (*chosen)[ahead];
-            }
-            UfResult s;
-            std::uint8_t* at = size == r ? reader.ReadInPlace(n, upTo, s) : nullptr;
-            if (at == nullptr) {
-                s = reader.Read(n, buffer, size);
-                at = own;
-            }
-            if (stop()) {
-                reader.Finish();
-                return false;
-            }
-            if (!s.ok() || !perRecord(at, n)) continue;
-            // A record of the pass is always in the file: the write gives 0.
-            if (at == own)
-                (void)UfWriteRec(h, d, n, buffer, size, false);
-            else
-                (void)reader.WriteInPlace(n, at);
-        }
-        reader.Finish();
-    } catch (...) {
-        CatchLabel(kUfPassExit);
-        return false;
-    }
-    return true;
+    return UfScanRecordsInPlaceWith(h, d, buffer, size, chosen, perRecord, stop);
+}
+
+bool UfPassLeft() {
+    CatchLabel(kUfPassExit);
+    return false;
 }
 
 UfKeyRangeRecords UfCollectKeyRange(UfHandle& ih, UfDescriptor& id, const UfRangedKeys& keys, const void* fromArg,

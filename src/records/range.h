@@ -55,6 +55,12 @@ using RecordInPlace = std::function<bool(std::uint8_t* record, std::int32_t n)>;
 bool UfScanRecordsInPlace(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size,
                           const std::vector<std::int32_t>* chosen, const RecordInPlace& perRecord,
                           const StopCallback& stop);
+// The same with the step of any callable type, which the compiler can work
+// into the loop: a pass over every record of a large file calls it hundreds
+// of thousands of times.
+template <class Step>
+bool UfScanRecordsInPlaceWith(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size,
+                              const std::vector<std::int32_t>* chosen, Step&& perRecord, const StopCallback& stop);
 
 // Where the part of an index's keys that a range applies to lies: after
 // prefixLength bytes equal to prefix and groupLength bytes of any value,
@@ -96,5 +102,56 @@ bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& 
 bool UfScanKeyRange(UfHandle& dh, UfHandle& ih, UfDescriptor& dd, UfDescriptor& id, void* buffer, std::size_t size,
                     const void* from, const void* to, const void* mask, int keyLength, const StopCallback& stop,
                     const RecordCallback& perRecord, std::int32_t& rec);
+
+// --- the pass in place, for every step type ---------------------------------
+
+// Called in the catch block of a pass: its labelled exit ends the pass
+// (false); any other exception is thrown on.
+bool UfPassLeft();
+
+template <class Step>
+bool UfScanRecordsInPlaceWith(UfHandle& h, UfDescriptor& d, void* buffer, std::size_t size,
+                              const std::vector<std::int32_t>* chosen, Step&& perRecord, const StopCallback& stop) {
+    const std::int32_t count = d.Count();
+    const std::size_t r = d.RecordSize();
+    // Records a block may hold: the pass asks for the chosen ones within it.
+    const std::int32_t fit = UfPassBlockRecords(r);
+    const std::size_t total = chosen != nullptr ? chosen->size() : static_cast<std::size_t>(count > 0 ? count : 0);
+    auto* own = static_cast<std::uint8_t*>(buffer);
+    UfPassReader reader(h, d);
+    std::size_t ahead = 0;  // the last chosen record a block from the current one may hold
+    try {
+        for (std::size_t i = 0; i < total; ++i) {
+            const std::int32_t n = chosen != nullptr ? (*chosen)[i] : static_cast<std::int32_t>(i + 1);
+            if (n > count) break;
+            std::int32_t upTo = count;
+            if (chosen != nullptr) {
+                if (ahead < i) ahead = i;
+                while (ahead + 1 < total && (*chosen)[ahead + 1] <= count && (*chosen)[ahead + 1] - n < fit) ++ahead;
+                upTo = (*chosen)[ahead];
+            }
+            UfResult s;
+            std::uint8_t* at = size == r ? reader.ReadInPlace(n, upTo, s) : nullptr;
+            if (at == nullptr) {
+                s = reader.Read(n, buffer, size);
+                at = own;
+            }
+            if (stop()) {
+                reader.Finish();
+                return false;
+            }
+            if (!s.ok() || !perRecord(at, n)) continue;
+            // A record of the pass is always in the file: the write gives 0.
+            if (at == own)
+                (void)UfWriteRec(h, d, n, buffer, size, false);
+            else
+                (void)reader.WriteInPlace(n, at);
+        }
+        reader.Finish();
+    } catch (...) {
+        return UfPassLeft();
+    }
+    return true;
+}
 
 }  // namespace vc::records
