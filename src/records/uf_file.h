@@ -191,10 +191,12 @@ public:
     // Record n, changed where ReadInPlace gave it, written as
     // UfWriteRec(h, d, n, record, size, false) writes it.
     UfResult WriteInPlace(std::int32_t n, const std::uint8_t* record) {
-        if (Holds(n) && IoHeldInPlace(h_, static_cast<std::int64_t>(n) * recordSize_, recordSize_)) {
-            Records().usage.writes++;
-            Records().usage.bytesWritten += recordSize_;
-            return UfPublish(UfResult::Ok());
+        if (Holds(n) &&
+            (HeldAfterLast(n) || IoHeldInPlace(h_, static_cast<std::int64_t>(n) * recordSize_, recordSize_))) {
+            rs_.usage.writes++;
+            rs_.usage.bytesWritten += recordSize_;
+            rs_.ufStatus = UfResult::Ok().status();
+            return UfResult::Ok();
         }
         return WriteAfresh(n, record);
     }
@@ -206,22 +208,37 @@ private:
     // The block holds record n as the file has it (or as the pass wrote it).
     bool Holds(std::int32_t n) const {
         return n >= first_ && n <= last_ && handle_ == h_ && recordSize_ == d_.RecordSize() && count_ == d_.Count() &&
-               generation_ == Records().writeGeneration;
+               generation_ == rs_.writeGeneration;
+    }
+    // Record n, held, written where it lies just after the last range the
+    // block holds written, or close enough after it to go in the same write:
+    // the range grows to take it in (IoHeldInPlace does the rest).
+    bool HeldAfterLast(std::int32_t n) {
+        if (rs_.readAhead != &shown_ || !shown_.holdWrites || shown_.held.empty()) return false;
+        auto& last = shown_.held.back();
+        const std::int64_t from = static_cast<std::int64_t>(n) * recordSize_ - shown_.offset;
+        if (from < last.second || !IoJoinsAfter(shown_.offset, last.second, from)) return false;
+        last.second = from + recordSize_;
+        return true;
     }
     std::uint8_t* ReadInPlaceAfresh(std::int32_t n, std::int32_t upTo, UfResult& status);
     UfResult WriteAfresh(std::int32_t n, const std::uint8_t* record);
     // The status and counters of UfReadRec for a record in the block, read
     // without lock.
     UfResult Counted(const std::uint8_t* at) {
-        if (at[0] == 0) return UfPublish(UfResult(kUfFree));
-        Records().usage.reads++;
-        Records().usage.bytesRead += recordSize_;
-        return UfPublish(UfResult::Ok());
+        const UfResult s = at[0] == 0 ? UfResult(kUfFree) : UfResult::Ok();
+        if (s.ok()) {
+            rs_.usage.reads++;
+            rs_.usage.bytesRead += recordSize_;
+        }
+        rs_.ufStatus = s.status();
+        return s;
     }
     bool Fill(std::int32_t n, std::int32_t upTo);
 
     UfHandle& h_;
     UfDescriptor& d_;
+    RecordsState& rs_ = Records();  // asked for on every record
     // The block's bytes lie in storage_ at the place whose offset within a
     // page of memory is that of the block's first byte within a page of the
     // file, so that the system copies between them page against page.

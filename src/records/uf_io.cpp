@@ -11,12 +11,6 @@ namespace vc::records {
 
 namespace {
 using ReadAhead = RecordsState::ReadAhead;
-constexpr std::int64_t kPage = 4096;
-// Held ranges with fewer whole pages than this between them are written in
-// one call: a write call costs about what copying a few pages does, so the
-// unchanged pages between them are written again rather than split off.
-constexpr std::int64_t kJoinPages = 4;
-
 std::uint16_t WriteToFile(UfHandle& h, const std::uint8_t* buffer, std::int64_t offset, std::size_t count) {
     if (const auto& first = Records().beforeWrite)
         if (const std::uint16_t e = first(); e != 0) return e;
@@ -36,12 +30,8 @@ bool Inside(const ReadAhead& ra, std::int64_t offset, std::size_t count) {
            offset + static_cast<std::int64_t>(count) <= ra.offset + static_cast<std::int64_t>(ra.size);
 }
 
-// Whether a held range starting at `from` (within the block) goes in the
-// same write as one ending at `lastEnd`: fewer than kJoinPages whole pages
-// lie between them.
 bool JoinsAfter(const ReadAhead& ra, std::int64_t lastEnd, std::int64_t from) {
-    const std::int64_t firstWholePage = (ra.offset + lastEnd + kPage - 1) / kPage * kPage;
-    return ra.offset + from < firstWholePage + kJoinPages * kPage;
+    return IoJoinsAfter(ra.offset, lastEnd, from);
 }
 
 // The held ranges put in file order and joined where they meet or where

@@ -27,6 +27,20 @@ std::uint16_t IoWriteOwn(UfHandle& h, const void* buffer, std::int64_t offset, s
 // does not hold writes back; the caller then writes them itself.
 bool IoHeldInPlace(UfHandle h, std::int64_t offset, std::size_t count);
 
+// Held ranges of a read-ahead block with fewer whole pages than
+// kIoJoinPages between them are written in one call: a write call costs
+// about what copying a few pages does, so the unchanged pages between them
+// are written again rather than split off.
+inline constexpr std::int64_t kIoPage = 4096;
+inline constexpr std::int64_t kIoJoinPages = 4;
+// Whether a held range starting at `from` within a block that begins at
+// file offset `blockOffset` goes in the same write as one ending at
+// `lastEnd`.
+inline bool IoJoinsAfter(std::int64_t blockOffset, std::int64_t lastEnd, std::int64_t from) {
+    const std::int64_t firstWholePage = (blockOffset + lastEnd + kIoPage - 1) / kIoPage * kIoPage;
+    return blockOffset + from < firstWholePage + kIoJoinPages * kIoPage;
+}
+
 // Writes what the read-ahead block of the pass under way holds back, if
 // anything; 0 or the file layer's error.
 std::uint16_t IoWriteHeld();
