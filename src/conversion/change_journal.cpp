@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -83,6 +84,18 @@ void SyncDirectoryOf(const std::string& hostPath) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// A little-endian 64-bit word at p, and back, each as one move.
+std::uint64_t LoadWord(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+void StoreWord(std::uint8_t* p, std::uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
 }
 
 // The check of an entry whose bytes 0 to 27 are the little-endian words
@@ -345,22 +358,21 @@ std::uint16_t ChangeJournal::Create(std::string_view itemBase, JournalHeader hea
 void ChangeJournal::Note(std::int32_t record, const std::uint8_t* rec, std::uint8_t before, std::uint8_t after) {
     if (pendingSize_ + kJournalEntrySize > pending_.size())
         pending_.resize(std::max(kPendingLimit, pendingSize_ + kJournalEntrySize));
-    // The entry made as whole words and stored once: bytes put one by one
-    // and read back as words for the check stall the processor on every
-    // entry. The unused bytes (3 and 22 to 27) are zeros.
+    // The entry made as whole words in registers and stored once: bytes
+    // put one by one, or words put in memory and read back at another
+    // width, stall the processor on every entry. The unused bytes (3 and
+    // 22 to 27) are zeros.
     static_assert(appfiles::item::kWarehouse + 16 <= appfiles::kItemRecordSize);
-    const std::uint64_t w[4] = {kChangeTag | std::uint64_t{before} << 8 | std::uint64_t{after} << 16 |
-                                    std::uint64_t{static_cast<std::uint32_t>(record)} << 32,
-                                GetU64(rec, appfiles::item::kWarehouse),                          // ident bytes 0 to 7
-                                GetU64(rec, appfiles::item::kWarehouse + 8) & 0xFFFFFFFFFFFFull,  // 8 to 13
-                                0};
     static_assert(kItemIdentLength == 14);
+    const std::uint64_t w0 = kChangeTag | std::uint64_t{before} << 8 | std::uint64_t{after} << 16 |
+                             std::uint64_t{static_cast<std::uint32_t>(record)} << 32;
+    const std::uint64_t w1 = LoadWord(rec + appfiles::item::kWarehouse);                          // ident 0 to 7
+    const std::uint64_t w2 = LoadWord(rec + appfiles::item::kWarehouse + 8) & 0xFFFFFFFFFFFFull;  // 8 to 13
     std::uint8_t* e = pending_.data() + pendingSize_;
-    PutU64(e, 0, w[0]);
-    PutU64(e, 8, w[1]);
-    PutU64(e, 16, w[2]);
-    PutU32(e, 24, 0);
-    PutU32(e, 28, CheckOfWords(w));
+    StoreWord(e, w0);
+    StoreWord(e + 8, w1);
+    StoreWord(e + 16, w2);
+    StoreWord(e + 24, std::uint64_t{CheckOfWords({w0, w1, w2, 0})} << 32);
     pendingSize_ += kJournalEntrySize;
     ++noted_;
     if (pendingSize_ >= kPendingLimit) Flush();
