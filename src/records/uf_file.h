@@ -193,8 +193,7 @@ public:
     UfResult WriteInPlace(std::int32_t n, const std::uint8_t* record) {
         if (Holds(n) &&
             (HeldAfterLast(n) || IoHeldInPlace(h_, static_cast<std::int64_t>(n) * recordSize_, recordSize_))) {
-            rs_.usage.writes++;
-            rs_.usage.bytesWritten += recordSize_;
+            ++writesHere_;
             rs_.ufStatus = UfResult::Ok().status();
             return UfResult::Ok();
         }
@@ -227,12 +226,19 @@ private:
     // without lock.
     UfResult Counted(const std::uint8_t* at) {
         const UfResult s = at[0] == 0 ? UfResult(kUfFree) : UfResult::Ok();
-        if (s.ok()) {
-            rs_.usage.reads++;
-            rs_.usage.bytesRead += recordSize_;
-        }
+        if (s.ok()) ++readsHere_;
         rs_.ufStatus = s.status();
         return s;
+    }
+    // The reads and writes of records in the block, counted where the
+    // records state counts them (a sum kept in memory on every record is a
+    // chain of waits from one record to the next).
+    void Settle() {
+        rs_.usage.reads += readsHere_;
+        rs_.usage.bytesRead += static_cast<double>(readsHere_) * recordSize_;
+        rs_.usage.writes += writesHere_;
+        rs_.usage.bytesWritten += static_cast<double>(writesHere_) * recordSize_;
+        readsHere_ = writesHere_ = 0;
     }
     bool Fill(std::int32_t n, std::int32_t upTo);
 
@@ -249,6 +255,7 @@ private:
     std::uint16_t recordSize_ = 0;
     std::int32_t count_ = 0;
     std::uint64_t generation_ = 0;
+    std::int32_t readsHere_ = 0, writesHere_ = 0;  // not yet Settle()d
     bool failed_ = false;
     RecordsState::ReadAhead shown_;  // what writes through h_ are copied into
 };

@@ -103,6 +103,7 @@ UfResult UfReadRec(UfHandle& h, UfDescriptor& d, std::int32_t n, void* buffer, s
 }
 
 UfPassReader::~UfPassReader() {
+    Settle();
     if (Records().readAhead != &shown_) return;
     // Leaving by a fatal stop: what the pass wrote still reaches the file,
     // as far as it can.
@@ -113,12 +114,14 @@ UfPassReader::~UfPassReader() {
 }
 
 void UfPassReader::Finish() {
+    Settle();
     if (Records().readAhead != &shown_) return;
     const std::uint16_t e = IoWriteHeld();
     if (e != 0) UfFatalIo(e, UfPoint::kWriteRecord);
 }
 
 bool UfPassReader::Fill(std::int32_t n, std::int32_t upTo) {
+    Settle();
     // The block held so far, or an outer pass's, gives its writes to the file.
     if (Records().readAhead != nullptr) {
         const std::uint16_t e = IoWriteHeld();
