@@ -13,6 +13,11 @@
 //     each in blocks of the pass (232 records, 519 680 bytes) and of 29
 //     records (64 960 bytes, the most whole records one 16-bit transfer
 //     moves), the faster of the two taken in each round;
+//     (b2j) (b2) in the pass's blocks with the change journal's writes a
+//          pass that keeps one must make: a new file with room for an entry
+//          per record, its header on the disk first, and before each block
+//          is written, the 32-byte entries of the block's changed records
+//          (the bench's share of them, half) written at the journal's end;
 //     SQLite narrow: a table of code, description, category and vat with
 //          an index on code, as a user would build it;
 //     SQLite wide: the same with a blob, so that a row is as large as our
@@ -50,6 +55,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -133,13 +139,54 @@ double ProgramRun(const fs::path& inst, const fs::path& keys) {
     return t;
 }
 
+// The journal of (b2j): made with room for `room` entries, its header
+// synced with its directory, as a pass's journal is before its first change.
+struct FloorJournal {
+    int fd = -1;
+    off_t end = 0;
+    std::vector<char> entries;
+    FloorJournal(const fs::path& path, long room) {
+        fs::remove(path);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        Must(fd >= 0, "open " + path.string());
+        Must(::fallocate(fd, 0, 0, static_cast<off_t>(256 + (room + 1) * 32)) == 0, "fallocate");
+        const std::vector<char> header(256, 'H');
+        Must(::pwrite(fd, header.data(), header.size(), 0) == 256, "journal header");
+        Must(::fdatasync(fd) == 0, "fdatasync");
+        const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        Must(dir >= 0 && ::fsync(dir) == 0, "directory sync");
+        ::close(dir);
+        end = 256;
+    }
+    // The entries of `changes` records, at the end.
+    void Write(long changes) {
+        entries.assign(static_cast<std::size_t>(changes) * 32, 'E');
+        if (entries.empty()) return;
+        Must(::pwrite(fd, entries.data(), entries.size(), end) == static_cast<ssize_t>(entries.size()), "journal");
+        end += static_cast<off_t>(entries.size());
+    }
+    ~FloorJournal() {
+        (void)::ftruncate(fd, end);
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+    }
+    FloorJournal(const FloorJournal&) = delete;
+    FloorJournal& operator=(const FloorJournal&) = delete;
+};
+
 // (b1) and (b2): the file in blocks of `block` bytes, read, and with rewrite
 // each block written back where it was read.
 // from and to: the bytes of the file walked (to 0: its end).
-double BlockPass(const fs::path& file, bool rewrite, std::size_t block, off_t from = 0, off_t to = 0) {
+// journal, for (b2j): where its journal goes (empty: none).
+double BlockPass(const fs::path& file, bool rewrite, std::size_t block, off_t from = 0, off_t to = 0,
+                 const fs::path& journal = {}) {
     return Timed([&] {
         const int fd = ::open(file.c_str(), rewrite ? O_RDWR : O_RDONLY);
         Must(fd >= 0, "open " + file.string());
+        std::optional<FloorJournal> j;
+        long changesBefore = 0;  // of the records before `at`: one in two
+        const auto records = [](off_t bytes) { return static_cast<long>(bytes / static_cast<off_t>(kRecordSize)); };
+        if (!journal.empty()) j.emplace(journal, records(::lseek(fd, 0, SEEK_END)));
         // Each block placed in memory at its offset within a page of the
         // file, as the pass places its blocks (the copies run page against
         // page).
@@ -153,6 +200,11 @@ double BlockPass(const fs::path& file, bool rewrite, std::size_t block, off_t fr
             const std::size_t want = to > 0 ? std::min<std::size_t>(block, static_cast<std::size_t>(to - at)) : block;
             if (want == 0 || (n = ::pread(fd, buf, want, at)) <= 0) break;
             total += buf[0] + n;
+            if (j) {
+                const long changes = records(at + n) / 2;
+                j->Write(changes - changesBefore);
+                changesBefore = changes;
+            }
             if (rewrite) Must(::pwrite(fd, buf, static_cast<std::size_t>(n), at) == n, "pwrite");
             at += n;
         }
@@ -336,6 +388,8 @@ int main(int argc, char** argv) {
                 ::sync();
                 f.Add("b2 large", BlockPass(itemFile, true, kPassBlock));
                 ::sync();
+                f.Add("b2j", BlockPass(itemFile, true, kPassBlock, 0, 0, itemFile.parent_path() / "FLOOR.VCJ"));
+                ::sync();
                 f.Add("b2 small", BlockPass(itemFile, true, kSmallBlock));
                 ::sync();
                 for (const char* b : {"b1", "b2"}) {
@@ -345,10 +399,11 @@ int main(int argc, char** argv) {
             };
             if (round % 2 == 1) floors();
             Copy(saved, itemFile);
+            ::sync();
             f.Add("pass", InProcessPass(itemBase, 7, 9, all, everyCategory));
             if (round % 2 == 0) floors();
-            ::sync();
             Copy(saved, itemFile);
+            ::sync();
             f.Add("range pass", InProcessPass(itemBase, 7, 9, range, {1, 3, 5}));
             // (r2): the range's records (consecutive here: imported in code
             // order) read and rewritten in place in the pass's blocks, the
@@ -387,6 +442,7 @@ int main(int argc, char** argv) {
 
             const auto last = [&](const char* name) { return f.v.at(name).back(); };
             f.Add("pass/b2", last("pass") / last("b2"));
+            f.Add("pass/b2j", last("pass") / last("b2j"));
             f.Add("pass/b1", last("pass") / last("b1"));
             f.Add("pass/narrow", last("pass") / last("sqlite narrow"));
             f.Add("pass/wide", last("pass") / last("sqlite wide"));
@@ -412,6 +468,7 @@ int main(int argc, char** argv) {
         line("(b2) read and rewrite in place, 64 960 bytes", "b2 small");
         line("(b1), the faster block of each round", "b1");
         line("(b2), the faster block of each round", "b2");
+        line("(b2j) (b2) with a journal's writes, 519 680 bytes", "b2j");
         line("SQLite narrow, the same UPDATE", "sqlite narrow");
         line("SQLite wide, the same UPDATE", "sqlite wide");
         line("the pass, 10 % of the code range, 3 categories", "range pass");
@@ -426,6 +483,7 @@ int main(int argc, char** argv) {
             std::printf("  %-36s %6.2f   (%.2f to %.2f)  %s\n", what, f[name], f.Low(name), f.High(name), goal);
         };
         ratio("whole pass / (b2)", "pass/b2", "goal <= 1.1");
+        ratio("whole pass / (b2j)", "pass/b2j", "");
         ratio("whole pass / (b1)", "pass/b1", "");
         ratio("whole pass / SQLite narrow", "pass/narrow", "");
         ratio("whole pass / SQLite wide", "pass/wide", "");
