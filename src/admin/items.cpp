@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "admin/company.h"
 #include "admin/csv.h"
@@ -551,8 +552,18 @@ void OpenItemFile(appfiles::AppFile& items, bool writing) {
     // A reader takes the records by number from the data file alone: a
     // damaged index changes nothing of what it reads.
     const int indexes = writing ? 2 : 0;
-    const appfiles::AppFileOpening opened =
+    appfiles::AppFileOpening opened =
         appfiles::OpenAppFile(items, mode, ItemFilePath(), indexes, appfiles::ItemKeyLength);
+    // Another workstation taking back a killed import holds the file alone
+    // for a moment: a shared open is tried again for a few seconds before
+    // the file counts as held by another program.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!opened.ok() && mode == records::OpenMode::kShared && opened.status().Is(records::kUfUnavailable) &&
+           warnings.First().empty() && std::chrono::steady_clock::now() < until) {
+        appfiles::CloseAppFile(items);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        opened = appfiles::OpenAppFile(items, mode, ItemFilePath(), indexes, appfiles::ItemKeyLength);
+    }
     if (opened.ok()) {
         // Nothing is written into a file the checker would call damaged,
         // and nothing read out of one: its records would be read at the

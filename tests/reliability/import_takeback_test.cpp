@@ -1,6 +1,7 @@
 // Imports killed half-way, then another program at work on the company, then
 // the take-back: nothing that program wrote is lost, what stayed of the
 // import is told, and a killed import holds up no other workstation.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -58,8 +59,10 @@ public:
     Holder(const std::string& dir, const std::string& path, const std::string& mode,
            const std::vector<std::string>& ranges, int task) {
         int in[2], out[2];
-        EXPECT_EQ(::pipe(in), 0);
-        EXPECT_EQ(::pipe(out), 0);
+        // Not inherited by the programs the test starts meanwhile: the
+        // holder sees the end of its input when Release closes it here.
+        EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(in[0], 0);
@@ -279,6 +282,37 @@ TEST_F(ImportTakeBack, AKilledImportHoldsUpNoWorkstationThatHasTheCompanyOpen) {
     other.Release();
     const RunResult check = RunAdmin({"check", Dir(), "1"});
     EXPECT_EQ(check.rc, 0) << check.err;
+}
+
+// A workstation that holds the item file alone for a moment (as one taking
+// back a killed import does) makes a shared import wait, not fail; one that
+// keeps holding it makes the import fail after a few seconds, saying so.
+TEST_F(ImportTakeBack, ASharedImportWaitsOutAShortHoldOfTheItemFile) {
+    MakeOldItems();
+    ASSERT_FALSE(HasFatalFailure());
+    Write("one.csv", "code,description,category,vat\n" + Rows("C", 0, 1, 1));
+    {
+        Holder alone(Dir(), "DATA\\001\\FFEID1.DAT", "$12", {}, 5);
+        const int pid =
+            StartAdmin({"import-items", Dir(), "1", File("one.csv")}, {"TASK=2"}, File("short.out"), File("short.err"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        alone.Release();
+        const RunResult r = WaitAdmin(pid, File("short.out"), File("short.err"));
+        EXPECT_EQ(r.rc, 0) << r.err;
+    }
+    auto expect = OldItemsAt("1");
+    expect["C00000"] = "1";
+    EXPECT_EQ(VatByCode(), expect);
+
+    Write("two.csv", "code,description,category,vat\n" + Rows("D", 0, 1, 1));
+    Holder alone(Dir(), "DATA\\001\\FFEID1.DAT", "$12", {}, 5);
+    const auto began = Clock::now();
+    const RunResult refused = RunAdmin({"import-items", Dir(), "1", File("two.csv")}, {"TASK=2"});
+    EXPECT_GE(Clock::now() - began, std::chrono::seconds(4));
+    EXPECT_NE(refused.rc, 0);
+    EXPECT_TRUE(Has(refused.err, "αποκλειστικά")) << refused.err;
+    alone.Release();
+    EXPECT_EQ(VatByCode(), expect);
 }
 
 // vatconv does not open a company while an import is under way there (its
