@@ -443,6 +443,7 @@ int main(int argc, char** argv) {
             const auto last = [&](const char* name) { return f.v.at(name).back(); };
             f.Add("pass/b2", last("pass") / last("b2"));
             f.Add("pass/b2j", last("pass") / last("b2j"));
+            f.Add("b2j/b2", last("b2j") / last("b2"));
             f.Add("pass/b1", last("pass") / last("b1"));
             f.Add("pass/narrow", last("pass") / last("sqlite narrow"));
             f.Add("pass/wide", last("pass") / last("sqlite wide"));
@@ -484,6 +485,7 @@ int main(int argc, char** argv) {
         };
         ratio("whole pass / (b2)", "pass/b2", "goal <= 1.1");
         ratio("whole pass / (b2j)", "pass/b2j", "");
+        ratio("(b2j) / (b2): the journal's writes", "b2j/b2", "");
         ratio("whole pass / (b1)", "pass/b1", "");
         ratio("whole pass / SQLite narrow", "pass/narrow", "");
         ratio("whole pass / SQLite wide", "pass/wide", "");
