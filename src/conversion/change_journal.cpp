@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,18 +83,6 @@ void SyncDirectoryOf(const std::string& hostPath) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
-}
-
-// A little-endian 64-bit word at p, and back, each as one move.
-std::uint64_t LoadWord(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    return v;
-}
-void StoreWord(std::uint8_t* p, std::uint64_t v) {
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    std::memcpy(p, &v, sizeof v);
 }
 
 // The check of an entry whose bytes 0 to 27 are the little-endian words
@@ -366,13 +353,13 @@ void ChangeJournal::Note(std::int32_t record, const std::uint8_t* rec, std::uint
     static_assert(kItemIdentLength == 14);
     const std::uint64_t w0 = kChangeTag | std::uint64_t{before} << 8 | std::uint64_t{after} << 16 |
                              std::uint64_t{static_cast<std::uint32_t>(record)} << 32;
-    const std::uint64_t w1 = LoadWord(rec + appfiles::item::kWarehouse);                          // ident 0 to 7
-    const std::uint64_t w2 = LoadWord(rec + appfiles::item::kWarehouse + 8) & 0xFFFFFFFFFFFFull;  // 8 to 13
+    const std::uint64_t w1 = GetU64(rec, appfiles::item::kWarehouse);                          // ident 0 to 7
+    const std::uint64_t w2 = GetU64(rec, appfiles::item::kWarehouse + 8) & 0xFFFFFFFFFFFFull;  // 8 to 13
     std::uint8_t* e = pending_.data() + pendingSize_;
-    StoreWord(e, w0);
-    StoreWord(e + 8, w1);
-    StoreWord(e + 16, w2);
-    StoreWord(e + 24, std::uint64_t{CheckOfWords({w0, w1, w2, 0})} << 32);
+    PutU64(e, 0, w0);
+    PutU64(e, 8, w1);
+    PutU64(e, 16, w2);
+    PutU64(e, 24, std::uint64_t{CheckOfWords({w0, w1, w2, 0})} << 32);
     pendingSize_ += kJournalEntrySize;
     ++noted_;
     if (pendingSize_ >= kPendingLimit) Flush();

@@ -1,6 +1,7 @@
 // Little-endian reading and writing of fixed record layouts.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,8 +21,13 @@ inline std::uint32_t GetU32(const void* p, std::size_t off) {
            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 inline std::int32_t GetI32(const void* p, std::size_t off) { return static_cast<std::int32_t>(GetU32(p, off)); }
+// 64-bit words as one move each (the journal's entries are made of them, one
+// for each record a pass changes); the same bytes on any machine.
 inline std::uint64_t GetU64(const void* p, std::size_t off) {
-    return GetU32(p, off) | static_cast<std::uint64_t>(GetU32(p, off + 4)) << 32;
+    std::uint64_t v;
+    std::memcpy(&v, static_cast<const std::uint8_t*>(p) + off, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
 }
 inline double GetF64(const void* p, std::size_t off) {
     double d;
@@ -47,8 +53,8 @@ inline void PutU32(void* p, std::size_t off, std::uint32_t v) {
 }
 inline void PutI32(void* p, std::size_t off, std::int32_t v) { PutU32(p, off, static_cast<std::uint32_t>(v)); }
 inline void PutU64(void* p, std::size_t off, std::uint64_t v) {
-    PutU32(p, off, static_cast<std::uint32_t>(v));
-    PutU32(p, off + 4, static_cast<std::uint32_t>(v >> 32));
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::memcpy(static_cast<std::uint8_t*>(p) + off, &v, sizeof v);
 }
 inline void PutF64(void* p, std::size_t off, double v) { std::memcpy(static_cast<std::uint8_t*>(p) + off, &v, 8); }
 inline void PutF32(void* p, std::size_t off, float v) { std::memcpy(static_cast<std::uint8_t*>(p) + off, &v, 4); }

@@ -30,12 +30,8 @@ bool Inside(const ReadAhead& ra, std::int64_t offset, std::size_t count) {
            offset + static_cast<std::int64_t>(count) <= ra.offset + static_cast<std::int64_t>(ra.size);
 }
 
-bool JoinsAfter(const ReadAhead& ra, std::int64_t lastEnd, std::int64_t from) {
-    return IoJoinsAfter(ra.offset, lastEnd, from);
-}
-
 // The held ranges put in file order and joined where they meet or where
-// JoinsAfter says.
+// IoJoinsAfter says.
 void JoinHeld(ReadAhead& ra) {
     auto& held = ra.held;
     std::sort(held.begin(), held.end());
@@ -43,7 +39,7 @@ void JoinHeld(ReadAhead& ra) {
     for (std::size_t i = 0; i < held.size(); ++i) {
         if (runs > 0) {
             auto& last = held[runs - 1];
-            if (JoinsAfter(ra, last.second, held[i].first)) {
+            if (IoJoinsAfter(ra.offset, last.second, held[i].first)) {
                 last.second = std::max(last.second, held[i].second);
                 continue;
             }
@@ -60,7 +56,7 @@ void MarkHeld(ReadAhead& ra, std::int64_t offset, std::size_t count) {
     const std::int64_t from = offset - ra.offset, to = from + static_cast<std::int64_t>(count);
     if (!ra.held.empty()) {
         auto& last = ra.held.back();
-        const bool after = from >= last.first && JoinsAfter(ra, last.second, from);
+        const bool after = from >= last.first && IoJoinsAfter(ra.offset, last.second, from);
         if (after || (from <= last.second && to >= last.first)) {
             last = {std::min(from, last.first), std::max(to, last.second)};
             return;
